@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <exception>
+
+// The client's error guard: every failure that no caller can handle ends up here as one log entry,
+// and the client keeps running.
+class HiDefend {
+public:
+    // Starts a task that nobody awaits. QCoro drops an exception escaping such a task without a
+    // trace, so every fire-and-forget start goes through here.
+    static void spawn(QCoro::Task<> task);
+    template <class T>
+    static void spawn(QCoro::Task<T> task) {
+        spawn(discardResult(std::move(task)));
+    }
+
+    static void reportError(std::exception_ptr error, const QString& stackTrace = {});
+    static void reportError(const QString& errorText, const QString& stackTrace = {});
+
+    // Routes std::terminate (an exception escaping a noexcept frame or a thread) to the log before
+    // the process ends.
+    static void installTerminateHandler();
+
+private:
+    template <class T>
+    static QCoro::Task<> discardResult(QCoro::Task<T> task) {
+        co_await std::move(task);
+    }
+};
+
+// The text form of an exception, for log entries and failure texts.
+QString describeException(std::exception_ptr error);

@@ -1,0 +1,90 @@
+#include "commons/global.h"
+
+#include "commons/ini_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+std::optional<QString> Global::version;
+LumoDeviceInfo Global::deviceInfo;
+QString Global::deviceId;
+QString Global::channel = QStringLiteral("pc");
+QString Global::platform = QStringLiteral("windows");
+qint64 Global::versionIterateNo = 0;
+PersistentDataBox* Global::persistentDataBox = nullptr;
+StateContainer* Global::ref = nullptr;
+
+namespace {
+
+QString& executableDirectoryOverride() {
+    static QString directory;
+    return directory;
+}
+
+}  // namespace
+
+QString Global::directoryOfExecutable(const QString& executablePath) {
+    static const QRegularExpression exeName(QStringLiteral("[^/\\\\]*.exe$"));
+    QString directory = executablePath;
+    const auto match = exeName.match(directory);
+    if (match.hasMatch()) return directory.left(match.capturedStart());
+    // No ".exe" to strip outside Windows: drop the last path component, keep the separator.
+    const qsizetype slash = directory.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 ? directory.left(slash + 1) : QString();
+}
+
+QString Global::executableDirectory() {
+    if (!executableDirectoryOverride().isEmpty()) return executableDirectoryOverride();
+    return directoryOfExecutable(QCoreApplication::applicationFilePath());
+}
+
+void Global::setExecutableDirectoryForTesting(const QString& directory) {
+    QString dir = directory;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    executableDirectoryOverride() = dir;
+}
+
+QString Global::readChannel() {
+    const QString path = executableDirectory() + QStringLiteral("config.ini");
+    if (!QFileInfo::exists(path)) return channel;
+    const IniFile ini = IniFile::load(path);
+    channel = ini.value(QStringLiteral("Common"), QStringLiteral("channel")).value_or(QStringLiteral("pc"));
+    platform = ini.value(QStringLiteral("Common"), QStringLiteral("platform")).value_or(QStringLiteral("windows"));
+    return channel;
+}
+
+qint64 Global::readLauncher() {
+    const QString path = executableDirectory() + QStringLiteral("Relayne/launcher.ini");
+    if (!QFileInfo::exists(path)) return versionIterateNo;
+    const IniFile ini = IniFile::load(path);
+    const QString text = ini.value(QStringLiteral("system"), QStringLiteral("versionIterateNo")).value_or(QStringLiteral("0"));
+    bool ok = false;
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    if (!ok) throw IniError(QStringLiteral("versionIterateNo is not a whole number: %1").arg(text));
+    versionIterateNo = number;
+    return versionIterateNo;
+}
+
+qint64 Global::getVersionCode() {
+    if (!version) return 0;
+    QList<qint64> numbers;
+    for (const QString& part : version->split(QLatin1Char('.'))) {
+        bool ok = false;
+        const qint64 n = part.toLongLong(&ok);
+        numbers << (ok ? n : 0);
+    }
+    // Pad to four numbers: a version of fewer than three parts must not read past the end.
+    while (numbers.size() < 4) numbers << 0;
+    return numbers[0] * 1000000 + numbers[1] * 10000 + numbers[2] * 100 + numbers[3];
+}
+
+const Global::ZoomOptions& Global::zoomOptions() {
+    static const ZoomOptions options = {
+        {QStringLiteral("150%"), 1.5}, {QStringLiteral("120%"), 1.2}, {QStringLiteral("100%"), 1.0},
+        {QStringLiteral("90%"), 0.9},  {QStringLiteral("80%"), 0.8},  {QStringLiteral("70%"), 0.7},
+        {QStringLiteral("60%"), 0.6},  {QStringLiteral("50%"), 0.5},  {QStringLiteral("40%"), 0.4},
+    };
+    return options;
+}

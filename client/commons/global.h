@@ -1,0 +1,54 @@
+#pragma once
+
+#include "commons/ffi/lumo_device_info.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class StateContainer;
+class AppDatabase;
+class PersistentDataBox;
+class ControlDeviceDataModule;
+
+// Process-wide state, filled once by the start-up sequence and read everywhere.
+class Global {
+public:
+    static std::optional<QString> version;
+    static LumoDeviceInfo deviceInfo;
+    static QString deviceId;
+    static QString channel;
+    static QString platform;
+    static qint64 versionIterateNo;
+    static PersistentDataBox* persistentDataBox;
+    // Set when the settings holder is first created; code outside the screens skips holders until then.
+    static StateContainer* ref;
+
+    static QCoro::Task<> initialize();
+
+    // The directory of the running executable, with its trailing separator; every file of the client
+    // that lies beside the executable is named relative to it.
+    static QString executableDirectory();
+    static QString directoryOfExecutable(const QString& executablePath);
+    static void setExecutableDirectoryForTesting(const QString& directory);
+
+    static QString readChannel();
+    static qint64 readLauncher();
+    static qint64 getVersionCode();
+
+    using ZoomOptions = QList<QPair<QString, double>>;
+    static const ZoomOptions& zoomOptions();
+
+    static AppDatabase& database();
+    static ControlDeviceDataModule& controlDeviceDataModule();
+
+    static QVariant getPersistentData(const QString& key, const QString& filter = {});
+    static bool setPersistentData(const QString& key, const QVariant& value = {});
+    static void writeResolutionRadio(int index, int width, int height, int flag);
+
+    static QCoro::Task<> forceLogout();
+};

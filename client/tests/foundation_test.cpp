@@ -1,0 +1,207 @@
+#include "commons/async/hi_defend.h"
+#include "commons/json/json_kind.h"
+#include "commons/json/query_string.h"
+#include "commons/log/tlr_logs.h"
+#include "commons/state/debouncer.h"
+#include "commons/state/notifier.h"
+#include "commons/state/state_container.h"
+#include "support/test_support.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QtConcurrent>
+#include <QtTest>
+
+using test_support::runTask;
+
+namespace {
+
+struct CounterState {
+    int value = 0;
+    bool operator==(const CounterState&) const = default;
+};
+
+class CounterNotifier : public Notifier<CounterState> {
+public:
+    explicit CounterNotifier(StateContainer& c) : Notifier(c) {}
+    void set(int v, bool republish = false) { setState({v}, republish); }
+};
+
+class OtherNotifier : public Notifier<CounterState> {
+public:
+    explicit OtherNotifier(StateContainer& c) : Notifier(c) {}
+};
+
+struct Inner {
+    std::optional<qint64> id;
+    static Inner fromJson(const Json& j) { return {json_kind::integer(j, "id")}; }
+};
+
+struct Outer {
+    std::optional<QList<Inner>> items;
+    static Outer fromJson(const Json& j) { return {json_kind::list<Inner>(j, "items")}; }
+};
+
+QCoro::Task<QThread*> hopToWorkerAndBack() {
+    QThread* worker = co_await QtConcurrent::run([] { return QThread::currentThread(); });
+    Q_ASSERT(worker != nullptr);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return QThread::currentThread();
+}
+
+QCoro::Task<> failLater() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("boom after suspension");
+}
+
+int countInLog(const QString& needle) {
+    QFile file(TlrLogs::filePath());
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return QString::fromUtf8(file.readAll()).count(needle);
+}
+
+}  // namespace
+
+class FoundationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void coroutineResumesOnUiThreadAfterWorkerFuture() {
+        QThread* resumedOn = runTask(hopToWorkerAndBack());
+        QCOMPARE(resumedOn, QCoreApplication::instance()->thread());
+    }
+
+    void spawnedFailureIsLoggedOnce() {
+        test_support::ScopedExecutableDirectory exeDir;
+        HiDefend::spawn(failLater());
+        QTRY_COMPARE_WITH_TIMEOUT(countInLog(QStringLiteral("HiDefend report error.")), 1, 5000);
+        QCOMPARE(countInLog(QStringLiteral("boom after suspension")), 1);
+        QTest::qWait(20);
+        QCOMPARE(countInLog(QStringLiteral("HiDefend report error.")), 1);
+    }
+
+    void containerCreatesOnFirstUseAndChildOverrides() {
+        StateContainer root;
+        QVERIFY(root.find<CounterNotifier>() == nullptr);
+        CounterNotifier& counter = root.get<CounterNotifier>();
+        QCOMPARE(&root.get<CounterNotifier>(), &counter);
+        counter.set(5);
+
+        StateContainer child(&root);
+        child.addOverride<CounterNotifier>();
+        CounterNotifier& fresh = child.get<CounterNotifier>();
+        QVERIFY(&fresh != &counter);
+        QCOMPARE(fresh.state().value, 0);
+        QCOMPARE(&child.get<OtherNotifier>(), &root.get<OtherNotifier>());
+    }
+
+    void notifierPublishesRealChangesOnly() {
+        StateContainer root;
+        auto& counter = root.get<CounterNotifier>();
+        QSignalSpy spy(&counter, &NotifierBase::changed);
+        counter.set(1);
+        counter.set(1);
+        QCOMPARE(spy.count(), 1);
+        counter.set(1, /*republish=*/true);
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void debouncedTagFiresOnceWithTheLastAction() {
+        int fired = 0;
+        int lastValue = 0;
+        for (int i = 1; i <= 5; ++i) {
+            Debouncer::instance().debounce(QStringLiteral("tag"), 10, [&, i] {
+                ++fired;
+                lastValue = i;
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 2000);
+        QCOMPARE(lastValue, 5);
+        QVERIFY(!Debouncer::instance().isPending(QStringLiteral("tag")));
+    }
+
+    void debounceSkipsActionOfDestroyedContext() {
+        bool fired = false;
+        auto* context = new QObject;
+        Debouncer::instance().debounce(QStringLiteral("ctx"), 5, context, [&] { fired = true; });
+        delete context;
+        QTRY_VERIFY_WITH_TIMEOUT(!Debouncer::instance().isPending(QStringLiteral("ctx")), 2000);
+        QVERIFY(!fired);
+    }
+
+    void readerKinds_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("expected");  // text of the value, "<absent>" or "error:<key>"
+        QTest::newRow("integer") << R"({"v":12})" << "integer" << "12";
+        QTest::newRow("integer refuses 1.5") << R"({"v":1.5})" << "integer" << "error:v";
+        QTest::newRow("integer refuses 200.0") << R"({"v":200.0})" << "integer" << "error:v";
+        QTest::newRow("integer refuses text") << R"({"v":"12"})" << "integer" << "error:v";
+        QTest::newRow("null is absent") << R"({"v":null})" << "integer" << "<absent>";
+        QTest::newRow("missing is absent") << R"({})" << "text" << "<absent>";
+        QTest::newRow("number takes 200.0") << R"({"v":200.0})" << "number" << "200";
+        QTest::newRow("number takes 7") << R"({"v":7})" << "number" << "7";
+        QTest::newRow("text refuses number") << R"({"v":7})" << "text" << "error:v";
+        QTest::newRow("text form 12") << R"({"v":12})" << "textForm" << "12";
+        QTest::newRow("text form 12.0") << R"({"v":12.0})" << "textForm" << "12.0";
+        QTest::newRow("text form 1.5") << R"({"v":1.5})" << "textForm" << "1.5";
+        QTest::newRow("text form true") << R"({"v":true})" << "textForm" << "true";
+        QTest::newRow("text form text") << R"({"v":"abc"})" << "textForm" << "abc";
+        QTest::newRow("nested failure names its key") << R"({"items":[{"id":1},{"id":"x"}]})" << "outer"
+                                                       << "error:items[1].id";
+        QTest::newRow("nested list of wrong kind") << R"({"items":{"id":1}})" << "outer" << "error:items";
+        QTest::newRow("reader on a non-object") << R"([1,2])" << "text" << "error:";
+    }
+
+    void readerKinds() {
+        QFETCH(QString, json);
+        QFETCH(QString, reader);
+        QFETCH(QString, expected);
+        const Json j = Json::parse(json.toStdString());
+        QString got;
+        try {
+            auto show = [](const auto& opt) {
+                if (!opt) return QStringLiteral("<absent>");
+                if constexpr (std::is_same_v<std::decay_t<decltype(*opt)>, QString>) return *opt;
+                else return QString::number(*opt);
+            };
+            if (reader == "integer") got = show(json_kind::integer(j, "v"));
+            else if (reader == "number") got = show(json_kind::number(j, "v"));
+            else if (reader == "text") got = show(json_kind::text(j, "v"));
+            else if (reader == "textForm") got = show(json_kind::textForm(j, "v"));
+            else if (reader == "outer") got = QString::number(Outer::fromJson(j).items->size());
+        } catch (const JsonKindError& e) {
+            got = QStringLiteral("error:") + QString::fromStdString(e.key());
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void queryEncoding_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("hasValue");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("blank as plus") << "q" << "a b" << true << QByteArray("q=a+b");
+        QTest::newRow("reserved escaped") << "k" << "a&b=c/d+e" << true << QByteArray("k=a%26b%3Dc%2Fd%2Be");
+        QTest::newRow("utf-8") << "name" << "云" << true << QByteArray("name=%E4%BA%91");
+        QTest::newRow("unreserved kept") << "x" << "A-z_0.9~" << true << QByteArray("x=A-z_0.9~");
+        QTest::newRow("null value is a bare key") << "flag" << "" << false << QByteArray("flag");
+        QTest::newRow("empty value keeps =") << "e" << "" << true << QByteArray("e=");
+    }
+
+    void queryEncoding() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, hasValue);
+        QFETCH(QByteArray, expected);
+        QueryParams params{{key, hasValue ? std::optional<QString>(value) : std::nullopt}};
+        QCOMPARE(query_string::encode(params), expected);
+    }
+
+    void queryKeepsOrder() {
+        const QueryParams params{{"b", "2"}, {"a", std::nullopt}, {"c", "3"}};
+        QCOMPARE(query_string::encode(params), QByteArray("b=2&a&c=3"));
+    }
+};
+
+QTEST_MAIN(FoundationTest)
+#include "foundation_test.moc"

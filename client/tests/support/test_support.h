@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace test_support {
+
+// Runs a coroutine to completion on the current thread's event loop. Throws what the coroutine threw,
+// or std::runtime_error when it has not finished within the watchdog's time.
+template <class T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds watchdog = std::chrono::seconds(20)) {
+    struct Shared {
+        QEventLoop loop;
+        bool done = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    };
+    auto shared = std::make_shared<Shared>();
+    auto wrapper = [](QCoro::Task<T> inner, std::shared_ptr<Shared> s) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+            } else {
+                s->value = co_await std::move(inner);
+            }
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        s->loop.quit();
+    };
+    auto running = wrapper(std::move(task), shared);
+    if (!shared->done) {
+        QTimer::singleShot(watchdog, &shared->loop, [s = shared.get()] { s->loop.quit(); });
+        shared->loop.exec();
+    }
+    if (!shared->done) throw std::runtime_error("coroutine did not finish before the watchdog");
+    if (shared->error) std::rethrow_exception(shared->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*shared->value);
+}
+
+// The text of what a coroutine threw, or nothing when it completed.
+template <class T>
+std::optional<std::string> failureOf(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+// A temporary directory that stands for the executable's directory for the test's lifetime, with the
+// log reset so it writes there.
+class ScopedExecutableDirectory {
+public:
+    ScopedExecutableDirectory();
+    ~ScopedExecutableDirectory();
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace test_support
