@@ -1,0 +1,54 @@
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QSharedMemory>
+
+#include "admin.h"
+#include "mrv_settings.h"
+#include "prompt_dialog.h"
+
+bool checkSingleInstance() {
+    // Held for the life of the process so that later copies find the segment.
+    static QSharedMemory* segment = nullptr;
+    if (segment) return true;
+    segment = new QSharedMemory(QCoreApplication::applicationName());
+    // Attaching and detaching clears a segment left behind by a copy that crashed (on Unix the last detach
+    // destroys it).
+    for (int i = 0; i < 2; ++i) {
+        if (segment->attach(QSharedMemory::ReadOnly)) segment->detach();
+    }
+    return segment->create(1, QSharedMemory::ReadWrite);
+}
+
+namespace startup {
+
+QString alreadyRunningText() {
+    return QStringLiteral("卸载Tellura云手机程序已运行！");
+}
+
+QString clientRunningText() {
+    return QStringLiteral("Tellura云手机程序正在运行，请退出后再卸载！");
+}
+
+QString unusableLauncherValuesText() {
+    return QStringLiteral("卸载信息不完整，无法卸载Tellura云手机程序！");
+}
+
+int checkStartUp() {
+    if (!checkSingleInstance()) {
+        PromptDialog::instance()->showMessage(alreadyRunningText());
+        return kAlreadyRunning;
+    }
+    const admin* values = admin::instance();
+    if (!values->hasUsableLauncherValues()) {
+        PromptDialog::instance()->showMessage(unusableLauncherValuesText());
+        return kUnusableLauncherValues;
+    }
+    if (MRVSettings::isProcessRunning(values->appName + QStringLiteral(".exe"))) {
+        PromptDialog::instance()->showMessage(clientRunningText());
+        return kClientRunning;
+    }
+    return 0;
+}
+
+}  // namespace startup
