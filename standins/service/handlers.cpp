@@ -1,0 +1,9 @@
+#include "handlers.h"
+
+namespace standin {
+
+void registerAllHandlers(Routes& routes) {
+    registerUserHandlers(routes);
+}
+
+}  // namespace standin

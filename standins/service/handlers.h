@@ -1,0 +1,13 @@
+#pragma once
+
+namespace standin {
+
+class Routes;
+
+// Every family of endpoints registers its handlers through one function, in a source file of its own
+// (handlers_<family>.cpp). registerAllHandlers calls each; add a new family there.
+void registerAllHandlers(Routes& routes);
+
+void registerUserHandlers(Routes& routes);
+
+}  // namespace standin

@@ -1,0 +1,288 @@
+#include "service_standin.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "handlers.h"
+#include "recording_http_server.h"
+
+namespace standin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Script {
+    std::string method;  // empty: any method
+    std::string path;
+    ScriptedAnswer answer;
+    Times times;
+};
+
+void applyAnswer(const Answer& answer, httplib::Response& out) {
+    out.status = answer.status;
+    for (const auto& [name, value] : answer.headers) out.set_header(name, value);
+    if (answer.contentType.empty()) {
+        out.body = answer.body;
+    } else {
+        out.set_content(answer.body, answer.contentType);
+    }
+}
+
+Request requestFrom(const httplib::Request& in) {
+    Request req;
+    req.method = in.method;
+    if (const detail::Connection* conn = detail::currentConnection(); conn && conn->headDone) {
+        req.target = conn->target;
+        req.headers = conn->headers;
+    } else {
+        req.target = in.target;
+        for (const auto& [name, value] : in.headers) req.headers.emplace_back(name, value);
+    }
+    size_t mark = req.target.find('?');
+    req.path = req.target.substr(0, mark);
+    if (mark != std::string::npos) req.rawQuery = req.target.substr(mark + 1);
+    req.query = parseQuery(req.rawQuery);
+    req.body = in.body;
+    if (!req.body.empty()) {
+        Json parsed = Json::parse(req.body, nullptr, false);
+        if (!parsed.is_discarded()) req.json = std::move(parsed);
+    }
+    return req;
+}
+
+}  // namespace
+
+std::string formatLogLine(const LogEntry& entry) {
+    std::string outcome = entry.status == 0 ? "dropped" : std::to_string(entry.status);
+    return entry.method + " " + entry.path + " -> " + outcome + " (" + std::to_string(entry.elapsedMs) +
+           " ms)";
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+struct ServiceStandin::Impl {
+    mutable std::shared_mutex routesMutex;
+    Routes routes;
+
+    std::mutex scriptsMutex;
+    std::deque<Script> scripts;
+
+    RequestRecorder recorder;
+    StandinState state;
+
+    std::mutex loggerMutex;
+    std::function<void(const std::string&)> logger;
+
+    mutable std::mutex lifeMutex;
+    std::unique_ptr<detail::RecordingHttpServer> server;
+    std::thread serverThread;
+    std::string host;
+    std::atomic<int> port{0};
+
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    void handle(const httplib::Request& in, httplib::Response& out);
+    std::optional<ScriptedAnswer> takeScript(const std::string& method, const std::string& path);
+    Answer route(Request& req);
+    void waitUnlessStopping(std::chrono::milliseconds delay);
+    void log(const LogEntry& entry);
+};
+
+std::optional<ScriptedAnswer> ServiceStandin::Impl::takeScript(const std::string& method,
+                                                               const std::string& path) {
+    std::lock_guard lock(scriptsMutex);
+    for (auto it = scripts.begin(); it != scripts.end(); ++it) {
+        if (it->path != path || (!it->method.empty() && it->method != method)) continue;
+        ScriptedAnswer answer = it->answer;
+        if (it->times == Times::Once) scripts.erase(it);
+        return answer;
+    }
+    return std::nullopt;
+}
+
+Answer ServiceStandin::Impl::route(Request& req) {
+    std::optional<Routes::Match> match;
+    bool pathKnown = false;
+    {
+        std::shared_lock lock(routesMutex);
+        match = routes.find(req.method, req.path);
+        if (!match) pathKnown = routes.knowsPath(req.path);
+    }
+    if (!match) {
+        if (pathKnown) return Answer::json(envelope(405, "method not allowed: " + req.method), 405);
+        return Answer::json(envelope(404, "no route for " + req.method + " " + req.path), 404);
+    }
+    req.pathRest = percentDecode(match->rest, false);
+    try {
+        return match->handler(req, state);
+    } catch (const std::exception& e) {
+        return Answer::json(envelope(500, std::string("stand-in handler failed: ") + e.what()), 500);
+    }
+}
+
+void ServiceStandin::Impl::waitUnlessStopping(std::chrono::milliseconds delay) {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait_for(lock, delay, [this] { return stopping; });
+}
+
+void ServiceStandin::Impl::log(const LogEntry& entry) {
+    std::lock_guard lock(loggerMutex);
+    if (logger) logger(formatLogLine(entry));
+}
+
+void ServiceStandin::Impl::handle(const httplib::Request& in, httplib::Response& out) {
+    const auto started = Clock::now();
+    Request req = requestFrom(in);
+    req.seq = recorder.add(req);
+
+    std::optional<ScriptedAnswer> scripted = takeScript(req.method, req.path);
+    if (scripted && scripted->delay.count() > 0) waitUnlessStopping(scripted->delay);
+
+    int status = 0;
+    if (scripted && scripted->kind == ScriptedAnswer::Kind::Drop) {
+        // The stream then refuses every write and the connection loop closes the socket.
+        if (detail::Connection* conn = detail::currentConnection()) conn->drop = true;
+    } else {
+        Answer answer =
+            scripted && scripted->kind == ScriptedAnswer::Kind::Answer ? scripted->answer : route(req);
+        applyAnswer(answer, out);
+        status = answer.status;
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    log({req.method, req.path, status, elapsed.count()});
+}
+
+ServiceStandin::ServiceStandin() : d(std::make_unique<Impl>()) {
+    registerAllHandlers(d->routes);
+}
+
+ServiceStandin::~ServiceStandin() {
+    stop();
+}
+
+int ServiceStandin::start(int port, const std::string& host) {
+    if (!isLoopbackHost(host)) {
+        throw std::invalid_argument("the service stand-in serves loopback addresses only, not " + host);
+    }
+    std::lock_guard life(d->lifeMutex);
+    if (d->server) throw std::logic_error("the service stand-in is already running");
+
+    const std::string bindHost = host == "localhost" ? "127.0.0.1" : host;
+    auto server = std::make_unique<detail::RecordingHttpServer>();
+    auto handler = [impl = d.get()](const httplib::Request& in, httplib::Response& out) {
+        impl->handle(in, out);
+    };
+    const std::string anything = R"([\s\S]*)";
+    server->Get(anything, handler)
+        .Post(anything, handler)
+        .Put(anything, handler)
+        .Patch(anything, handler)
+        .Delete(anything, handler)
+        .Options(anything, handler);
+
+    int bound =
+        port == 0 ? server->bind_to_any_port(bindHost) : (server->bind_to_port(bindHost, port) ? port : -1);
+    if (bound <= 0) {
+        throw std::runtime_error("the service stand-in cannot bind " + bindHost + ":" + std::to_string(port));
+    }
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = false;
+    }
+    d->serverThread = std::thread([s = server.get()] { s->listen_after_bind(); });
+    // stop() is a no-op on a server that has not entered its accept loop yet, so wait for it.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!server->is_running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    d->server = std::move(server);
+    d->host = bindHost;
+    d->port = bound;
+    return bound;
+}
+
+void ServiceStandin::stop() {
+    std::lock_guard life(d->lifeMutex);
+    if (!d->server) return;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = true;
+    }
+    d->stopSignal.notify_all();
+    d->server->stop();
+    d->serverThread.join();
+    d->server.reset();
+    d->port = 0;
+}
+
+bool ServiceStandin::isRunning() const {
+    return d->port != 0;
+}
+
+int ServiceStandin::port() const {
+    return d->port;
+}
+
+std::string ServiceStandin::baseUrl() const {
+    std::lock_guard life(d->lifeMutex);
+    const bool v6 = d->host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + d->host + "]" : d->host) + ":" + std::to_string(d->port);
+}
+
+void ServiceStandin::on(const std::string& method, const std::string& path, Handler handler) {
+    std::unique_lock lock(d->routesMutex);
+    d->routes.on(method, path, std::move(handler));
+}
+
+void ServiceStandin::onPrefix(const std::string& method, const std::string& prefix, Handler handler) {
+    std::unique_lock lock(d->routesMutex);
+    d->routes.onPrefix(method, prefix, std::move(handler));
+}
+
+void ServiceStandin::script(const std::string& path, ScriptedAnswer answer, Times times) {
+    script(std::string(), path, std::move(answer), times);
+}
+
+void ServiceStandin::script(const std::string& method, const std::string& path, ScriptedAnswer answer,
+                            Times times) {
+    std::lock_guard lock(d->scriptsMutex);
+    d->scripts.push_back({method, path, std::move(answer), times});
+}
+
+void ServiceStandin::clearScripts() {
+    std::lock_guard lock(d->scriptsMutex);
+    d->scripts.clear();
+}
+
+RequestRecorder& ServiceStandin::recorder() {
+    return d->recorder;
+}
+
+StandinState& ServiceStandin::state() {
+    return d->state;
+}
+
+void ServiceStandin::setLogger(std::function<void(const std::string&)> logger) {
+    std::lock_guard lock(d->loggerMutex);
+    d->logger = std::move(logger);
+}
+
+}  // namespace standin

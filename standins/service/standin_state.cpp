@@ -1,0 +1,67 @@
+#include "standin_state.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace standin {
+
+void StandinState::loadFixtures(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        throw std::runtime_error("fixture folder not found: " + folder.string());
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+
+    Areas loaded;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in.is_open()) throw std::runtime_error("cannot read fixture " + file.string());
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            loaded[file.stem().string()] = Json::parse(text.str());
+        } catch (const Json::parse_error& e) {
+            throw std::runtime_error("malformed fixture " + file.string() + ": " + e.what());
+        }
+    }
+
+    std::lock_guard lock(mutex_);
+    for (auto& [name, doc] : loaded) areas_[name] = std::move(doc);
+}
+
+void StandinState::setArea(const std::string& name, Json document) {
+    std::lock_guard lock(mutex_);
+    areas_[name] = std::move(document);
+}
+
+bool StandinState::hasArea(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return areas_.count(name) != 0;
+}
+
+Json StandinState::area(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = areas_.find(name);
+    return it == areas_.end() ? Json() : it->second;
+}
+
+std::vector<std::string> StandinState::areaNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const auto& [name, doc] : areas_) names.push_back(name);
+    return names;
+}
+
+void StandinState::clear() {
+    std::lock_guard lock(mutex_);
+    areas_.clear();
+}
+
+}  // namespace standin
