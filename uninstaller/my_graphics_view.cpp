@@ -20,6 +20,8 @@ MyGraphicsView::MyGraphicsView(QWidget* parent) : QGraphicsView(parent) {
     scene->addWidget(panel);
     setScene(scene);
     setStyleSheet(QStringLiteral("background: transparent;border:0px"));
+    // The panel's pictures are drawn for the design screen; smooth them when the view scales them.
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
 
     // Across and down scale independently, so the panel covers the same share of any screen.
     scale(width / double(DesktopResize::kDesignWidth), height / double(DesktopResize::kDesignHeight));
