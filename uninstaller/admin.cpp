@@ -19,11 +19,12 @@ bool isPlainName(const QString& value) {
     return true;
 }
 
-// PathName is only tested as part of the uninstaller's directory path, so separators may stand in it, but it must
-// say more than that: a text of only dots and separators matches nearly every path.
+// PathName is only tested as part of the uninstaller's directory path, so separators may stand in it, but it
+// must say more than that: a text of only dots and separators matches nearly every path.
 bool isUsablePathPart(const QString& value) {
     for (const QChar c : value) {
-        if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('\\') && !c.isSpace()) return true;
+        if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('\\') && !c.isSpace())
+            return true;
     }
     return false;
 }
@@ -31,7 +32,8 @@ bool isUsablePathPart(const QString& value) {
 }  // namespace
 
 Config::Config(const QString& path_)
-    : path(path_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/launcher.ini") : path_),
+    : path(path_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/launcher.ini")
+                           : path_),
       settings(std::make_unique<QSettings>(path, QSettings::IniFormat)) {
     settings->setIniCodec("utf-8");
     qDebug() << "Config" << path;
@@ -71,5 +73,6 @@ void admin::loadLauncherIni() {
 }
 
 bool admin::hasUsableLauncherValues() const {
-    return isPlainName(appName) && isPlainName(productName) && isPlainName(version) && isUsablePathPart(pathName);
+    return isPlainName(appName) && isPlainName(productName) && isPlainName(version) &&
+           isUsablePathPart(pathName);
 }

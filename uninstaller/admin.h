@@ -8,7 +8,7 @@
 
 // Reader of one INI file.
 class Config {
-public:
+  public:
     // An empty path stands for launcher.ini in the application directory.
     explicit Config(const QString& path);
     virtual ~Config();
@@ -22,7 +22,7 @@ public:
 // The process-wide values: the uninstaller's own directory and what launcher.ini says about the client.
 // Filled once at start-up, read-only afterwards (also from the removal thread).
 class admin : public QObject {
-public:
+  public:
     static admin* instance();
 
     void init();
@@ -41,7 +41,7 @@ public:
     QString productName;
     QString version;
 
-private:
+  private:
     admin() = default;
     QString launcherIniPath;
 };

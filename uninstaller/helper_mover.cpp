@@ -7,7 +7,10 @@
 #include <QWidget>
 
 HelperMover::HelperMover(QWidget* target_, int titleHeight_, bool maximiseOnDoubleClick_)
-    : QObject(target_), target(target_), titleHeight(titleHeight_), maximiseOnDoubleClick(maximiseOnDoubleClick_) {
+    : QObject(target_),
+      target(target_),
+      titleHeight(titleHeight_),
+      maximiseOnDoubleClick(maximiseOnDoubleClick_) {
     if (target) target->installEventFilter(this);
 }
 
@@ -53,8 +56,10 @@ bool HelperMover::eventFilter(QObject* watched, QEvent* event) {
             if (QWidget* parent = target->parentWidget()) {
                 QRect rect = target->geometry();
                 const QRect bounds = parent->rect();
-                rect.moveLeft(qBound(bounds.left(), rect.left(), qMax(bounds.left(), bounds.right() + 1 - rect.width())));
-                rect.moveTop(qBound(bounds.top(), rect.top(), qMax(bounds.top(), bounds.bottom() + 1 - rect.height())));
+                rect.moveLeft(qBound(bounds.left(), rect.left(),
+                                     qMax(bounds.left(), bounds.right() + 1 - rect.width())));
+                rect.moveTop(qBound(bounds.top(), rect.top(),
+                                    qMax(bounds.top(), bounds.bottom() + 1 - rect.height())));
                 target->move(rect.topLeft());
             }
             emit sig_Clicked(moved);

@@ -9,16 +9,16 @@ class QWidget;
 class HelperMover : public QObject {
     Q_OBJECT
 
-public:
+  public:
     HelperMover(QWidget* target, int titleHeight, bool maximiseOnDoubleClick);
 
-signals:
+  signals:
     void sig_Clicked(bool vIsMove);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool inTitleBand(const QPoint& localPos) const;
 
     QWidget* target;

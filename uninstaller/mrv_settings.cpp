@@ -56,11 +56,13 @@ QString MRVSettings::productKey32(const QString& appName) {
 }
 
 QString MRVSettings::uninstallEntryKey(const QString& appName) {
-    return QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + appName;
+    return QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+           appName;
 }
 
 QString MRVSettings::uninstallList32() {
-    return QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+    return QStringLiteral(
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 }
 
 bool MRVSettings::isProcessRunning(const QString& exeName) {
@@ -181,7 +183,8 @@ void MRVSettings::walkDir(const QString& dir, QStringList* files, QStringList* d
             if (!isLink(entry)) walkDir(entry.filePath(), files, dirs, exeNames);
         } else {
             if (files) files->append(entry.filePath());
-            if (exeNames && entry.suffix().toLower() == QLatin1String("exe")) exeNames->append(entry.fileName());
+            if (exeNames && entry.suffix().toLower() == QLatin1String("exe"))
+                exeNames->append(entry.fileName());
         }
     }
 }
@@ -210,7 +213,10 @@ void MRVSettings::removeDirIfOwned(const QString& dir) {
 
 bool MRVSettings::hasVersionPath(const QString& iniPath) {
     if (iniPath.isEmpty() || !QFileInfo::exists(iniPath)) return false;
-    return !Config(iniPath).getValue(QStringLiteral("system"), QStringLiteral("VersionPath")).toString().isEmpty();
+    return !Config(iniPath)
+                .getValue(QStringLiteral("system"), QStringLiteral("VersionPath"))
+                .toString()
+                .isEmpty();
 }
 
 QByteArray MRVSettings::fileMd5(const QString& filePath) {
@@ -243,7 +249,8 @@ QString MRVSettings::findInstallLocation(const QString& displayNamePart) {
         const QString entry = key.section(QLatin1Char('/'), 0, 0);
         if (seen.contains(entry)) continue;
         seen.insert(entry);
-        const QString displayName = platform::registry::readString(list, entry + QStringLiteral("/DisplayName"));
+        const QString displayName =
+            platform::registry::readString(list, entry + QStringLiteral("/DisplayName"));
         if (displayName.contains(displayNamePart)) {
             return platform::registry::readString(list, entry + QStringLiteral("/InstallLocation"))
                 .replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -253,7 +260,8 @@ QString MRVSettings::findInstallLocation(const QString& displayNamePart) {
 }
 
 bool MRVSettings::isUninstalled(const QString& appName) {
-    return platform::registry::readString(uninstallList32(), appName + QStringLiteral("/DisplayVersion")).isEmpty();
+    return platform::registry::readString(uninstallList32(), appName + QStringLiteral("/DisplayVersion"))
+        .isEmpty();
 }
 
 bool MRVSettings::hasVersion(const QString& appName) {
@@ -264,7 +272,8 @@ QString MRVSettings::productValue(const QString& nameOrIni, const QString& value
                                   bool tryBothKeys) {
     if (fromIni) return Config(nameOrIni).getValue(QStringLiteral("system"), valueName).toString();
     QString value = platform::registry::readString(productKey(nameOrIni), valueName);
-    if (value.isEmpty() && tryBothKeys) value = platform::registry::readString(productKey32(nameOrIni), valueName);
+    if (value.isEmpty() && tryBothKeys)
+        value = platform::registry::readString(productKey32(nameOrIni), valueName);
     return value;
 }
 
@@ -316,8 +325,9 @@ void MRVSettings::setExePath(const QString& appName, const QString& value) {
     platform::registry::writeString(productKey(appName), QStringLiteral("ExePath"), value);
 }
 
-void MRVSettings::writeUninstallEntry(const QString& appName, const QString& iconPath, const QString& displayName,
-                                      const QString& displayVersion, const QString& uninstallCommand) {
+void MRVSettings::writeUninstallEntry(const QString& appName, const QString& iconPath,
+                                      const QString& displayName, const QString& displayVersion,
+                                      const QString& uninstallCommand) {
     const QString key = uninstallEntryKey(appName);
     platform::registry::writeString(key, QStringLiteral("DisplayIcon"), iconPath);
     platform::registry::writeString(key, QStringLiteral("DisplayName"), displayName);

@@ -6,7 +6,7 @@
 
 // The uninstaller's system operations. Static only; failures are reported through results, never thrown.
 class MRVSettings {
-public:
+  public:
     MRVSettings() = delete;
 
     static bool isProcessRunning(const QString& exeName);
@@ -20,8 +20,8 @@ public:
     // Has a hidden command interpreter remove the uninstaller's directory and ends the process; returns false
     // at once when the directory does not pass the guard. `appDir` defaults to the application directory.
     static bool deleteSelf(const QString& pathName, const QString& appDir = QString());
-    // The parameters for "cmd.exe" that remove `appDir` after a pause, in the system code page; empty when the
-    // directory fails the guard or cannot be put safely on a command line.
+    // The parameters for "cmd.exe" that remove `appDir` after a pause, in the system code page; empty when
+    // the directory fails the guard or cannot be put safely on a command line.
     static QByteArray selfRemovalParameters(const QString& appDir, const QString& pathName);
 
     static bool killProcessByName(const QString& exeName);
@@ -48,8 +48,9 @@ public:
     static void setRootPath(const QString& appName, const QString& value);
     static void setActualExePath(const QString& appName, const QString& value);
     static void setExePath(const QString& appName, const QString& value);
-    static void writeUninstallEntry(const QString& appName, const QString& iconPath, const QString& displayName,
-                                    const QString& displayVersion, const QString& uninstallCommand);
+    static void writeUninstallEntry(const QString& appName, const QString& iconPath,
+                                    const QString& displayName, const QString& displayVersion,
+                                    const QString& uninstallCommand);
     static void stopServiceAndKill(const QStringList& exeNames);
 
     static QString productKey(const QString& appName);
@@ -57,7 +58,8 @@ public:
     static QString uninstallEntryKey(const QString& appName);
     static QString uninstallList32();
 
-private:
-    static QString productValue(const QString& nameOrIni, const QString& valueName, bool fromIni, bool tryBothKeys);
+  private:
+    static QString productValue(const QString& nameOrIni, const QString& valueName, bool fromIni,
+                                bool tryBothKeys);
     static void walkDir(const QString& dir, QStringList* files, QStringList* dirs, QStringList* exeNames);
 };

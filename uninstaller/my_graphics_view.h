@@ -10,16 +10,16 @@ class Widget;
 class MyGraphicsView : public QGraphicsView {
     Q_OBJECT
 
-public:
+  public:
     explicit MyGraphicsView(QWidget* parent = nullptr);
 
     Widget* panelWidget() const { return panel; }
 
-public slots:
+  public slots:
     void slot_desktopSizeChanged(int value);
     void slot_Point(QPoint point);
 
-private:
+  private:
     Widget* panel = nullptr;
     QGraphicsScene* scene = nullptr;
     double appliedWidth = 0;

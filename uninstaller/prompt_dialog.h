@@ -11,7 +11,7 @@ class PromptDialog;
 class PromptDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static PromptDialog* instance();
     explicit PromptDialog(QWidget* parent = nullptr);
     ~PromptDialog() override;
@@ -19,20 +19,20 @@ public:
     // Shows the text and returns once the dialog is closed.
     void showMessage(const QString& text);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private slots:
+  private slots:
     void on_pushBt_Close_clicked();
     void on_pushButtonOk_clicked();
 
-public slots:
+  public slots:
     void slot_desktopRatioChanged(qreal w, qreal h);
 
-private:
+  private:
     void applyDesignValues();
 
     Ui::PromptDialog* ui;

@@ -12,7 +12,9 @@
 #include "uninstalling_widget.h"
 
 UninstallWidget::UninstallWidget(QWidget* parent)
-    : QWidget(parent), ui(new Ui::UninstallWidget), background(QStringLiteral(":/resources/image/uninstall_start.png")) {
+    : QWidget(parent),
+      ui(new Ui::UninstallWidget),
+      background(QStringLiteral(":/resources/image/uninstall_start.png")) {
     ui->setupUi(this);
     setWindowFlag(Qt::FramelessWindowHint);
     applyStyleSheetResource(this, QStringLiteral(":/resources/qss/UninstallWidget.qss"));

@@ -12,22 +12,22 @@ class UninstallingWidget;
 class UninstallWidget : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit UninstallWidget(QWidget* parent = nullptr);
     ~UninstallWidget() override;
 
     UninstallingWidget* progressScreen() const { return uninstallingWidget; }
 
-public slots:
+  public slots:
     void on_pushButtonClose_clicked();
     void on_pushButtonCancel_clicked();
     void on_pushButtonUninstall_clicked();
     void on_checkBoxSave_stateChanged(int state);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     Ui::UninstallWidget* ui;
     UninstallingWidget* uninstallingWidget = nullptr;
     QPixmap background;

@@ -147,7 +147,8 @@ bool UninstallingWidget::retainSettingsBox(const QString& source, const QString&
 void UninstallingWidget::slots_UninstallOk() {
     const admin* values = admin::instance();
     if (values->hasUsableLauncherValues())
-        MRVSettings::setUserData(values->appName, keepPersonalData ? QStringLiteral("1") : QStringLiteral("0"));
+        MRVSettings::setUserData(values->appName,
+                                 keepPersonalData ? QStringLiteral("1") : QStringLiteral("0"));
     setProgress(100, 100);
 }
 
@@ -166,7 +167,8 @@ void UninstallingWidget::finish() {
     delayMs(200);
     const QString address = QString::fromLatin1(uninstaller_settings::kMobilePageUrl);
     if (!platform::openUrl(QUrl(address))) {
-        QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("打开链接") + address + QStringLiteral("失败！"),
+        QMessageBox::warning(this, QStringLiteral("提示"),
+                             QStringLiteral("打开链接") + address + QStringLiteral("失败！"),
                              QMessageBox::Ok);
     }
     if (MRVSettings::deleteSelf(admin::instance()->pathName, admin::instance()->appDir)) return;

@@ -11,7 +11,7 @@ class UninstallingWidget;
 class UninstallingWidget : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit UninstallingWidget(QWidget* parent = nullptr);
     ~UninstallingWidget() override;
 
@@ -24,18 +24,18 @@ public:
 
     bool isFinished() const { return finished; }
 
-signals:
+  signals:
     void signal_UninstallOk();
 
-public slots:
+  public slots:
     void slots_UninstallOk();
     void on_pushButtonClose_clicked();
     void on_pushButtonFinished_clicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void finish();
     // Moves the settings box out of the install tree; false when it is still where it was.
     static bool retainSettingsBox(const QString& source, const QString& retainedDir);

@@ -12,24 +12,24 @@ class UninstallWidget;
 class Widget : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit Widget(QWidget* parent = nullptr);
     ~Widget() override;
 
     UninstallWidget* firstScreen() const { return uninstallWidget; }
 
-signals:
+  signals:
     void signal_Point(QPoint point);
 
-public slots:
+  public slots:
     void slot_desktopRatioChanged(qreal wRatio, qreal hRatio);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     Ui::Widget* ui;
     UninstallWidget* uninstallWidget = nullptr;
     int centreX = 0;

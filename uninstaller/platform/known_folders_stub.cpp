@@ -15,7 +15,8 @@ QString userProgramsFolder() {
 }
 
 QString desktopFolder() {
-    return standin::location("TLR_UNINST_DESKTOP", QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return standin::location("TLR_UNINST_DESKTOP",
+                             QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include <QStandardPaths>
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/known_folders.h"
 
@@ -9,7 +9,8 @@ namespace platform {
 
 QString commonProgramsFolder() {
     char path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path))) return QString();
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return QString();
     // The 8-bit call answers in the system code page, the same one the self-removal command is encoded in.
     return QString::fromLocal8Bit(path);
 }

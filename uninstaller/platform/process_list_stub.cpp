@@ -9,7 +9,8 @@ namespace platform {
 namespace {
 
 QString executableName(const QString& procDir) {
-    // The executable's link names the file as it was started; comm is cut at 15 bytes, so it is the last resort.
+    // The executable's link names the file as it was started; comm is cut at 15 bytes, so it is the last
+    // resort.
     QString target = QFileInfo(procDir + QStringLiteral("/exe")).symLinkTarget();
     if (!target.isEmpty()) {
         target.remove(QStringLiteral(" (deleted)"));

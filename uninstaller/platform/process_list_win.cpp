@@ -1,7 +1,7 @@
 #include "platform/process_list.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 namespace platform {
 
@@ -12,7 +12,8 @@ bool processSnapshot(QVector<ProcessEntry>& entries) {
     entry.dwSize = sizeof(PROCESSENTRY32W);
     if (Process32FirstW(snapshot, &entry)) {
         do {
-            entries.append({static_cast<quint32>(entry.th32ProcessID), QString::fromWCharArray(entry.szExeFile)});
+            entries.append(
+                {static_cast<quint32>(entry.th32ProcessID), QString::fromWCharArray(entry.szExeFile)});
         } while (Process32NextW(snapshot, &entry));
     }
     CloseHandle(snapshot);

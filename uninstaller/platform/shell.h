@@ -7,7 +7,8 @@
 // Starting programs and the command interpreter.
 namespace platform {
 
-// ShellExecuteA with the verb "open", no owner window, no working directory, hidden. Texts in the system code page.
+// ShellExecuteA with the verb "open", no owner window, no working directory, hidden. Texts in the system code
+// page.
 void shellExecuteHidden(const QByteArray& file, const QByteArray& parameters);
 // WinExec with SW_HIDE; the command line in the system code page.
 void runHidden(const QByteArray& commandLine);

@@ -1,7 +1,7 @@
 #include <QDir>
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/shell_notify.h"
 

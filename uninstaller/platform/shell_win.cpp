@@ -1,8 +1,8 @@
 #include <QDesktopServices>
 #include <QProcess>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "platform/shell.h"
 

@@ -22,10 +22,10 @@ void switchScreen(const QSize& size) {
 class ScalingTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QFont originalFont;
 
-private slots:
+  private slots:
     void initTestCase() {
         DesktopResize::setScreenGeometrySource([] { return QRect(QPoint(0, 0), g_screen); });
         originalFont = QApplication::font();
@@ -93,11 +93,16 @@ private slots:
         QTest::addColumn<int>("designFont");
         QTest::addColumn<QRect>("scaledRect");
         QTest::addColumn<int>("scaledFont");
-        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(782, 356, 380, 210) << 16 << QRect(782, 356, 380, 210) << 16;
-        QTest::newRow("1366x768 16px") << QSize(1366, 768) << QRect(782, 356, 380, 210) << 16 << QRect(556, 253, 270, 149) << 11;
-        QTest::newRow("1366x768 14px") << QSize(1366, 768) << QRect(0, 78, 380, 20) << 14 << QRect(0, 55, 270, 14) << 9;
-        QTest::newRow("2560x1440") << QSize(2560, 1440) << QRect(0, 0, 700, 460) << 14 << QRect(0, 0, 933, 613) << 18;
-        QTest::newRow("1920x1200") << QSize(1920, 1200) << QRect(782, 356, 380, 210) << 16 << QRect(782, 395, 380, 233) << 16;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(782, 356, 380, 210) << 16
+                                   << QRect(782, 356, 380, 210) << 16;
+        QTest::newRow("1366x768 16px")
+            << QSize(1366, 768) << QRect(782, 356, 380, 210) << 16 << QRect(556, 253, 270, 149) << 11;
+        QTest::newRow("1366x768 14px")
+            << QSize(1366, 768) << QRect(0, 78, 380, 20) << 14 << QRect(0, 55, 270, 14) << 9;
+        QTest::newRow("2560x1440") << QSize(2560, 1440) << QRect(0, 0, 700, 460) << 14
+                                   << QRect(0, 0, 933, 613) << 18;
+        QTest::newRow("1920x1200") << QSize(1920, 1200) << QRect(782, 356, 380, 210) << 16
+                                   << QRect(782, 395, 380, 233) << 16;
     }
     void setWidgetPropertyScalesByTruncation() {
         QFETCH(QSize, screen);
@@ -198,7 +203,8 @@ private slots:
         QCOMPARE(dialog.geometry(), QRect(782, 356, 380, 210));
         auto* title = dialog.findChild<QLabel*>(QStringLiteral("labelTitle"));
         QCOMPARE(title->geometry(), QRect(1, 1, 378, 40));
-        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->text(), QStringLiteral("确定"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->text(),
+                 QStringLiteral("确定"));
         QCOMPARE(title->text(), QStringLiteral("提示"));
         QCOMPARE(dialog.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         dialog.move(10, 10);  // as if the user had dragged it

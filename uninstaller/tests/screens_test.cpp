@@ -6,9 +6,9 @@
 
 #include "admin.h"
 #include "modules/resizeHelper/desktop_resize.h"
+#include "mrv_settings.h"
 #include "my_graphics_view.h"
 #include "platform/registry.h"
-#include "mrv_settings.h"
 #include "test_support.h"
 #include "uninstall_widget.h"
 #include "uninstalling_widget.h"
@@ -29,7 +29,7 @@ const QString kVersion = QStringLiteral("1.0.7");
 class ScreensTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir temp;
     QString appName;
     QString path(const QString& relative) const { return temp.path() + QLatin1Char('/') + relative; }
@@ -49,11 +49,12 @@ private:
         child<QCheckBox>(&first, "checkBoxSave")->setChecked(keep);
         child<QPushButton>(&first, "pushButtonUninstall")->click();
         UninstallingWidget* progress = first.progressScreen();
-        if (!progress || !QTest::qWaitFor([progress] { return progress->isFinished(); }, 10000)) return nullptr;
+        if (!progress || !QTest::qWaitFor([progress] { return progress->isFinished(); }, 10000))
+            return nullptr;
         return progress;
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         DesktopResize::setScreenGeometrySource([] { return QRect(QPoint(0, 0), g_screen); });
         appName = QStringLiteral("TlrClient%1").arg(QCoreApplication::applicationPid());
@@ -68,7 +69,8 @@ private slots:
         qputenv("TLR_UNINST_COMMON_PROGRAMS", path(QStringLiteral("programs")).toUtf8());
         qputenv("TLR_UNINST_USER_PROGRAMS", path(QStringLiteral("user_programs")).toUtf8());
 
-        writeLauncherIni(path(QStringLiteral("TLR/launcher")), appName, QStringLiteral("TLR"), kProduct, kVersion);
+        writeLauncherIni(path(QStringLiteral("TLR/launcher")), appName, QStringLiteral("TLR"), kProduct,
+                         kVersion);
         admin::instance()->init(path(QStringLiteral("TLR/launcher")));
 
         QVERIFY(writeFile(installDir() + QStringLiteral("/") + appName + QStringLiteral(".exe")));
@@ -79,9 +81,10 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("desktop/")) + kProduct + QStringLiteral(".lnk")));
         QVERIFY(writeFile(startMenu() + QStringLiteral("/") + kProduct + QStringLiteral(".lnk")));
         QVERIFY(writeFile(startMenu() + QStringLiteral("/卸载") + kProduct + QStringLiteral(".lnk")));
-        MRVSettings::writeUninstallEntry(appName, QStringLiteral("icon"), kProduct, kVersion, QStringLiteral("u.exe"));
-        MRVSettings::writeUninstallEntry(appName + QStringLiteral("Other"), QStringLiteral("icon"), QStringLiteral("x"),
-                                         kVersion, QStringLiteral("u.exe"));
+        MRVSettings::writeUninstallEntry(appName, QStringLiteral("icon"), kProduct, kVersion,
+                                         QStringLiteral("u.exe"));
+        MRVSettings::writeUninstallEntry(appName + QStringLiteral("Other"), QStringLiteral("icon"),
+                                         QStringLiteral("x"), kVersion, QStringLiteral("u.exe"));
     }
 
     void firstScreenShowsTheTexts() {
@@ -135,11 +138,13 @@ private slots:
         QCOMPARE(child<QLabel>(progress, "labelVersion")->text(), kVersion);
 
         finishButton->click();
-        const QString native = path(QStringLiteral("TLR/launcher")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString native =
+            path(QStringLiteral("TLR/launcher")).replace(QLatin1Char('/'), QLatin1Char('\\'));
         const QStringList commands = recordedCommands();
         QCOMPARE(commands.first(), QStringLiteral("open https://m.tellura.cn/"));
         QVERIFY(commands.contains(
-            QStringLiteral("ShellExecute open cmd.exe /c timeout /T 3 /NOBREAK & rd /s/q \"%1\" hidden").arg(native)));
+            QStringLiteral("ShellExecute open cmd.exe /c timeout /T 3 /NOBREAK & rd /s/q \"%1\" hidden")
+                .arg(native)));
         QCOMPARE(commands.last(), QStringLiteral("exit 0"));
     }
 
@@ -147,7 +152,8 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("TLR/Temp/cache.hive")), "old settings"));
         QFile old(path(QStringLiteral("TLR/Temp/cache.hive")));
         QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+        QVERIFY(
+            old.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
         old.close();
         UninstallWidget first;
         QVERIFY(uninstall(first, true));
@@ -204,7 +210,8 @@ private slots:
     }
 
     void unusableLauncherValuesRemoveNothing() {
-        writeLauncherIni(path(QStringLiteral("TLR/launcher")), appName, QStringLiteral("TLR"), kProduct, QString());
+        writeLauncherIni(path(QStringLiteral("TLR/launcher")), appName, QStringLiteral("TLR"), kProduct,
+                         QString());
         admin::instance()->init(path(QStringLiteral("TLR/launcher")));
         UninstallingWidget progress;
         QSignalSpy done(&progress, &UninstallingWidget::signal_UninstallOk);

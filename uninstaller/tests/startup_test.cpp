@@ -11,7 +11,7 @@ using namespace test_support;
 class StartupTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir temp;
     QString appDir() const { return temp.path() + QStringLiteral("/TLR/launcher"); }
 
@@ -21,7 +21,7 @@ private:
         admin::instance()->init(appDir());
     }
 
-private slots:
+  private slots:
     // Must run first: once a copy has passed, later checks in the same process pass without looking.
     void secondCopyIsRefusedFirst() {
         QSharedMemory other(QCoreApplication::applicationName());
@@ -56,20 +56,62 @@ private slots:
         QTest::addColumn<QString>("productName");
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("usable");
-        QTest::newRow("complete") << "TlrMobile" << "TLR" << "Tellura云手机" << "1.0.7" << true;
-        QTest::newRow("pathName with a separator") << "TlrMobile" << "TLR\\launcher" << "Tellura云手机" << "1.0.7" << true;
-        QTest::newRow("empty AppName") << "" << "TLR" << "Tellura云手机" << "1.0.7" << false;
-        QTest::newRow("blank AppName") << "  " << "TLR" << "Tellura云手机" << "1.0.7" << false;
-        QTest::newRow("AppName with a subkey") << "a\\b" << "TLR" << "Tellura云手机" << "1.0.7" << false;
-        QTest::newRow("empty Version") << "TlrMobile" << "TLR" << "Tellura云手机" << "" << false;
-        QTest::newRow("Version .") << "TlrMobile" << "TLR" << "Tellura云手机" << "." << false;
-        QTest::newRow("Version ..") << "TlrMobile" << "TLR" << "Tellura云手机" << ".." << false;
-        QTest::newRow("Version relative") << "TlrMobile" << "TLR" << "Tellura云手机" << "../x" << false;
-        QTest::newRow("Version absolute") << "TlrMobile" << "TLR" << "Tellura云手机" << "C:\\x" << false;
-        QTest::newRow("empty ProductName") << "TlrMobile" << "TLR" << "" << "1.0.7" << false;
-        QTest::newRow("ProductName with a folder") << "TlrMobile" << "TLR" << "x/y" << "1.0.7" << false;
-        QTest::newRow("empty PathName") << "TlrMobile" << "" << "Tellura云手机" << "1.0.7" << false;
-        QTest::newRow("PathName of dots and slashes") << "TlrMobile" << ".\\" << "Tellura云手机" << "1.0.7" << false;
+        QTest::newRow("complete") << "TlrMobile"
+                                  << "TLR"
+                                  << "Tellura云手机"
+                                  << "1.0.7" << true;
+        QTest::newRow("pathName with a separator") << "TlrMobile"
+                                                   << "TLR\\launcher"
+                                                   << "Tellura云手机"
+                                                   << "1.0.7" << true;
+        QTest::newRow("empty AppName") << ""
+                                       << "TLR"
+                                       << "Tellura云手机"
+                                       << "1.0.7" << false;
+        QTest::newRow("blank AppName") << "  "
+                                       << "TLR"
+                                       << "Tellura云手机"
+                                       << "1.0.7" << false;
+        QTest::newRow("AppName with a subkey") << "a\\b"
+                                               << "TLR"
+                                               << "Tellura云手机"
+                                               << "1.0.7" << false;
+        QTest::newRow("empty Version") << "TlrMobile"
+                                       << "TLR"
+                                       << "Tellura云手机"
+                                       << "" << false;
+        QTest::newRow("Version .") << "TlrMobile"
+                                   << "TLR"
+                                   << "Tellura云手机"
+                                   << "." << false;
+        QTest::newRow("Version ..") << "TlrMobile"
+                                    << "TLR"
+                                    << "Tellura云手机"
+                                    << ".." << false;
+        QTest::newRow("Version relative") << "TlrMobile"
+                                          << "TLR"
+                                          << "Tellura云手机"
+                                          << "../x" << false;
+        QTest::newRow("Version absolute") << "TlrMobile"
+                                          << "TLR"
+                                          << "Tellura云手机"
+                                          << "C:\\x" << false;
+        QTest::newRow("empty ProductName") << "TlrMobile"
+                                           << "TLR"
+                                           << ""
+                                           << "1.0.7" << false;
+        QTest::newRow("ProductName with a folder") << "TlrMobile"
+                                                   << "TLR"
+                                                   << "x/y"
+                                                   << "1.0.7" << false;
+        QTest::newRow("empty PathName") << "TlrMobile"
+                                        << ""
+                                        << "Tellura云手机"
+                                        << "1.0.7" << false;
+        QTest::newRow("PathName of dots and slashes") << "TlrMobile"
+                                                      << ".\\"
+                                                      << "Tellura云手机"
+                                                      << "1.0.7" << false;
     }
     void launcherValuesMustNameOnlyTheClient() {
         QFETCH(QString, appName);
@@ -89,7 +131,8 @@ private slots:
     void runningClientIsRefused() {
         const QString appName = QStringLiteral("TlrClient%1").arg(QCoreApplication::applicationPid());
         FakeProcess client(temp.path(), appName + QStringLiteral(".exe"));
-        useLauncherValues(appName, QStringLiteral("TLR"), QStringLiteral("Tellura云手机"), QStringLiteral("1.0.7"));
+        useLauncherValues(appName, QStringLiteral("TLR"), QStringLiteral("Tellura云手机"),
+                          QStringLiteral("1.0.7"));
         int code = 0;
         QString shown = answerPrompt([&] { code = startup::checkStartUp(); });
         QCOMPARE(shown, QStringLiteral("Tellura云手机程序正在运行，请退出后再卸载！"));
@@ -136,15 +179,15 @@ private slots:
         const QPoint start = dialog.pos();
         QWidget* title = dialog.findChild<QLabel*>(QStringLiteral("labelTitle"));
         QTest::mousePress(title, Qt::RightButton, {}, QPoint(50, 10));
-        QMouseEvent rightMove(QEvent::MouseMove, QPoint(90, 30), title->mapToGlobal(QPoint(90, 30)), Qt::NoButton,
-                              Qt::RightButton, {});
+        QMouseEvent rightMove(QEvent::MouseMove, QPoint(90, 30), title->mapToGlobal(QPoint(90, 30)),
+                              Qt::NoButton, Qt::RightButton, {});
         QApplication::sendEvent(title, &rightMove);
         QTest::mouseRelease(title, Qt::RightButton, {}, QPoint(90, 30));
         QCOMPARE(dialog.pos(), start);
 
         QTest::mousePress(title, Qt::LeftButton, {}, QPoint(50, 10));
-        QMouseEvent leftMove(QEvent::MouseMove, QPoint(80, 30), title->mapToGlobal(QPoint(80, 30)), Qt::NoButton,
-                             Qt::LeftButton, {});
+        QMouseEvent leftMove(QEvent::MouseMove, QPoint(80, 30), title->mapToGlobal(QPoint(80, 30)),
+                             Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(title, &leftMove);
         QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(80, 30));
         QCOMPARE(dialog.pos(), start + QPoint(30, 20));

@@ -9,11 +9,11 @@ using namespace test_support;
 class SystemUtilitiesTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir temp;
     QString path(const QString& relative) const { return temp.path() + QLatin1Char('/') + relative; }
 
-private slots:
+  private slots:
     void init() {
         QVERIFY(temp.isValid());
         QDir(temp.path()).removeRecursively();
@@ -25,10 +25,10 @@ private slots:
     void findFileDirFollowsListingOrder_data() {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("expected");  // relative to the search root; "-" = unchanged
-        QTest::newRow("directly in dir and in a subfolder") << QStringList{"a/cache.hive", "cache.hive", "z/cache.hive"}
-                                                            << QString(".");
-        QTest::newRow("two sibling subfolders: the later wins") << QStringList{"A/cache.hive", "B/cache.hive"}
-                                                                << QString("B");
+        QTest::newRow("directly in dir and in a subfolder")
+            << QStringList{"a/cache.hive", "cache.hive", "z/cache.hive"} << QString(".");
+        QTest::newRow("two sibling subfolders: the later wins")
+            << QStringList{"A/cache.hive", "B/cache.hive"} << QString("B");
         QTest::newRow("deep in one subfolder") << QStringList{"x/y/cache.hive", "x/other"} << QString("x/y");
         QTest::newRow("name differs in case") << QStringList{"Cache.hive"} << QString("-");
         QTest::newRow("nowhere") << QStringList{"a/b"} << QString("-");
@@ -71,7 +71,8 @@ private slots:
         QVERIFY(writeFile(root + QStringLiteral("/.hidden")));
         QVERIFY(writeFile(root + QStringLiteral("/data/deep/file.bin")));
         QVERIFY(QFile::link(outside, root + QStringLiteral("/data/linked_dir")));
-        QVERIFY(QFile::link(outside + QStringLiteral("/sentinel.txt"), root + QStringLiteral("/linked_file")));
+        QVERIFY(
+            QFile::link(outside + QStringLiteral("/sentinel.txt"), root + QStringLiteral("/linked_file")));
         QVERIFY(QFile::link(path(QStringLiteral("nowhere")), root + QStringLiteral("/dangling")));
         QFile readOnly(root + QStringLiteral("/data/readonly.txt"));
         QVERIFY(writeFile(readOnly.fileName()));
@@ -110,14 +111,17 @@ private slots:
 
     void registryStandInEdits() {
         const QString uninstall = MRVSettings::uninstallEntryKey(QStringLiteral("TlrApp"));
-        platform::registry::writeString(uninstall, QStringLiteral("DisplayName"), QStringLiteral("Tellura云手机"));
-        platform::registry::writeString(uninstall + QStringLiteral("\\Sub"), QStringLiteral("Deep"), QStringLiteral("1"));
+        platform::registry::writeString(uninstall, QStringLiteral("DisplayName"),
+                                        QStringLiteral("Tellura云手机"));
+        platform::registry::writeString(uninstall + QStringLiteral("\\Sub"), QStringLiteral("Deep"),
+                                        QStringLiteral("1"));
         const QString sibling = MRVSettings::uninstallEntryKey(QStringLiteral("TlrAppOther"));
         platform::registry::writeString(sibling, QStringLiteral("DisplayName"), QStringLiteral("other"));
 
         MRVSettings::removeRegistryKey(uninstall);
         QVERIFY(platform::registry::allKeys(uninstall).isEmpty());
-        QCOMPARE(platform::registry::readString(sibling, QStringLiteral("DisplayName")), QStringLiteral("other"));
+        QCOMPARE(platform::registry::readString(sibling, QStringLiteral("DisplayName")),
+                 QStringLiteral("other"));
         // Removing a key that is not there leaves nothing behind either.
         MRVSettings::removeRegistryKey(uninstall);
         QVERIFY(platform::registry::allKeys(uninstall).isEmpty());
@@ -135,12 +139,14 @@ private slots:
     void productRecordsAndUninstallList() {
         // Entries in the spelled-out 32-bit list, as a 64-bit Windows shows them.
         const QString list = MRVSettings::uninstallList32();
-        platform::registry::writeString(list + QStringLiteral("AAA"), QStringLiteral("DisplayName"), QStringLiteral("Other"));
+        platform::registry::writeString(list + QStringLiteral("AAA"), QStringLiteral("DisplayName"),
+                                        QStringLiteral("Other"));
         platform::registry::writeString(list + QStringLiteral("TlrApp"), QStringLiteral("DisplayName"),
                                         QStringLiteral("Tellura云手机"));
         platform::registry::writeString(list + QStringLiteral("TlrApp"), QStringLiteral("InstallLocation"),
                                         QStringLiteral("C:/Program Files/TLR"));
-        QCOMPARE(MRVSettings::findInstallLocation(QStringLiteral("云手机")), QStringLiteral("C:\\Program Files\\TLR"));
+        QCOMPARE(MRVSettings::findInstallLocation(QStringLiteral("云手机")),
+                 QStringLiteral("C:\\Program Files\\TLR"));
         QVERIFY(MRVSettings::findInstallLocation(QStringLiteral("nothing")).isEmpty());
         QVERIFY(MRVSettings::isUninstalled(QStringLiteral("TlrApp")));
         platform::registry::writeString(list + QStringLiteral("TlrApp"), QStringLiteral("DisplayVersion"),
@@ -149,8 +155,8 @@ private slots:
 
         MRVSettings::setVersionPath(QStringLiteral("TlrApp"), QStringLiteral("D:/v"));
         QCOMPARE(MRVSettings::getVersionPath(QStringLiteral("TlrApp"), false), QStringLiteral("D:/v"));
-        platform::registry::writeString(MRVSettings::productKey32(QStringLiteral("TlrApp")), QStringLiteral("RootPath"),
-                                        QStringLiteral("E:/r"));
+        platform::registry::writeString(MRVSettings::productKey32(QStringLiteral("TlrApp")),
+                                        QStringLiteral("RootPath"), QStringLiteral("E:/r"));
         QCOMPARE(MRVSettings::readProductValue(QStringLiteral("TlrApp"), QStringLiteral("RootPath"), false),
                  QStringLiteral("E:/r"));
         QVERIFY(MRVSettings::getRootPath(QStringLiteral("TlrApp"), false).isEmpty());
@@ -158,11 +164,13 @@ private slots:
         MRVSettings::setVersion(QStringLiteral("TlrApp"), QStringLiteral("2.0"));
         QVERIFY(MRVSettings::hasVersion(QStringLiteral("TlrApp")));
 
-        MRVSettings::writeUninstallEntry(QStringLiteral("TlrApp"), QStringLiteral("i.ico"), QStringLiteral("n"),
-                                         QStringLiteral("3.0"), QStringLiteral("u.exe"));
+        MRVSettings::writeUninstallEntry(QStringLiteral("TlrApp"), QStringLiteral("i.ico"),
+                                         QStringLiteral("n"), QStringLiteral("3.0"), QStringLiteral("u.exe"));
         const QString entry = MRVSettings::uninstallEntryKey(QStringLiteral("TlrApp"));
-        QCOMPARE(platform::registry::readString(entry, QStringLiteral("Publisher")), QStringLiteral("Tellura云手机"));
-        QCOMPARE(platform::registry::readString(entry, QStringLiteral("EstimatedSize")), QStringLiteral("95164"));
+        QCOMPARE(platform::registry::readString(entry, QStringLiteral("Publisher")),
+                 QStringLiteral("Tellura云手机"));
+        QCOMPARE(platform::registry::readString(entry, QStringLiteral("EstimatedSize")),
+                 QStringLiteral("95164"));
     }
 
     void selfRemovalGuard_data() {
@@ -170,18 +178,27 @@ private slots:
         QTest::addColumn<QString>("pathName");
         QTest::addColumn<QByteArray>("parameters");
         const QByteArray prefix("/c timeout /T 3 /NOBREAK & rd /s/q ");
-        QTest::newRow("both texts") << "C:/Program Files/TLR/launcher" << "TLR"
-                                    << prefix + "\"C:\\Program Files\\TLR\\launcher\"";
-        QTest::newRow("pathName with backslash") << "C:/Program Files/TLR/launcher" << "TLR\\launcher"
-                                                 << prefix + "\"C:\\Program Files\\TLR\\launcher\"";
-        QTest::newRow("empty pathName: only launcher decides") << "C:/TLR/launcher" << "" << prefix + "\"C:\\TLR\\launcher\"";
-        QTest::newRow("no launcher") << "C:/Program Files/TLR/bin" << "TLR" << QByteArray();
-        QTest::newRow("Launcher capitalised") << "C:/Program Files/TLR/Launcher" << "TLR" << QByteArray();
-        QTest::newRow("pathName missing from the path") << "C:/Program Files/Other/launcher" << "TLR" << QByteArray();
-        QTest::newRow("pathName case differs") << "C:/Program Files/tlr/launcher" << "TLR" << QByteArray();
-        QTest::newRow("percent would expand") << "C:/%TEMP%/TLR/launcher" << "TLR" << QByteArray();
-        QTest::newRow("relative directory") << "TLR/launcher" << "TLR" << QByteArray();
-        QTest::newRow("dot-dot in the path") << "C:/TLR/launcher/../launcher" << "TLR" << QByteArray();
+        QTest::newRow("both texts") << "C:/Program Files/TLR/launcher"
+                                    << "TLR" << prefix + "\"C:\\Program Files\\TLR\\launcher\"";
+        QTest::newRow("pathName with backslash")
+            << "C:/Program Files/TLR/launcher"
+            << "TLR\\launcher" << prefix + "\"C:\\Program Files\\TLR\\launcher\"";
+        QTest::newRow("empty pathName: only launcher decides") << "C:/TLR/launcher"
+                                                               << "" << prefix + "\"C:\\TLR\\launcher\"";
+        QTest::newRow("no launcher") << "C:/Program Files/TLR/bin"
+                                     << "TLR" << QByteArray();
+        QTest::newRow("Launcher capitalised") << "C:/Program Files/TLR/Launcher"
+                                              << "TLR" << QByteArray();
+        QTest::newRow("pathName missing from the path") << "C:/Program Files/Other/launcher"
+                                                        << "TLR" << QByteArray();
+        QTest::newRow("pathName case differs") << "C:/Program Files/tlr/launcher"
+                                               << "TLR" << QByteArray();
+        QTest::newRow("percent would expand") << "C:/%TEMP%/TLR/launcher"
+                                              << "TLR" << QByteArray();
+        QTest::newRow("relative directory") << "TLR/launcher"
+                                            << "TLR" << QByteArray();
+        QTest::newRow("dot-dot in the path") << "C:/TLR/launcher/../launcher"
+                                             << "TLR" << QByteArray();
     }
     void selfRemovalGuard() {
         QFETCH(QString, appDir);
@@ -208,8 +225,9 @@ private slots:
         QCOMPARE(commands.size(), 4);
         QCOMPARE(commands[0], QStringLiteral("raise priority"));
         QVERIFY(commands[1].startsWith(QStringLiteral("SHChangeNotify delete ")));
-        QCOMPARE(commands[2], QStringLiteral("ShellExecute open cmd.exe /c timeout /T 3 /NOBREAK & rd /s/q \"%1\" hidden")
-                                  .arg(native));
+        QCOMPARE(commands[2],
+                 QStringLiteral("ShellExecute open cmd.exe /c timeout /T 3 /NOBREAK & rd /s/q \"%1\" hidden")
+                     .arg(native));
         QCOMPARE(commands[3], QStringLiteral("exit 0"));
     }
 
@@ -243,7 +261,8 @@ private slots:
         MRVSettings::listSubDirs(root, subDirs);
         QCOMPARE(subDirs, QStringList{root + "/sub"});
 
-        QCOMPARE(MRVSettings::fileMd5(root + QStringLiteral("/a.txt")).toHex(), QByteArray("9dd4e461268c8034f5c8564e155c67a6"));
+        QCOMPARE(MRVSettings::fileMd5(root + QStringLiteral("/a.txt")).toHex(),
+                 QByteArray("9dd4e461268c8034f5c8564e155c67a6"));
         QCOMPARE(MRVSettings::fileMd5(path(QStringLiteral("missing"))).toHex(),
                  QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
 

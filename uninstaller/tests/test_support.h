@@ -49,7 +49,7 @@ inline QStringList recordedCommands() {
 
 // A running process whose executable has the given file name: a copy of `sleep`.
 class FakeProcess {
-public:
+  public:
     FakeProcess(const QString& dir, const QString& exeName) {
         const QString path = dir + QLatin1Char('/') + exeName;
         QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), path);
@@ -62,7 +62,7 @@ public:
     }
     qint64 pid() const { return process.processId(); }
 
-private:
+  private:
     QProcess process;
 };
 

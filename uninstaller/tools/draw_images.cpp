@@ -98,13 +98,14 @@ QImage lightPanel() {
     return image;
 }
 
-QImage startPicture() {
+// The light pictures of the first and the last screen: logo, title and one line.
+QImage lightPicture(const QString& title, const QString& line) {
     QImage image = lightPanel();
     QPainter painter(&image);
     setupPainter(painter);
     drawLogo(painter, QRect(314, 64, 72, 72), false);
-    drawTitle(painter, QStringLiteral("卸载Tellura云手机"), kInk);
-    drawLine(painter, QStringLiteral("真的，要说再见吗？"), 222, kGrey);
+    drawTitle(painter, title, kInk);
+    drawLine(painter, line, 222, kGrey);
     return image;
 }
 
@@ -128,16 +129,6 @@ QImage processPicture() {
     painter.drawPath(panelShape());
     drawLogo(painter, QRect(314, 64, 72, 72), true);
     drawTitle(painter, QStringLiteral("卸载Tellura云手机"), Qt::white);
-    return image;
-}
-
-QImage endPicture() {
-    QImage image = lightPanel();
-    QPainter painter(&image);
-    setupPainter(painter);
-    drawLogo(painter, QRect(314, 64, 72, 72), false);
-    drawTitle(painter, QStringLiteral("Tellura云手机"), kInk);
-    drawLine(painter, QStringLiteral("我们不断改进中，欢迎您再次使用"), 222, kGrey);
     return image;
 }
 
@@ -230,9 +221,12 @@ int main(int argc, char* argv[]) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
-    ok &= save(startPicture(), out.filePath(QStringLiteral("uninstall_start.png")));
+    ok &= save(lightPicture(QStringLiteral("卸载Tellura云手机"), QStringLiteral("真的，要说再见吗？")),
+               out.filePath(QStringLiteral("uninstall_start.png")));
     ok &= save(processPicture(), out.filePath(QStringLiteral("uninstall_process.png")));
-    ok &= save(endPicture(), out.filePath(QStringLiteral("uninstall_end.png")));
+    ok &=
+        save(lightPicture(QStringLiteral("Tellura云手机"), QStringLiteral("我们不断改进中，欢迎您再次使用")),
+             out.filePath(QStringLiteral("uninstall_end.png")));
     ok &= save(closeButton(), out.filePath(QStringLiteral("button_close.png")));
     ok &= save(finishButton(), out.filePath(QStringLiteral("button_uninstall.png")));
     ok &= save(versionBadge(), out.filePath(QStringLiteral("install_version.png")));

@@ -1,6 +1,6 @@
-// Development aid, not shipped: shows the uninstaller's window on the present screen and saves what the screen
-// shows at each state (first screen, removal under way, finished), so that the looks can be checked under Xvfb.
-// The removal runs against whatever the stand-in locations and launcher.ini in APP_DIR name.
+// Development aid, not shipped: shows the uninstaller's window on the present screen and saves what the
+// screen shows at each state (first screen, removal under way, finished), so that the looks can be checked
+// under Xvfb. The removal runs against whatever the stand-in locations and launcher.ini in APP_DIR name.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +38,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(1000, [&] {
         grab(out.filePath(QStringLiteral("1_first.png")));
         first->findChild<QCheckBox*>(QStringLiteral("checkBoxSave"))->setChecked(true);
+    });
+    QTimer::singleShot(1500, [&] {
         grab(out.filePath(QStringLiteral("1_first_ticked.png")));
         QTimer::singleShot(600, [&] { grab(out.filePath(QStringLiteral("2_progress.png"))); });
         first->findChild<QAbstractButton*>(QStringLiteral("pushButtonUninstall"))->click();

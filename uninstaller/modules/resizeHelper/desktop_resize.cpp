@@ -46,7 +46,8 @@ DesktopResize::DesktopResize(QObject* parent) : QObject(parent) {
     if (!app) return;
     measure();
     if (screenWidth != kDesignWidth) setAppFontPixelSize(static_cast<int>(appFontPixelSize * wRatio));
-    // Connected by signature: the typed signal is marked obsolete, yet it is the one that reports resolution changes.
+    // Connected by signature: the typed signal is marked obsolete, yet it is the one that reports resolution
+    // changes.
     connect(QApplication::desktop(), SIGNAL(resized(int)), this, SLOT(slot_desktopSizeChanged(int)));
 }
 
@@ -92,7 +93,8 @@ void DesktopResize::fitToBaseSize(QWidget* control) const {
     const double height = base.height() * hRatio;
     // A control without size yet keeps its position rather than dividing by zero.
     const int x = control->width() ? static_cast<int>(control->x() * width / control->width()) : control->x();
-    const int y = control->height() ? static_cast<int>(control->y() * height / control->height()) : control->y();
+    const int y =
+        control->height() ? static_cast<int>(control->y() * height / control->height()) : control->y();
     control->setGeometry(x, y, static_cast<int>(width), static_cast<int>(height));
 }
 

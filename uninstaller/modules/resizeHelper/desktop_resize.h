@@ -11,7 +11,7 @@ class QWidget;
 class DesktopResize : public QObject {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kDesignWidth = 1920;
     static constexpr int kDesignHeight = 1080;
     static constexpr int kNotifyDelayMs = 200;
@@ -38,13 +38,13 @@ public:
     void fitChildrenToBaseSize(QObject* object) const;
     void fixChildrenToBaseSize(QObject* object) const;
 
-signals:
+  signals:
     void signal_desktopRatioChanged(qreal wRatio, qreal hRatio);
 
-public slots:
+  public slots:
     void slot_desktopSizeChanged(int value);
 
-private:
+  private:
     void measure();
     void setAppFontPixelSize(int pixelSize);
 

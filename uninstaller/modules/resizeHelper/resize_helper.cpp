@@ -75,7 +75,8 @@ int fontPixelSizeOf(const QWidget* control) {
 
 }  // namespace
 
-void setWidgetProperty(QWidget* control, const QRect& designRect, int designFontPx, const QSize& designIconSize) {
+void setWidgetProperty(QWidget* control, const QRect& designRect, int designFontPx,
+                       const QSize& designIconSize) {
     if (!control) return;
     control->setProperty(kPropRect, designRect);
     control->setProperty(kPropFont, designFontPx);
@@ -132,7 +133,8 @@ void setRoundLabelStyle(QWidget* control) {
 ResizeHelper::ResizeHelper(QWidget* window) : QObject(window) {
     DesktopResize* desktop = DesktopResize::instance();
     if (!desktop) return;
-    connect(desktop, &DesktopResize::signal_desktopRatioChanged, this, &ResizeHelper::slot_desktopRatioChanged);
+    connect(desktop, &DesktopResize::signal_desktopRatioChanged, this,
+            &ResizeHelper::slot_desktopRatioChanged);
     if (window) {
         windowX = window->x();
         windowY = window->y();

@@ -10,7 +10,8 @@ class QLayout;
 class QWidget;
 
 // Design values stored on a control and applied at the present screen ratios.
-void setWidgetProperty(QWidget* control, const QRect& designRect, int designFontPx, const QSize& designIconSize);
+void setWidgetProperty(QWidget* control, const QRect& designRect, int designFontPx,
+                       const QSize& designIconSize);
 // Fonts of the control and its descendants from their design pixel sizes.
 void applyFontRatio(QWidget* control);
 // Takes the control tree's present state as its design values.
@@ -21,7 +22,7 @@ void setRoundLabelStyle(QWidget* control);
 class ResizeHelper : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit ResizeHelper(QWidget* window);
 
     void resizeWidgets(qreal wRatio, qreal hRatio);
@@ -30,13 +31,13 @@ public:
     qreal getWRatio() const { return wRatio; }
     qreal getHRatio() const { return hRatio; }
 
-signals:
+  signals:
     void signal_widgetSizeChanged();
 
-public slots:
+  public slots:
     void slot_desktopRatioChanged(qreal wRatio, qreal hRatio);
 
-private:
+  private:
     void setFontPixelSize(QWidget* control, int pixelSize);
     // Layouts scale from the margins and spacing they had when first met.
     void scaleLayouts(QWidget* window);
