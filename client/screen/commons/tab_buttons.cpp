@@ -1,0 +1,80 @@
+#include "screen/commons/tab_buttons.h"
+
+#include "commons/widgets/lumo_controls_style.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTabWidth = 120;
+constexpr int kTabHeight = 40;
+constexpr qreal kRadius = 6;
+constexpr int kTabGap = 16;
+const QColor kListSelected = QColor::fromRgba(0xFF3B7CFF);
+const QColor kListIdle = QColor::fromRgba(0xFFF4F3F8);
+const QColor kPageIdle = QColor::fromRgba(0xFFF4F4F8);
+}  // namespace
+
+TextSelectTab::TextSelectTab(const QString& text, QColor background, QColor textColor, bool shadow, QWidget* parent)
+    : QAbstractButton(parent), background_(background), textColor_(textColor), shadow_(shadow) {
+    setText(text);
+    setFixedSize(kTabWidth, kTabHeight);
+    setCursor(Qt::PointingHandCursor);
+    setFont(lumo_controls::font(14));
+}
+
+void TextSelectTab::setColors(QColor background, QColor textColor) {
+    background_ = background;
+    textColor_ = textColor;
+    update();
+}
+
+void TextSelectTab::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    if (shadow_) {
+        box.adjust(1, 0, -1, -2);
+        p.setBrush(QColor::fromRgba(0x1A9E9E9E));
+        p.drawRoundedRect(box.adjusted(-1, 0, 1, 2), kRadius + 1, kRadius + 1);
+    }
+    QColor fill = background_;
+    if (isDown()) fill = fill.darker(106);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, kRadius, kRadius);
+    p.setPen(textColor_);
+    p.drawText(box, Qt::AlignCenter, text());
+}
+
+TextTabList::TextTabList(const QStringList& texts, int selectedIndex, QWidget* parent)
+    : QWidget(parent), selected_(selectedIndex) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kTabGap);
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* tab = new TextSelectTab(texts[i], kListIdle, Qt::black, true, this);
+        connect(tab, &QAbstractButton::clicked, this, [this, i] { emit tapped(i); });
+        column->addWidget(tab);
+        tabs_ << tab;
+    }
+    column->addStretch(1);
+    setSelectedIndex(selectedIndex);
+}
+
+void TextTabList::setSelectedIndex(int index) {
+    selected_ = index;
+    for (int i = 0; i < tabs_.size(); ++i)
+        tabs_[i]->setColors(i == index ? kListSelected : kListIdle, i == index ? Qt::white : Qt::black);
+}
+
+PageLeftTab::PageLeftTab(const QString& label, bool selected, QWidget* parent)
+    : TextSelectTab(label, kPageIdle, Qt::black, false, parent), selected_(!selected) {
+    setSelected(selected);
+}
+
+void PageLeftTab::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    setColors(selected ? lumo_controls::color(lumo_controls::kAccent) : kPageIdle, selected ? Qt::white : Qt::black);
+}
