@@ -1,0 +1,226 @@
+#include "database/sql_session.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QThread>
+
+// Column names of one result and the name lists already resolved against them.
+class SqlResultColumns {
+public:
+    explicit SqlResultColumns(const SQLite::Statement& statement) {
+        const int count = statement.getColumnCount();
+        byName.reserve(count);
+        for (int i = 0; i < count; ++i) byName.insert(QString::fromUtf8(statement.getColumnName(i)), i);
+    }
+
+    struct Resolved {
+        QStringList names;
+        QString prefix;
+        QList<int> indices;
+    };
+    QHash<QString, int> byName;
+    std::vector<Resolved> resolved;
+};
+
+QStringList SqlColumns::names(const QStringList& tableColumns) const {
+    QStringList out;
+    for (qsizetype i = 0; i < tableColumns.size(); ++i)
+        if (present & (quint64(1) << i)) out << tableColumns[i];
+    return out;
+}
+
+// ---- SqlRow
+
+int SqlRow::columnCount() const { return statement_.getColumnCount(); }
+
+int SqlRow::indexOf(const QString& name) const { return columns_.byName.value(name, -1); }
+
+const QList<int>& SqlRow::indicesOf(const QStringList& names, const QString& prefix) const {
+    for (const auto& r : columns_.resolved)
+        if (r.prefix == prefix && r.names == names) return r.indices;
+    QList<int> indices;
+    indices.reserve(names.size());
+    for (const QString& name : names)
+        indices << indexOf(prefix.isEmpty() ? name : prefix + QLatin1Char('.') + name);
+    columns_.resolved.push_back({names, prefix, std::move(indices)});
+    return columns_.resolved.back().indices;
+}
+
+bool SqlRow::isNull(int index) const { return index < 0 || statement_.isColumnNull(index); }
+
+std::optional<QString> SqlRow::text(int index) const {
+    if (isNull(index)) return std::nullopt;
+    const SQLite::Column column = statement_.getColumn(index);
+    const char* data = column.getText();
+    return QString::fromUtf8(data, column.getBytes());
+}
+
+std::optional<qint64> SqlRow::integer(int index) const {
+    if (isNull(index)) return std::nullopt;
+    const SQLite::Column column = statement_.getColumn(index);
+    if (column.getType() == SQLITE_INTEGER) return column.getInt64();
+    if (column.getType() == SQLITE_TEXT) {
+        bool ok = false;
+        const qint64 value = QByteArray(column.getText(), column.getBytes()).toLongLong(&ok);
+        if (ok) return value;
+    }
+    throw SqlValueError(std::string("column \"") + column.getName() + "\" does not hold an integer");
+}
+
+std::optional<double> SqlRow::real(int index) const {
+    if (isNull(index)) return std::nullopt;
+    const SQLite::Column column = statement_.getColumn(index);
+    if (column.getType() == SQLITE_INTEGER || column.getType() == SQLITE_FLOAT) return column.getDouble();
+    throw SqlValueError(std::string("column \"") + column.getName() + "\" does not hold a number");
+}
+
+// ---- SqlStatement
+
+SqlStatement::SqlStatement(SQLite::Database& database, const QString& sql)
+    : database_(database), statement_(std::make_unique<SQLite::Statement>(database, sql.toStdString())) {}
+
+SqlStatement::~SqlStatement() = default;
+
+void SqlStatement::bind(const SqlArgs& args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const int position = i + 1;
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::nullptr_t>) {
+                    statement_->bind(position);
+                } else if constexpr (std::is_same_v<V, qint64>) {
+                    statement_->bind(position, static_cast<int64_t>(v));
+                } else if constexpr (std::is_same_v<V, double>) {
+                    statement_->bind(position, v);
+                } else {
+                    statement_->bind(position, v.toStdString());
+                }
+            },
+            args[i]);
+    }
+}
+
+void SqlStatement::finish() {
+    statement_->tryReset();
+    try {
+        statement_->clearBindings();
+    } catch (...) {
+    }
+    busy_ = false;
+}
+
+qint64 SqlStatement::execute(const SqlArgs& args) {
+    busy_ = true;
+    try {
+        bind(args);
+        while (statement_->executeStep()) {
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return sqlite3_changes64(database_.getHandle());
+}
+
+void SqlStatement::forEachRow(const SqlArgs& args, const std::function<void(const SqlRow&)>& onRow) {
+    busy_ = true;
+    try {
+        bind(args);
+        SqlResultColumns columns(*statement_);
+        const SqlRow row(*statement_, columns);
+        while (statement_->executeStep()) onRow(row);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// ---- SqlSession
+
+SqlSession::SqlSession(SQLite::Database& database) : database_(database) {}
+
+SqlSession::~SqlSession() = default;
+
+std::shared_ptr<SqlStatement> SqlSession::prepare(const QString& sql) {
+    // Dynamic statement texts come from a small set of fixed fragments; the bound keeps a session
+    // that meets many of them from holding every one forever.
+    constexpr qsizetype kMaxCached = 128;
+    auto make = [&] { return std::make_shared<SqlStatement>(database_, sql); };
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        if (!it.value()->busy_) return it.value();
+        // The cached one is stepping (the same statement run from inside its own row callback).
+        return make();
+    }
+    if (cache_.size() >= kMaxCached) {
+        for (auto i = cache_.begin(); i != cache_.end();) i = i.value()->busy_ ? std::next(i) : cache_.erase(i);
+    }
+    return cache_.insert(sql, make()).value();
+}
+
+qint64 SqlSession::execute(const QString& sql, const SqlArgs& args) { return prepare(sql)->execute(args); }
+
+void SqlSession::forEachRow(const QString& sql, const SqlArgs& args,
+                            const std::function<void(const SqlRow&)>& onRow) {
+    prepare(sql)->forEachRow(args, onRow);
+}
+
+std::optional<qint64> SqlSession::integerValue(const QString& sql, const SqlArgs& args) {
+    std::optional<qint64> value;
+    bool first = true;
+    forEachRow(sql, args, [&](const SqlRow& row) {
+        if (first) value = row.integer(0);
+        first = false;
+    });
+    return value;
+}
+
+// ---- SqlBatch
+
+int SqlBatch::textIndex(const QString& sql) {
+    auto it = textIndex_.constFind(sql);
+    if (it != textIndex_.constEnd()) return it.value();
+    texts_ << sql;
+    textIndex_.insert(sql, int(texts_.size() - 1));
+    return int(texts_.size() - 1);
+}
+
+void SqlBatch::execute(const QString& sql, SqlArgs args, const QString& writtenTable) {
+    steps_.push_back({textIndex(sql), std::move(args)});
+    writes_.insert(writtenTable);
+}
+
+void SqlBatch::insert(const QString& table, const QStringList& tableColumns, SqlColumns columns) {
+    QHash<quint64, int>& shapes = insertText_[table];
+    auto it = shapes.constFind(columns.present);
+    int text = 0;
+    if (it != shapes.constEnd()) {
+        text = it.value();
+    } else {
+        const QStringList names = columns.names(tableColumns);
+        QStringList quoted, marks;
+        for (const QString& name : names) {
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+            marks << QStringLiteral("?");
+        }
+        text = textIndex(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                             .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        shapes.insert(columns.present, text);
+    }
+    steps_.push_back({text, std::move(columns.values)});
+    writes_.insert(table);
+}
+
+void SqlBatch::run(SqlSession& session) const {
+    std::vector<std::shared_ptr<SqlStatement>> prepared(texts_.size());
+    for (const Step& step : steps_) {
+        std::shared_ptr<SqlStatement>& statement = prepared[step.text];
+        if (!statement) statement = session.prepare(texts_[step.text]);
+        statement->execute(step.args);
+    }
+}
