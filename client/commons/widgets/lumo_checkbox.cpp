@@ -28,8 +28,9 @@ QLabel* textLabel(const QString& text) {
 QHBoxLayout* markRow(QWidget* owner, int markWidth, QWidget* label) {
     auto* row = new QHBoxLayout(owner);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kGap);
-    row->addSpacing(markWidth);
+    row->setSpacing(0);
+    // Spacing is not added next to spacer items, so the gap is part of the mark's place.
+    row->addSpacing(label ? markWidth + kGap : markWidth);
     if (label) {
         label->setParent(owner);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,7 +44,7 @@ QHBoxLayout* markRow(QWidget* owner, int markWidth, QWidget* label) {
 
 LumoCheckbox::LumoCheckbox(std::optional<bool> value, QWidget* label, bool tristate, QWidget* parent)
     : QWidget(parent), value_(value), tristate_(tristate) {
-    markRow(this, kBoxSize - kGap, label);
+    markRow(this, kBoxSize, label);
     setMinimumHeight(kBoxSize);
     setCursor(Qt::PointingHandCursor);
 }
@@ -91,7 +92,7 @@ void LumoCheckbox::paintEvent(QPaintEvent*) {
 LumoCircleCheckbox::LumoCircleCheckbox(bool value, const QString& label, QWidget* parent)
     : QWidget(parent), value_(value) {
     if (!label.isEmpty()) label_ = textLabel(label);
-    markRow(this, kCircle - (label_ ? 0 : 0), label_);
+    markRow(this, kCircle, label_);
     setMinimumSize(kCircle, kCircle);
 }
 

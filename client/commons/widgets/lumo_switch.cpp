@@ -19,8 +19,8 @@ LumoSwitch::LumoSwitch(std::optional<bool> value, const QString& label, QWidget*
     : QWidget(parent), value_(value) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kInset);
-    row->setSpacing(kGap);
-    row->addSpacing(kTrackWidth - kGap);
+    row->setSpacing(0);
+    row->addSpacing(kTrackWidth + kGap);
     auto* caption = new QLabel(label, this);
     caption->setFont(lumo_controls::font(14));
     QPalette p = caption->palette();

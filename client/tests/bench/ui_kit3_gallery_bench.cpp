@@ -71,7 +71,10 @@ QIcon glyph(QColor color) {
 
 int gallery(const QString& file) {
     QWidget window;
-    window.setStyleSheet(QStringLiteral("background: white;"));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
     window.resize(1200, 760);
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(24, 16, 24, 16);
@@ -93,10 +96,14 @@ int gallery(const QString& file) {
                                        92));
     barRow->addWidget(batchBar);
     barRow->addWidget(new TondoMenuBar({TondoMenuItem::create(QStringLiteral("竖屏"), glyph(QColor(0x333333)))}, 66));
-    barRow->addSpacing(40);
+    barRow->addSpacing(260);
     QList<LumoMenuItem> sortItems;
     for (const QString& title : {QStringLiteral("按名称"), QStringLiteral("按到期时间"), QStringLiteral("按创建时间")})
-        sortItems << LumoMenuItem{new QLabel(title), true, [] {}};
+    {
+        auto* label = new QLabel(title);
+        label->setStyleSheet(QStringLiteral("color: #333333; font-size: 14px;"));
+        sortItems << LumoMenuItem{label, true, [] {}};
+    }
     auto* anchor = new QToolButton;
     anchor->setText(QStringLiteral("⇅"));
     anchor->setFixedSize(28, 28);
