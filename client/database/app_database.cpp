@@ -2,8 +2,8 @@
 
 #include "commons/global.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -23,11 +23,11 @@ struct ColumnShape {
 };
 
 QList<ColumnShape> tableShape(SqlSession& session, const QString& table) {
-    return session.select<ColumnShape>(QStringLiteral("SELECT * FROM pragma_table_info(?)"), {table},
-                                       [](const SqlRow& row) {
-                                           return ColumnShape{row.text(1).value_or(QString()), declarationOf(row),
-                                                              row.integer(5).value_or(0) != 0};
-                                       });
+    return session.select<ColumnShape>(
+        QStringLiteral("SELECT * FROM pragma_table_info(?)"), {table}, [](const SqlRow& row) {
+            return ColumnShape{row.text(1).value_or(QString()), declarationOf(row),
+                               row.integer(5).value_or(0) != 0};
+        });
 }
 
 QList<ColumnShape> expectedShape(const QStringList& names, const QStringList& declarations) {
@@ -46,10 +46,9 @@ const QStringList& deviceDeclarations() {
 }
 
 const QStringList& deviceGroupDeclarations() {
-    static const QStringList list = {
-        QStringLiteral("TEXT NOT NULL"),
+    static const QStringList list = {QStringLiteral("TEXT NOT NULL"),
 #define TLR_DECL(type, name, sql) QStringLiteral(sql),
-        TLR_DEVICE_GROUP_COLUMNS(TLR_DECL)
+                                     TLR_DEVICE_GROUP_COLUMNS(TLR_DECL)
 #undef TLR_DECL
     };
     return list;
@@ -59,17 +58,20 @@ void requireSchema(SqlSession& session) {
     if (tableShape(session, DeviceGroups::tableName) !=
         expectedShape(DeviceGroups::columnNames(), deviceGroupDeclarations()))
         throw SqlSchemaError("table device_groups differs from the cache's schema");
-    if (tableShape(session, Devices::tableName) != expectedShape(Devices::columnNames(), deviceDeclarations()))
+    if (tableShape(session, Devices::tableName) !=
+        expectedShape(Devices::columnNames(), deviceDeclarations()))
         throw SqlSchemaError("table devices differs from the cache's schema");
-    const auto index = session.integerValue(
-        QStringLiteral("SELECT count(*) FROM pragma_index_list(?) WHERE name = ?"),
-        {DeviceGroups::tableName, DeviceGroups::nameIndex});
+    const auto index =
+        session.integerValue(QStringLiteral("SELECT count(*) FROM pragma_index_list(?) WHERE name = ?"),
+                             {DeviceGroups::tableName, DeviceGroups::nameIndex});
     if (index.value_or(0) != 1) throw SqlSchemaError("index idx-grp-name is missing");
 }
 
 }  // namespace
 
-QString AppDatabase::databaseFile() { return Global::executableDirectory() + QStringLiteral("cache.dll"); }
+QString AppDatabase::databaseFile() {
+    return Global::executableDirectory() + QStringLiteral("cache.dll");
+}
 
 void AppDatabase::migration(SqlSession& session) {
     const qint64 version = session.integerValue(QStringLiteral("PRAGMA user_version")).value_or(0);
@@ -112,7 +114,8 @@ void AppDatabase::inTransaction(SqlSession& session, const std::function<void()>
 
 void AppDatabase::announceWritten(const SqlTables& tables) {
     if (tables.isEmpty()) return;
-    QMetaObject::invokeMethod(this, [this, tables] { refreshWatched(tables); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, tables] { refreshWatched(tables); }, Qt::QueuedConnection);
 }
 
 void AppDatabase::refreshWatched(const SqlTables& tables) {

@@ -19,7 +19,7 @@
 // own thread; callers on the UI thread await the QFutures (co_await with <QCoro/QCoroFuture>).
 class AppDatabase : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int schemaVersion = 3;
 
     // `cache.dll` in the executable's directory.
@@ -44,17 +44,18 @@ public:
     // committed, the watched queries reading any of `writes` run again.
     template <class R>
     QFuture<R> write(SqlTables writes, std::function<R(SqlSession&)> work) {
-        return connection_.submit<R>([this, writes = std::move(writes), work = std::move(work)](SqlSession& s) -> R {
-            if constexpr (std::is_void_v<R>) {
-                inTransaction(s, [&] { work(s); });
-                announceWritten(writes);
-            } else {
-                std::optional<R> result;
-                inTransaction(s, [&] { result.emplace(work(s)); });
-                announceWritten(writes);
-                return std::move(*result);
-            }
-        });
+        return connection_.submit<R>(
+            [this, writes = std::move(writes), work = std::move(work)](SqlSession& s) -> R {
+                if constexpr (std::is_void_v<R>) {
+                    inTransaction(s, [&] { work(s); });
+                    announceWritten(writes);
+                } else {
+                    std::optional<R> result;
+                    inTransaction(s, [&] { result.emplace(work(s)); });
+                    announceWritten(writes);
+                    return std::move(*result);
+                }
+            });
     }
 
     // One statement; gives the number of changed rows.
@@ -73,7 +74,9 @@ public:
     std::shared_ptr<WatchedQuery<T>> watch(SqlTables reads, std::function<T(SqlSession&)> query) {
         QPointer<AppDatabase> self(this);
         auto watched = std::make_shared<WatchedQuery<T>>(std::move(reads), [self, query = std::move(query)] {
-            if (!self) return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error("database closed")));
+            if (!self)
+                return QtFuture::makeExceptionalFuture<T>(
+                    std::make_exception_ptr(std::runtime_error("database closed")));
             return self->read<T>(query);
         });
         watched_ << QPointer<WatchedQueryBase>(watched.get());
@@ -84,19 +87,18 @@ public:
     template <class T>
     std::shared_ptr<WatchedQuery<QList<T>>> watchSelect(SqlTables reads, const QString& sql, SqlArgs args,
                                                         SqlRowMapper<T> map) {
-        return watch<QList<T>>(std::move(reads), [sql, args = std::move(args), map = std::move(map)](SqlSession& s) {
-            return s.select<T>(sql, args, map);
-        });
+        return watch<QList<T>>(std::move(reads), [sql, args = std::move(args), map = std::move(map)](
+                                                     SqlSession& s) { return s.select<T>(sql, args, map); });
     }
 
     // Empties both tables in one transaction.
     QCoro::Task<> clearDevicesData();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // On the UI thread, after a write to `tables` was committed.
     void tablesWritten(const SqlTables& tables);
 
-private:
+  private:
     static void inTransaction(SqlSession& session, const std::function<void()>& body);
     void announceWritten(const SqlTables& tables);
     void refreshWatched(const SqlTables& tables);

@@ -61,7 +61,8 @@ std::unique_ptr<DatabaseConnection::Open> DatabaseConnection::openFile() const {
 }
 
 void DatabaseConnection::removeFile() const {
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString path = filePath_ + suffix;
         if (QFileInfo::exists(path) && !QFile::remove(path))
             throw std::runtime_error("cannot remove " + QFileInfo(path).fileName().toStdString());

@@ -14,7 +14,7 @@
 // thread and runs there one piece at a time, in the order it was submitted; its result (or what it
 // threw) comes back as a QFuture. The file is opened by the first piece of work.
 class DatabaseConnection {
-public:
+  public:
     // The opening steps, run on every open. A SqlSchemaError, or SQLite finding that the file is not a
     // database or is corrupt, makes the connection recreate the file and run them once more.
     using Opener = std::function<void(SqlSession&)>;
@@ -48,7 +48,7 @@ public:
         return future;
     }
 
-private:
+  private:
     struct Open;
     void post(std::function<void()> job);
     SqlSession& session();

@@ -5,22 +5,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTypeInfo>
 
 #include <optional>
 
 // The columns of table `device_groups` after `id` (TEXT NOT NULL), in table order.
-#define TLR_DEVICE_GROUP_COLUMNS(X)          \
-    X(QString, name, "TEXT")                 \
-    X(qint64, sort, "INTEGER DEFAULT 0")     \
-    X(QString, userId, "INTEGER")            \
-    X(qint64, parentId, "INTEGER")           \
-    X(QString, supplierCode, "TEXT")         \
-    X(qint64, categoryId, "INTEGER")         \
-    X(qint64, isDefault, "INTEGER")          \
-    X(QString, userProducts, "TEXT")         \
-    X(qint64, userProductCount, "INTEGER")   \
-    X(QString, createTime, "TEXT")           \
-    X(QString, updateTime, "TEXT")           \
+#define TLR_DEVICE_GROUP_COLUMNS(X)        \
+    X(QString, name, "TEXT")               \
+    X(qint64, sort, "INTEGER DEFAULT 0")   \
+    X(QString, userId, "INTEGER")          \
+    X(qint64, parentId, "INTEGER")         \
+    X(QString, supplierCode, "TEXT")       \
+    X(qint64, categoryId, "INTEGER")       \
+    X(qint64, isDefault, "INTEGER")        \
+    X(QString, userProducts, "TEXT")       \
+    X(qint64, userProductCount, "INTEGER") \
+    X(QString, createTime, "TEXT")         \
+    X(QString, updateTime, "TEXT")         \
     X(qint64, status, "INTEGER DEFAULT 1")
 
 // One cached phone group: a row of `device_groups`; the id is always present.
@@ -38,7 +39,17 @@ struct DeviceGroup {
     QString toString() const;
 
     bool operator==(const DeviceGroup&) const = default;
+
+    template <class R, class F>
+    static void visit(R& record, F&& f) {
+        f("id", record.id);
+#define TLR_DEVICE_GROUP_VISIT(type, name, sql) f(#name, record.name);
+        TLR_DEVICE_GROUP_COLUMNS(TLR_DEVICE_GROUP_VISIT)
+#undef TLR_DEVICE_GROUP_VISIT
+    }
 };
+
+Q_DECLARE_TYPEINFO(DeviceGroup, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const DeviceGroup& group, size_t seed = 0) noexcept;
 
@@ -65,7 +76,7 @@ struct DeviceGroupInfoResult {
 
 // The table `device_groups` and its index `idx-grp-name`.
 class DeviceGroups {
-public:
+  public:
     static const QString tableName;
     static const QString nameIndex;
     static const QStringList& columnNames();

@@ -6,13 +6,16 @@
 
 #include <QThread>
 
+#include <cstring>
+
 // Column names of one result and the name lists already resolved against them.
 class SqlResultColumns {
-public:
+  public:
     explicit SqlResultColumns(const SQLite::Statement& statement) {
         const int count = statement.getColumnCount();
         byName.reserve(count);
         for (int i = 0; i < count; ++i) byName.insert(QString::fromUtf8(statement.getColumnName(i)), i);
+        lastText.resize(std::size_t(count));
     }
 
     struct Resolved {
@@ -20,8 +23,15 @@ public:
         QString prefix;
         QList<int> indices;
     };
+    // The last text read from each column. Lists of phones repeat most of their texts from row to
+    // row (line, goods, times, addresses); handing out the same string saves an allocation per field.
+    struct LastText {
+        std::string utf8;
+        QString text;
+    };
     QHash<QString, int> byName;
     std::vector<Resolved> resolved;
+    std::vector<LastText> lastText;
 };
 
 QStringList SqlColumns::names(const QStringList& tableColumns) const {
@@ -33,9 +43,13 @@ QStringList SqlColumns::names(const QStringList& tableColumns) const {
 
 // ---- SqlRow
 
-int SqlRow::columnCount() const { return statement_.getColumnCount(); }
+int SqlRow::columnCount() const {
+    return statement_.getColumnCount();
+}
 
-int SqlRow::indexOf(const QString& name) const { return columns_.byName.value(name, -1); }
+int SqlRow::indexOf(const QString& name) const {
+    return columns_.byName.value(name, -1);
+}
 
 const QList<int>& SqlRow::indicesOf(const QStringList& names, const QString& prefix) const {
     for (const auto& r : columns_.resolved)
@@ -48,13 +62,21 @@ const QList<int>& SqlRow::indicesOf(const QStringList& names, const QString& pre
     return columns_.resolved.back().indices;
 }
 
-bool SqlRow::isNull(int index) const { return index < 0 || statement_.isColumnNull(index); }
+bool SqlRow::isNull(int index) const {
+    return index < 0 || statement_.isColumnNull(index);
+}
 
 std::optional<QString> SqlRow::text(int index) const {
     if (isNull(index)) return std::nullopt;
     const SQLite::Column column = statement_.getColumn(index);
     const char* data = column.getText();
-    return QString::fromUtf8(data, column.getBytes());
+    const std::size_t size = std::size_t(column.getBytes());
+    SqlResultColumns::LastText& last = columns_.lastText[std::size_t(index)];
+    if (last.utf8.size() != size || std::memcmp(last.utf8.data(), data, size) != 0) {
+        last.utf8.assign(data, size);
+        last.text = QString::fromUtf8(data, qsizetype(size));
+    }
+    return last.text;
 }
 
 std::optional<qint64> SqlRow::integer(int index) const {
@@ -158,12 +180,15 @@ std::shared_ptr<SqlStatement> SqlSession::prepare(const QString& sql) {
         return make();
     }
     if (cache_.size() >= kMaxCached) {
-        for (auto i = cache_.begin(); i != cache_.end();) i = i.value()->busy_ ? std::next(i) : cache_.erase(i);
+        for (auto i = cache_.begin(); i != cache_.end();)
+            i = i.value()->busy_ ? std::next(i) : cache_.erase(i);
     }
     return cache_.insert(sql, make()).value();
 }
 
-qint64 SqlSession::execute(const QString& sql, const SqlArgs& args) { return prepare(sql)->execute(args); }
+qint64 SqlSession::execute(const QString& sql, const SqlArgs& args) {
+    return prepare(sql)->execute(args);
+}
 
 void SqlSession::forEachRow(const QString& sql, const SqlArgs& args,
                             const std::function<void(const SqlRow&)>& onRow) {

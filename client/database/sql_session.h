@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,19 +25,25 @@ using SqlArgs = QList<SqlValue>;
 // Names of the tables a statement reads or writes; watched queries are matched against them.
 using SqlTables = QSet<QString>;
 
-inline SqlValue sqlValue(const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(nullptr); }
-inline SqlValue sqlValue(const std::optional<qint64>& v) { return v ? SqlValue(*v) : SqlValue(nullptr); }
-inline SqlValue sqlValue(const std::optional<double>& v) { return v ? SqlValue(*v) : SqlValue(nullptr); }
+inline SqlValue sqlValue(const std::optional<QString>& v) {
+    return v ? SqlValue(*v) : SqlValue(nullptr);
+}
+inline SqlValue sqlValue(const std::optional<qint64>& v) {
+    return v ? SqlValue(*v) : SqlValue(nullptr);
+}
+inline SqlValue sqlValue(const std::optional<double>& v) {
+    return v ? SqlValue(*v) : SqlValue(nullptr);
+}
 
 // A stored value that a record field cannot take (a text in an integer field, a row without its key).
 class SqlValueError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The opening steps found a file whose tables are not the ones this client writes.
 class SqlSchemaError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -53,8 +60,9 @@ class SqlResultColumns;
 
 // One result row, valid only inside the callback that receives it (on the database thread).
 class SqlRow {
-public:
-    SqlRow(const SQLite::Statement& statement, SqlResultColumns& columns) : statement_(statement), columns_(columns) {}
+  public:
+    SqlRow(const SQLite::Statement& statement, SqlResultColumns& columns)
+        : statement_(statement), columns_(columns) {}
 
     int columnCount() const;
     // -1 when the result has no column of that name.
@@ -71,7 +79,7 @@ public:
     // Any stored number.
     std::optional<double> real(int index) const;
 
-private:
+  private:
     const SQLite::Statement& statement_;
     SqlResultColumns& columns_;
 };
@@ -81,7 +89,7 @@ using SqlRowMapper = std::function<T(const SqlRow&)>;
 
 // A prepared statement of the session, reused across executions (bindings are cleared after each).
 class SqlStatement {
-public:
+  public:
     SqlStatement(SQLite::Database& database, const QString& sql);
     ~SqlStatement();
 
@@ -89,7 +97,7 @@ public:
     qint64 execute(const SqlArgs& args = {});
     void forEachRow(const SqlArgs& args, const std::function<void(const SqlRow&)>& onRow);
 
-private:
+  private:
     friend class SqlSession;
     void bind(const SqlArgs& args);
     void finish();
@@ -102,7 +110,7 @@ private:
 // The open connection as the database thread sees it. Only code running on that thread (the work
 // handed to AppDatabase) ever touches it.
 class SqlSession {
-public:
+  public:
     explicit SqlSession(SQLite::Database& database);
     ~SqlSession();
     SqlSession(const SqlSession&) = delete;
@@ -118,14 +126,19 @@ public:
 
     template <class T>
     QList<T> select(const QString& sql, const SqlArgs& args, const SqlRowMapper<T>& map) {
+        // Rows are gathered in chunks first: growing one contiguous list of tens of thousands of
+        // 1.5 KB phone records costs several times more than the reading itself.
+        std::deque<T> rows;
+        forEachRow(sql, args, [&](const SqlRow& row) { rows.push_back(map(row)); });
         QList<T> out;
-        forEachRow(sql, args, [&](const SqlRow& row) { out.push_back(map(row)); });
+        out.reserve(qsizetype(rows.size()));
+        for (T& row : rows) out.push_back(std::move(row));
         return out;
     }
 
     SQLite::Database& database() { return database_; }
 
-private:
+  private:
     SQLite::Database& database_;
     QHash<QString, std::shared_ptr<SqlStatement>> cache_;
 };
@@ -133,7 +146,7 @@ private:
 // Statements to run in one transaction, built on the UI thread and run on the database thread.
 // Rows of the same shape share one statement text, which the session prepares once for the batch.
 class SqlBatch {
-public:
+  public:
     void execute(const QString& sql, SqlArgs args, const QString& writtenTable);
     // INSERT of the present columns of `columns`; absent columns keep their defaults.
     void insert(const QString& table, const QStringList& tableColumns, SqlColumns columns);
@@ -144,7 +157,7 @@ public:
 
     void run(SqlSession& session) const;
 
-private:
+  private:
     int textIndex(const QString& sql);
 
     struct Step {

@@ -15,7 +15,7 @@
 // signals each new result on the UI thread. It lives as long as its listener keeps it.
 class WatchedQueryBase : public QObject {
     Q_OBJECT
-public:
+  public:
     const SqlTables& tables() const { return tables_; }
     // What the latest run threw, or null when it succeeded.
     std::exception_ptr error() const { return error_; }
@@ -23,16 +23,16 @@ public:
     // Runs the query again; while a run is under way, once more after it.
     void refresh();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A run has ended: a new result, or a failure in error().
     void updated();
 
-protected:
+  protected:
     explicit WatchedQueryBase(SqlTables tables) : tables_(std::move(tables)) {}
     virtual void start() = 0;
     void finished(std::exception_ptr error);
 
-private:
+  private:
     SqlTables tables_;
     std::exception_ptr error_;
     bool running_ = false;
@@ -41,7 +41,7 @@ private:
 
 template <class T>
 class WatchedQuery final : public WatchedQueryBase {
-public:
+  public:
     WatchedQuery(SqlTables tables, std::function<QFuture<T>()> run)
         : WatchedQueryBase(std::move(tables)), run_(std::move(run)) {
         QObject::connect(&watcher_, &QFutureWatcherBase::finished, this, [this] { collect(); });
@@ -56,7 +56,7 @@ public:
         return *value_;
     }
 
-private:
+  private:
     void start() override { watcher_.setFuture(run_()); }
     void collect() {
         try {

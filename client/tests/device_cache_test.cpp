@@ -15,14 +15,17 @@ namespace {
 
 template <class T>
 T await(QFuture<T> future) {
-    return test_support::runTask([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
+    return test_support::runTask(
+        [](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
 }
 
 inline void await(QFuture<void> future) {
     test_support::runTask([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(std::move(future)));
 }
 
-inline void await(QCoro::Task<> task) { test_support::runTask(std::move(task)); }
+inline void await(QCoro::Task<> task) {
+    test_support::runTask(std::move(task));
+}
 
 // What the awaited future threw, or nothing.
 template <class T>
@@ -33,7 +36,8 @@ std::optional<std::string> failureOf(QFuture<T> future) {
 // A phone record as the service sends it, every field present.
 Json fullDeviceJson(const std::string& id) {
     return Json::parse(R"({
-        "id": ")" + id + R"(", "userId": "501", "authorizedId": 7, "name": "云机-01", "code": "VM0001",
+        "id": ")" + id +
+                       R"(", "userId": "501", "authorizedId": 7, "name": "云机-01", "code": "VM0001",
         "groupId": "12", "type": "pad", "skuId": "sku-1", "spuId": "spu-9", "cloudId": "AC123",
         "uphoneId": 3, "accessType": 1, "isAuthorizedOperate": 1, "seconds": 3600,
         "endTime": "2024-05-01 12:00:00", "mark": "备注", "sort": 4, "categoryCode": "std",
@@ -47,21 +51,20 @@ Json fullDeviceJson(const std::string& id) {
 
 SqlBatch insertBatch(const QList<Device>& devices, const QList<DeviceGroup>& groups = {}) {
     SqlBatch batch;
-    for (const DeviceGroup& g : groups) batch.insert(DeviceGroups::tableName, DeviceGroups::columnNames(), g.toColumns());
+    for (const DeviceGroup& g : groups)
+        batch.insert(DeviceGroups::tableName, DeviceGroups::columnNames(), g.toColumns());
     for (const Device& d : devices) batch.insert(Devices::tableName, Devices::columnNames(), d.toColumns());
     return batch;
 }
 
 QList<Device> allDevices(AppDatabase& db) {
-    return await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {}, [](const SqlRow& r) {
-        return Devices::map(r);
-    }));
+    return await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {},
+                                   [](const SqlRow& r) { return Devices::map(r); }));
 }
 
 QList<DeviceGroup> allGroups(AppDatabase& db) {
-    return await(db.select<DeviceGroup>(QStringLiteral("SELECT * FROM device_groups"), {}, [](const SqlRow& r) {
-        return DeviceGroups::map(r);
-    }));
+    return await(db.select<DeviceGroup>(QStringLiteral("SELECT * FROM device_groups"), {},
+                                        [](const SqlRow& r) { return DeviceGroups::map(r); }));
 }
 
 qint64 countRows(AppDatabase& db, const QString& table) {
@@ -78,32 +81,46 @@ QStringList describeTable(SQLite::Database& file, const char* table) {
         out << QStringLiteral("%1 %2 %3 %4 %5")
                    .arg(q.getColumn(1).getText(), q.getColumn(2).getText())
                    .arg(q.getColumn(3).getInt())
-                   .arg(q.getColumn(4).isNull() ? QStringLiteral("-") : QString::fromUtf8(q.getColumn(4).getText()))
+                   .arg(q.getColumn(4).isNull() ? QStringLiteral("-")
+                                                : QString::fromUtf8(q.getColumn(4).getText()))
                    .arg(q.getColumn(5).getInt());
     }
     return out;
 }
 
 QStringList expectedGroupColumns() {
-    return {"id TEXT 1 - 1",         "name TEXT 0 - 0",         "sort INTEGER 0 0 0",
-            "userId INTEGER 0 - 0",  "parentId INTEGER 0 - 0",  "supplierCode TEXT 0 - 0",
-            "categoryId INTEGER 0 - 0", "isDefault INTEGER 0 - 0", "userProducts TEXT 0 - 0",
-            "userProductCount INTEGER 0 - 0", "createTime TEXT 0 - 0", "updateTime TEXT 0 - 0",
+    return {"id TEXT 1 - 1",
+            "name TEXT 0 - 0",
+            "sort INTEGER 0 0 0",
+            "userId INTEGER 0 - 0",
+            "parentId INTEGER 0 - 0",
+            "supplierCode TEXT 0 - 0",
+            "categoryId INTEGER 0 - 0",
+            "isDefault INTEGER 0 - 0",
+            "userProducts TEXT 0 - 0",
+            "userProductCount INTEGER 0 - 0",
+            "createTime TEXT 0 - 0",
+            "updateTime TEXT 0 - 0",
             "status INTEGER 0 1 0"};
 }
 
 QStringList expectedDeviceColumns() {
-    const QStringList spec = QStringLiteral(
-        "id INTEGER,userId INTEGER,authorizedId INTEGER,name TEXT,code TEXT,groupId TEXT,type TEXT,skuId TEXT,"
-        "spuId TEXT,cloudId TEXT,uphoneId INTEGER,accessType INTEGER,isAuthorizedOperate INTEGER,"
-        "seconds INTEGER,endTime TEXT,mark TEXT,sort INTEGER,categoryCode TEXT,supplierCode TEXT,"
-        "aliasSupplierCode TEXT,orderId INTEGER,orderDetailId INTEGER,authType INTEGER,freezeStatus INTEGER,"
-        "cloudStatus INTEGER,uuid TEXT,nickName TEXT,cityId INTEGER,hasRoot INTEGER,now TEXT,"
-        "categoryId INTEGER,endDateSort INTEGER,connect INTEGER,icon TEXT,channel TEXT,serial TEXT,"
-        "screen TEXT,serveIp TEXT,serverUrl TEXT,tlrCloudPhoneDisplay TEXT,price REAL,isMacro INTEGER,"
-        "isGuardPlan INTEGER,isProxy INTEGER,isBindIp INTEGER,shiftTime TEXT").split(QLatin1Char(','));
+    const QStringList spec =
+        QStringLiteral(
+            "id INTEGER,userId INTEGER,authorizedId INTEGER,name TEXT,code TEXT,groupId TEXT,type TEXT,skuId "
+            "TEXT,"
+            "spuId TEXT,cloudId TEXT,uphoneId INTEGER,accessType INTEGER,isAuthorizedOperate INTEGER,"
+            "seconds INTEGER,endTime TEXT,mark TEXT,sort INTEGER,categoryCode TEXT,supplierCode TEXT,"
+            "aliasSupplierCode TEXT,orderId INTEGER,orderDetailId INTEGER,authType INTEGER,freezeStatus "
+            "INTEGER,"
+            "cloudStatus INTEGER,uuid TEXT,nickName TEXT,cityId INTEGER,hasRoot INTEGER,now TEXT,"
+            "categoryId INTEGER,endDateSort INTEGER,connect INTEGER,icon TEXT,channel TEXT,serial TEXT,"
+            "screen TEXT,serveIp TEXT,serverUrl TEXT,tlrCloudPhoneDisplay TEXT,price REAL,isMacro INTEGER,"
+            "isGuardPlan INTEGER,isProxy INTEGER,isBindIp INTEGER,shiftTime TEXT")
+            .split(QLatin1Char(','));
     QStringList out;
-    for (const QString& c : spec) out << c + (out.isEmpty() ? QStringLiteral(" 1 - 1") : QStringLiteral(" 0 - 0"));
+    for (const QString& c : spec)
+        out << c + (out.isEmpty() ? QStringLiteral(" 1 - 1") : QStringLiteral(" 0 - 0"));
     return out;
 }
 
@@ -114,14 +131,18 @@ void verifySchema(const QString& path) {
     QCOMPARE(describeTable(file, "device_groups"), expectedGroupColumns());
     QCOMPARE(describeTable(file, "devices"), expectedDeviceColumns());
 
-    SQLite::Statement groupIndexes(file, "SELECT name, \"unique\", origin FROM pragma_index_list('device_groups')");
+    SQLite::Statement groupIndexes(file,
+                                   "SELECT name, \"unique\", origin FROM pragma_index_list('device_groups')");
     QStringList indexes;
     while (groupIndexes.executeStep())
-        indexes << QStringLiteral("%1 %2 %3").arg(groupIndexes.getColumn(0).getText()).arg(
-                       groupIndexes.getColumn(1).getInt()).arg(groupIndexes.getColumn(2).getText());
+        indexes << QStringLiteral("%1 %2 %3")
+                       .arg(groupIndexes.getColumn(0).getText())
+                       .arg(groupIndexes.getColumn(1).getInt())
+                       .arg(groupIndexes.getColumn(2).getText());
     indexes.sort();
     QCOMPARE(indexes, QStringList({"idx-grp-name 0 c", "sqlite_autoindex_device_groups_1 1 pk"}));
-    SQLite::Statement indexColumns(file, "SELECT name, desc, coll FROM pragma_index_xinfo('idx-grp-name') WHERE key");
+    SQLite::Statement indexColumns(
+        file, "SELECT name, desc, coll FROM pragma_index_xinfo('idx-grp-name') WHERE key");
     QVERIFY(indexColumns.executeStep());
     QCOMPARE(QString::fromUtf8(indexColumns.getColumn(0).getText()), QStringLiteral("name"));
     QCOMPARE(indexColumns.getColumn(1).getInt(), 0);
@@ -134,9 +155,15 @@ void verifySchema(const QString& path) {
 }  // namespace
 
 // Failure messages show the records.
-char* toString(const Device& d) { return qstrdup(qPrintable(d.toString())); }
-char* toString(const DeviceGroup& g) { return qstrdup(qPrintable(g.toString())); }
-char* toString(const DeviceGroupInfoResult& r) { return qstrdup(qPrintable(r.toString())); }
+char* toString(const Device& d) {
+    return qstrdup(qPrintable(d.toString()));
+}
+char* toString(const DeviceGroup& g) {
+    return qstrdup(qPrintable(g.toString()));
+}
+char* toString(const DeviceGroupInfoResult& r) {
+    return qstrdup(qPrintable(r.toString()));
+}
 
 namespace {
 
@@ -149,7 +176,7 @@ QString readLog() {
 
 class DeviceCacheTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void newFileHasTheSchema() {
         ScopedExecutableDirectory exeDir;
         {
@@ -165,7 +192,8 @@ private Q_SLOTS:
     void reopeningKeepsRows() {
         ScopedExecutableDirectory exeDir;
         const Device phone = Device::fromJson(fullDeviceJson("1024"));
-        const DeviceGroup group{.id = QStringLiteral("12"), .name = QStringLiteral("默认分组"), .isDefault = 0};
+        const DeviceGroup group{
+            .id = QStringLiteral("12"), .name = QStringLiteral("默认分组"), .isDefault = 0};
         {
             AppDatabase db;
             await(db.batch(insertBatch({phone}, {group})));
@@ -182,9 +210,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedIdType");
         QTest::addColumn<QString>("readId");
         QTest::addColumn<QString>("readUserId");
-        QTest::newRow("digits") << "1024" << "501" << "integer" << "1024" << "501";
-        QTest::newRow("leading zeros are lost") << "01024" << "0501" << "integer" << "1024" << "501";
-        QTest::newRow("non-numeric user stays text") << "7" << "u-501" << "integer" << "7" << "u-501";
+        QTest::newRow("digits") << "1024"
+                                << "501"
+                                << "integer"
+                                << "1024"
+                                << "501";
+        QTest::newRow("leading zeros are lost") << "01024"
+                                                << "0501"
+                                                << "integer"
+                                                << "1024"
+                                                << "501";
+        QTest::newRow("non-numeric user stays text") << "7"
+                                                     << "u-501"
+                                                     << "integer"
+                                                     << "7"
+                                                     << "u-501";
     }
     void storedIdForms() {
         QFETCH(QString, id);
@@ -201,7 +241,8 @@ private Q_SLOTS:
 
         const QString type = await(db.read<QString>([](SqlSession& s) {
             QString t;
-            s.forEachRow(QStringLiteral("SELECT typeof(id) FROM devices"), {}, [&](const SqlRow& r) { t = *r.text(0); });
+            s.forEachRow(QStringLiteral("SELECT typeof(id) FROM devices"), {},
+                         [&](const SqlRow& r) { t = *r.text(0); });
             return t;
         }));
         QCOMPARE(type, storedIdType);
@@ -214,7 +255,8 @@ private Q_SLOTS:
     void phoneWithoutIdGetsTheNextId() {
         ScopedExecutableDirectory exeDir;
         AppDatabase db;
-        await(db.batch(insertBatch({Device{.id = QStringLiteral("40")}, Device{.name = QStringLiteral("新")}})));
+        await(db.batch(
+            insertBatch({Device{.id = QStringLiteral("40")}, Device{.name = QStringLiteral("新")}})));
         const QList<Device> read = allDevices(db);
         QCOMPARE(read.size(), 2);
         QCOMPARE(read[1].id, std::optional<QString>(QStringLiteral("41")));
@@ -230,8 +272,9 @@ private Q_SLOTS:
         QFETCH(QString, secondId);
         ScopedExecutableDirectory exeDir;
         AppDatabase db;
-        const auto failure = failureOf(db.batch(insertBatch(
-            {Device{.id = QStringLiteral("5")}, Device{.id = secondId}}, {DeviceGroup{.id = QStringLiteral("g")}})));
+        const auto failure =
+            failureOf(db.batch(insertBatch({Device{.id = QStringLiteral("5")}, Device{.id = secondId}},
+                                           {DeviceGroup{.id = QStringLiteral("g")}})));
         QVERIFY(failure.has_value());
         QCOMPARE(countRows(db, Devices::tableName), 0);
         QCOMPARE(countRows(db, DeviceGroups::tableName), 0);
@@ -286,7 +329,8 @@ private Q_SLOTS:
             QVERIFY2(value.is_null(), key.c_str());
         }
         QStringList tableOrder;
-        for (const QString& column : expectedDeviceColumns()) tableOrder << column.section(QLatin1Char(' '), 0, 0);
+        for (const QString& column : expectedDeviceColumns())
+            tableOrder << column.section(QLatin1Char(' '), 0, 0);
         QCOMPARE(keys, tableOrder);
         // Integer-valued prices are numbers too.
         QCOMPARE(Device::fromJson(Json::parse(R"({"price": 3})")).price, std::optional<double>(3.0));
@@ -296,15 +340,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
-        QTest::newRow("numeric phone id") << "device" << R"({"id": 1024})" << "id";
-        QTest::newRow("text in integer field") << "device" << R"({"id": "1", "sort": "4"})" << "sort";
-        QTest::newRow("real in integer field") << "device" << R"({"id": "1", "authType": 2.0})" << "authType";
-        QTest::newRow("boolean in integer field") << "device" << R"({"isMacro": true})" << "isMacro";
-        QTest::newRow("text price") << "device" << R"({"price": "12.5"})" << "price";
-        QTest::newRow("number in text field") << "device" << R"({"endTime": 20240501})" << "endTime";
-        QTest::newRow("group without id") << "group" << R"({"name": "g"})" << "id";
-        QTest::newRow("numeric group id") << "group" << R"({"id": 7})" << "id";
-        QTest::newRow("group text sort") << "group" << R"({"id": "7", "sort": "1"})" << "sort";
+        QTest::newRow("numeric phone id") << "device"
+                                          << R"({"id": 1024})"
+                                          << "id";
+        QTest::newRow("text in integer field") << "device"
+                                               << R"({"id": "1", "sort": "4"})"
+                                               << "sort";
+        QTest::newRow("real in integer field") << "device"
+                                               << R"({"id": "1", "authType": 2.0})"
+                                               << "authType";
+        QTest::newRow("boolean in integer field") << "device"
+                                                  << R"({"isMacro": true})"
+                                                  << "isMacro";
+        QTest::newRow("text price") << "device"
+                                    << R"({"price": "12.5"})"
+                                    << "price";
+        QTest::newRow("number in text field") << "device"
+                                              << R"({"endTime": 20240501})"
+                                              << "endTime";
+        QTest::newRow("group without id") << "group"
+                                          << R"({"name": "g"})"
+                                          << "id";
+        QTest::newRow("numeric group id") << "group"
+                                          << R"({"id": 7})"
+                                          << "id";
+        QTest::newRow("group text sort") << "group"
+                                         << R"({"id": "7", "sort": "1"})"
+                                         << "sort";
     }
     void wrongKindFails() {
         QFETCH(QString, record);
@@ -342,13 +404,15 @@ private Q_SLOTS:
     }
 
     void textForms() {
-        const DeviceGroup group{.id = QStringLiteral("7"), .name = QStringLiteral("分组"), .sort = 0, .status = 1};
+        const DeviceGroup group{
+            .id = QStringLiteral("7"), .name = QStringLiteral("分组"), .sort = 0, .status = 1};
         QCOMPARE(group.toString(),
                  QStringLiteral("DeviceGroup(id: 7, name: 分组, sort: 0, userId: null, parentId: null, "
                                 "supplierCode: null, categoryId: null, isDefault: null, userProducts: null, "
                                 "userProductCount: null, createTime: null, updateTime: null, status: 1)"));
         const QString phone = Device::fromJson(fullDeviceJson("1024")).toString();
-        QVERIFY2(phone.startsWith(QStringLiteral("Device(id: 1024, userId: 501, authorizedId: 7, name: 云机-01, ")),
+        QVERIFY2(phone.startsWith(
+                     QStringLiteral("Device(id: 1024, userId: 501, authorizedId: 7, name: 云机-01, ")),
                  qPrintable(phone));
         QVERIFY(phone.contains(QStringLiteral(", price: 12.5, isMacro: 1, ")));
         QVERIFY(phone.endsWith(QStringLiteral(", isBindIp: 0, shiftTime: 2024-01-02 03:04:05)")));
@@ -363,11 +427,10 @@ private Q_SLOTS:
     void rowsMapByName() {
         ScopedExecutableDirectory exeDir;
         AppDatabase db;
-        await(db.batch(insertBatch({Device{.id = QStringLiteral("1"), .name = QStringLiteral("a"),
-                                           .groupId = QStringLiteral("g")},
-                                    Device{.id = QStringLiteral("2"), .groupId = QStringLiteral("g")}},
-                                   {DeviceGroup{.id = QStringLiteral("g"), .name = QStringLiteral("G"),
-                                                .isDefault = 0}})));
+        await(db.batch(insertBatch(
+            {Device{.id = QStringLiteral("1"), .name = QStringLiteral("a"), .groupId = QStringLiteral("g")},
+             Device{.id = QStringLiteral("2"), .groupId = QStringLiteral("g")}},
+            {DeviceGroup{.id = QStringLiteral("g"), .name = QStringLiteral("G"), .isDefault = 0}})));
         const QList<Device> prefixed = await(db.select<Device>(
             QStringLiteral("SELECT d.id AS \"d.id\", d.name AS \"d.name\", g.name AS \"g.name\" "
                            "FROM devices d LEFT JOIN device_groups g ON g.id = d.groupId ORDER BY d.id"),
@@ -376,9 +439,10 @@ private Q_SLOTS:
                                           Device{.id = QStringLiteral("2")}}));
 
         const QList<DeviceGroupInfoResult> groups = await(db.select<DeviceGroupInfoResult>(
-            QStringLiteral("SELECT g.id AS grpId, g.name AS grpName, g.isDefault AS isDefault, "
-                           "count(d.id) AS dvsCount FROM device_groups g LEFT JOIN devices d ON d.groupId = g.id "
-                           "WHERE g.name = ? GROUP BY g.id"),
+            QStringLiteral(
+                "SELECT g.id AS grpId, g.name AS grpName, g.isDefault AS isDefault, "
+                "count(d.id) AS dvsCount FROM device_groups g LEFT JOIN devices d ON d.groupId = g.id "
+                "WHERE g.name = ? GROUP BY g.id"),
             {QStringLiteral("G")}, &DeviceGroupInfoResult::map));
         const DeviceGroupInfoResult expected{QStringLiteral("g"), QStringLiteral("G"), 0, 2};
         QCOMPARE(groups, QList<DeviceGroupInfoResult>{expected});
@@ -421,9 +485,11 @@ private Q_SLOTS:
             file.exec("CREATE TABLE devices (id TEXT, label TEXT)");
             if (kind == QLatin1String("malformed")) {
                 file.exec("PRAGMA writable_schema = ON");
-                file.exec("UPDATE sqlite_master SET sql = 'CREATE TABLE devices (id TEXT,' WHERE name = 'devices'");
+                file.exec(
+                    "UPDATE sqlite_master SET sql = 'CREATE TABLE devices (id TEXT,' WHERE name = 'devices'");
             } else {
-                file.exec(kind == QLatin1String("foreign") ? "PRAGMA user_version = 3" : "PRAGMA user_version = 2");
+                file.exec(kind == QLatin1String("foreign") ? "PRAGMA user_version = 3"
+                                                           : "PRAGMA user_version = 2");
             }
         }
         {
@@ -463,7 +529,8 @@ private Q_SLOTS:
         // Watched results come back to the UI thread.
         auto watched = db.watch<QThread*>({Devices::tableName}, where);
         QThread* deliveredOn = nullptr;
-        connect(watched.get(), &WatchedQueryBase::updated, this, [&] { deliveredOn = QThread::currentThread(); });
+        connect(watched.get(), &WatchedQueryBase::updated, this,
+                [&] { deliveredOn = QThread::currentThread(); });
         QTRY_VERIFY_WITH_TIMEOUT(deliveredOn != nullptr, 10000);
         QCOMPARE(deliveredOn, ui);
         QCOMPARE(*watched->value(), db.workerThread());
@@ -514,7 +581,8 @@ private Q_SLOTS:
 
         // A write that rolled back changed nothing and re-runs nothing. Any re-run would have been
         // queued ahead of this read, so once the read is back the counts are final.
-        QVERIFY(failureOf(db.batch(insertBatch({Device{.id = QStringLiteral("3")}, Device{.id = QStringLiteral("1")}})))
+        QVERIFY(failureOf(db.batch(insertBatch(
+                              {Device{.id = QStringLiteral("3")}, Device{.id = QStringLiteral("1")}})))
                     .has_value());
         countRows(db, Devices::tableName);
         QCoreApplication::processEvents();

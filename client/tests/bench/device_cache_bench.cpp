@@ -6,17 +6,24 @@
 #include <QCoro/QCoroFuture>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 namespace {
 
 template <class T>
 T await(QFuture<T> future) {
-    return test_support::runTask([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
+    return test_support::runTask(
+        [](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
 }
 
 void await(QFuture<void> future) {
     test_support::runTask([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(std::move(future)));
+}
+
+void await(QCoro::Task<> task) {
+    test_support::runTask(std::move(task));
 }
 
 Json phoneJson(int id) {
@@ -68,6 +75,33 @@ Json phoneJson(int id) {
                 {"shiftTime", nullptr}};
 }
 
+// Processor time of the whole process (both threads) in ms: on a busy machine wall time mostly
+// measures the neighbours.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Wall time and processor time of one phase.
+class Phase {
+  public:
+    void start() {
+        clock_.start();
+        cpu_ = cpuMs();
+    }
+    void stop() {
+        wall << clock_.nsecsElapsed() / 1e6;
+        cpu << cpuMs() - cpu_;
+    }
+    QList<double> wall, cpu;
+
+  private:
+    QElapsedTimer clock_;
+    double cpu_ = 0;
+};
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -77,7 +111,7 @@ double median(QList<double> values) {
 
 class DeviceCacheBench : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void fillAndRead_data() {
         QTest::addColumn<int>("phones");
         QTest::newRow("5000 phones") << 5000;
@@ -93,41 +127,46 @@ private Q_SLOTS:
         QList<Json> answer;
         for (int i = 1; i <= phones; ++i) answer << phoneJson(i);
 
-        QList<double> convert, build, insert, read;
-        QElapsedTimer clock;
+        Phase convert, build, insert, read;
         for (int round = 0; round < kRounds; ++round) {
             await(db.clearDevicesData());
-            clock.start();
+            convert.start();
             QList<Device> devices;
             devices.reserve(phones);
             for (const Json& j : answer) devices << Device::fromJson(j);
-            convert << clock.nsecsElapsed() / 1e6;
+            convert.stop();
 
-            clock.start();
+            build.start();
             SqlBatch batch;
-            for (const Device& d : devices) batch.insert(Devices::tableName, Devices::columnNames(), d.toColumns());
-            build << clock.nsecsElapsed() / 1e6;
+            for (const Device& d : devices)
+                batch.insert(Devices::tableName, Devices::columnNames(), d.toColumns());
+            build.stop();
 
-            clock.start();
+            insert.start();
             await(db.batch(std::move(batch)));
-            insert << clock.nsecsElapsed() / 1e6;
+            insert.stop();
 
-            clock.start();
-            const QList<Device> back = await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {},
-                                                               [](const SqlRow& r) { return Devices::map(r); }));
-            read << clock.nsecsElapsed() / 1e6;
+            read.start();
+            const QList<Device> back =
+                await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {},
+                                        [](const SqlRow& r) { return Devices::map(r); }));
+            read.stop();
             QCOMPARE(back.size(), phones);
             QCOMPARE(back.last(), devices.last());
         }
-        qInfo().noquote() << QStringLiteral("%1 phones, median of %2 rounds: fromJson %3 ms, batch build %4 ms, "
-                                            "insert (one transaction) %5 ms, read back + map %6 ms")
+        auto figure = [](const Phase& p) {
+            return QStringLiteral("%1 ms (cpu %2 ms)")
+                .arg(median(p.wall), 0, 'f', 1)
+                .arg(median(p.cpu), 0, 'f', 1);
+        };
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 phones, median of %2 rounds: fromJson %3; batch build %4; "
+                                 "insert in one transaction %5; read back and map %6")
                                  .arg(phones)
                                  .arg(kRounds)
-                                 .arg(median(convert), 0, 'f', 1)
-                                 .arg(median(build), 0, 'f', 1)
-                                 .arg(median(insert), 0, 'f', 1)
-                                 .arg(median(read), 0, 'f', 1);
-        QTest::setBenchmarkResult(median(insert) + median(read), QTest::WalltimeMilliseconds);
+                                 .arg(figure(convert), figure(build), figure(insert), figure(read));
+        const double total = median(insert.wall) + median(read.wall);
+        QTest::setBenchmarkResult(total, QTest::WalltimeMilliseconds);
     }
 };
 
