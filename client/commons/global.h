@@ -46,7 +46,11 @@ public:
     static AppDatabase& database();
     static ControlDeviceDataModule& controlDeviceDataModule();
 
-    static QVariant getPersistentData(const QString& key, const QString& filter = {});
+    // The settings record by key (exact, case-sensitive); an unknown key reads as an invalid QVariant.
+    // Maps come back as PersistentData::AccountTexts, in their stored order.
+    static QVariant getPersistentData(const QString& key,
+                                      const std::optional<QString>& filter = std::nullopt);
+    // True when the record changed; the changed record is then written to the box without waiting.
     static bool setPersistentData(const QString& key, const QVariant& value = {});
     static void writeResolutionRadio(int index, int width, int height, int flag);
 
