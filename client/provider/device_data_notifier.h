@@ -1,0 +1,38 @@
+#pragma once
+
+#include "commons/state/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct SupplierItem {
+    QString code;
+    QString name;
+    qint64 count = 0;
+    bool operator==(const SupplierItem&) const = default;
+};
+
+// The five provider lines in display order.
+const QList<SupplierItem>& supplierList();
+
+struct DeviceDataState {
+    QList<SupplierItem> supplierCodes = {SupplierItem{QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0}};
+    std::optional<QString> supplierCode = QStringLiteral("baiduyun");
+    bool operator==(const DeviceDataState&) const = default;
+};
+
+// The phone and group lists of the session and the active provider line.
+class DeviceDataNotifier : public Notifier<DeviceDataState> {
+public:
+    explicit DeviceDataNotifier(StateContainer& container) : Notifier(container) {}
+
+    void setLines(QList<SupplierItem> lines, std::optional<QString> active);
+    QCoro::Task<> filterDevices(std::optional<QString> supplierCode, std::optional<QString> keyword = std::nullopt);
+
+    // Switching the line drives the native host and the preview state; the device state fills this in.
+    static std::function<QCoro::Task<>(DeviceDataNotifier&, QString)>& lineSwitcher();
+};
