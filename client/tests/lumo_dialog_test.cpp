@@ -1,0 +1,375 @@
+#include "commons/widgets/lumo_dialog.h"
+#include "commons/async/hi_defend.h"
+#include "commons/timings.h"
+#include "commons/widgets/lumo_action.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "support/test_support.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <stdexcept>
+
+using test_support::runTask;
+
+namespace {
+
+// Collects what a show() completes with, without the test having to await it.
+struct Outcome {
+    bool done = false;
+    std::optional<QVariant> value;
+};
+
+std::shared_ptr<Outcome> track(QCoro::Task<std::optional<QVariant>> task) {
+    auto outcome = std::make_shared<Outcome>();
+    HiDefend::spawn([](QCoro::Task<std::optional<QVariant>> t, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
+        o->value = co_await std::move(t);
+        o->done = true;
+    }(std::move(task), outcome));
+    return outcome;
+}
+
+LumoDialog::Builder label(const QString& name) {
+    return [name] {
+        auto* l = new QLabel(name);
+        l->setObjectName(QStringLiteral("dialog:") + name);
+        l->setFixedSize(200, 120);
+        return l;
+    };
+}
+
+// Clicks where a user would: on whatever widget lies under the point (QTest sends to the widget given).
+void clickAt(QWidget& host, QPoint pos) {
+    QWidget* target = host.childAt(pos);
+    if (!target) target = &host;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&host, pos));
+}
+
+template <class W>
+QList<W*> visible(QWidget& host) {
+    QList<W*> shown;
+    for (W* w : host.findChildren<W*>()) {
+        if (w->isVisible()) shown << w;
+    }
+    return shown;
+}
+
+}  // namespace
+
+class LumoDialogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> host_;
+    QPushButton* page_ = nullptr;
+    int pageClicks_ = 0;
+    std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
+
+    // What the layer shows now: open dialogs bottom to top, then "loading" and "notice".
+    QString snapshot() {
+        QStringList parts;
+        QList<QWidget*> entries;
+        for (QObject* child : host_->children()) {
+            auto* entry = qobject_cast<QWidget*>(child);
+            if (!entry || !entry->isVisible() || entry == page_) continue;
+            for (QLabel* l : entry->findChildren<QLabel*>()) {
+                if (l->isVisible() && l->objectName().startsWith(QStringLiteral("dialog:")))
+                    parts << l->text();
+            }
+            if (!entry->findChildren<LumoLoadingWidget*>().isEmpty()) parts << QStringLiteral("loading");
+            if (qobject_cast<LumoNotifyWidget*>(entry)) parts << QStringLiteral("notice");
+        }
+        return parts.join(QLatin1Char(','));
+    }
+
+    bool pageTakesClicks() {
+        const int before = pageClicks_;
+        clickAt(*host_, QPoint(5, host_->height() - 5));
+        return pageClicks_ == before + 1;
+    }
+
+  private slots:
+    void init() {
+        timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
+            LumoDialogTimings{.toastMs = 30, .noticeMs = 400, .dialogOpenMs = 0, .fadeMs = 0});
+        host_ = std::make_unique<QWidget>();
+        host_->resize(900, 620);
+        page_ = new QPushButton(QStringLiteral("page"), host_.get());
+        page_->setGeometry(host_->rect());
+        pageClicks_ = 0;
+        connect(page_, &QPushButton::clicked, this, [this] { ++pageClicks_; });
+        host_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+        LumoDialog::setHost(host_.get());
+    }
+
+    void cleanup() {
+        LumoDialog::setHost(nullptr);
+        host_.reset();
+        timings_.reset();
+    }
+
+    void takeoverUnderOneTag() {
+        auto first = track(LumoDialog::show(label(QStringLiteral("A")), QStringLiteral("loginDialog")));
+        auto second = track(LumoDialog::show(label(QStringLiteral("B")), QStringLiteral("loginDialog")));
+        QTRY_COMPARE(snapshot(), QStringLiteral("B"));
+        QTRY_VERIFY(first->done);
+        QVERIFY(!first->value.has_value());
+        QVERIFY(!second->done);
+        QVERIFY(!pageTakesClicks());
+
+        LumoDialog::dismiss(QStringLiteral("loginDialog"), true);
+        QTRY_VERIFY(second->done);
+        QCOMPARE(second->value, std::optional<QVariant>(true));
+        QTRY_COMPARE(snapshot(), QString());
+        QVERIFY(pageTakesClicks());
+    }
+
+    void aNewHostEndsOpenDialogsWithoutResult() {
+        auto open = track(LumoDialog::show(label(QStringLiteral("A")), QStringLiteral("a")));
+        LumoDialog::setHost(nullptr);
+        QTRY_VERIFY(open->done);
+        QVERIFY(!open->value.has_value());
+        QTRY_COMPARE(snapshot(), QString());
+    }
+
+    void dismissPriorities_data() {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("left");
+
+        QTest::newRow("tagless: loading before dialog") << QStringList{"dialog:a", "loading"} << ""
+                                                        << "a";
+        QTest::newRow("tagless: notice before dialog") << QStringList{"dialog:a", "notice"} << ""
+                                                       << "a";
+        QTest::newRow("tagless: loading before notice") << QStringList{"notice", "loading"} << ""
+                                                        << "notice";
+        QTest::newRow("tagless: newest dialog") << QStringList{"dialog:a", "dialog:b"} << ""
+                                                << "a";
+        QTest::newRow("tag while only loading") << QStringList{"loading"} << "anyDialog"
+                                                << "";
+        QTest::newRow("tag with loading and dialog") << QStringList{"dialog:a", "dialog:b", "loading"} << "a"
+                                                     << "b,loading";
+        QTest::newRow("tag with loading and notice") << QStringList{"notice", "loading"} << "x"
+                                                     << "loading,notice";
+        QTest::newRow("unknown tag") << QStringList{"dialog:a"} << "x"
+                                     << "a";
+    }
+
+    void dismissPriorities() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, tag);
+        QFETCH(QString, left);
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (const QString& step : setup) {
+            if (step.startsWith(QStringLiteral("dialog:"))) {
+                const QString name = step.mid(7);
+                outcomes.push_back(track(LumoDialog::show(label(name), name)));
+            } else if (step == QStringLiteral("loading")) {
+                LumoDialog::showLoading(QStringLiteral("正在发送操作指令..."));
+            } else {
+                LumoDialog::showNotify(QStringLiteral("提示"), NoticeType::success);
+            }
+        }
+        QCoreApplication::processEvents();
+
+        LumoDialog::dismiss(tag, 7);
+        QTRY_COMPARE(snapshot(), left);
+        for (const auto& outcome : outcomes) {
+            // A dismissed dialog hands over the result; none is left waiting on a wrong one.
+            if (outcome->done) QCOMPARE(outcome->value, std::optional<QVariant>(7));
+        }
+    }
+
+    void loadingClosedInTheSameTurn_data() {
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("show, close") << QStringList{"show", "close"} << false;
+        QTest::newRow("show, tagless dismiss") << QStringList{"show", "dismiss"} << false;
+        QTest::newRow("show, close, show") << QStringList{"show", "close", "show"} << true;
+        QTest::newRow("show twice, close") << QStringList{"show", "show", "close"} << false;
+    }
+
+    void loadingClosedInTheSameTurn() {
+        QFETCH(QStringList, calls);
+        QFETCH(bool, shown);
+        for (const QString& call : calls) {
+            if (call == QStringLiteral("show")) LumoDialog::showLoading(QStringLiteral("加载中..."));
+            if (call == QStringLiteral("close")) LumoDialog::closeLoading();
+            if (call == QStringLiteral("dismiss")) LumoDialog::dismiss();
+        }
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), shown ? 1 : 0);
+        QCOMPARE(pageTakesClicks(), !shown);
+    }
+
+    void secondLoadingReusesTheOverlay() {
+        LumoDialog::showLoading(QStringLiteral("加载中..."));
+        LumoDialog::showLoading(QString());
+        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), 1);
+        auto* loading = visible<LumoLoadingWidget>(*host_).first();
+        QVERIFY(loading->shownText().isEmpty());
+        QCOMPARE(loading->sizeHint().height(), 58 + 2 * 20);
+    }
+
+    void toastsRunOneAfterTheOther() {
+        QStringList seen;
+        auto observe = [&] {
+            const auto toasts = visible<LumoToastWidget>(*host_);
+            if (toasts.size() > 1) seen << QStringLiteral("two at once");
+            const QString now = toasts.isEmpty() ? QString() : toasts.first()->text();
+            if (seen.isEmpty() || seen.last() != now) seen << now;
+            return seen.endsWith(QString()) && seen.size() > 1;
+        };
+        LumoDialog::showToast(QStringLiteral("保存成功"), true);
+        LumoDialog::showToast(QStringLiteral("请选择需允许操作的云机"));
+        QCOMPARE(visible<LumoToastWidget>(*host_).first()->iconResource(),
+                 QStringLiteral(":/icons/toast_success.svg"));
+        // Toasts neither dim the window nor take input.
+        QVERIFY(pageTakesClicks());
+        QTRY_VERIFY(observe());
+        QCOMPARE(seen, (QStringList{"保存成功", "请选择需允许操作的云机", QString()}));
+    }
+
+    void toastContent_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("success");  // -1: none
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("textShown");
+        QTest::newRow("icon only") << QString() << 1 << ":/icons/toast_success.svg" << false;
+        QTest::newRow("blank text, failure") << "  " << 0 << ":/icons/toast_failure.svg" << false;
+        QTest::newRow("text only") << "已复制" << -1 << "" << true;
+    }
+
+    void toastContent() {
+        QFETCH(QString, text);
+        QFETCH(int, success);
+        QFETCH(QString, icon);
+        QFETCH(bool, textShown);
+        LumoToastWidget toast(text, success < 0 ? std::nullopt : std::optional<bool>(success == 1));
+        QCOMPARE(toast.iconResource(), icon);
+        QCOMPARE(!toast.shownText().isEmpty(), textShown);
+        QVERIFY(toast.sizeHint().width() >= 200 && toast.sizeHint().width() <= 360);
+    }
+
+    void longTextShrinksThenElides() {
+        const QString longText = QString(QStringLiteral("云手机批量操作失败，请稍后重试。")).repeated(40);
+        LumoToastWidget toast(longText, false);
+        QCOMPARE(toast.sizeHint().width(), 360);
+        QCOMPARE(toast.shownText().font.pixelSize(), 12);
+        QCOMPARE(toast.shownText().lines.size(), 9);
+        QVERIFY(toast.shownText().lines.last().endsWith(QChar(0x2026)));
+
+        LumoNotifyWidget notice(longText, NoticeType::error);
+        QCOMPARE(notice.shownText().lines.size(), 2);
+        QVERIFY(notice.sizeHint().width() <= 360 + 2 * 16);
+    }
+
+    void newerNoticeReplacesAndRestarts() {
+        LumoDialog::showNotify(QStringLiteral("操作成功"), NoticeType::success);
+        QCOMPARE(visible<LumoNotifyWidget>(*host_).size(), 1);
+        auto* notice = visible<LumoNotifyWidget>(*host_).first();
+        auto* timer = notice->findChild<QTimer*>(QStringLiteral("lumoNoticeCloseTimer"));
+        QVERIFY(timer && timer->isActive());
+        QTRY_VERIFY(timer->remainingTime() < 200);
+
+        LumoDialog::showNotify(QStringLiteral("余额不足"), NoticeType::warning);
+        QCOMPARE(visible<LumoNotifyWidget>(*host_).size(), 1);
+        QCOMPARE(visible<LumoNotifyWidget>(*host_).first(), notice);
+        QCOMPARE(notice->text(), QStringLiteral("余额不足"));
+        QCOMPARE(notice->glowColor(), QColor(0xFF, 0xC0, 0x01));
+        QVERIFY2(timer->remainingTime() > 200, "the newer notice restarts the time");
+        // Top centre, and input passes through.
+        QCOMPARE(notice->geometry().top(), 0);
+        QVERIFY(qAbs(notice->geometry().center().x() - host_->width() / 2) <= 1);
+        QVERIFY(pageTakesClicks());
+        QTRY_COMPARE(visible<LumoNotifyWidget>(*host_).size(), 0);
+    }
+
+    void progressUpdatesOneDialog() {
+        LumoDialog::showProgress(0.5);
+        QTRY_COMPARE(visible<LumoProgressIndicator>(*host_).size(), 1);
+        auto* ring = visible<LumoProgressIndicator>(*host_).first();
+        QCOMPARE(ring->text(), QStringLiteral("50.00%"));
+
+        LumoDialog::showProgress(0.75);
+        QCOMPARE(visible<LumoProgressIndicator>(*host_).size(), 1);
+        QCOMPARE(visible<LumoProgressIndicator>(*host_).first(), ring);
+        QCOMPARE(ring->text(), QStringLiteral("75.00%"));
+        QCOMPARE(LumoProgressIndicator::percentText(0.125), QStringLiteral("12.50%"));
+
+        // The progress ring closes on a click beside it.
+        clickAt(*host_, QPoint(5, 5));
+        QTRY_COMPARE(visible<LumoProgressIndicator>(*host_).size(), 0);
+    }
+
+    void maskClickClosesOnlyWhenAllowed() {
+        auto kept = track(LumoDialog::show(label(QStringLiteral("kept")), QStringLiteral("kept")));
+        auto loose = track(
+            LumoDialog::show(label(QStringLiteral("loose")), QStringLiteral("daemonPlanConfigApp"), true));
+        clickAt(*host_, QPoint(5, 5));
+        QTRY_VERIFY(loose->done);
+        QVERIFY(!loose->value.has_value());
+        QCOMPARE(snapshot(), QStringLiteral("kept"));
+        // A click on the dialog itself is not a click on the mask.
+        auto* content = host_->findChild<QLabel*>(QStringLiteral("dialog:kept"));
+        QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(10, 10));
+        clickAt(*host_, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        QVERIFY(!kept->done);
+        QCOMPARE(snapshot(), QStringLiteral("kept"));
+    }
+
+    void actionSequence_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("success") << "200" << true << "";
+        QTest::newRow("refused with message") << "500:服务器繁忙" << false << "服务器繁忙";
+        QTest::newRow("refused without message") << "1002:" << false << "未定义错误";
+        QTest::newRow("no envelope") << "none" << false << "未定义错误";
+        QTest::newRow("throws after awaiting") << "throw" << false << "内部错误: 记录格式错误";
+        QTest::newRow("refusal thrown") << "refusal" << false << "未定义错误";
+        QTest::newRow("follow-up throws") << "followup" << false << "内部错误: 设备离线";
+    }
+
+    void actionSequence() {
+        QFETCH(QString, outcome);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, toast);
+        bool overlayDuringCall = false;
+        bool followedUp = false;
+        auto call = [&]() -> QCoro::Task<UserActionReply> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            const auto loading = visible<LumoLoadingWidget>(*host_);
+            overlayDuringCall =
+                loading.size() == 1 && loading.first()->text() == QStringLiteral("正在保存...");
+            if (outcome == QStringLiteral("throw")) throw std::runtime_error("记录格式错误");
+            if (outcome == QStringLiteral("refusal")) throw UserActionFailure(401, {});
+            if (outcome == QStringLiteral("none")) co_return UserActionReply{};
+            if (outcome == QStringLiteral("200") || outcome == QStringLiteral("followup"))
+                co_return UserActionReply::ok();
+            const auto parts = outcome.split(QLatin1Char(':'));
+            co_return UserActionReply{parts[0].toInt(), parts[1]};
+        };
+        auto onSuccess = [&]() -> QCoro::Task<> {
+            followedUp = true;
+            if (outcome == QStringLiteral("followup")) throw std::runtime_error("设备离线");
+            co_return;
+        };
+
+        QCOMPARE(runTask(runUserAction(QStringLiteral("正在保存..."), call, onSuccess)), succeeded);
+        QVERIFY(overlayDuringCall);
+        QCOMPARE(followedUp, succeeded || outcome == QStringLiteral("followup"));
+        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), 0);
+        const auto toasts = visible<LumoToastWidget>(*host_);
+        QCOMPARE(toasts.isEmpty() ? QString() : toasts.first()->text(), toast);
+        if (!toast.isEmpty())
+            QCOMPARE(toasts.first()->iconResource(), QStringLiteral(":/icons/toast_failure.svg"));
+        QVERIFY(pageTakesClicks());
+    }
+};
+
+QTEST_MAIN(LumoDialogTest)
+#include "lumo_dialog_test.moc"
