@@ -296,7 +296,8 @@ QCoro::Task<> BaiduSdkManager::_onControllerVisible(QVariantMap arguments) {
                              integerArgument(status));
         }
     } catch (const std::exception&) {
-        // the window report is repeated by the host; a failed update is not worth more than that
+        // a holder that cannot follow one window report is no reason to bother the user; the error
+        // guard only hears about reports of the wrong shape
         co_return;
     }
     if (!kindsFit) {
