@@ -4,6 +4,8 @@ namespace standin {
 
 void registerAllHandlers(Routes& routes) {
     registerUserHandlers(routes);
+    registerShopHandlers(routes);
+    registerOrderHandlers(routes);
 }
 
 }  // namespace standin

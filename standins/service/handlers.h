@@ -9,5 +9,7 @@ class Routes;
 void registerAllHandlers(Routes& routes);
 
 void registerUserHandlers(Routes& routes);
+void registerShopHandlers(Routes& routes);
+void registerOrderHandlers(Routes& routes);
 
 }  // namespace standin
