@@ -1,14 +1,24 @@
 #include "commons/async/hi_defend.h"
+#include "commons/async/tlr_application.h"
+#include "commons/native/default_endpoints.h"
+#include "screen/app_root.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    TlrApplication app(argc, argv);
     HiDefend::installTerminateHandler();
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tellura云手机"));
-    window.resize(1600, 900);
-    window.show();
-    return app.exec();
+    installDefaultNativeEndpoints();
+
+    std::unique_ptr<AppRoot> root;
+    auto start = [](std::unique_ptr<AppRoot>& slot) -> QCoro::Task<> {
+        slot = co_await startClient();
+        if (!slot) QCoreApplication::exit(1);
+    };
+    // Started from the running loop, so that a failed start can end it.
+    QTimer::singleShot(0, &app, [&] { HiDefend::spawn(start(root)); });
+    const int status = app.exec();
+    root.reset();
+    return status;
 }

@@ -1,0 +1,84 @@
+#include "provider/user_data_notifier.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/global_settings.h"
+#include "commons/native/baidu_sdk_manager.h"
+#include "commons/state/state_container.h"
+#include "provider/home_page_notifier.h"
+
+double UserDataState::deviceListWidth() const {
+    switch (deviceListWidthStatus) {
+        case -1: return 0;
+        case 1: return 520;
+        default: return 300;
+    }
+}
+
+UserDataNotifier::UserDataNotifier(StateContainer& container) : Notifier(container) {
+    // The settings accessors resolve per-account keys against whoever is signed in.
+    global_settings::setSignedInAccountReader([](StateContainer& c) -> std::optional<QString> {
+        const UserDataState& s = c.get<UserDataNotifier>().state();
+        return s.data ? s.data->mobile : std::nullopt;
+    });
+}
+
+std::vector<UserDataNotifier::CleanUpStep>& UserDataNotifier::switchUserSteps() {
+    static std::vector<CleanUpStep> steps;
+    return steps;
+}
+
+void UserDataNotifier::addSwitchUserStep(CleanUpStep step) { switchUserSteps().push_back(std::move(step)); }
+
+std::function<void(bool)>& UserDataNotifier::popupPoller() {
+    static std::function<void(bool)> poller;
+    return poller;
+}
+
+void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInfoData> data) {
+    container().get<HomePageNotifier>().switchActivePage(0);
+    if (!token && !data) {
+        if (popupPoller()) popupPoller()(false);
+    } else {
+        UserDataState next = state();
+        if (token) next.token = std::move(token);
+        if (data) next.data = std::move(data);
+        setState(std::move(next));
+        if (popupPoller()) popupPoller()(true);
+    }
+    const QString mobile = state().data && state().data->mobile ? *state().data->mobile : QString();
+    HiDefend::spawn(BaiduSdkManager::initialize().switchUser(mobile));
+}
+
+QCoro::Task<> UserDataNotifier::switchUser() {
+    container().get<HomePageNotifier>().switchActivePage(0);
+    for (const CleanUpStep& step : switchUserSteps()) co_await step();
+    if (popupPoller()) popupPoller()(false);
+    UserDataState next = state();
+    next.token = QString();
+    next.data = UserInfoData{};
+    setState(std::move(next));
+}
+
+void UserDataNotifier::updateUserData(const Json& map) {
+    if (!state().data || !map.is_object() || map.empty()) return;
+    Json merged = state().data->toJson();
+    for (const auto& [key, value] : map.items()) merged[key] = value;
+    UserDataState next = state();
+    next.data = UserInfoData::fromJson(merged);
+    setState(std::move(next));
+}
+
+void UserDataNotifier::expandDeviceList(bool widen) {
+    const int status = state().deviceListWidthStatus;
+    const int next = widen ? std::min(status + 1, 1) : std::max(status - 1, -1);
+    if (next == status) return;
+    UserDataState s = state();
+    s.deviceListWidthStatus = next;
+    setState(std::move(s));
+}
+
+void UserDataNotifier::setMessageUnreadNum(qint64 count) {
+    UserDataState s = state();
+    s.messageUnreadNum = count;
+    setState(std::move(s));
+}

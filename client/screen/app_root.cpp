@@ -1,0 +1,79 @@
+#include "screen/app_root.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/global.h"
+#include "commons/log/tlr_logs.h"
+#include "commons/native/baidu_sdk_manager.h"
+#include "commons/system_tray_manager.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "provider/global_data_notifier.h"
+#include "screen/main_window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+void AppRoot::applyTheme() {
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+}
+
+AppRoot::AppRoot() {
+    applyTheme();
+    // Reading the settings holder sets Global::ref for code outside the screens.
+    container_.get<GlobalDataNotifier>();
+    window_ = std::make_unique<MainWindow>(container_);
+    SystemTrayManager::instance().setMainWindow(window_.get());
+    LumoDialog::setHost(window_.get());
+}
+
+AppRoot::~AppRoot() {
+    HiDefend::spawn(SystemTrayManager::instance().destroy());
+    SystemTrayManager::instance().setMainWindow(nullptr);
+    window_.reset();
+    if (Global::ref == &container_) Global::ref = nullptr;
+}
+
+void AppRoot::onMainWindowReady() {
+    MainWindow& w = *window_;
+    w.setWindowTitle(QStringLiteral("Tellura云手机"));
+    const QSize size(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        w.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+    }
+    w.setMinimumSize(size);
+    w.resize(size);
+    w.show();
+
+    auto askScale = [](QPointer<MainWindow> window) -> QCoro::Task<> {
+        try {
+            const QVariant answer = co_await BaiduSdkManager::initialize().getScreenScale();
+            const QVariantMap map = answer.toMap();
+            if (answer.typeId() != QMetaType::QVariantMap || !map.contains(QStringLiteral("result")) ||
+                !map.contains(QStringLiteral("dpi")))
+                throw std::runtime_error("unexpected answer");
+            if (map.value(QStringLiteral("result")).toBool() && window) window->showMaximized();
+            const QVariant dpi = map.value(QStringLiteral("dpi"));
+            if (dpi.typeId() != QMetaType::Double && dpi.typeId() != QMetaType::Float)
+                throw std::runtime_error("dpi is not a real number");
+        } catch (...) {
+            TlrLogs::warn(QStringLiteral("读取屏幕缩放失败：") + describeException(std::current_exception()));
+        }
+    };
+    HiDefend::spawn(askScale(&w));
+    HiDefend::spawn(SystemTrayManager::instance().initialize());
+}
+
+QCoro::Task<std::unique_ptr<AppRoot>> startClient() {
+    try {
+        co_await Global::initialize();
+    } catch (...) {
+        TlrLogs::error(QStringLiteral("应用初始化失败，主窗口可能无法显示。"), describeException(std::current_exception()));
+        co_return std::unique_ptr<AppRoot>();
+    }
+    auto root = std::make_unique<AppRoot>();
+    root->onMainWindowReady();
+    co_return root;
+}

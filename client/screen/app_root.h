@@ -1,0 +1,33 @@
+#pragma once
+
+#include "commons/state/state_container.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class MainWindow;
+
+// The running client: the state container of the whole client and the main window. Built only once
+// the start-up sequence has succeeded; tearing it down removes the tray icon.
+class AppRoot {
+public:
+    AppRoot();
+    ~AppRoot();
+
+    StateContainer& container() { return container_; }
+    MainWindow& window() { return *window_; }
+
+    // Title, centring, size and showing; then the screen-scale question and the tray, not awaited.
+    void onMainWindowReady();
+
+    static void applyTheme();
+
+private:
+    StateContainer container_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+// Runs the start-up sequence; on success builds the root and shows the window. On failure logs the
+// reason and answers null: no window is ever shown.
+QCoro::Task<std::unique_ptr<AppRoot>> startClient();

@@ -1,0 +1,205 @@
+#include "screen/app_title_bar.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/state/state_container.h"
+#include "commons/svg_icon.h"
+#include "provider/device_data_notifier.h"
+#include "provider/home_page_notifier.h"
+#include "provider/user_data_notifier.h"
+#include "screen/close_window_button.h"
+#include "screen/frame_colors.h"
+#include "screen/frame_seams.h"
+
+#include <QComboBox>
+#include <QCoro/QCoroNetworkReply>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+QToolButton* windowButton(const QString& icon, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setIcon(QIcon(svgPixmap(icon, QSize(16, 16))));
+    b->setIconSize(QSize(16, 16));
+    b->setFixedSize(40, 40);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                    "QToolButton:hover { background: %1; }")
+                         .arg(frame_colors::hover.name()));
+    return b;
+}
+
+class ClickableChip : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onPress;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint()) && onPress) onPress();
+    }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+QNetworkAccessManager& avatarNetwork() {
+    static QNetworkAccessManager manager;
+    return manager;
+}
+
+}  // namespace
+
+AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("appTitleBar"));
+    setFixedHeight(kHeight);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#appTitleBar { background: %1; } QLabel { color: %2; font-size: 13px; }")
+                      .arg(frame_colors::titleBarBackground.name(), frame_colors::titleBarText.name()));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 0, 0);
+    row->setSpacing(0);
+
+    row->addWidget(new QLabel(QStringLiteral("线路："), this));
+    lines_ = new QComboBox(this);
+    lines_->setFixedWidth(116);
+    lines_->setPlaceholderText(QStringLiteral("暂无设备"));
+    row->addWidget(lines_);
+    row->addStretch(1);
+
+    auto* chip = new ClickableChip(this);
+    chip->setCursor(Qt::PointingHandCursor);
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(4, 0, 4, 0);
+    chipRow->setSpacing(6);
+    avatar_ = new QLabel(chip);
+    avatar_->setFixedSize(18, 18);
+    userLabel_ = new QLabel(chip);
+    chipRow->addWidget(avatar_);
+    chipRow->addWidget(userLabel_);
+    chip->onPress = [this] { pressUserChip(); };
+    userChip_ = chip;
+    row->addWidget(chip);
+
+    row->addSpacing(20);
+    messageButton_ = windowButton(QStringLiteral(":/svg/message_center_read.svg"), this);
+    messageButton_->setIconSize(QSize(20, 20));
+    connect(messageButton_, &QToolButton::clicked, this, [this] { pressMessageButton(); });
+    row->addWidget(messageButton_);
+
+    row->addSpacing(43);
+    auto* minimise = windowButton(QStringLiteral(":/svg/window_minimize.svg"), this);
+    minimise->setObjectName(QStringLiteral("minimiseButton"));
+    connect(minimise, &QToolButton::clicked, this, [this] { pressMinimise(); });
+    row->addWidget(minimise);
+    maximiseButton_ = windowButton(QStringLiteral(":/svg/window_maximize.svg"), this);
+    maximiseButton_->setObjectName(QStringLiteral("maximiseButton"));
+    connect(maximiseButton_, &QToolButton::clicked, this, [this] { pressMaximiseOrRestore(); });
+    row->addWidget(maximiseButton_);
+    auto* close = new MyCloseWindowsButton(container_, this);
+    row->addWidget(close);
+
+    connect(lines_, &QComboBox::activated, this, [this](int index) {
+        if (updatingLines_ || index < 0) return;
+        const QString code = lines_->itemData(index).toString();
+        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(code));
+    });
+    connect(&container_.get<DeviceDataNotifier>(), &NotifierBase::changed, this, [this] { refreshLines(); });
+    connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, [this] { refreshUser(); });
+    refreshLines();
+    refreshUser();
+    if (window()) maximised_ = window()->isMaximized();
+}
+
+void AppTitleBar::refreshLines() {
+    const DeviceDataState& s = container_.get<DeviceDataNotifier>().state();
+    updatingLines_ = true;
+    lines_->clear();
+    int selected = -1;
+    for (const SupplierItem& line : s.supplierCodes) {
+        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), line.code);
+        if (s.supplierCode && line.code == *s.supplierCode) selected = lines_->count() - 1;
+    }
+    lines_->setCurrentIndex(selected);
+    updatingLines_ = false;
+}
+
+void AppTitleBar::refreshUser() {
+    const UserDataState& s = container_.get<UserDataNotifier>().state();
+    userLabel_->setText(userText());
+    messageButton_->setVisible(s.isLoggedIn());
+    messageIcon_ = s.messageUnreadNum >= 1 ? QStringLiteral(":/svg/message_center_unread.svg")
+                                           : QStringLiteral(":/svg/message_center_read.svg");
+    messageButton_->setIcon(QIcon(svgPixmap(messageIcon_, QSize(20, 20))));
+
+    const QString url = s.data && s.data->userIcon ? *s.data->userIcon : QString();
+    if (url == avatarUrl_ && !avatar_->pixmap().isNull()) return;
+    avatarUrl_ = url;
+    avatar_->setPixmap(svgPixmap(QStringLiteral(":/svg/ic_user.svg"), QSize(18, 18)));
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (url.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
+    auto load = [](QPointer<AppTitleBar> self, QUrl address) -> QCoro::Task<> {
+        std::unique_ptr<QNetworkReply> reply(avatarNetwork().get(QNetworkRequest(address)));
+        co_await reply.get();
+        if (!self || self->avatarUrl_ != address.toString()) co_return;
+        QPixmap image;
+        if (reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll()))
+            self->avatar_->setPixmap(image.scaled(18, 18, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    };
+    HiDefend::spawn(load(this, address));
+}
+
+QString AppTitleBar::userText() const {
+    const UserDataState& s = container_.get<UserDataNotifier>().state();
+    if (!s.isLoggedIn()) return QStringLiteral("未登录");
+    return s.data->userNick.value_or(QStringLiteral("请设置用户名"));
+}
+
+bool AppTitleBar::messageButtonVisible() const { return !messageButton_->isHidden(); }
+
+void AppTitleBar::pressUserChip() {
+    if (container_.get<UserDataNotifier>().state().isLoggedIn()) {
+        container_.get<HomePageNotifier>().switchActivePage(4);
+    } else if (frame_seams::openLoginDialog()) {
+        frame_seams::openLoginDialog()();
+    }
+}
+
+void AppTitleBar::pressMessageButton() {
+    if (frame_seams::openMessageCenter()) HiDefend::spawn(frame_seams::openMessageCenter()());
+}
+
+void AppTitleBar::pressMaximiseOrRestore() {
+    QWidget* w = window();
+    if (maximised_) {
+        w->showNormal();
+    } else {
+        w->showMaximized();
+    }
+    maximised_ = !maximised_;
+    maximiseButton_->setIcon(QIcon(svgPixmap(
+        maximised_ ? QStringLiteral(":/svg/window_restore.svg") : QStringLiteral(":/svg/window_maximize.svg"), QSize(16, 16))));
+}
+
+void AppTitleBar::pressMinimise() { window()->showMinimized(); }
+
+void AppTitleBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle->startSystemMove()) return;
+    dragOffset_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+}
+
+void AppTitleBar::mouseMoveEvent(QMouseEvent* event) {
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - *dragOffset_);
+}
+
+void AppTitleBar::mouseReleaseEvent(QMouseEvent*) { dragOffset_.reset(); }
+
+void AppTitleBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+class StateContainer;
+
+// The strip across the top of the page area: line selector, user chip, message button and the
+// window buttons. The whole strip moves the window.
+class AppTitleBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppTitleBar(StateContainer& container, QWidget* parent = nullptr);
+
+    bool maximised() const { return maximised_; }
+    QComboBox* lineSelector() const { return lines_; }
+    QString userText() const;
+    bool messageButtonVisible() const;
+    QString messageIcon() const { return messageIcon_; }
+
+    void pressUserChip();
+    void pressMessageButton();
+    void pressMaximiseOrRestore();
+    void pressMinimise();
+
+    static constexpr int kHeight = 40;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void refreshLines();
+    void refreshUser();
+
+    StateContainer& container_;
+    QComboBox* lines_ = nullptr;
+    QLabel* avatar_ = nullptr;
+    QLabel* userLabel_ = nullptr;
+    QWidget* userChip_ = nullptr;
+    QToolButton* messageButton_ = nullptr;
+    QToolButton* maximiseButton_ = nullptr;
+    QString messageIcon_;
+    QString avatarUrl_;
+    bool maximised_ = false;
+    bool updatingLines_ = false;
+    std::optional<QPoint> dragOffset_;
+};

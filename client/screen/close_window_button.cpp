@@ -1,0 +1,52 @@
+#include "screen/close_window_button.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/global.h"
+#include "commons/state/state_container.h"
+#include "commons/svg_icon.h"
+#include "commons/system_tray_manager.h"
+#include "provider/device_data_notifier.h"
+#include "screen/close_window_dialog.h"
+#include "screen/frame_colors.h"
+
+MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* parent)
+    : QToolButton(parent), container_(container) {
+    setObjectName(QStringLiteral("closeButton"));
+    setIcon(QIcon(svgPixmap(QStringLiteral(":/svg/window_close.svg"), QSize(16, 16))));
+    setIconSize(QSize(16, 16));
+    setFixedSize(40, 40);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                 "QToolButton:hover { background: #E81123; }"));
+    connect(this, &QToolButton::clicked, this, [this] { HiDefend::spawn(decide()); });
+}
+
+std::function<void(bool)>& MyCloseWindowsButton::setSyncOperation() {
+    static std::function<void(bool)> f;
+    return f;
+}
+
+QCoro::Task<> MyCloseWindowsButton::decide() {
+    QPointer<QWidget> mainWindow = window();
+    const bool closeSilently = Global::getPersistentData(QStringLiteral("closeSilently")).toBool();
+    const bool quitOnClose = Global::getPersistentData(QStringLiteral("quitOnClose")).toBool();
+    if (!closeSilently) {
+        const std::optional<int> choice = co_await CloseWindowDialog::show(container_);
+        if (!mainWindow) co_return;
+        if (choice == 0) {
+            mainWindow->close();
+        } else if (choice == 1) {
+            co_await SystemTrayManager::instance().minimizeToTray();
+        }
+        co_return;
+    }
+    if (quitOnClose) {
+        const auto* devices = Global::ref ? Global::ref->find<DeviceDataNotifier>() : nullptr;
+        if (devices && devices->state().supplierCode == QStringLiteral("zijieyun") && setSyncOperation())
+            setSyncOperation()(false);
+        if (mainWindow) mainWindow->close();
+        co_return;
+    }
+    co_await SystemTrayManager::instance().minimizeToTray();
+}

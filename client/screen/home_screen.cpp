@@ -1,0 +1,67 @@
+#include "screen/home_screen.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/l10n/app_localizations.h"
+#include "commons/state/state_container.h"
+#include "provider/home_page_notifier.h"
+#include "screen/app_title_bar.h"
+#include "screen/frame_seams.h"
+#include "screen/left_bar.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+HomeScreen::HomeScreen(StateContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    const AppLocalizations& texts = AppLocalizations::of();
+    const QList<LeftBarTab> tabs = {
+        {QStringLiteral("assets/svg/ic_devices.svg"), texts.devices(), std::nullopt},
+        {QStringLiteral("assets/svg/ic_uploads.svg"), texts.cloudDisk(), std::nullopt},
+        {QStringLiteral("assets/svg/ic_payments.svg"), texts.purchase(), std::nullopt},
+        {QStringLiteral("assets/svg/ic_exchange.svg"), texts.exchangeCode(), 5},
+        {QStringLiteral("assets/svg/ic_connect.svg"), texts.customerService(), 3},
+    };
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    leftBar_ = new HomeLeftBar(container_, tabs, this);
+    row->addWidget(leftBar_);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    titleBar_ = new AppTitleBar(container_, this);
+    column->addWidget(titleBar_);
+    stack_ = new QStackedWidget(this);
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        pages_[i] = new QWidget(stack_);
+        pages_[i]->setObjectName(QStringLiteral("homePage%1").arg(i));
+        auto* holder = new QVBoxLayout(pages_[i]);
+        holder->setContentsMargins(0, 0, 0, 0);
+        stack_->addWidget(pages_[i]);
+    }
+    column->addWidget(stack_, 1);
+    row->addLayout(column, 1);
+
+    auto& pages = container_.get<HomePageNotifier>();
+    connect(&pages, &NotifierBase::changed, this, [this, &pages] { showPage(pages.state().activePage); });
+    showPage(pages.state().activePage);
+
+    if (frame_seams::startupCheck()) {
+        QTimer::singleShot(0, this, [] { HiDefend::spawn(frame_seams::startupCheck()()); });
+    }
+}
+
+int HomeScreen::currentPage() const { return stack_->currentIndex(); }
+
+void HomeScreen::showPage(qint64 index) {
+    if (index < 0 || index >= qint64(pages_.size())) return;
+    QWidget* holder = pages_[std::size_t(index)];
+    if (holder->layout()->isEmpty()) {
+        const auto& build = frame_seams::pageBuilders()[std::size_t(index)];
+        if (build) holder->layout()->addWidget(build(holder));
+    }
+    stack_->setCurrentIndex(int(index));
+}

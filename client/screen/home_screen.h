@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class AppTitleBar;
+class HomeLeftBar;
+class QStackedWidget;
+class StateContainer;
+
+// The client's one screen: left bar, title bar and the six pages, switched only through
+// HomePageNotifier. Pages are built when first shown.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeScreen(StateContainer& container, QWidget* parent = nullptr);
+
+    HomeLeftBar* leftBar() const { return leftBar_; }
+    AppTitleBar* titleBar() const { return titleBar_; }
+    int currentPage() const;
+    QWidget* page(int index) const { return pages_.at(std::size_t(index)); }
+
+private:
+    void showPage(qint64 index);
+
+    StateContainer& container_;
+    HomeLeftBar* leftBar_ = nullptr;
+    AppTitleBar* titleBar_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    std::array<QWidget*, 6> pages_{};
+};

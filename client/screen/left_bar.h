@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class StateContainer;
+
+struct LeftBarTab {
+    QString icon;
+    QString label;
+    std::optional<qint64> page;  // absent: the tab's position
+};
+
+// The dark column of page tabs at the left of the home shell.
+class HomeLeftBar : public QWidget {
+    Q_OBJECT
+public:
+    HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWidget* parent = nullptr);
+
+    qint64 pageOf(int index) const;
+    void pressTab(int index);
+    const QList<LeftBarTab>& tabs() const { return tabs_; }
+
+    static constexpr int kWidth = 60;
+    static constexpr int kTabHeight = 52;
+    static constexpr int kTabSpacing = 30;
+
+private:
+    StateContainer& container_;
+    QList<LeftBarTab> tabs_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class HomeScreen;
+class StateContainer;
+
+// The frameless main window: a blue border around the white home shell, with the dialog overlay
+// layer above it.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(StateContainer& container, QWidget* parent = nullptr);
+    HomeScreen* home() const { return home_; }
+
+    static constexpr int kMinimumWidth = 1600;
+    static constexpr int kMinimumHeight = 900;
+
+private:
+    HomeScreen* home_ = nullptr;
+};

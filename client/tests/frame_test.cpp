@@ -1,0 +1,312 @@
+#include "commons/async/tlr_application.h"
+#include "commons/l10n/app_localizations.h"
+#include "commons/log/tlr_logs.h"
+#include "commons/native/method_channel.h"
+#include "commons/state/state_container.h"
+#include "commons/system_tray_manager.h"
+#include "provider/device_data_notifier.h"
+#include "provider/home_page_notifier.h"
+#include "provider/user_data_notifier.h"
+#include "routes/route_manager.h"
+#include "screen/app_title_bar.h"
+#include "screen/frame_seams.h"
+#include "screen/left_bar.h"
+#include "support/test_support.h"
+
+#include "native_host_standin.h"
+
+#include <QCoro/QCoroTimer>
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+using test_support::ScopedExecutableDirectory;
+
+namespace {
+
+int countInLog(const QString& needle) {
+    QFile file(TlrLogs::filePath());
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return QString::fromUtf8(file.readAll()).count(needle);
+}
+
+struct TrayCalls {
+    int installs = 0;
+    int destroys = 0;
+    QStringList menu;
+    std::function<void(const QString&)> handler;
+};
+
+class FakeTray : public TrayFacility {
+public:
+    FakeTray(TrayCalls& calls, bool available, int installDelayMs = 0)
+        : calls_(calls), available_(available), delayMs_(installDelayMs) {}
+    QCoro::Task<bool> setIcon(QString, QString) override {
+        ++calls_.installs;
+        if (delayMs_ > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs_));
+        co_return available_;
+    }
+    QCoro::Task<bool> setToolTip(QString) override { co_return available_; }
+    QCoro::Task<bool> setContextMenu(QList<TrayMenuEntry> entries) override {
+        calls_.menu.clear();
+        for (const auto& e : entries) calls_.menu << e.label;
+        entries_ = entries;
+        co_return true;
+    }
+    QCoro::Task<> attachMenu() override { co_return; }
+    QCoro::Task<> popUpContextMenu() override { co_return; }
+    QCoro::Task<> destroy() override {
+        ++calls_.destroys;
+        co_return;
+    }
+    void setEventHandler(std::function<void(const QString&)> handler) override { calls_.handler = std::move(handler); }
+
+private:
+    TrayCalls& calls_;
+    bool available_;
+    int delayMs_;
+    QList<TrayMenuEntry> entries_;
+};
+
+UserInfoData userWith(std::optional<QString> nick) {
+    UserInfoData d;
+    d.mobile = QStringLiteral("13800000000");
+    d.userNick = std::move(nick);
+    return d;
+}
+
+}  // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        host_ = new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this);
+        native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"), host_);
+    }
+
+    void init() {
+        loginOpened_ = 0;
+        purchasePages_.clear();
+        frame_seams::openLoginDialog() = [this] { ++loginOpened_; };
+        frame_seams::switchPurchaseSubPage() = [this](QString page) -> QCoro::Task<> {
+            purchasePages_ << page;
+            co_return;
+        };
+    }
+
+    void exceptionFromAButtonHandlerIsLoggedOnce() {
+        ScopedExecutableDirectory exeDir;
+        QPushButton button(QStringLiteral("boom"));
+        button.resize(80, 30);
+        button.show();
+        int presses = 0;
+        connect(&button, &QPushButton::clicked, &button, [&] {
+            ++presses;
+            throw std::runtime_error("handler failed");
+        });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+        QCOMPARE(countInLog(QStringLiteral("HiDefend report error.")), 1);
+        QCOMPARE(countInLog(QStringLiteral("handler failed")), 1);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 2);  // still running and handling input
+    }
+
+    void localisationResolvesToTheSameLabels_data() {
+        QTest::addColumn<QStringList>("preferred");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("chinese") << QStringList{"zh-TW"} << "zh";
+        QTest::newRow("english") << QStringList{"en-GB"} << "en";
+        QTest::newRow("spanish") << QStringList{"es-MX"} << "es";
+        QTest::newRow("french falls back") << QStringList{"fr-FR"} << "en";
+        QTest::newRow("first supported wins") << QStringList{"fr", "es", "zh"} << "es";
+    }
+    void localisationResolvesToTheSameLabels() {
+        QFETCH(QStringList, preferred);
+        QFETCH(QString, table);
+        const AppLocalizations& t = AppLocalizations::resolve(preferred);
+        QCOMPARE(t.localeName(), table);
+        QCOMPARE(QStringList({t.devices(), t.cloudDisk(), t.purchase(), t.exchangeCode(), t.customerService()}),
+                 QStringList({"设备", "云盘", "购买", "兑换码", "客服"}));
+    }
+    void deprecatedLanguageCodes() {
+        QVERIFY(!AppLocalizations::isSupported(QStringLiteral("iw")));
+        QVERIFY(AppLocalizations::isSupported(QStringLiteral("zh_CN")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AppLocalizations::lookupAppLocalizations("fr"));
+    }
+
+    void everyRouteLeadsHome() {
+        int built = 0;
+        RouteManager router([&](QWidget*) {
+            ++built;
+            return static_cast<QWidget*>(nullptr);
+        });
+        router.routeWithSetting(QStringLiteral("LoginScreen"), nullptr);
+        router.routeWithSetting(QStringLiteral("/"), nullptr);
+        router.unknowRouteWithSetting(nullptr);
+        QCOMPARE(built, 3);
+        QCOMPARE(RouteManager::mapForApp({}).keys(), QStringList{QStringLiteral("LoginScreen")});
+    }
+
+    void switchingPagesClearsTheCloudSelectionAndRepublishes() {
+        StateContainer container;
+        int cleared = 0;
+        HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
+        auto& pages = container.get<HomePageNotifier>();
+        QSignalSpy spy(&pages, &NotifierBase::changed);
+        pages.switchActivePage(1);
+        pages.switchActivePage(1);
+        QCOMPARE(cleared, 2);
+        QCOMPARE(spy.count(), 2);
+        pages.switchActivePage(3);
+        QCOMPARE(cleared, 2);
+        QCOMPARE(pages.state().activePage, 3);
+        HomePageNotifier::clearCloudSelection() = nullptr;
+    }
+
+    void sessionStateRules() {
+        StateContainer container;
+        auto& user = container.get<UserDataNotifier>();
+        QVERIFY(!user.state().isLoggedIn());
+        user.login(QStringLiteral("tok"));
+        QVERIFY(!user.state().isLoggedIn());  // a token without a record
+        user.login(std::nullopt, userWith(std::nullopt));
+        QVERIFY(user.state().isLoggedIn());
+        QTRY_COMPARE(host_->settings().user, QStringLiteral("13800000000"));
+        test_support::runTask(user.switchUser());
+        QCOMPARE(user.state().token, std::optional<QString>(QString()));
+        QVERIFY(!user.state().isLoggedIn());
+        QSignalSpy spy(&user, &NotifierBase::changed);
+        user.expandDeviceList(true);
+        user.expandDeviceList(true);
+        QCOMPARE(user.state().deviceListWidth(), 520.0);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void leftBarSignedOut() {
+        StateContainer container;
+        HomeLeftBar bar(container, tabs());
+        bar.pressTab(2);
+        QCOMPARE(loginOpened_, 1);
+        QCOMPARE(container.get<HomePageNotifier>().state().activePage, 0);
+        bar.pressTab(0);  // the active tab: nothing, not even the login dialog
+        QCOMPARE(loginOpened_, 1);
+    }
+
+    void leftBarSignedIn_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<qint64>("page");
+        QTest::newRow("购买") << 2 << qint64(2);
+        QTest::newRow("兑换码") << 3 << qint64(5);
+        QTest::newRow("客服") << 4 << qint64(3);
+        QTest::newRow("云盘") << 1 << qint64(1);
+    }
+    void leftBarSignedIn() {
+        QFETCH(int, tab);
+        QFETCH(qint64, page);
+        StateContainer container;
+        container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
+        HomeLeftBar bar(container, tabs());
+        bar.pressTab(tab);
+        QCOMPARE(container.get<HomePageNotifier>().state().activePage, page);
+        QCOMPARE(loginOpened_, 0);
+        QCOMPARE(purchasePages_, page == 2 ? QStringList{QStringLiteral("purchase")} : QStringList{});
+    }
+
+    void pressingTheActiveTabAgainDoesNothing() {
+        StateContainer container;
+        container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
+        int cleared = 0;
+        HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
+        HomeLeftBar bar(container, tabs());
+        bar.pressTab(1);
+        bar.pressTab(1);
+        QCOMPARE(cleared, 1);
+        HomePageNotifier::clearCloudSelection() = nullptr;
+    }
+
+    void titleBarTexts() {
+        StateContainer container;
+        QWidget window;
+        auto* bar = new AppTitleBar(container, &window);
+        QCOMPARE(bar->userText(), QStringLiteral("未登录"));
+        QVERIFY(!bar->messageButtonVisible());
+        QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路一(0)"));
+
+        container.get<DeviceDataNotifier>().setLines({}, std::nullopt);
+        QCOMPARE(bar->lineSelector()->count(), 0);
+        QCOMPARE(bar->lineSelector()->placeholderText(), QStringLiteral("暂无设备"));
+        container.get<DeviceDataNotifier>().setLines(
+            {{"baiduyun", "线路一", 3}, {"zijieyun", "线路三", 12}}, QStringLiteral("zijieyun"));
+        QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路三(12)"));
+
+        auto& user = container.get<UserDataNotifier>();
+        user.login(QStringLiteral("tok"), userWith(std::nullopt));
+        QCOMPARE(bar->userText(), QStringLiteral("请设置用户名"));
+        QVERIFY(bar->messageButtonVisible());
+        QCOMPARE(bar->messageIcon(), QStringLiteral(":/svg/message_center_read.svg"));
+        user.setMessageUnreadNum(1);
+        QCOMPARE(bar->messageIcon(), QStringLiteral(":/svg/message_center_unread.svg"));
+        user.updateUserData(Json{{"userNick", "小明"}});
+        QCOMPARE(bar->userText(), QStringLiteral("小明"));
+        bar->pressUserChip();
+        QCOMPARE(container.get<HomePageNotifier>().state().activePage, 4);
+    }
+
+    void noTrayMinimisesToTheTaskbarAndLogs() {
+        ScopedExecutableDirectory exeDir;
+        TrayCalls calls;
+        SystemTrayManager::resetForTesting(std::make_unique<FakeTray>(calls, false));
+        QWidget window;
+        window.show();
+        SystemTrayManager::instance().setMainWindow(&window);
+        test_support::runTask(SystemTrayManager::instance().minimizeToTray());
+        QVERIFY(window.isMinimized());
+        QVERIFY(!window.isHidden());
+        QCOMPARE(countInLog(QStringLiteral("系统托盘操作失败。")), 1);
+        QCOMPARE(countInLog(QStringLiteral("托盘图标未能安装。")), 1);
+        QCOMPARE(calls.destroys, 1);
+    }
+
+    void twoQuickMinimiseRequestsInstallOnce() {
+        TrayCalls calls;
+        SystemTrayManager::resetForTesting(std::make_unique<FakeTray>(calls, true, 20));
+        QWidget window;
+        window.show();
+        SystemTrayManager::instance().setMainWindow(&window);
+        auto both = []() -> QCoro::Task<> {
+            auto first = SystemTrayManager::instance().minimizeToTray();
+            auto second = SystemTrayManager::instance().minimizeToTray();
+            co_await std::move(first);
+            co_await std::move(second);
+        };
+        test_support::runTask(both());
+        QCOMPARE(calls.installs, 1);
+        QVERIFY(window.isHidden());
+        QCOMPARE(calls.menu, QStringList({"打开", "", "最小化到托盘", "", "退出"}));
+        calls.handler(QStringLiteral("double-click"));
+        QTRY_VERIFY(window.isVisible());
+    }
+
+private:
+    static QList<LeftBarTab> tabs() {
+        return {{"assets/svg/ic_devices.svg", "设备", std::nullopt},
+                {"assets/svg/ic_uploads.svg", "云盘", std::nullopt},
+                {"assets/svg/ic_payments.svg", "购买", std::nullopt},
+                {"assets/svg/ic_exchange.svg", "兑换码", 5},
+                {"assets/svg/ic_connect.svg", "客服", 3}};
+    }
+
+    NativeHostStandin* host_ = nullptr;
+    int loginOpened_ = 0;
+    QStringList purchasePages_;
+};
+
+int main(int argc, char* argv[]) {
+    TlrApplication app(argc, argv);
+    FrameTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "frame_test.moc"
