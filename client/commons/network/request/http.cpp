@@ -1,0 +1,328 @@
+#include "commons/network/request/http.h"
+
+#include "commons/global.h"
+#include "commons/methods.h"
+#include "commons/network/request/session_seams.h"
+#include "commons/network/request/session_signals.h"
+#include "commons/network/service_addresses.h"
+#include "commons/timings.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+class CancelHandle : public QObject {
+    Q_OBJECT
+  Q_SIGNALS:
+    void cancelled();
+};
+
+// Per-attempt bookkeeping that lives as long as its reply: the time-outs and whether we aborted it.
+// Qt reports the request as sent only when it had a body; otherwise the first sign of the answer is the
+// earliest we know the request went out.
+class ReplyWatch : public QObject {
+  public:
+    ReplyWatch(QNetworkReply* reply, CancelHandle* cancellation) : QObject(reply), reply_(reply) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            abortedAs = connecting_ ? HttpFailureKind::connectionTimeout : HttpFailureKind::receiveTimeout;
+            reply_->abort();
+        });
+        connect(cancellation, &CancelHandle::cancelled, this, [this] {
+            abortedAs = HttpFailureKind::cancel;
+            reply_->abort();
+        });
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyWatch::progressed);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::progressed);
+        connect(reply, &QNetworkReply::downloadProgress, this, &ReplyWatch::progressed);
+        const auto& limits = timings<TransportTimings>();
+        if (limits.connectTimeoutMs > 0) {
+            connecting_ = true;
+            timer_.start(limits.connectTimeoutMs);
+        } else if (limits.receiveTimeoutMs > 0) {
+            timer_.start(limits.receiveTimeoutMs);
+        }
+    }
+
+    bool sent = false;
+    std::optional<HttpFailureKind> abortedAs;
+
+  private:
+    void progressed() {
+        sent = true;
+        connecting_ = false;
+        const int receiveMs = timings<TransportTimings>().receiveTimeoutMs;
+        if (receiveMs > 0) {
+            timer_.start(receiveMs);
+        } else {
+            timer_.stop();
+        }
+    }
+
+    QNetworkReply* reply_;
+    QTimer timer_;
+    bool connecting_ = false;
+};
+
+HttpFailureKind kindOf(QNetworkReply::NetworkError error, const ReplyWatch& watch) {
+    if (watch.abortedAs) return *watch.abortedAs;
+    switch (error) {
+        case QNetworkReply::TimeoutError:
+            return watch.sent ? HttpFailureKind::receiveTimeout : HttpFailureKind::connectionTimeout;
+        case QNetworkReply::SslHandshakeFailedError:
+            return HttpFailureKind::badCertificate;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+            return HttpFailureKind::connectionError;
+        default:
+            return HttpFailureKind::other;
+    }
+}
+
+// Errors below 200 are those of the connection (and proxy); from 200 on Qt only restates the HTTP status.
+bool isConnectionLevel(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+}
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isJsonContentType(const QByteArray& contentType) {
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" ||
+           (mime.contains('/') && mime.mid(mime.indexOf('/') + 1).endsWith("+json"));
+}
+
+int effectivePort(const QUrl& url) {
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+}
+
+QString infoText(const char* key) {
+    const auto value = Global::deviceInfo.get(key);
+    if (!value || value->is_null()) return {};
+    return json_kind::textOf(*value);
+}
+
+QByteArray bodyOf(const std::optional<Json>& data) {
+    if (!data || data->is_null()) return {};
+    if (data->is_string()) return QByteArray::fromStdString(data->get<std::string>());
+    return QByteArray::fromStdString(data->dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+struct Attempt {
+    HttpAnswer answer;
+    QByteArray body;
+    QByteArray location;
+};
+
+// Throws the decoding failure only for answers the caller reads; an error answer keeps its body as text
+// when it does not parse.
+Json decodeBody(const Attempt& attempt, const HttpRequestOptions& request, bool strict) {
+    if (!isJsonContentType(attempt.answer.contentType)) {
+        return Json(QString::fromUtf8(attempt.body).toStdString());
+    }
+    if (attempt.body.isEmpty()) return Json();
+    Json parsed = Json::parse(attempt.body.cbegin(), attempt.body.cend(), nullptr, false);
+    if (!parsed.is_discarded()) return parsed;
+    if (strict)
+        throw HttpFailure(HttpFailureKind::other, request, attempt.answer,
+                          QStringLiteral("响应数据格式错误"));
+    return Json(QString::fromUtf8(attempt.body).toStdString());
+}
+
+}  // namespace
+
+QueryParams queryParams(const Json& map) {
+    QueryParams params;
+    if (!map.is_object()) return params;
+    const auto add = [&params](const std::string& key, const Json& value) {
+        const QString name = json_kind::toQString(key);
+        if (value.is_null()) {
+            params.push_back({name, std::nullopt});
+        } else {
+            params.push_back({name, json_kind::textOf(value)});
+        }
+    };
+    for (const auto& [key, value] : map.items()) {
+        if (value.is_array()) {
+            for (const Json& element : value) add(key, element);
+        } else {
+            add(key, value);
+        }
+    }
+    return params;
+}
+
+Http& Http::_instance() {
+    // Lives until the process ends, so no reply can outlive its manager.
+    static Http* instance = new Http();
+    return *instance;
+}
+
+Http::Http() : client_(new QNetworkAccessManager()), cancellation_(new CancelHandle()) {
+    client_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    interceptors_.push_back(std::make_unique<RequestInterceptor>());
+    interceptors_.push_back(std::make_unique<ErrorInterceptor>());
+    interceptors_.push_back(std::make_unique<NetCacheInterceptor>());
+    interceptors_.push_back(std::make_unique<RetryOnConnectionChangeInterceptor>());
+}
+
+void Http::cancelAll() {
+    Q_EMIT static_cast<CancelHandle*>(cancellation_)->cancelled();
+}
+
+HeaderMap Http::getAuthorizationHeader() const {
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString caption = infoText("Caption");
+    return {
+        {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+        {QStringLiteral("Authorization"), session_seams::currentToken()},
+        {QStringLiteral("clientType"), QStringLiteral("5")},
+        {QStringLiteral("platform"), Global::platform},
+        {QStringLiteral("channel"), Global::channel},
+        {QStringLiteral("devicesId"), Global::deviceId},
+        {QStringLiteral("deviceName"), methods::base64EncodeUtf8(caption)},
+        {QStringLiteral("systemVersion"), infoText("Version")},
+        {QStringLiteral("Request-Date"), stamp},
+        {QStringLiteral("versionCode"), QString::number(Global::getVersionCode())},
+        {QStringLiteral("randomStr"), methods::stringToUtf8Md5(Global::deviceId + caption + stamp)},
+    };
+}
+
+QCoro::Task<Json> Http::get(QString url, QueryParams params) {
+    return send("GET", std::move(url), std::move(params), {}, true);
+}
+
+QCoro::Task<Json> Http::post(QString url, std::optional<Json> data, QueryParams params) {
+    return send("POST", std::move(url), std::move(params), bodyOf(data), true);
+}
+
+QCoro::Task<Json> Http::put(QueryParams params) {
+    return send("PUT", ServiceAddresses::api(QStringLiteral("/api/userProduct")), std::move(params), {},
+                false);
+}
+
+HttpFailure Http::throughChain(HttpFailure failure) const {
+    for (const auto& stage : interceptors_) failure = stage->onError(std::move(failure));
+    return failure;
+}
+
+QCoro::Task<Json> Http::send(QByteArray method, QString url, QueryParams params, QByteArray body,
+                             bool inspect) {
+    HttpRequestOptions request;
+    request.method = std::move(method);
+    request.headers = getAuthorizationHeader();
+    request.body = std::move(body);
+    QByteArray address = url.toUtf8();
+    if (!params.isEmpty()) address += '?' + query_string::encode(params);
+    request.url = QUrl::fromEncoded(address);
+
+    for (const auto& stage : interceptors_) stage->onRequest(request);
+    std::optional<HttpFailure> failure;
+    HttpAnswer answer;
+    try {
+        answer = co_await exchange(request);
+    } catch (const HttpFailure& raw) {
+        failure = throughChain(raw);
+    }
+    if (failure) throw *failure;
+    for (const auto& stage : interceptors_) stage->onResponse(answer);
+
+    if (inspect) co_await session_signals::inspect(answer.body);
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
+    for (int redirects = 0;; ++redirects) {
+        if (!request.url.isValid() || !isAllowedServiceUrl(request.url)) {
+            throw HttpFailure(HttpFailureKind::other, request);
+        }
+        QNetworkRequest outgoing(request.url);
+        for (const auto& [name, value] : request.headers) {
+            // A null value would remove the header; an empty one is still sent.
+            QByteArray bytes = value.toUtf8();
+            if (bytes.isNull()) bytes = QByteArray("");
+            outgoing.setRawHeader(name.toLower().toUtf8(), bytes);
+        }
+        QNetworkReply* reply = client_->sendCustomRequest(outgoing, request.method, request.body);
+        auto* watch = new ReplyWatch(reply, static_cast<CancelHandle*>(cancellation_));
+        co_await reply;
+
+        Attempt attempt;
+        const auto error = reply->error();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool answered = status.isValid() && !isConnectionLevel(error);
+        const HttpFailureKind kind = kindOf(error, *watch);
+        if (answered) {
+            attempt.answer.status = status.toInt();
+            attempt.answer.statusText =
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            attempt.answer.contentType = reply->rawHeader("Content-Type");
+            attempt.location = reply->rawHeader("Location");
+            attempt.body = reply->readAll();
+        }
+        reply->deleteLater();
+        if (!answered) throw HttpFailure(kind, request);
+
+        const int code = attempt.answer.status;
+        if (isRedirectStatus(code)) {
+            if (redirects == kMaxRedirects)
+                throw HttpFailure(HttpFailureKind::other, request, attempt.answer);
+            if (auto next = redirected(request, code, attempt.location)) {
+                request = std::move(*next);
+                continue;
+            }
+        }
+        const bool accepted = code >= 200 && code <= 299;
+        attempt.answer.body = decodeBody(attempt, request, accepted);
+        if (!accepted) throw HttpFailure(HttpFailureKind::badResponse, request, attempt.answer);
+        co_return std::move(attempt.answer);
+    }
+}
+
+std::optional<HttpRequestOptions> Http::redirected(const HttpRequestOptions& request, int status,
+                                                   const QByteArray& location) {
+    if (location.isEmpty()) return std::nullopt;
+    const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
+    if (!target.isValid() || !isAllowedServiceUrl(target)) return std::nullopt;
+    const bool fromHttps = request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (fromHttps && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+
+    HttpRequestOptions next = request;
+    next.url = target;
+    if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+    }
+    if (!sameOrigin(request.url, target)) {
+        next.headers.removeIf([](const auto& header) {
+            return header.first.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+        });
+    }
+    return next;
+}
+
+#include "http.moc"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "commons/json/json_kind.h"
+#include "commons/json/query_string.h"
+#include "commons/network/request/http_failure.h"
+#include "commons/network/request/interceptors.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+// Durations of the transport. No time-outs by default: a request waits for its answer however long the
+// service takes. 0 means none.
+struct TransportTimings {
+    int connectTimeoutMs = 0;  // until the request is known to have gone out
+    int receiveTimeoutMs =
+        0;  // from then on (from the start when there is no connect limit), between pieces of the answer
+};
+
+// A query map as the endpoint records hold it: keys in order; texts as they are, numbers in decimal,
+// booleans as "true"/"false", null as the bare key, a list repeats the key once per element.
+QueryParams queryParams(const Json& map);
+
+// The client's one REST transport. Every call goes to a full URL (the API host and a path beginning
+// "/api/"), carries the headers of getAuthorizationHeader, passes the interceptors in order and returns
+// the decoded answer body: parsed JSON for a JSON content type (null for an empty body), otherwise the
+// body as a JSON text. A failure is raised as HttpFailure whose cause() holds the AppException to show.
+// GET and POST answers are inspected for the service ending the session before they are returned.
+class Http {
+  public:
+    static Http& _instance();
+
+    QCoro::Task<Json> get(QString url, QueryParams params = {});
+    // `data`: a map or a list is sent as JSON, a JSON text is sent as it stands, none sends an empty body.
+    QCoro::Task<Json> post(QString url, std::optional<Json> data = std::nullopt, QueryParams params = {});
+    // The phone rename: PUT /api/userProduct with the parameters in the query and no body; its answer is
+    // never inspected.
+    QCoro::Task<Json> put(QueryParams params);
+
+    // The headers of one request, in the order they are sent; built afresh for each request.
+    HeaderMap getAuthorizationHeader() const;
+
+    // The one cancellation handle; the client never triggers it. Aborts every request in flight, which
+    // then fails as cancelled.
+    void cancelAll();
+
+    static constexpr int kMaxRedirects = 5;
+    // The request that follows a redirect answer, or none when it must not be followed: no Location,
+    // https to http, or a target that is neither https nor loopback. Authorization never goes to another
+    // origin; 303, and 301/302 after a POST, continue as a GET without body.
+    static std::optional<HttpRequestOptions> redirected(const HttpRequestOptions& request, int status,
+                                                        const QByteArray& location);
+
+  private:
+    Http();
+    QCoro::Task<Json> send(QByteArray method, QString url, QueryParams params, QByteArray body, bool inspect);
+    QCoro::Task<HttpAnswer> exchange(HttpRequestOptions request);
+    HttpFailure throughChain(HttpFailure failure) const;
+
+    QNetworkAccessManager* client_ = nullptr;
+    QObject* cancellation_ = nullptr;
+    std::vector<std::unique_ptr<Interceptor>> interceptors_;
+};
