@@ -185,7 +185,8 @@ Json newOrder(const Json& orders, const shop::SkuPlace& place, const std::string
             {"accelerateOrder", pricing.accelerateOrder}};
 }
 
-// Both submissions: checks the offer, its stock and the price, then files a new unpaid order.
+// Both submissions: checks the offer, its stock and the price, then files a new unpaid order. A coupon comes
+// from area "coupons" (the user's collected coupons) and is used up by the order.
 Answer submit(const Json& body, long long amount, const std::string& orderType, StandinState& state) {
     return state.withAll([&](StandinState::Areas& areas) -> Answer {
         const auto skuId = optionalText(body, "skuId");

@@ -64,12 +64,6 @@ void registerShopHandlers(Routes& routes) {
     routes.on("GET", "/api/goods/v3/goods/allInfoCategoryPC", singleCatalogue);
     routes.on("POST", "/api/discounts/queryDiscountsListV2", bulkCatalogue);
     routes.on("POST", "/api/discounts/queryDiscountsList", bulkCatalogue);
-
-    // Area "coupons": the coupons the user has collected; an order that uses one removes it.
-    routes.on("POST", "/api/coupon/alert/settings/list", [](const Request&, StandinState& state) {
-        Json coupons = state.area("coupons");
-        return ok(coupons.is_array() ? coupons : Json::array());
-    });
 }
 
 }  // namespace standin
