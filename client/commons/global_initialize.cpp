@@ -3,6 +3,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
+#include "commons/network/request/http.h"
 #include "database/app_database.h"
 
 #include <QDesktopServices>
@@ -23,5 +24,6 @@ QCoro::Task<> Global::initialize() {
     co_await PersistentDataBox::openForStartup();
 
     methods::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    Http::_instance();
     co_await database().clearDevicesData();
 }

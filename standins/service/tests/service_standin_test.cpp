@@ -198,9 +198,9 @@ void routesExactPathsBeforePrefixes() {
     ServiceStandin service;
     service.on("POST", "/api/mobileGroup/remove/", echoRest("trailing slash"));
     service.on("POST", "/api//user/login/device/remove", echoRest("double slash"));
-    service.onPrefix("GET", "/api/order/", echoRest("short prefix"));
-    service.onPrefix("GET", "/api/order/cancel/", echoRest("cancel"));
-    service.on("GET", "/api/order/cancel/fixed", echoRest("exact"));
+    service.onPrefix("GET", "/api/routing-check/", echoRest("short prefix"));
+    service.onPrefix("GET", "/api/routing-check/cancel/", echoRest("cancel"));
+    service.on("GET", "/api/routing-check/cancel/fixed", echoRest("exact"));
     const int port = service.start();
 
     struct RouteCase {
@@ -213,11 +213,11 @@ void routesExactPathsBeforePrefixes() {
         {"POST", "/api/mobileGroup/remove", 404, "", ""},
         {"POST", "/api//user/login/device/remove", 200, "double slash", ""},
         {"POST", "/api/user/login/device/remove", 404, "", ""},
-        {"GET", "/api/order/cancel/A%2FB%20c", 200, "cancel", "A/B c"},
-        {"GET", "/api/order/cancel/fixed", 200, "exact", ""},
-        {"GET", "/api/order/list", 200, "short prefix", "list"},
-        {"GET", "/api/order/cancel/", 200, "short prefix", "cancel/"},
-        {"PUT", "/api/order/cancel/7", 405, "", ""},
+        {"GET", "/api/routing-check/cancel/A%2FB%20c", 200, "cancel", "A/B c"},
+        {"GET", "/api/routing-check/cancel/fixed", 200, "exact", ""},
+        {"GET", "/api/routing-check/list", 200, "short prefix", "list"},
+        {"GET", "/api/routing-check/cancel/", 200, "short prefix", "cancel/"},
+        {"PUT", "/api/routing-check/cancel/7", 405, "", ""},
         {"GET", "/api/mobileGroup/remove/", 405, "", ""},
         {"GET", "/api/nothing", 404, "", ""},
     };

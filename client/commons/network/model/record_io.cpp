@@ -1,0 +1,28 @@
+#include "commons/network/model/record_io.h"
+
+#include <cmath>
+#include <limits>
+
+namespace record_io {
+
+std::optional<qint64> exactInteger(const Json& object, const std::string& key) {
+    const Json* value = json_kind::find(json_kind::requireObject(object), key);
+    if (!value) return std::nullopt;
+    switch (value->type()) {
+        case Json::value_t::number_integer: return value->get<qint64>();
+        case Json::value_t::number_unsigned:
+            if (value->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+                throw JsonKindError(key, "exact integer", "integer out of range");
+            return qint64(value->get<quint64>());
+        case Json::value_t::number_float: {
+            constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+            const double real = value->get<double>();
+            if (real != std::trunc(real) || std::fabs(real) > kExactLimit)
+                throw JsonKindError(key, "exact integer", "real");
+            return qint64(real);
+        }
+        default: throw JsonKindError(key, "number", json_kind::kindName(*value));
+    }
+}
+
+}  // namespace record_io
