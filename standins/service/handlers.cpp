@@ -6,6 +6,8 @@ void registerAllHandlers(Routes& routes) {
     registerUserHandlers(routes);
     registerShopHandlers(routes);
     registerOrderHandlers(routes);
+    registerDeviceListHandlers(routes);
+    registerGrantHandlers(routes);
 }
 
 }  // namespace standin

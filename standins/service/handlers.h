@@ -11,5 +11,7 @@ void registerAllHandlers(Routes& routes);
 void registerUserHandlers(Routes& routes);
 void registerShopHandlers(Routes& routes);
 void registerOrderHandlers(Routes& routes);
+void registerDeviceListHandlers(Routes& routes);
+void registerGrantHandlers(Routes& routes);
 
 }  // namespace standin

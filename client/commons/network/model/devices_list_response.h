@@ -1,0 +1,16 @@
+#pragma once
+
+#include "commons/network/model/device_data.h"
+
+#include <QList>
+
+// The phone list answer. `data` stays null without a "data" key; otherwise it is a list, filled only when
+// code is 200. The answer's "total" is not read.
+struct DevicesListResponse {
+    std::optional<QString> msg;
+    std::optional<qint64> code;
+    std::optional<QList<DeviceData>> data;
+
+    static DevicesListResponse fromJson(const Json& answer);
+    Json toJson() const;
+};

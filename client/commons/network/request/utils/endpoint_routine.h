@@ -1,0 +1,62 @@
+#pragma once
+
+#include "commons/log/tlr_logs.h"
+#include "commons/network/model/api_response.h"
+#include "commons/network/model/base_response.h"
+#include "commons/network/request/http_utils.h"
+#include "commons/network/service_addresses.h"
+
+#include <QCoro/QCoroTask>
+
+#include <utility>
+
+// The one shape of every endpoint routine: a transport call whose answer is read into the routine's
+// record. Only transport failures are caught; a reader that meets an answer of the wrong shape throws
+// through to the caller.
+namespace endpoint_routine {
+
+inline QString url(const char* path) { return ServiceAddresses::api(QString::fromUtf8(path)); }
+
+// The decoded answer, or what the transport's failure tells the user.
+inline QCoro::Task<std::pair<Json, std::optional<AppException>>> attempt(QCoro::Task<Json> call) {
+    std::optional<AppException> failure;
+    Json answer;
+    try {
+        answer = co_await std::move(call);
+    } catch (const HttpFailure& e) {
+        failure = e.appException();
+    }
+    co_return std::pair{std::move(answer), std::move(failure)};
+}
+
+// Completed with Reader::fromJson of the answer, or error with the failure after the log line "Api Exception".
+// AppException texts never hold an address, a query or a header, so the line carries no secret.
+template <class Reader = BaseResponse, class R = decltype(Reader::fromJson(std::declval<Json>()))>
+QCoro::Task<ApiResponse<R>> api(QCoro::Task<Json> call) {
+    auto outcome = co_await attempt(std::move(call));
+    if (const auto& failure = outcome.second) {
+        TlrLogs::error(QStringLiteral("Api Exception"), failure->toString());
+        co_return ApiResponse<R>::error(*failure);
+    }
+    co_return ApiResponse<R>::completed(Reader::fromJson(std::move(outcome.first)));
+}
+
+// The envelope itself: on a transport failure code 500 with the failure's text, and no log line.
+template <class R = BaseResponse>
+QCoro::Task<R> envelope(QCoro::Task<Json> call) {
+    auto outcome = co_await attempt(std::move(call));
+    if (!outcome.second) co_return R::fromJson(std::move(outcome.first));
+    R record;
+    record.code = 500;
+    record.msg = outcome.second->msg();
+    co_return record;
+}
+
+struct AsSent {
+    static Json fromJson(Json answer) { return answer; }
+};
+
+// The decoded answer as it came (the caller reads "code", "total" and "data"), or the error of `api`.
+inline QCoro::Task<ApiResponse<Json>> raw(QCoro::Task<Json> call) { return api<AsSent>(std::move(call)); }
+
+}  // namespace endpoint_routine
