@@ -1,15 +1,22 @@
+#include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
+#include "commons/native/channel_endpoint.h"
 #include "commons/network/model/api_response.h"
 #include "commons/network/model/base_response.h"
 #include "commons/network/request/http_utils.h"
-#include "commons/network/request/session_seams.h"
+#include "commons/network/request/session_notice_dialogs.h"
 #include "commons/network/request/session_signals.h"
 #include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "provider/user_data_notifier.h"
+#include "screen/frame_seams.h"
 #include "support/test_support.h"
+
+#include "native_host_standin.h"
 
 #include <service_standin.h>
 
@@ -26,6 +33,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QString kDeviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+const QString kMobile = QStringLiteral("13800000000");
 const QString kToken = QStringLiteral("tok-3f9a-SECRET");
 const QString kSecretQuery = QStringLiteral("s3cretPass");
 
@@ -46,14 +54,26 @@ Outcome call(QCoro::Task<Json> task) {
     }
 }
 
-QString noticeText(const SessionNotice& notice) {
-    if (const auto* ban = std::get_if<BanNotice>(&notice)) {
-        return QStringLiteral("%1|%2|%3|%4")
-            .arg(BanNotice::tag, ban->title(), ban->reasonLine(), ban->timeLine());
+QStringList plainLines(const QWidget* dialog) {
+    QStringList lines;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->textFormat() == Qt::PlainText) lines << label->text();
     }
-    const auto& offline = std::get<OfflineNotice>(notice);
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(OfflineNotice::tag, offline.title(), offline.clientName, offline.message());
+    return lines;
+}
+
+// What the open notices say, one entry per dialog: tag, title and lines.
+QStringList shownNotices(const QWidget* host) {
+    QStringList shown;
+    for (const auto* ban : host->findChildren<BanConfirmationDialog*>()) {
+        shown << QStringList{BanNotice::tag, ban->options().title, plainLines(ban).join(u'|')}.join(u'|');
+    }
+    for (const auto* offline : host->findChildren<OfflineConfirmationDialog*>()) {
+        shown << QStringList{OfflineNotice::tag, offline->options().title, offline->notice().clientName,
+                             plainLines(offline).join(u'|')}
+                     .join(u'|');
+    }
+    return shown;
 }
 
 Json parsed(const char* text) {
@@ -69,23 +89,24 @@ class TransportTest : public QObject {
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
     StateContainer container_;
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<PersistentDataBox> settings_;
+    std::unique_ptr<QWidget> host_;
     QStringList events_;
-    std::optional<QString> token_;
+    bool holdSignOut_ = false;
 
     QString api(const char* path) const { return ServiceAddresses::api(QString::fromUtf8(path)); }
+    UserDataNotifier& session() { return container_.get<UserDataNotifier>(); }
 
-    void installRecordingSeams() {
-        session_seams::setTokenReader([this] { return token_; });
-        session_seams::setForcedLogoutHooks({
-            [this]() -> QCoro::Task<> {
-                events_ << QStringLiteral("clearSession");
-                co_return;
-            },
-            [this] { events_ << QStringLiteral("loginDialog"); },
-        });
-        session_seams::setNoticePresenter(
-            [this](const SessionNotice& notice) { events_ << noticeText(notice); });
+    void signIn() {
+        UserInfoData user;
+        user.mobile = kMobile;
+        session().login(kToken, user);
+        Global::setPersistentData(
+            QStringLiteral("userToken"),
+            QVariantMap{{QStringLiteral("user"), kMobile}, {QStringLiteral("token"), kToken}});
     }
+    QVariant storedToken() { return Global::getPersistentData(QStringLiteral("userToken"), kMobile); }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -104,23 +125,47 @@ class TransportTest : public QObject {
         Global::channel = QStringLiteral("pc");
         Global::platform = QStringLiteral("windows");
         Global::ref = &container_;
+        settings_ = PersistentDataBox::open(QStringLiteral("cache"), settingsDir_.path());
+        Global::persistentDataBox = settings_.get();
+        native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"),
+                                  new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
+        frame_seams::openLoginDialog() = [this] {
+            // What the user has at the moment the login dialog opens.
+            events_ << QStringLiteral("loginDialog token=%1 stored=%2 notices=%3")
+                           .arg(session().state().token.value_or(QStringLiteral("none")))
+                           .arg(storedToken().isValid() ? QStringLiteral("kept") : QStringLiteral("gone"))
+                           .arg(shownNotices(host_.get()).size());
+        };
+        UserDataNotifier::addSwitchUserStep([this]() -> QCoro::Task<> {
+            events_ << QStringLiteral("switchUser");
+            // Held until a second sign-out has come in and is waiting for this one.
+            QTimer poll;
+            poll.start(1);
+            while (holdSignOut_ && session_signals::forcedLogoutWaiters() == 0) {
+                co_await qCoro(&poll, &QTimer::timeout);
+            }
+        });
     }
 
     void cleanupTestCase() {
+        LumoDialog::setHost(nullptr);
+        frame_seams::openLoginDialog() = nullptr;
+        Global::persistentDataBox = nullptr;
         Global::ref = nullptr;
-        session_seams::setTokenReader(nullptr);
-        session_seams::setForcedLogoutHooks({});
-        session_seams::setNoticePresenter(nullptr);
     }
 
     void init() {
         server_.clearScripts();
         server_.recorder().clear();
-        events_.clear();
-        token_ = kToken;
+        auto host = std::make_unique<QWidget>();
+        host->resize(1600, 900);
+        LumoDialog::setHost(host.get());
+        host_ = std::move(host);
         Global::deviceInfo =
             LumoDeviceInfo(parsed(R"({"os":{"Caption":"Microsoft Windows 10 Pro","Version":"10.0.19045"}})"));
-        installRecordingSeams();
+        signIn();
+        events_.clear();
+        holdSignOut_ = false;
     }
 
     void headersInOrderWithSignature_data() {
@@ -147,7 +192,7 @@ class TransportTest : public QObject {
         QFETCH(QString, sentCaption);
         QFETCH(std::optional<QString>, token);
         QFETCH(QString, sentToken);
-        token_ = token;
+        if (!token) test_support::runTask(session().switchUser());
         Json os = {{"Version", "10.0.19045"}};
         if (!caption.isEmpty()) os["Caption"] = toStd(caption);
         Global::deviceInfo = LumoDeviceInfo(Json{{"os", os}});
@@ -542,65 +587,73 @@ class TransportTest : public QObject {
     void sessionSignals_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<Json>("answer");
-        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("notice");  // empty: the session stays
 
-        const auto signedOut = [](const QString& notice) {
-            return QStringList{QStringLiteral("clearSession"), QStringLiteral("loginDialog"), notice};
-        };
         QTest::newRow("113 bans with reason and time")
             << QByteArray("GET")
             << parsed(
                    R"({"code":113,"msg":"x","data":{"remark":"违规","createTime":"2024-05-01T10:20:30.000Z"}})")
-            << signedOut(QStringLiteral(
-                   "BanConfirmationDialog|封禁提醒|封禁原因:  违规|封禁时间:  2024-05-01 10:20:30"));
+            << QStringLiteral(
+                   "BanConfirmationDialog|封禁提醒|封禁原因:  违规|封禁时间:  2024-05-01 10:20:30");
         QTest::newRow("113 with a time that does not parse")
             << QByteArray("POST") << parsed(R"({"code":113,"data":{"remark":"r","createTime":"yesterday"}})")
-            << signedOut(QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  "));
+            << QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  ");
         QTest::newRow("401 outType 4 bans with operateTime")
             << QByteArray("POST")
             << parsed(
                    R"({"code":401,"data":{"outType":4,"remark":"r","createTime":"2020-01-01 00:00:00","operateTime":"2024-06-02 08:09:10"}})")
-            << signedOut(QStringLiteral(
-                   "BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  2024-06-02 08:09:10"));
+            << QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  2024-06-02 08:09:10");
         QTest::newRow("401 outType 1 from an Android phone")
             << QByteArray("GET")
             << parsed(R"({"code":401,"data":{"outType":1,"clientType":2,"deviceName":"Mi 11"}})")
-            << signedOut(QStringLiteral(
+            << QStringLiteral(
                    "OfflineConfirmationDialog|下线通知|Android客户端|"
                    "本设备登录的账号已被下线，如不是您在常用设备"
-                   "Mi 11(Android客户端)上对本设备操作下线，请尽快修改密码以保证您账号的安全。"));
+                   "Mi 11(Android客户端)上对本设备操作下线，请尽快修改密码以保证您账号的安全。");
         QTest::newRow("401 outType 2, no device name")
             << QByteArray("GET") << parsed(R"({"code":401,"data":{"outType":2,"clientType":5}})")
-            << signedOut(QStringLiteral("OfflineConfirmationDialog|下线通知|PC客户端|您的密码在设备(PC客户端)"
-                                        "上被修改，请重新登录。"));
+            << QStringLiteral(
+                   "OfflineConfirmationDialog|下线通知|PC客户端|您的密码在设备(PC客户端)"
+                   "上被修改，请重新登录。");
         QTest::newRow("401 outType 3")
             << QByteArray("GET") << parsed(R"({"code":401,"data":{"outType":3,"clientType":1}})")
-            << signedOut(QStringLiteral(
-                   "OfflineConfirmationDialog|下线通知|iOS客户端|您的密码已被管理员修改，请重新登录。"));
+            << QStringLiteral(
+                   "OfflineConfirmationDialog|下线通知|iOS客户端|您的密码已被管理员修改，请重新登录。");
         QTest::newRow("401 without outType, unknown client")
             << QByteArray("GET") << parsed(R"({"code":401,"data":{"clientType":9}})")
-            << signedOut(QStringLiteral(
-                   "OfflineConfirmationDialog|下线通知|未知客户端|本设备登录的账号已被下线，请重新登录。"));
+            << QStringLiteral(
+                   "OfflineConfirmationDialog|下线通知|未知客户端|本设备登录的账号已被下线，请重新登录。");
         QTest::newRow("401 with null data")
-            << QByteArray("GET") << parsed(R"({"code":401,"data":null})") << QStringList();
+            << QByteArray("GET") << parsed(R"({"code":401,"data":null})") << QString();
         QTest::newRow("401 with list data")
-            << QByteArray("POST") << parsed(R"({"code":401,"data":[{"outType":1}]})") << QStringList();
+            << QByteArray("POST") << parsed(R"({"code":401,"data":[{"outType":1}]})") << QString();
         QTest::newRow("code as text")
-            << QByteArray("GET") << parsed(R"({"code":"113","data":{}})") << QStringList();
+            << QByteArray("GET") << parsed(R"({"code":"113","data":{}})") << QString();
         QTest::newRow("other code") << QByteArray("GET") << parsed(R"({"code":500,"data":{"outType":4}})")
-                                    << QStringList();
+                                    << QString();
     }
 
     void sessionSignals() {
         QFETCH(QByteArray, method);
         QFETCH(Json, answer);
-        QFETCH(QStringList, events);
+        QFETCH(QString, notice);
         server_.script("/api/test/echo", ScriptedAnswer::json(answer));
         const QString url = api("/api/test/echo");
         const auto outcome = method == "GET" ? call(HttpUtils::get(url)) : call(HttpUtils::post(url));
         QVERIFY(!outcome.failure);
-        QCOMPARE(outcome.body, answer);  // the routine still gets the answer, after the sign-out
-        QCOMPARE(events_, events);
+        QCOMPARE(outcome.body, answer);  // the routine still gets the answer
+        if (notice.isEmpty()) {
+            QVERIFY(events_.isEmpty());
+            QVERIFY(shownNotices(host_.get()).isEmpty());
+            QCOMPARE(session().state().token, std::optional(kToken));
+            QVERIFY(storedToken().isValid());
+            return;
+        }
+        // Signed out (session emptied, stored token dropped) before the login dialog, the notice after it.
+        QCOMPARE(events_, QStringList({QStringLiteral("switchUser"),
+                                       QStringLiteral("loginDialog token= stored=gone notices=0")}));
+        QCOMPARE(shownNotices(host_.get()), QStringList{notice});
+        QVERIFY(!session().state().isLoggedIn());
     }
 
     void putIsNeverInspected() {
@@ -618,18 +671,7 @@ class TransportTest : public QObject {
     }
 
     void twoSignOutsAtOnceClearTheSessionOnce() {
-        int clearing = 0;
-        session_seams::setForcedLogoutHooks({
-            [this, &clearing]() -> QCoro::Task<> {
-                ++clearing;
-                events_ << QStringLiteral("clearSession");
-                // Stay busy until the second answer has come in and is waiting for this sign-out.
-                QTimer poll;
-                poll.start(1);
-                while (session_signals::forcedLogoutWaiters() == 0) co_await qCoro(&poll, &QTimer::timeout);
-            },
-            [this] { events_ << QStringLiteral("loginDialog"); },
-        });
+        holdSignOut_ = true;
         server_.script("/api/test/echo",
                        ScriptedAnswer::json(parsed(R"({"code":113,"data":{"remark":"a"}})")));
         server_.script("/api/test/echo",
@@ -645,28 +687,28 @@ class TransportTest : public QObject {
         };
         const auto bodies = test_support::runTask(both(api("/api/test/echo")));
         QCOMPARE(bodies.size(), 2);
-        QCOMPARE(clearing, 1);
-        QCOMPARE(events_.count(QStringLiteral("clearSession")), 1);
-        QCOMPARE(events_.count(QStringLiteral("loginDialog")), 1);
-        QCOMPARE(events_.filter(QStringLiteral("BanConfirmationDialog|")).size(), 1);
-        QCOMPARE(events_.filter(QStringLiteral("OfflineConfirmationDialog|")).size(), 1);
-        QCOMPARE(events_.indexOf(QStringLiteral("loginDialog")), 1);  // both notices after the sign-out
+        // The second sign-out joined the first: one clean-up, one login dialog, then both notices.
+        QCOMPARE(events_, QStringList({QStringLiteral("switchUser"),
+                                       QStringLiteral("loginDialog token= stored=gone notices=0")}));
+        QCOMPARE(shownNotices(host_.get()),
+                 QStringList({QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  a|封禁时间:  "),
+                              QStringLiteral("OfflineConfirmationDialog|下线通知|未知客户端|"
+                                             "您的密码已被管理员修改，请重新登录。")}));
         QCOMPARE(session_signals::forcedLogoutWaiters(), 0);
     }
 
-    void signOutWithoutHooksSaysSoAndStillReturnsTheAnswer() {
+    void signOutWithoutLoginDialogSaysSo() {
         test_support::ScopedExecutableDirectory directory;
-        session_seams::setForcedLogoutHooks({});
-        session_seams::setNoticePresenter(nullptr);
+        const auto openLogin = std::exchange(frame_seams::openLoginDialog(), nullptr);
         server_.script("/api/test/echo", ScriptedAnswer::json(parsed(R"({"code":113,"data":{}})")));
         const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
+        frame_seams::openLoginDialog() = openLogin;
         QVERIFY(!outcome.failure);
-        QCOMPARE(outcome.body["code"], Json(113));
+        QVERIFY(!session().state().isLoggedIn());
+        QCOMPARE(shownNotices(host_.get()).size(), 1);
         QFile log(TlrLogs::filePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(log.readAll());
-        QVERIFY(text.contains(QStringLiteral("the session was not cleared")));
-        QVERIFY(text.contains(QStringLiteral("no notice presenter")));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("login dialog is not available")));
     }
 
     void noLogLineNorFailureTextCarriesQueryOrToken() {
@@ -696,7 +738,6 @@ class TransportTest : public QObject {
             TlrLogs::error(QStringLiteral("Api Exception"), outcome.failure->cause()->toString());
         }
         server_.clearScripts();
-        session_seams::setForcedLogoutHooks({});
         server_.script("/api/test/echo",
                        ScriptedAnswer::json(parsed(R"({"code":401,"data":{"outType":1}})")));
         QVERIFY(!call(HttpUtils::get(api("/api/test/echo"), secret)).failure);

@@ -3,7 +3,13 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
+#include "commons/network/request/session_notice_dialogs.h"
 #include "commons/network/request/session_seams.h"
+#include "commons/state/state_container.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "provider/global_data_notifier.h"
+#include "provider/user_data_notifier.h"
+#include "screen/frame_seams.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
@@ -13,16 +19,6 @@ namespace {
 session_seams::TokenReader& tokenReader() {
     static session_seams::TokenReader reader;
     return reader;
-}
-
-session_seams::ForcedLogoutHooks& logoutHooks() {
-    static session_seams::ForcedLogoutHooks hooks;
-    return hooks;
-}
-
-session_seams::NoticePresenter& noticePresenter() {
-    static session_seams::NoticePresenter presenter;
-    return presenter;
 }
 
 std::optional<qint64> integerOf(const Json* value) {
@@ -51,6 +47,38 @@ BanNotice banNotice(const Json& data, const char* timeKey) {
     return BanNotice{textOf(member(data, "remark")), banTime(data, timeKey)};
 }
 
+// The account whose stored token goes: the signed-in user's, or the last one that signed in when no user
+// record is loaded.
+std::optional<QString> accountToForget(StateContainer& ref) {
+    const UserDataState& session = ref.get<UserDataNotifier>().state();
+    if (session.data) return session.data->mobile;
+    const QVariant active = Global::getPersistentData(QStringLiteral("activeUser"));
+    return active.isValid() && !active.isNull() ? std::optional<QString>(active.toString()) : std::nullopt;
+}
+
+QCoro::Task<> signOut() {
+    LumoDialog::showLoading(QStringLiteral("正在清理数据..."));
+    try {
+        if (StateContainer* ref = Global::ref) {
+            const auto account = accountToForget(*ref);
+            ref->get<GlobalDataNotifier>().setPersistentData(
+                QStringLiteral("userToken"),
+                QVariantMap{{QStringLiteral("user"), account ? QVariant(*account) : QVariant()}});
+            co_await ref->get<UserDataNotifier>().switchUser();
+        }
+    } catch (...) {
+        LumoDialog::closeLoading();
+        throw;
+    }
+    LumoDialog::closeLoading();
+    if (const auto& openLogin = frame_seams::openLoginDialog()) {
+        openLogin();
+    } else {
+        TlrLogs::warn(QStringLiteral("Forced sign-out: the login dialog is not available yet."),
+                      QStringLiteral("session"));
+    }
+}
+
 // Two answers that end the session may arrive together. The second forced sign-out joins the one in
 // flight instead of clearing the session again while the first is still at it.
 class ForcedLogoutGate : public QObject {
@@ -76,16 +104,10 @@ void setTokenReader(TokenReader reader) {
 }
 
 QString currentToken() {
-    if (!Global::ref || !tokenReader()) return {};
-    return tokenReader()().value_or(QString());
-}
-
-void setForcedLogoutHooks(ForcedLogoutHooks hooks) {
-    logoutHooks() = std::move(hooks);
-}
-
-void setNoticePresenter(NoticePresenter presenter) {
-    noticePresenter() = std::move(presenter);
+    if (tokenReader()) return tokenReader()().value_or(QString());
+    if (!Global::ref) return {};
+    const auto* session = Global::ref->find<UserDataNotifier>();
+    return session ? session->state().token.value_or(QString()) : QString();
 }
 
 }  // namespace session_seams
@@ -144,12 +166,7 @@ QCoro::Task<> inspect(const Json& answer) {
     // Read after the sign-out, as the notice would be built then.
     const auto notice = noticeFor(answer);
     if (!notice) co_return;
-    if (const auto& present = noticePresenter()) {
-        present(*notice);
-    } else {
-        TlrLogs::warn(QStringLiteral("Session notice not shown: no notice presenter installed."),
-                      QStringLiteral("session"));
-    }
+    session_notices::show(*notice);
 }
 
 int forcedLogoutWaiters() {
@@ -166,23 +183,10 @@ QCoro::Task<> Global::forceLogout() {
         --gate.waiters;
         co_return;
     }
-    const auto hooks = logoutHooks();
     gate.running = true;
     std::exception_ptr failure;
     try {
-        if (hooks.clearSession) {
-            co_await hooks.clearSession();
-        } else {
-            TlrLogs::warn(
-                QStringLiteral("Forced sign-out: no session hook installed, the session was not cleared."),
-                QStringLiteral("session"));
-        }
-        if (hooks.openLoginDialog) {
-            hooks.openLoginDialog();
-        } else {
-            TlrLogs::warn(QStringLiteral("Forced sign-out: no login dialog hook installed."),
-                          QStringLiteral("session"));
-        }
+        co_await signOut();
     } catch (...) {
         failure = std::current_exception();
     }
