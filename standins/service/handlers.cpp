@@ -4,6 +4,11 @@ namespace standin {
 
 void registerAllHandlers(Routes& routes) {
     registerUserHandlers(routes);
+    registerPhoneSettingsHandlers(routes);
+    registerPhoneCommandHandlers(routes);
+    registerProxyHandlers(routes);
+    registerNoticeHandlers(routes);
+    registerCloudHandlers(routes);
     registerShopHandlers(routes);
     registerOrderHandlers(routes);
     registerDeviceListHandlers(routes);

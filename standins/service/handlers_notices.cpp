@@ -1,0 +1,157 @@
+#include <set>
+
+#include "handlers.h"
+#include "phone_lookup.h"
+
+namespace standin {
+
+namespace {
+
+const char* const kNoticeKeys[] = {"id", "couponId", "title", "subtitle", "type", "isRead", "createTime"};
+
+Json& noticeArea(StandinState::Areas& areas, const char* key) {
+    Json& area = areas["notices"];
+    if (!area.is_object()) area = Json::object();
+    Json& value = area[key];
+    if (value.is_null()) value = Json::array();
+    return value;
+}
+
+Json shownNotice(const Json& notice) {
+    Json shown = Json::object();
+    for (const char* key : kNoticeKeys) shown[key] = notice.value(key, Json());
+    return shown;
+}
+
+Json upgradeSetting(StandinState::Areas& areas, const char* key) {
+    const Json& area = areas["notices"];
+    if (!area.is_object() || !area.value("upgrade", Json()).is_object()) return Json::array();
+    return area["upgrade"].value(key, Json::array());
+}
+
+std::optional<Answer> upgradeCategoryFailure(StandinState::Areas& areas, const Json& categoryId) {
+    for (const Json& category : upgradeSetting(areas, "categories")) {
+        if (textOf(category["upgradeCategoryId"]) == textOf(categoryId)) return std::nullopt;
+    }
+    return fail(500, "升级类型不存在");
+}
+
+}  // namespace
+
+void registerNoticeHandlers(Routes& routes) {
+    routes.on("POST", "/api/userNotice/list", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+                  const Json type = bodyValue(request, "type");
+                  if (type != 1 && type != 2) return fail(500, "参数错误");
+                  Json rows = Json::array();
+                  for (const Json& notice : noticeArea(areas, "notices")) {
+                      if (notice.value("type", Json()) == type) rows.push_back(shownNotice(notice));
+                  }
+                  return ok(rows);
+              }));
+    routes.on("GET", "/api/userNotice/getNotice", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+                  const std::string id = request.param("id").value_or("");
+                  for (Json& notice : noticeArea(areas, "notices")) {
+                      if (textOf(notice["id"]) != id) continue;
+                      notice["isRead"] = 1;
+                      return ok(shownNotice(notice));
+                  }
+                  return fail(500, "公告不存在");
+              }));
+    routes.on("GET", "/api/userNotice/statistics", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  long long unread = 0;
+                  for (const Json& notice : noticeArea(areas, "notices")) unread += notice.value("isRead", 0) == 0;
+                  return ok(unread);
+              }));
+    routes.on("GET", "/api/userNotice/rollList", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  Json rows = Json::array();
+                  for (const Json& notice : noticeArea(areas, "notices")) {
+                      if (notice.value("roll", false)) rows.push_back(shownNotice(notice));
+                  }
+                  return ok(rows);
+              }));
+    routes.on("POST", "/api/coupon/alert/settings/list", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  return ok(noticeArea(areas, "couponAlerts"));
+              }));
+    routes.on("POST", "/api/sys/activity/v2/queryPictureList", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  Json rows = Json::array();
+                  for (const Json& activity : noticeArea(areas, "activities")) {
+                      Json shown = activity;
+                      shown.erase("details");
+                      rows.push_back(std::move(shown));
+                  }
+                  return ok(rows);
+              }));
+    routes.on("POST", "/api/sys/activity/v2/queryActivityV2List",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+                  const std::string code = bodyText(request, "activityCode");
+                  for (const Json& activity : noticeArea(areas, "activities")) {
+                      if (textOf(activity["activityCode"]) == code) return ok(activity.value("details", Json::array()));
+                  }
+                  return fail(500, "活动不存在");
+              }));
+
+    routes.on("POST", "/api/sys/upgrade/v2/checkUpgrade", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  return ok(Json{{"canUpgrade", !upgradeSetting(areas, "categories").empty()}});
+              }));
+    routes.on("POST", "/api/sys/upgrade/v2/queryUpgradeConfigAppUsage",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+                  if (auto failure = phonesFailure(owned)) return *failure;
+                  const Json categoryId = bodyValue(request, "upgradeCategoryId");
+                  if (categoryId.is_null()) return ok(upgradeSetting(areas, "categories"));
+                  if (auto failure = upgradeCategoryFailure(areas, categoryId)) return *failure;
+                  return ok(Json{{"upgradeCategoryId", categoryId},
+                                 {"deviceNum", static_cast<long long>(owned.phones.size())}});
+              }));
+    routes.on("POST", "/api/order/batch/upgradeV2", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+                  if (auto failure = phonesFailure(owned)) return *failure;
+                  const Json categoryId = bodyValue(request, "upgradeCategoryId");
+                  if (auto failure = upgradeCategoryFailure(areas, categoryId)) return *failure;
+                  Json& area = areas["notices"];
+                  Json& history = area["upgrade"]["history"];
+                  if (!history.is_array()) history = Json::array();
+                  for (Json* phone : owned.phones) {
+                      history.push_back(Json{{"id", "h-" + std::to_string(history.size() + 1)}, {"userProductId", (*phone)["id"]},
+                                             {"beforeUpgrading", phone->value("type", Json())},
+                                             {"afterUpgrading", textOf(categoryId)}, {"createTime", timeText()}});
+                  }
+                  return ok();
+              }));
+    routes.on("POST", "/api/sys/upgrade/v2/queryVeverAverorLog",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+                  const Json rows = upgradeSetting(areas, "history");
+                  return ok(pageOf(rows, request), static_cast<long long>(rows.size()));
+              }));
+
+    // App tasks: one task per asked phone; its package names are the fixture's apps.
+    routes.on("POST", "/api/cloudDisk/executeGainPackageName",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+                  if (auto failure = phonesFailure(owned)) return *failure;
+                  Json tasks = Json::array();
+                  for (Json* phone : owned.phones) tasks.push_back("task-" + textOf((*phone)["id"]));
+                  return ok(tasks);
+              }));
+    routes.on("POST", "/api/cloudDisk/packageTaskList", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+                  const auto tasks = bodyTexts(request, "taskIds");
+                  if (tasks.empty()) return fail(500, "任务不存在");
+                  Json names = Json::array();
+                  for (const Json& app : noticeArea(areas, "apps")) names.push_back(app);
+                  return ok(names);
+              }));
+    routes.on("POST", "/api/cloudDisk/operatingApplication",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  const std::string operation = bodyText(request, "operateType");
+                  if (operation != "start" && operation != "restart" && operation != "stop") return fail(500, "参数错误");
+                  if (bodyTexts(request, "packageName").empty()) return fail(500, "请选择应用");
+                  const auto codes = bodyTexts(request, "cloudPhoneIds");
+                  if (codes.empty()) return fail(500, "请选择云机");
+                  for (const std::string& code : codes) {
+                      if (!ownPhoneByCloudId(areas, textOf(account["id"]), code)) return fail(500, "云机不存在");
+                  }
+                  return ok();
+              }));
+}
+
+}  // namespace standin

@@ -1,0 +1,57 @@
+#include "phone_lookup.h"
+
+namespace standin {
+
+OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids) {
+    OwnedPhones owned;
+    for (const std::string& id : ids) {
+        Json* phone = ownPhone(areas, accountId, id);
+        if (!phone) {
+            owned.unknownId = id.empty() ? std::string("(empty)") : id;
+            return owned;
+        }
+        owned.phones.push_back(phone);
+    }
+    return owned;
+}
+
+Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId, const std::string& cloudId) {
+    Json& phones = areas["devices"];
+    if (!phones.is_array()) return nullptr;
+    for (Json& phone : phones) {
+        if (textOf(phone.value("cloudId", Json())) == cloudId && textOf(phone.value("userId", Json())) == accountId) {
+            return &phone;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Answer> phonesFailure(const OwnedPhones& owned) {
+    if (!owned.unknownId.empty()) return fail(500, "云机不存在");
+    if (owned.phones.empty()) return fail(500, "请选择云机");
+    return std::nullopt;
+}
+
+std::vector<std::string> splitComma(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return parts;
+        start = comma + 1;
+    }
+}
+
+Json bodyValue(const Request& request, const char* key) {
+    if (!request.json || !request.json->is_object()) return Json();
+    return request.json->value(key, Json());
+}
+
+Json& listArea(StandinState::Areas& areas, const std::string& name) {
+    Json& area = areas[name];
+    if (!area.is_array()) area = Json::array();
+    return area;
+}
+
+}  // namespace standin

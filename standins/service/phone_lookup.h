@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "account_session.h"
+
+namespace standin {
+
+// The account's phones named by `ids` (rental ids), or nullopt naming the first that it does not own.
+struct OwnedPhones {
+    std::vector<Json*> phones;
+    std::string unknownId;  // set when an id is not one of the account's phones
+};
+OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids);
+// The account's phone with that provider cloud id, or nullptr.
+Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId, const std::string& cloudId);
+// The answer for ids that are missing or not all the account's; nullopt when every phone is known.
+std::optional<Answer> phonesFailure(const OwnedPhones& owned);
+// "a,b,c" → {"a", "b", "c"}; "" → {""}.
+std::vector<std::string> splitComma(const std::string& text);
+// A value of a JSON object body; null when absent or when the body is not an object.
+Json bodyValue(const Request& request, const char* key);
+// A list area of the fixtures (created empty when missing).
+Json& listArea(StandinState::Areas& areas, const std::string& name);
+
+}  // namespace standin
