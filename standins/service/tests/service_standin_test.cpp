@@ -253,7 +253,7 @@ void recordsRequestsAsSent() {
         "Content-Length: " +
         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     CHECK_EQ(rawExchange(port, request).status, 200);
-    CHECK_EQ(rawExchange(port, get("/api/userNotice/rollList")).status, 404);
+    CHECK_EQ(rawExchange(port, get("/api/standin-check/recorded")).status, 404);
 
     CHECK(service.recorder().waitFor(2, 5s));
     std::vector<Request> all = service.recorder().requests();
@@ -298,8 +298,8 @@ void recordsRequestsAsSent() {
     const std::optional<Request> lastAuthorize = service.recorder().last("/api/userProduct/authorize");
     const std::optional<Request> latest = service.recorder().last();
     CHECK_EQ(lastAuthorize->seq, 1u);
-    CHECK_EQ(latest->path, "/api/userNotice/rollList");
-    CHECK_EQ(service.recorder().count("/api/userNotice/rollList"), 1u);
+    CHECK_EQ(latest->path, "/api/standin-check/recorded");
+    CHECK_EQ(service.recorder().count("/api/standin-check/recorded"), 1u);
 
     service.recorder().clear();
     CHECK(!service.recorder().waitFor(1, 20ms));
@@ -358,8 +358,8 @@ void scriptedAnswersReplaceTheHandler() {
     const int port = service.start();
     httplib::Client client = clientFor(port);
     for (const auto& c : cases) {
-        service.script("/api/user/info", c.script);
-        auto result = client.Get("/api/user/info");
+        service.script("/api/standin-check/scripted", c.script);
+        auto result = client.Get("/api/standin-check/scripted");
         if (!result) throw Failure(std::string(c.name) + ": no answer");
         if (result->status != c.status)
             throw Failure(std::string(c.name) + ": status " + std::to_string(result->status));
@@ -375,20 +375,20 @@ void scriptedAnswersReplaceTheHandler() {
         }
     }
     // Every script above was used once; the path has no handler of its own.
-    CHECK_EQ(client.Get("/api/user/info")->status, 404);
-    CHECK_EQ(service.recorder().count("/api/user/info"), cases.size() + 1);
+    CHECK_EQ(client.Get("/api/standin-check/scripted")->status, 404);
+    CHECK_EQ(service.recorder().count("/api/standin-check/scripted"), cases.size() + 1);
 }
 
 void droppedConnectionGetsNoAnswer() {
     ServiceStandin service;
     LogCapture log(service);
     const int port = service.start();
-    service.script("/api/user/info", ScriptedAnswer::drop());
-    RawResponse dropped = rawExchange(port, get("/api/user/info"));
+    service.script("/api/standin-check/scripted", ScriptedAnswer::drop());
+    RawResponse dropped = rawExchange(port, get("/api/standin-check/scripted"));
     CHECK(!dropped.answered);
-    CHECK_EQ(service.recorder().count("/api/user/info"), 1u);
-    CHECK_EQ(rawExchange(port, get("/api/user/info")).status, 404);
-    CHECK_EQ(log.lines().front().find("/api/user/info -> dropped"), 4u);
+    CHECK_EQ(service.recorder().count("/api/standin-check/scripted"), 1u);
+    CHECK_EQ(rawExchange(port, get("/api/standin-check/scripted")).status, 404);
+    CHECK_EQ(log.lines().front().find("/api/standin-check/scripted -> dropped"), 4u);
 }
 
 void scriptsAreOnceStickyAndPerMethod() {
