@@ -6,6 +6,7 @@
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/system_tray_manager.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_theme.h"
 #include "provider/global_data_notifier.h"
 #include "screen/main_window.h"
 
@@ -15,9 +16,7 @@
 #include <QStyle>
 
 void AppRoot::applyTheme() {
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) lumo_theme::apply(*app);
 }
 
 AppRoot::AppRoot() {

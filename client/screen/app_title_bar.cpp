@@ -2,7 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
-#include "commons/svg_icon.h"
+#include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -24,7 +24,7 @@ namespace {
 
 QToolButton* windowButton(const QString& icon, QWidget* parent) {
     auto* b = new QToolButton(parent);
-    b->setIcon(QIcon(svgPixmap(icon, QSize(16, 16))));
+    b->setIcon(QIcon(lumo_svg::render(icon, QSize(16, 16), 1.0)));
     b->setIconSize(QSize(16, 16));
     b->setFixedSize(40, 40);
     b->setAutoRaise(true);
@@ -135,12 +135,12 @@ void AppTitleBar::refreshUser() {
     messageButton_->setVisible(s.isLoggedIn());
     messageIcon_ = s.messageUnreadNum >= 1 ? QStringLiteral(":/svg/message_center_unread.svg")
                                            : QStringLiteral(":/svg/message_center_read.svg");
-    messageButton_->setIcon(QIcon(svgPixmap(messageIcon_, QSize(20, 20))));
+    messageButton_->setIcon(QIcon(lumo_svg::render(messageIcon_, QSize(20, 20), 1.0)));
 
     const QString url = s.data && s.data->userIcon ? *s.data->userIcon : QString();
     if (url == avatarUrl_ && !avatar_->pixmap().isNull()) return;
     avatarUrl_ = url;
-    avatar_->setPixmap(svgPixmap(QStringLiteral(":/svg/ic_user.svg"), QSize(18, 18)));
+    avatar_->setPixmap(lumo_svg::render(QStringLiteral(":/svg/ic_user.svg"), QSize(18, 18), 1.0));
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
     if (url.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
@@ -183,8 +183,9 @@ void AppTitleBar::pressMaximiseOrRestore() {
         w->showMaximized();
     }
     maximised_ = !maximised_;
-    maximiseButton_->setIcon(QIcon(svgPixmap(
-        maximised_ ? QStringLiteral(":/svg/window_restore.svg") : QStringLiteral(":/svg/window_maximize.svg"), QSize(16, 16))));
+    maximiseButton_->setIcon(QIcon(lumo_svg::render(
+        maximised_ ? QStringLiteral(":/svg/window_restore.svg") : QStringLiteral(":/svg/window_maximize.svg"), QSize(16, 16),
+        1.0)));
 }
 
 void AppTitleBar::pressMinimise() { window()->showMinimized(); }

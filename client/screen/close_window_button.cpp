@@ -3,7 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
 #include "commons/state/state_container.h"
-#include "commons/svg_icon.h"
+#include "commons/widgets/lumo_svg.h"
 #include "commons/system_tray_manager.h"
 #include "provider/device_data_notifier.h"
 #include "screen/close_window_dialog.h"
@@ -12,7 +12,7 @@
 MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* parent)
     : QToolButton(parent), container_(container) {
     setObjectName(QStringLiteral("closeButton"));
-    setIcon(QIcon(svgPixmap(QStringLiteral(":/svg/window_close.svg"), QSize(16, 16))));
+    setIcon(QIcon(lumo_svg::render(QStringLiteral(":/svg/window_close.svg"), QSize(16, 16), 1.0)));
     setIconSize(QSize(16, 16));
     setFixedSize(40, 40);
     setAutoRaise(true);

@@ -2,7 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
-#include "commons/svg_icon.h"
+#include "commons/widgets/lumo_svg.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/frame_colors.h"
@@ -39,8 +39,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = active_ ? frame_colors::accent : frame_colors::leftBarText;
         if (active_) p.fillRect(QRect(0, (height() - 50) / 2, 3, 50), frame_colors::accent);
-        const QPixmap icon = svgPixmap(QStringLiteral(":/svg/") + QFileInfo(tab_.icon).fileName(), QSize(24, 24), colour,
-                                       devicePixelRatioF());
+        const QPixmap icon = lumo_svg::render(QStringLiteral(":/svg/") + QFileInfo(tab_.icon).fileName(), QSize(24, 24),
+                                               devicePixelRatioF(), colour);
         p.drawPixmap((width() - 24) / 2, 6, icon);
         QFont font = p.font();
         font.setPixelSize(12);
@@ -68,7 +68,7 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(24);
     auto* appIcon = new QLabel(this);
-    appIcon->setPixmap(svgPixmap(QStringLiteral(":/images/ic_appicon.svg"), QSize(36, 36), std::nullopt, devicePixelRatioF()));
+    appIcon->setPixmap(lumo_svg::render(QStringLiteral(":/images/ic_appicon.svg"), QSize(36, 36), devicePixelRatioF()));
     appIcon->setAlignment(Qt::AlignHCenter);
     column->addWidget(appIcon);
 

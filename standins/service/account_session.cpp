@@ -183,14 +183,17 @@ Json* ownPhone(StandinState::Areas& areas, const std::string& accountId, const s
     return nullptr;
 }
 
-std::vector<Json*> allOwnPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids) {
-    std::vector<Json*> phones;
+OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids) {
+    OwnedPhones owned;
     for (const std::string& id : ids) {
         Json* phone = ownPhone(areas, accountId, id);
-        if (!phone) return {};
-        phones.push_back(phone);
+        if (!phone) {
+            owned.unknownId = id.empty() ? std::string("(empty)") : id;
+            return owned;
+        }
+        owned.phones.push_back(phone);
     }
-    return phones;
+    return owned;
 }
 
 }  // namespace standin

@@ -56,8 +56,12 @@ std::string addHours(const std::string& text, long long hours);
 std::string defaultGroupId(StandinState::Areas& areas, const std::string& accountId, const std::string& supplierCode);
 // The phone with that id when the account owns it.
 Json* ownPhone(StandinState::Areas& areas, const std::string& accountId, const std::string& phoneId);
-// Every phone of `ids` when the account owns them all; empty otherwise.
-std::vector<Json*> allOwnPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids);
+// The account's phones named by `ids` (rental ids); `unknownId` names the first id it does not own.
+struct OwnedPhones {
+    std::vector<Json*> phones;
+    std::string unknownId;
+};
+OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids);
 long long integerOf(const std::optional<std::string>& text, long long fallback);
 
 }  // namespace standin

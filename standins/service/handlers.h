@@ -9,14 +9,14 @@ class Routes;
 void registerAllHandlers(Routes& routes);
 
 void registerUserHandlers(Routes& routes);
+void registerShopHandlers(Routes& routes);
+void registerOrderHandlers(Routes& routes);
+void registerDeviceListHandlers(Routes& routes);
+void registerGrantHandlers(Routes& routes);
 void registerPhoneSettingsHandlers(Routes& routes);
 void registerPhoneCommandHandlers(Routes& routes);
 void registerProxyHandlers(Routes& routes);
 void registerNoticeHandlers(Routes& routes);
 void registerCloudHandlers(Routes& routes);
-void registerShopHandlers(Routes& routes);
-void registerOrderHandlers(Routes& routes);
-void registerDeviceListHandlers(Routes& routes);
-void registerGrantHandlers(Routes& routes);
 
 }  // namespace standin

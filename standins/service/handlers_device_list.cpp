@@ -209,8 +209,9 @@ void registerDeviceListHandlers(Routes& routes) {
                   if (!ownGroup(areas, me, groupId)) return fail(500, "分组不存在");
                   const auto ids = request.params("userProductIds");
                   if (ids.empty()) return fail(500, "请选择云机");
-                  const std::vector<Json*> phones = allOwnPhones(areas, me, ids);
-                  if (phones.empty()) return fail(500, "云机不存在");
+                  const OwnedPhones owned = ownPhones(areas, me, ids);
+                  if (!owned.unknownId.empty() || owned.phones.empty()) return fail(500, "云机不存在");
+                  const std::vector<Json*>& phones = owned.phones;
                   for (Json* phone : phones) (*phone)["groupId"] = groupId;
                   return ok();
               }));
@@ -234,8 +235,9 @@ void registerDeviceListHandlers(Routes& routes) {
                       digits.get<long long>() < 1 || digits.get<long long>() > 10) {
                       return fail(500, "参数错误");
                   }
-                  const std::vector<Json*> phones = allOwnPhones(areas, me, ids);
-                  if (phones.empty()) return fail(500, "云机不存在");
+                  const OwnedPhones owned = ownPhones(areas, me, ids);
+                  if (!owned.unknownId.empty() || owned.phones.empty()) return fail(500, "云机不存在");
+                  const std::vector<Json*>& phones = owned.phones;
                   long long serial = start.get<long long>();
                   for (Json* phone : phones) {
                       std::string number = std::to_string(serial++);

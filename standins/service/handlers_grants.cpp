@@ -100,8 +100,9 @@ void registerGrantHandlers(Routes& routes) {
                   for (const Json& grant : areas["grants"].is_array() ? areas["grants"] : Json::array()) {
                       if (isActive(grant)) granted.insert(textOf(grant["productId"]));
                   }
-                  const std::vector<Json*> phones = allOwnPhones(areas, me, ids);
-                  if (phones.empty()) return fail(500, "云机不存在");
+                  const OwnedPhones owned = ownPhones(areas, me, ids);
+                  if (!owned.unknownId.empty() || owned.phones.empty()) return fail(500, "云机不存在");
+                  const std::vector<Json*>& phones = owned.phones;
                   for (const std::string& id : ids) {
                       if (granted.count(id)) return fail(500, "云机已授权，请勿重复授权");
                   }
@@ -186,8 +187,9 @@ void registerGrantHandlers(Routes& routes) {
                   if (ids.empty()) return fail(500, "请选择云机");
                   const std::string me = textOf(account["id"]);
                   const std::string them = textOf((*receiver)["id"]);
-                  const std::vector<Json*> phones = allOwnPhones(areas, me, ids);
-                  if (phones.empty()) return fail(500, "云机不存在");
+                  const OwnedPhones owned = ownPhones(areas, me, ids);
+                  if (!owned.unknownId.empty() || owned.phones.empty()) return fail(500, "云机不存在");
+                  const std::vector<Json*>& phones = owned.phones;
                   const std::set<std::string> moved(ids.begin(), ids.end());
                   endGrants(areas, [&](const Json& grant) { return moved.count(textOf(grant["productId"])) > 0; });
                   Json rows = Json::array();

@@ -2,19 +2,6 @@
 
 namespace standin {
 
-OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids) {
-    OwnedPhones owned;
-    for (const std::string& id : ids) {
-        Json* phone = ownPhone(areas, accountId, id);
-        if (!phone) {
-            owned.unknownId = id.empty() ? std::string("(empty)") : id;
-            return owned;
-        }
-        owned.phones.push_back(phone);
-    }
-    return owned;
-}
-
 Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId, const std::string& cloudId) {
     Json& phones = areas["devices"];
     if (!phones.is_array()) return nullptr;

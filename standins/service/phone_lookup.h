@@ -7,12 +7,6 @@
 
 namespace standin {
 
-// The account's phones named by `ids` (rental ids), or nullopt naming the first that it does not own.
-struct OwnedPhones {
-    std::vector<Json*> phones;
-    std::string unknownId;  // set when an id is not one of the account's phones
-};
-OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids);
 // The account's phone with that provider cloud id, or nullptr.
 Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId, const std::string& cloudId);
 // The answer for ids that are missing or not all the account's; nullopt when every phone is known.

@@ -1,6 +1,7 @@
 #include "commons/widgets/lumo_bubble_container.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,7 +178,7 @@ LumoBubbleContainer::LumoBubbleContainer(const QString& text, LumoBubbleOptions 
     label_ = new QLabel(text, this);
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignCenter);
-    label_->setFont(lumo_controls::font(12));
+    label_->setFont(lumo_theme::font(12));
     QPalette pal = label_->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(0xFF764500));
     label_->setPalette(pal);

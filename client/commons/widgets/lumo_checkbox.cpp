@@ -1,6 +1,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,10 +18,10 @@ constexpr int kCircle = 14;
 
 QLabel* textLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setFont(lumo_controls::font(14));
+    label->setFont(lumo_theme::font(14));
     label->setTextFormat(Qt::AutoText);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, lumo_controls::color(lumo_controls::kText));
+    p.setColor(QPalette::WindowText, lumo_palette::normalLabel);
     label->setPalette(p);
     return label;
 }
@@ -66,13 +67,12 @@ void LumoCheckbox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LumoCheckbox::paintEvent(QPaintEvent*) {
-    using namespace lumo_controls;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool on = value_ != false;  // true or mixed
-    p.setPen(QPen(on ? color(kAccent) : color(kIdle), 1));
-    p.setBrush(on ? color(kAccent) : QColor(Qt::white));
+    p.setPen(QPen(on ? lumo_palette::accent : lumo_palette::idle, 1));
+    p.setBrush(on ? lumo_palette::accent : QColor(Qt::white));
     p.drawRoundedRect(box, 2, 2);
     if (!on) return;
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -103,15 +103,14 @@ void LumoCircleCheckbox::setValue(bool value) {
 }
 
 void LumoCircleCheckbox::paintEvent(QPaintEvent*) {
-    using namespace lumo_controls;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0.5, (height() - kCircle) / 2.0 + 0.5, kCircle - 1, kCircle - 1);
-    p.setPen(QPen(value_ ? color(kAccent) : color(kIdle), 1));
+    p.setPen(QPen(value_ ? lumo_palette::accent : lumo_palette::idle, 1));
     p.setBrush(Qt::white);
     p.drawEllipse(circle);
     if (!value_) return;
     p.setPen(Qt::NoPen);
-    p.setBrush(color(kAccent));
+    p.setBrush(lumo_palette::accent);
     p.drawEllipse(circle.adjusted(1.4 + 0.5, 1.4 + 0.5, -1.4 - 0.5, -1.4 - 0.5));
 }

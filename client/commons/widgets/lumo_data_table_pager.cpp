@@ -2,7 +2,8 @@
 
 #include "commons/state/debouncer.h"
 #include "commons/timings.h"
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -66,16 +67,16 @@ constexpr int kButtonHeight = 36;
 
 QLabel* pagerText(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(lumo_controls::font(14));
+    label->setFont(lumo_theme::font(14));
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, lumo_controls::color(lumo_controls::kText));
+    p.setColor(QPalette::WindowText, lumo_palette::normalLabel);
     label->setPalette(p);
     return label;
 }
 
 QString pageSizeBoxStyle() {
-    const QString border = lumo_controls::color(lumo_controls::kControlBorder).name();
-    const QString text = lumo_controls::color(lumo_controls::kText).name();
+    const QString border = lumo_palette::controlBorder.name();
+    const QString text = lumo_palette::normalLabel.name();
     return QStringLiteral(
                "QComboBox { background: white; border: 0.6px solid %1; border-radius: 3px; padding-left: 4px;"
                " color: %2; font-family: '%3'; font-size: 14px; }"
@@ -83,7 +84,7 @@ QString pageSizeBoxStyle() {
                "QComboBox::down-arrow { image: url(:/icons/pager_expand_more.svg); width: 20px; height: 20px; }"
                "QComboBox QAbstractItemView { background: white; border: 0.6px solid %1; color: %2;"
                " selection-background-color: #F4F3F8; selection-color: %2; outline: 0; }")
-        .arg(border, text, lumo_controls::fontFamily());
+        .arg(border, text, lumo_palette::fontFamily);
 }
 
 QString pageBoxStyle() {
@@ -91,9 +92,9 @@ QString pageBoxStyle() {
                "QLineEdit { background: white; border: 0.6px solid %1; border-radius: 3px; padding: 0 4px;"
                " color: %2; font-family: '%3'; font-size: 14px; }"
                "QLineEdit:focus { border-color: %4; }")
-        .arg(lumo_controls::color(lumo_controls::kControlBorder).name(),
-             lumo_controls::color(lumo_controls::kText).name(), lumo_controls::fontFamily(),
-             lumo_controls::color(lumo_controls::kAccent).name());
+        .arg(lumo_palette::controlBorder.name(),
+             lumo_palette::normalLabel.name(), lumo_palette::fontFamily,
+             lumo_palette::accent.name());
 }
 
 }  // namespace
@@ -146,26 +147,25 @@ void LumoNumberPaginator::mousePressEvent(QMouseEvent* event) {
 }
 
 void LumoNumberPaginator::paintEvent(QPaintEvent*) {
-    using namespace lumo_controls;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(lumo_controls::font(14));
+    p.setFont(lumo_theme::font(14));
     const QList<int> pages = visiblePages();
     const int total = places();
-    const QColor border = color(kControlBorder);
+    const QColor border = lumo_palette::controlBorder;
     for (int place = 0; place < total; ++place) {
         const QRectF box = QRectF(placeRect(place)).adjusted(0.3, 0.3, -0.3, -0.3);
         const bool chevron = place == 0 || place == total - 1;
         const int page = chevron ? -2 : pages.value(place - 1, -1);
         const bool isCurrent = page == current_;
         if (page != -1) {
-            p.setPen(QPen(isCurrent ? color(kAccent) : border, 0.6));
-            p.setBrush(isCurrent ? color(kAccent) : QColor(Qt::white));
+            p.setPen(QPen(isCurrent ? lumo_palette::accent : border, 0.6));
+            p.setBrush(isCurrent ? lumo_palette::accent : QColor(Qt::white));
             p.drawRoundedRect(box, 3, 3);
         }
         if (chevron) {
             const bool enabled = place == 0 ? current_ > 0 : current_ < pageCount_ - 1;
-            QPen pen(enabled ? color(kText) : color(kIdle), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(enabled ? lumo_palette::normalLabel : lumo_palette::idle, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             const QPointF c = box.center();
@@ -177,7 +177,7 @@ void LumoNumberPaginator::paintEvent(QPaintEvent*) {
             p.drawPath(arrow);
             continue;
         }
-        p.setPen(isCurrent ? QColor(Qt::white) : color(kText));
+        p.setPen(isCurrent ? QColor(Qt::white) : lumo_palette::normalLabel);
         p.drawText(box, Qt::AlignCenter, page < 0 ? QStringLiteral("…") : QString::number(page + 1));
     }
 }

@@ -1,7 +1,8 @@
 #include "commons/widgets/lumo_desktop_menu.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -229,7 +230,7 @@ const LumoDesktopMenuTheme& LumoDesktopMenuTheme::themeForBrightness(LumoBrightn
         t.innerFill = Qt::white;
         t.innerRadius = 6;
         t.separatorColor = QColor::fromRgba(0xFFE0E0E0);
-        t.entryFont = lumo_controls::font(14);
+        t.entryFont = lumo_theme::font(14);
         t.entryRadius = 4;
         return t;
     }();
@@ -276,11 +277,11 @@ QColor LumoDesktopMenuWidgetBuilder::entryTextColor(const LumoMenuEntryState& s)
     if (s.selected && s.menuFocused) return Qt::black;
     if (s.destructive) return QColor::fromRgba(0xFFF44336);
     if (s.disabled) return QColor::fromRgba(0xFF9E9E9E);
-    return lumo_controls::color(lumo_controls::kText);
+    return lumo_palette::normalLabel;
 }
 
 QColor LumoDesktopMenuWidgetBuilder::entryFill(const LumoMenuEntryState& s) {
-    if (s.selected && s.menuFocused) return lumo_controls::color(lumo_controls::kHighlight);
+    if (s.selected && s.menuFocused) return lumo_palette::highlight;
     if (s.selected) {
         QColor blue = QColor::fromRgba(0xFF2196F3);
         blue.setAlphaF(0.3);

@@ -8,7 +8,7 @@ namespace lumo_field_style {
 
 using lumo_palette::argb;
 
-inline constexpr QColor border = argb(0xFFD8D8D8);
+inline constexpr QColor border = lumo_palette::controlBorder;
 inline constexpr QColor errorRed = argb(0xFFFF0000);
 inline constexpr QColor errorShadow = argb(0x33FF0000);
 inline constexpr QColor disabledFill = lumo_palette::highlight;

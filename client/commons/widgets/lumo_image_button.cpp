@@ -1,6 +1,6 @@
 #include "commons/widgets/lumo_image_button.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -32,7 +32,7 @@ void LumoImageButton::enterEvent(QEnterEvent*) {
         tip_->setAlignment(Qt::AlignCenter);
         tip_->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border-radius: 4px;"
                                            " padding: 4px 8px; font-family: '%1'; font-size: 12px; }")
-                                .arg(lumo_controls::fontFamily()));
+                                .arg(lumo_palette::fontFamily));
         auto* shadow = new QGraphicsDropShadowEffect(tip_);
         shadow->setBlurRadius(8);
         shadow->setOffset(0, 0);

@@ -18,6 +18,8 @@ inline constexpr QColor accent = argb(0xFF266EFE);     // checked, switched on, 
 inline constexpr QColor idle = argb(0xFFDEDEDE);       // unchecked, switched off
 inline constexpr QColor highlight = argb(0xFFF4F3F8);  // pointer hover, highlighted entries
 inline constexpr QColor white = argb(0xFFFFFFFF);
+inline constexpr QColor controlBorder = argb(0xFFD8D8D8);
+inline constexpr QColor secondaryText = argb(0xFF999999);  // arrows, hints
 
 // Text buttons.
 inline constexpr QColor primaryHover = argb(0xFF004CE3);

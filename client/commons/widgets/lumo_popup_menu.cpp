@@ -2,7 +2,7 @@
 
 #include "commons/state/debouncer.h"
 #include "commons/timings.h"
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -86,7 +86,7 @@ void LumoPopupMenuEntry::leaveEvent(QEvent* e) {
 void LumoPopupMenuEntry::paintEvent(QPaintEvent*) {
     if (!highlighted_ && !hovered_ && !isDown()) return;
     QPainter p(this);
-    p.fillRect(rect(), lumo_controls::color(lumo_controls::kHighlight));
+    p.fillRect(rect(), lumo_palette::highlight);
 }
 
 LumoPopupMenu::LumoPopupMenu(QWidget* anchor, QList<LumoMenuItem> entries, int highlightedIndex,

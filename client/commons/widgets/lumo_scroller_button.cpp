@@ -1,7 +1,7 @@
 #include "commons/widgets/lumo_scroller_button.h"
 
 #include "commons/timings.h"
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
 
 #include <QEasingCurve>
 #include <QScrollBar>
@@ -13,7 +13,7 @@ LumoScrollerButton::LumoScrollerButton(QScrollBar* controller, const QString& la
     setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,102); color: white; border: 1px solid white;"
                                  " border-radius: 4px; padding: 4px 10px; font-family: '%1'; font-size: 12px;"
                                  " font-weight: bold; }")
-                      .arg(lumo_controls::fontFamily()));
+                      .arg(lumo_palette::fontFamily));
     hide();  // takes no space while hidden
     if (controller_) connect(controller_, &QScrollBar::valueChanged, this, &LumoScrollerButton::onScrolled);
     connect(this, &QPushButton::clicked, this, &LumoScrollerButton::scrollBack);

@@ -1,6 +1,7 @@
 #include "commons/widgets/lumo_switch.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +23,9 @@ LumoSwitch::LumoSwitch(std::optional<bool> value, const QString& label, QWidget*
     row->setSpacing(0);
     row->addSpacing(kTrackWidth + kGap);
     auto* caption = new QLabel(label, this);
-    caption->setFont(lumo_controls::font(14));
+    caption->setFont(lumo_theme::font(14));
     QPalette p = caption->palette();
-    p.setColor(QPalette::WindowText, lumo_controls::color(lumo_controls::kText));
+    p.setColor(QPalette::WindowText, lumo_palette::normalLabel);
     caption->setPalette(p);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(caption, 0, Qt::AlignVCenter);
@@ -64,15 +65,14 @@ void LumoSwitch::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LumoSwitch::paintEvent(QPaintEvent*) {
-    using namespace lumo_controls;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     if (hovered_) {
-        p.setBrush(color(kHighlight));
+        p.setBrush(lumo_palette::highlight);
         p.drawRoundedRect(QRectF(rect()), 3, 3);
     }
-    p.setBrush(isOn() ? color(kAccent) : color(kIdle));
+    p.setBrush(isOn() ? lumo_palette::accent : lumo_palette::idle);
     p.drawRoundedRect(trackRect(), 8, 8);
     p.setBrush(Qt::white);
     p.drawEllipse(thumbRect());

@@ -1,7 +1,8 @@
 #include "commons/widgets/lumo_tondo_menu_bar.h"
 
 #include "commons/timings.h"
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(lumo_controls::color(lumo_controls::kHighlight));
+            p.setBrush(lumo_palette::highlight);
             p.drawRoundedRect(QRectF(rect()), 3, 3);
         }
         QRectF row = QRectF(rect()).adjusted(8 + kPopupInset, kPopupInset, -8 - kPopupInset, -kPopupInset);
@@ -101,7 +102,7 @@ protected:
         }
         if (entry_->hasChildren() && !entry_->isBack()) {
             drawRightArrow(p, QRectF(row.right() - 12, row.top(), 12, row.height()),
-                           lumo_controls::color(lumo_controls::kArrowGrey));
+                           lumo_palette::secondaryText);
             row.setRight(row.right() - 20);
         }
         p.setFont(style_.font);
@@ -309,7 +310,7 @@ void TondoMenuWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(lumo_controls::color(lumo_controls::kHighlight));
+        p.setBrush(lumo_palette::highlight);
         p.drawRoundedRect(QRectF(rect()), 5, 5);
     }
     const QString title = item_->title().trimmed();
@@ -396,7 +397,7 @@ void TondoMenuWidget::closeAll() {
     emit popupsChanged();
 }
 
-TondoMenuItemStyle TondoMenuBar::defaultStyle() { return TondoMenuItemStyle{lumo_controls::font(14), Qt::black}; }
+TondoMenuItemStyle TondoMenuBar::defaultStyle() { return TondoMenuItemStyle{lumo_theme::font(14), Qt::black}; }
 
 TondoMenuBar::TondoMenuBar(QList<TondoMenuItemPtr> items, int width, TondoMenuBarMode, QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {

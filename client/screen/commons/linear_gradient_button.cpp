@@ -1,6 +1,7 @@
 #include "screen/commons/linear_gradient_button.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,7 +10,7 @@ LinearGradientButton::LinearGradientButton(const QString& text, QWidget* parent)
     setText(text);
     setFixedSize(182, 40);
     setCursor(Qt::PointingHandCursor);
-    setFont(lumo_controls::font(14, true));
+    setFont(lumo_theme::font(14, true));
 }
 
 QPair<QColor, QColor> LinearGradientButton::gradientColors() const {

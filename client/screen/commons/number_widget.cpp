@@ -1,6 +1,7 @@
 #include "screen/commons/number_widget.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ QIcon signIcon(bool plus) {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(lumo_controls::color(lumo_controls::kText), 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(lumo_palette::normalLabel, 3.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(14, 24), QPointF(34, 24));
     if (plus) p.drawLine(QPointF(24, 14), QPointF(24, 34));
     return QIcon(pixmap);
@@ -71,7 +72,7 @@ NumberWidget::NumberWidget(int value, int minimum, int maximum, QWidget* parent)
     field_->setAlignment(Qt::AlignCenter);
     field_->setFrame(false);
     field_->setInputMethodHints(Qt::ImhDigitsOnly);
-    field_->setFont(lumo_controls::font(14));
+    field_->setFont(lumo_theme::font(14));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #333333; }"));
     row->addWidget(minus_);
     row->addWidget(field_, 1);

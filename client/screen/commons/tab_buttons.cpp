@@ -1,6 +1,7 @@
 #include "screen/commons/tab_buttons.h"
 
-#include "commons/widgets/lumo_controls_style.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,7 +21,7 @@ TextSelectTab::TextSelectTab(const QString& text, QColor background, QColor text
     setText(text);
     setFixedSize(kTabWidth, kTabHeight);
     setCursor(Qt::PointingHandCursor);
-    setFont(lumo_controls::font(14));
+    setFont(lumo_theme::font(14));
 }
 
 void TextSelectTab::setColors(QColor background, QColor textColor) {
@@ -76,5 +77,5 @@ PageLeftTab::PageLeftTab(const QString& label, bool selected, QWidget* parent)
 void PageLeftTab::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
-    setColors(selected ? lumo_controls::color(lumo_controls::kAccent) : kPageIdle, selected ? Qt::white : Qt::black);
+    setColors(selected ? lumo_palette::accent : kPageIdle, selected ? Qt::white : Qt::black);
 }

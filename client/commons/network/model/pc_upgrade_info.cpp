@@ -1,5 +1,6 @@
 #include "commons/network/model/pc_upgrade_info.h"
 
+#include "commons/network/model/base_response.h"
 
 #include <cmath>
 
@@ -72,18 +73,7 @@ Json PcUpgradeInfo::toJson() const {
     return j;
 }
 
-Json PcUpgradeInfoResponse::_normalizeResponse(const Json& answer) {
-    if (answer.is_object()) return answer;
-    if (!answer.is_string()) return Json{{"code", 500}, {"msg", "响应数据格式错误"}};
-    const QString text = toQString(answer.get_ref<const std::string&>());
-    if (text.trimmed().isEmpty()) return Json{{"code", 500}, {"msg", "响应数据为空"}};
-    try {
-        Json parsed = Json::parse(answer.get_ref<const std::string&>());
-        if (parsed.is_object()) return parsed;
-    } catch (const Json::parse_error&) {
-    }
-    return Json{{"code", 500}, {"msg", toStd(text.trimmed())}};
-}
+Json PcUpgradeInfoResponse::_normalizeResponse(const Json& answer) { return BaseResponse::_normalizeResponse(answer); }
 
 double PcUpgradeInfoResponse::_parseNum(const Json* value) {
     if (!value) return 500;

@@ -1,9 +1,9 @@
 #include "commons/network/request/utils/device_command_module.h"
 
-#include "commons/network/request/utils/api_routine.h"
+#include "commons/network/request/utils/endpoint_routine.h"
 #include "commons/network/request/utils/random_model.h"
 
-using api_routine::url;
+using endpoint_routine::url;
 using json_kind::toStd;
 
 namespace device_module {
@@ -20,7 +20,7 @@ QCoro::Task<ApiResponse<BaseResponse>> postIds(const char* path, const QStringLi
                                                std::initializer_list<std::pair<const char*, Json>> extra) {
     Json body = idsBody(ids);
     for (const auto& [key, value] : extra) body[key] = value;
-    return api_routine::api(HttpUtils::post(url(path), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url(path), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> postCodes(const char* path, const QStringList& codes, const char* key,
@@ -28,7 +28,7 @@ QCoro::Task<ApiResponse<BaseResponse>> postCodes(const char* path, const QString
     Json body = Json::object();
     body["codeList"] = json_kind::value(std::optional<QStringList>(codes));
     body[key] = value;
-    return api_routine::api(HttpUtils::post(url(path), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url(path), std::move(body)));
 }
 
 // Built outside the coroutine: GCC cannot keep a QStringLiteral temporary alive across a co_await.
@@ -40,23 +40,23 @@ QCoro::Task<ApiResponse<BaseResponse>> applyRandomModel(const RequestBatchManage
     QueryParams query;
     for (const QString& id : request.productIds.value_or(QStringList())) query.push_back({QStringLiteral("upIds"), id});
     query.push_back({QStringLiteral("mbId"), json_kind::textOf(mbId)});
-    return api_routine::api(HttpUtils::get(url("/api/userProduct/randomMobile"), std::move(query)));
+    return endpoint_routine::api(HttpUtils::get(url("/api/userProduct/randomMobile"), std::move(query)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> randomModelExchange(RequestBatchManager request,
                                                            std::optional<QString> supplierCode) {
-    auto stepped = co_await api_routine::step(askRandomModel(supplierCode));
+    auto stepped = co_await endpoint_routine::step(askRandomModel(supplierCode));
     if (stepped.second) co_return ApiResponse<BaseResponse>::error(std::move(*stepped.second));
     const Json& answer = stepped.first;
     const std::optional<Json> mbId = random_model::randomMbId(answer);
-    if (!mbId) co_return api_routine::refused<BaseResponse>(-1, random_model::failureText());
+    if (!mbId) co_return endpoint_routine::refused<BaseResponse>(-1, random_model::failureText());
     co_return co_await applyRandomModel(request, *mbId);
 }
 
 }  // namespace
 
 QCoro::Task<ApiResponse<BaseResponse>> batchTokenDouble(RequestBatcToken request) {
-    return api_routine::api(HttpUtils::post(url("/api/phone/connect/phone/v4Batch"), request.toJson()));
+    return endpoint_routine::api(HttpUtils::post(url("/api/phone/connect/phone/v4Batch"), request.toJson()));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> batchTokenZeb(QStringList ids, qint64 isRefresh) {
@@ -96,11 +96,11 @@ QCoro::Task<ApiResponse<BaseResponse>> batchManger(RequestBatchManager request, 
         path = "/api/phone/renewPhoneBatchBody";
         break;
     }
-    return api_routine::api(HttpUtils::post(url(path), request.toJson()));
+    return endpoint_routine::api(HttpUtils::post(url(path), request.toJson()));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> replaceDevices(QString id, qint64 ipTransfer) {
-    return api_routine::api(HttpUtils::get(
+    return endpoint_routine::api(HttpUtils::get(
         url("/api/phone/newPhone3"),
         {{QStringLiteral("productId"), id}, {QStringLiteral("ipTransfer"), QString::number(ipTransfer)}}));
 }
@@ -122,11 +122,11 @@ QCoro::Task<ApiResponse<BaseResponse>> batchScreenshot(QStringList ids) {
     body["quality"] = 100;
     body["width"] = 720;
     body["height"] = 1080;
-    return api_routine::api(HttpUtils::post(url("/api/phone/bdy/batch/getScreen"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/phone/bdy/batch/getScreen"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getClipboardContent(QStringList ids) {
-    return api_routine::api(HttpUtils::get(url("/api/phone/cloud/paste"),
+    return endpoint_routine::api(HttpUtils::get(url("/api/phone/cloud/paste"),
                                            {{QStringLiteral("productIds"), ids.join(QLatin1Char(','))}}));
 }
 

@@ -15,7 +15,19 @@
 // through to the caller.
 namespace endpoint_routine {
 
-inline QString url(const char* path) { return ServiceAddresses::api(QString::fromUtf8(path)); }
+inline QString url(const char* path) {
+    return ServiceAddresses::api(QString::fromUtf8(path));
+}
+inline QString url(const QString& path) {
+    return ServiceAddresses::api(path);
+}
+
+// AppException texts never hold an address, a query, a header or a body, so no password, signature or
+// token of a request can reach the log through this line.
+inline AppException logged(AppException exception) {
+    TlrLogs::error(QStringLiteral("Api Exception"), exception.toString());
+    return exception;
+}
 
 // The decoded answer, or what the transport's failure tells the user.
 inline QCoro::Task<std::pair<Json, std::optional<AppException>>> attempt(QCoro::Task<Json> call) {
@@ -29,16 +41,30 @@ inline QCoro::Task<std::pair<Json, std::optional<AppException>>> attempt(QCoro::
     co_return std::pair{std::move(answer), std::move(failure)};
 }
 
-// Completed with Reader::fromJson of the answer, or error with the failure after the log line "Api Exception".
-// AppException texts never hold an address, a query or a header, so the line carries no secret.
+// A first step that the routine inspects itself: the decoded answer, or the failure already logged.
+inline QCoro::Task<std::pair<Json, std::optional<AppException>>> step(QCoro::Task<Json> call) {
+    auto outcome = co_await attempt(std::move(call));
+    if (outcome.second) logged(*outcome.second);
+    co_return outcome;
+}
+
+// Completed with Reader::fromJson of the answer, or error with the failure after the log line
+// "Api Exception".
 template <class Reader = BaseResponse, class R = decltype(Reader::fromJson(std::declval<Json>()))>
 QCoro::Task<ApiResponse<R>> api(QCoro::Task<Json> call) {
-    auto outcome = co_await attempt(std::move(call));
-    if (const auto& failure = outcome.second) {
-        TlrLogs::error(QStringLiteral("Api Exception"), failure->toString());
-        co_return ApiResponse<R>::error(*failure);
-    }
+    auto outcome = co_await step(std::move(call));
+    if (const auto& failure = outcome.second) co_return ApiResponse<R>::error(*failure);
     co_return ApiResponse<R>::completed(Reader::fromJson(std::move(outcome.first)));
+}
+
+// A call refused before anything is sent, logged like a transport failure so that callers handle both alike.
+template <class R = BaseResponse>
+ApiResponse<R> refused(qint64 code, const QString& msg) {
+    return ApiResponse<R>::error(logged(AppException(code, msg)));
+}
+template <class R = BaseResponse>
+ApiResponse<R> refused(const QString& msg) {
+    return refused<R>(-1, msg);
 }
 
 // The envelope itself: on a transport failure code 500 with the failure's text, and no log line.
@@ -57,6 +83,8 @@ struct AsSent {
 };
 
 // The decoded answer as it came (the caller reads "code", "total" and "data"), or the error of `api`.
-inline QCoro::Task<ApiResponse<Json>> raw(QCoro::Task<Json> call) { return api<AsSent>(std::move(call)); }
+inline QCoro::Task<ApiResponse<Json>> raw(QCoro::Task<Json> call) {
+    return api<AsSent>(std::move(call));
+}
 
 }  // namespace endpoint_routine

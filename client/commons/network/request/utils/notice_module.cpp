@@ -1,8 +1,8 @@
 #include "commons/network/request/utils/notice_module.h"
 
-#include "commons/network/request/utils/api_routine.h"
+#include "commons/network/request/utils/endpoint_routine.h"
 
-using api_routine::url;
+using endpoint_routine::url;
 using json_kind::toStd;
 
 namespace device_module {
@@ -12,7 +12,7 @@ namespace {
 Json texts(const QStringList& list) { return json_kind::value(std::optional<QStringList>(list)); }
 
 QCoro::Task<ApiResponse<BaseResponse>> postBody(const char* path, Json body) {
-    return api_routine::api(HttpUtils::post(url(path), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url(path), std::move(body)));
 }
 
 Json upgradeBody(const QStringList& ids, const std::optional<QString>& categoryId) {
@@ -25,19 +25,19 @@ Json upgradeBody(const QStringList& ids, const std::optional<QString>& categoryI
 }  // namespace
 
 QCoro::Task<ApiResponse<NoticeListResponse>> noticeList(qint64 type) {
-    return api_routine::api<NoticeListResponse>(HttpUtils::post(url("/api/userNotice/list"), Json{{"type", type}}));
+    return endpoint_routine::api<NoticeListResponse>(HttpUtils::post(url("/api/userNotice/list"), Json{{"type", type}}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getAnnouncementDetail(QString id) {
-    return api_routine::api(HttpUtils::get(url("/api/userNotice/getNotice"), {{QStringLiteral("id"), id}}));
+    return endpoint_routine::api(HttpUtils::get(url("/api/userNotice/getNotice"), {{QStringLiteral("id"), id}}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getNoticeAllRead() {
-    return api_routine::api(HttpUtils::get(url("/api/userNotice/statistics")));
+    return endpoint_routine::api(HttpUtils::get(url("/api/userNotice/statistics")));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getAnnouncementList() {
-    return api_routine::api(HttpUtils::get(url("/api/userNotice/rollList"), {}));
+    return endpoint_routine::api(HttpUtils::get(url("/api/userNotice/rollList"), {}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getCouponList() {

@@ -1,8 +1,8 @@
 #include "commons/network/request/utils/proxy_module.h"
 
-#include "commons/network/request/utils/api_routine.h"
+#include "commons/network/request/utils/endpoint_routine.h"
 
-using api_routine::url;
+using endpoint_routine::url;
 using json_kind::toStd;
 
 namespace {
@@ -12,7 +12,7 @@ Json texts(const std::optional<QStringList>& list) { return json_kind::value(lis
 bool isBlank(const std::optional<QStringList>& list) { return !list || list->isEmpty(); }
 
 QCoro::Task<ApiResponse<BaseResponse>> planPage(const char* path, qint64 pageNum, qint64 pageSize, const QString& planId) {
-    return api_routine::api(HttpUtils::get(url(path), {{QStringLiteral("planId"), planId},
+    return endpoint_routine::api(HttpUtils::get(url(path), {{QStringLiteral("planId"), planId},
                                                        {QStringLiteral("pageNum"), QString::number(pageNum)},
                                                        {QStringLiteral("pageSize"), QString::number(pageSize)}}));
 }
@@ -64,7 +64,7 @@ QCoro::Task<ApiResponse<BaseResponse>> getAgentServices(qint64 pageNum, qint64 p
     body["cloudPhoneId"] = json_kind::value(cloudPhoneId);
     body["name"] = json_kind::value(name);
     body["remark"] = json_kind::value(remark);
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/ipList"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/ipList"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDevicesAgentDetails(std::optional<QString> cloudPhoneId,
@@ -76,65 +76,65 @@ QCoro::Task<ApiResponse<BaseResponse>> getDevicesAgentDetails(std::optional<QStr
     body["proxyId"] = toStd(proxyId);
     body["cloudPhoneId"] = json_kind::value(cloudPhoneId);
     body["name"] = json_kind::value(name);
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/bindingDetails"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/bindingDetails"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getAgentServicesTypeDict() {
-    return api_routine::api(HttpUtils::get(url("/api/proxyServices/proxyTypeAgreementDictionaries")));
+    return endpoint_routine::api(HttpUtils::get(url("/api/proxyServices/proxyTypeAgreementDictionaries")));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> checkAgentServices(QList<ProxyEntry> entries) {
     Json body = Json::array();
     for (const ProxyEntry& entry : entries) body.push_back(entry.toJson());
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/batchCheckAddress"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/batchCheckAddress"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> saveAgentServices(Json entries) {
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/batchAddProxyServices"), std::move(entries)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/batchAddProxyServices"), std::move(entries)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> setDevicesAgentServices(Json body) {
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/addBindIp"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/addBindIp"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> removeDevicesAgentServices(std::optional<QStringList> list,
                                                                   std::optional<QStringList> proxyIds) {
     if (isBlank(list) && isBlank(proxyIds)) {
-        co_return api_routine::refused<BaseResponse>(-1, QStringLiteral("解绑代理和解绑设备不能为空"));
+        co_return endpoint_routine::refused<BaseResponse>(-1, QStringLiteral("解绑代理和解绑设备不能为空"));
     }
     Json body = Json::object();
     body["proxyIds"] = texts(proxyIds);
     body["list"] = texts(list);
-    co_return co_await api_routine::api(HttpUtils::post(url("/api/proxyServices/delBindIp"), std::move(body)));
+    co_return co_await endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/delBindIp"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> removeAgentServices(QStringList proxyIds) {
     Json body = Json::object();
     body["proxyIds"] = texts(proxyIds);
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/deleteBatchProxy"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/deleteBatchProxy"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> setAgentServiceRemark(QString proxyId, QString remark) {
     Json body = Json::object();
     body["proxyId"] = toStd(proxyId);
     body["remark"] = toStd(remark);
-    return api_routine::api(HttpUtils::post(url("/api/proxyServices/editRemark"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/editRemark"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlans() {
-    return api_routine::api(HttpUtils::get(url("/api/guardPlan/getUserGuardPlanList")));
+    return endpoint_routine::api(HttpUtils::get(url("/api/guardPlan/getUserGuardPlanList")));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> saveDaemonPlan(Json body) {
-    return api_routine::api(HttpUtils::post(url("/api/guardPlan/addAndUpdatePlan"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/guardPlan/addAndUpdatePlan"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> renameDaemonPlan(Json body) {
-    return api_routine::api(HttpUtils::post(url("/api/guardPlan/updateGuardPlanName"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/guardPlan/updateGuardPlanName"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> removeDaemonPlan(QueryParams query) {
-    return api_routine::api(HttpUtils::get(url("/api/guardPlan/deleteGuardPlan"), std::move(query)));
+    return endpoint_routine::api(HttpUtils::get(url("/api/guardPlan/deleteGuardPlan"), std::move(query)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanDevices(qint64 pageNum, qint64 pageSize, QString planId) {
@@ -146,11 +146,11 @@ QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogs(qint64 pageNum
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogDetails(Json body) {
-    return api_routine::api(HttpUtils::post(url("/api/guardPlan/getGuardPlanLogDetailList"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/guardPlan/getGuardPlanLogDetailList"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deleteExecutionLogs(Json body) {
-    return api_routine::api(HttpUtils::post(url("/api/guardPlan/deleteLogs"), std::move(body)));
+    return endpoint_routine::api(HttpUtils::post(url("/api/guardPlan/deleteLogs"), std::move(body)));
 }
 
 }  // namespace device_module

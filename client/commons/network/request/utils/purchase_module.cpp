@@ -1,27 +1,27 @@
 #include "commons/network/request/utils/purchase_module.h"
 
-#include "commons/network/request/utils/shop_routine.h"
+#include "commons/network/request/utils/endpoint_routine.h"
 
 namespace purchase_module {
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getPurchaseGoodsInfo() {
-    return shop_routine::api<GoodsInfoResponse>(
-        HttpUtils::get(shop_routine::url(QStringLiteral("/api/goods/v3/goods/allInfoCategoryPCV2"))));
+    return endpoint_routine::api<GoodsInfoResponse>(
+        HttpUtils::get(endpoint_routine::url(QStringLiteral("/api/goods/v3/goods/allInfoCategoryPCV2"))));
 }
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getBulkPurchaseGoodsInfo() {
-    return shop_routine::api<GoodsInfoResponse>(
-        HttpUtils::post(shop_routine::url(QStringLiteral("/api/discounts/queryDiscountsListV2")), Json::object()));
+    return endpoint_routine::api<GoodsInfoResponse>(
+        HttpUtils::post(endpoint_routine::url(QStringLiteral("/api/discounts/queryDiscountsListV2")), Json::object()));
 }
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getRenewGoodsInfo() {
-    return shop_routine::api<GoodsInfoResponse>(
-        HttpUtils::get(shop_routine::url(QStringLiteral("/api/goods/v3/goods/allInfoCategoryPC"))));
+    return endpoint_routine::api<GoodsInfoResponse>(
+        HttpUtils::get(endpoint_routine::url(QStringLiteral("/api/goods/v3/goods/allInfoCategoryPC"))));
 }
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getBulkRenewGoodsInfo() {
-    return shop_routine::api<GoodsInfoResponse>(
-        HttpUtils::post(shop_routine::url(QStringLiteral("/api/discounts/queryDiscountsList")), Json::object()));
+    return endpoint_routine::api<GoodsInfoResponse>(
+        HttpUtils::post(endpoint_routine::url(QStringLiteral("/api/discounts/queryDiscountsList")), Json::object()));
 }
 
 }  // namespace purchase_module

@@ -1,0 +1,33 @@
+#include "provider/pc_upgrade_notifier.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/global.h"
+#include "commons/network/request/utils/user_module.h"
+#include "commons/widgets/lumo_dialog.h"
+
+void PcUpgradeNotifier::getPcUpgradingInformation() {
+    HiDefend::spawn(checkForRelease());
+}
+
+QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
+    LumoDialog::showLoading(QStringLiteral("正在获取后台的PC版本..."));
+    const auto answer = co_await user_module::getPcUpgradeInfo();
+    LumoDialog::closeLoading();
+
+    if (answer.isCompleted() && answer.data && answer.data->isSuccess()) {
+        const auto& now = answer.data->now;
+        if (!now) {
+            LumoDialog::showNotify(QStringLiteral("您当前使用的已是最新版本"), NoticeType::success);
+            co_return;
+        }
+        setState({*now}, /*republish=*/true);
+        if (Global::getVersionCode() >= now->versionCode.value_or(0))
+            LumoDialog::showToast(QStringLiteral("当前版本已经是最新版本"), true);
+        co_return;
+    }
+
+    QString text = QStringLiteral("获取PC版本失败");
+    const std::optional<QString> message = answer.data ? answer.data->msg : std::nullopt;
+    if (message && !message->trimmed().isEmpty()) text += QStringLiteral("：") + message->trimmed();
+    LumoDialog::showToast(text, false);
+}

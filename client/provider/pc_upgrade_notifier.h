@@ -1,0 +1,23 @@
+#pragma once
+
+#include "commons/network/model/pc_upgrade_info.h"
+#include "commons/state/notifier.h"
+
+#include <QCoro/QCoroTask>
+
+// The newest client release found by the last successful check; empty until then.
+struct PcUpgradeProviderState {
+    PcUpgradeInfo release;
+    bool operator==(const PcUpgradeProviderState&) const = default;
+};
+
+class PcUpgradeNotifier : public Notifier<PcUpgradeProviderState> {
+  public:
+    explicit PcUpgradeNotifier(StateContainer& container) : Notifier(container) {}
+
+    // Starts a check and returns at once; the outcome arrives as state, toasts and notices.
+    void getPcUpgradingInformation();
+
+    // The check itself, awaitable for callers that need to know when it ended.
+    QCoro::Task<> checkForRelease();
+};
