@@ -3,8 +3,13 @@
 #include "commons/async/hi_defend.h"
 #include "commons/global_settings.h"
 #include "commons/native/baidu_sdk_manager.h"
+#include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "provider/home_page_notifier.h"
+
+#include <QPointer>
+
+#include <cmath>
 
 double UserDataState::deviceListWidth() const {
     switch (deviceListWidthStatus) {
@@ -81,4 +86,19 @@ void UserDataNotifier::setMessageUnreadNum(qint64 count) {
     UserDataState s = state();
     s.messageUnreadNum = count;
     setState(std::move(s));
+}
+
+void UserDataNotifier::getMessageUnreadNum() { HiDefend::spawn(refreshMessageUnreadNum()); }
+
+QCoro::Task<> UserDataNotifier::refreshMessageUnreadNum() {
+    QPointer<UserDataNotifier> self(this);
+    const auto answer = co_await device_module::getNoticeAllRead();
+    if (!self || !answer.isCompleted() || !answer.data->isSuccess() || !answer.data->data) co_return;
+    // A count that is not a whole number leaves the one shown as it was.
+    const Json& count = *answer.data->data;
+    if (count.is_number_integer()) {
+        setMessageUnreadNum(count.get<qint64>());
+    } else if (count.is_number_float() && std::trunc(count.get<double>()) == count.get<double>()) {
+        setMessageUnreadNum(qint64(count.get<double>()));
+    }
 }

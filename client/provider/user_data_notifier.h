@@ -33,6 +33,9 @@ public:
     void updateUserData(const Json& map);
     void expandDeviceList(bool widen);
     void setMessageUnreadNum(qint64 count);
+    // Asks the service for the unread count and stores it when it arrives; returns at once.
+    void getMessageUnreadNum();
+    QCoro::Task<> refreshMessageUnreadNum();
 
     using CleanUpStep = std::function<QCoro::Task<>()>;
     static void addSwitchUserStep(CleanUpStep step);

@@ -1,6 +1,7 @@
 #include "screen/app_title_bar.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
@@ -171,8 +172,19 @@ void AppTitleBar::pressUserChip() {
     }
 }
 
-void AppTitleBar::pressMessageButton() {
-    if (frame_seams::openMessageCenter()) HiDefend::spawn(frame_seams::openMessageCenter()());
+void AppTitleBar::pressMessageButton() { HiDefend::spawn(openMessages()); }
+
+QCoro::Task<> AppTitleBar::openMessages() {
+    QPointer<AppTitleBar> self(this);
+    auto& user = container_.get<UserDataNotifier>();
+    QPointer<UserDataNotifier> session(&user);
+    const auto answer = co_await device_module::noticeList(2);
+    if (answer.isCompleted() && answer.data->code == 200.0 && answer.data->data && self &&
+        frame_seams::openMessageCenter()) {
+        auto shown = frame_seams::openMessageCenter()(*answer.data->data);
+        co_await std::move(shown);
+    }
+    if (session) session->getMessageUnreadNum();
 }
 
 void AppTitleBar::pressMaximiseOrRestore() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QPoint>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ public:
 
     void pressUserChip();
     void pressMessageButton();
+    // The announcements, the message centre over them, then a fresh unread count.
+    QCoro::Task<> openMessages();
     void pressMaximiseOrRestore();
     void pressMinimise();
 

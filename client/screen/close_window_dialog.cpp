@@ -41,9 +41,12 @@ CloseWindowDialog::CloseWindowDialog(StateContainer& container, QWidget* parent)
 }
 
 void CloseWindowDialog::refresh() {
-    delete quit_;
-    delete tray_;
-    delete silent_;
+    // The box that reported the change is still inside its own press handler: let it finish first.
+    for (QWidget* old : {static_cast<QWidget*>(quit_), static_cast<QWidget*>(tray_), static_cast<QWidget*>(silent_)}) {
+        if (!old) continue;
+        old->hide();
+        old->deleteLater();
+    }
     const bool quitOnClose = setting("quitOnClose");
     auto& settings = container_.get<GlobalDataNotifier>();
     quit_ = new LumoCheckbox(quitOnClose, QStringLiteral("退出程序"), false, this);
@@ -69,16 +72,17 @@ void CloseWindowDialog::confirm() {
 
 QCoro::Task<std::optional<int>> CloseWindowDialog::show(StateContainer& container) {
     const QString tag = QString::fromLatin1(kTag);
-    const auto result = co_await LumoDialog::show(
-        [&container, tag] {
-            LumoDialogBox::Options options;
-            options.title = QStringLiteral("请选择退出选项");
-            options.width = 400;
-            options.height = 200;
-            options.onClose = [tag] { LumoDialog::dismiss(tag); };
-            return new LumoDialogBox(options, new CloseWindowDialog(container));
-        },
-        tag, /*clickMaskDismiss=*/true);
+    // Built outside the co_await: GCC 12 mishandles temporaries inside its operand.
+    LumoDialog::Builder builder = [&container, tag] {
+        LumoDialogBox::Options options;
+        options.title = QStringLiteral("请选择退出选项");
+        options.width = 400;
+        options.height = 200;
+        options.onClose = [tag] { LumoDialog::dismiss(tag); };
+        return new LumoDialogBox(options, new CloseWindowDialog(container));
+    };
+    auto shown = LumoDialog::show(std::move(builder), tag, /*clickMaskDismiss=*/true);
+    const std::optional<QVariant> result = co_await std::move(shown);
     if (!result || !result->isValid()) co_return std::nullopt;
     co_return result->toInt();
 }

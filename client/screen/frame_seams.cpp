@@ -7,8 +7,8 @@ std::function<void()>& openLoginDialog() {
     return f;
 }
 
-std::function<QCoro::Task<>()>& openMessageCenter() {
-    static std::function<QCoro::Task<>()> f;
+std::function<QCoro::Task<>(QList<NoticeData>)>& openMessageCenter() {
+    static std::function<QCoro::Task<>(QList<NoticeData>)> f;
     return f;
 }
 

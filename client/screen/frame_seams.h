@@ -1,6 +1,9 @@
 #pragma once
 
+#include "commons/network/model/notice_list_response.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -15,8 +18,8 @@ namespace frame_seams {
 
 // The login dialog on its password page, under the tag "loginDialog"; not awaited.
 std::function<void()>& openLoginDialog();
-// The title bar's message button: the notice list and the message centre.
-std::function<QCoro::Task<>()>& openMessageCenter();
+// The message centre, modal, on its announcements tab with these announcements; completes when it closes.
+std::function<QCoro::Task<>(QList<NoticeData>)>& openMessageCenter();
 // The shop's sub-page ("purchase", ...).
 std::function<QCoro::Task<>(QString)>& switchPurchaseSubPage();
 // Builders of the pages 0 to 5; an empty entry gives an empty page.

@@ -1,14 +1,21 @@
 #include "commons/async/tlr_application.h"
+#include "commons/box/persistent_data_box.h"
+#include "commons/global.h"
 #include "commons/l10n/app_localizations.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/method_channel.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
+#include "commons/widgets/lumo_checkbox.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "routes/route_manager.h"
 #include "screen/app_title_bar.h"
+#include "screen/close_window_button.h"
+#include "screen/close_window_dialog.h"
 #include "screen/frame_seams.h"
 #include "screen/left_bar.h"
 #include "support/test_support.h"
@@ -74,6 +81,55 @@ UserInfoData userWith(std::optional<QString> nick) {
     d.userNick = std::move(nick);
     return d;
 }
+
+
+// A main window with the close button, the settings box, a tray that works and a record of what the
+// decision did: "close" for every close request (swallowed, so the test keeps its window), "sync off"
+// when synchronous operation was switched off.
+struct CloseBench : QObject {
+    ScopedExecutableDirectory exeDir;
+    std::unique_ptr<PersistentDataBox> box;
+    TrayCalls calls;
+    StateContainer container;
+    QWidget window;
+    MyCloseWindowsButton* button = nullptr;
+    QStringList events;
+
+    CloseBench() {
+        test_support::runTask(PersistentDataBox::openForStartup());
+        box.reset(Global::persistentDataBox);
+        Global::ref = &container;
+        SystemTrayManager::resetForTesting(std::make_unique<FakeTray>(calls, true));
+        window.resize(900, 600);
+        button = new MyCloseWindowsButton(container, &window);
+        window.installEventFilter(this);
+        window.show();
+        LumoDialog::setHost(&window);
+        SystemTrayManager::instance().setMainWindow(&window);
+        MyCloseWindowsButton::setSyncOperation() = [this](bool on) { events << (on ? "sync on" : "sync off"); };
+    }
+    ~CloseBench() override {
+        MyCloseWindowsButton::setSyncOperation() = nullptr;
+        SystemTrayManager::instance().setMainWindow(nullptr);
+        LumoDialog::setHost(nullptr);
+        Global::ref = nullptr;
+        Global::persistentDataBox = nullptr;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        events << QStringLiteral("close");
+        event->ignore();
+        return true;
+    }
+    CloseWindowDialog* dialog() const { return window.findChild<CloseWindowDialog*>(); }
+    bool setting(const char* key) const { return Global::getPersistentData(QString::fromLatin1(key)).toBool(); }
+    static void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void pressConfirm() const {
+        for (auto* b : dialog()->findChildren<LumoTextButton*>()) {
+            if (b->text() == QStringLiteral("确定")) press(b);
+        }
+    }
+};
 
 }  // namespace
 
@@ -287,6 +343,74 @@ private Q_SLOTS:
         QCOMPARE(calls.menu, QStringList({"打开", "", "最小化到托盘", "", "退出"}));
         calls.handler(QStringLiteral("double-click"));
         QTRY_VERIFY(window.isVisible());
+    }
+
+    void closeWithTheDialogThenSilently() {
+        CloseBench bench;
+        bench.button->click();
+        QTRY_VERIFY(bench.dialog());
+        QCOMPARE(bench.dialog()->quitBox()->value(), std::optional<bool>(false));
+        QCOMPARE(bench.dialog()->trayBox()->value(), std::optional<bool>(true));
+        CloseBench::press(bench.dialog()->quitBox());
+        QVERIFY(bench.setting("quitOnClose"));
+        QCOMPARE(bench.dialog()->trayBox()->value(), std::optional<bool>(false));  // one choice
+        CloseBench::press(bench.dialog()->trayBox());
+        CloseBench::press(bench.dialog()->silentBox());
+        QVERIFY(!bench.setting("quitOnClose"));
+        QVERIFY(bench.setting("closeSilently"));
+        bench.pressConfirm();
+        QTRY_VERIFY(bench.window.isHidden());
+        QTRY_VERIFY(!bench.dialog());
+        QCOMPARE(bench.events, QStringList());
+
+        bench.window.show();
+        bench.button->click();
+        QTRY_VERIFY(bench.window.isHidden());
+        QVERIFY(!bench.dialog());
+        QCOMPARE(bench.calls.installs, 1);
+        QCOMPARE(bench.events, QStringList());
+    }
+
+    void quitChosenInTheDialog() {
+        CloseBench bench;
+        bench.button->click();
+        QTRY_VERIFY(bench.dialog());
+        CloseBench::press(bench.dialog()->quitBox());
+        bench.pressConfirm();
+        QTRY_COMPARE(bench.events, QStringList{"close"});
+        QVERIFY(!bench.setting("closeSilently"));
+    }
+
+    // The choice is stored as it is ticked; the cross neither quits nor hides.
+    void crossKeepsTheChoiceAndDoesNothing() {
+        CloseBench bench;
+        bench.button->click();
+        QTRY_VERIFY(bench.dialog());
+        CloseBench::press(bench.dialog()->quitBox());
+        CloseBench::press(bench.window.findChild<QWidget*>(QStringLiteral("lumoDialogBoxClose")));
+        QTRY_VERIFY(!bench.dialog());
+        QVERIFY(bench.setting("quitOnClose"));
+        QVERIFY(bench.window.isVisible());
+        QCOMPARE(bench.events, QStringList());
+        QCOMPARE(bench.calls.installs, 0);
+    }
+
+    void silentQuitSwitchesSyncOffOnlyOnItsLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("zijieyun") << "zijieyun" << QStringList{"sync off", "close"};
+        QTest::newRow("other line") << "baiduyun" << QStringList{"close"};
+    }
+    void silentQuitSwitchesSyncOffOnlyOnItsLine() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, events);
+        CloseBench bench;
+        Global::setPersistentData(QStringLiteral("closeSilently"), true);
+        Global::setPersistentData(QStringLiteral("quitOnClose"), true);
+        bench.container.get<DeviceDataNotifier>().setLines({SupplierItem{line, QStringLiteral("线路"), 3}}, line);
+        bench.button->click();
+        QTRY_COMPARE(bench.events, events);
+        QVERIFY(!bench.dialog());
     }
 
 private:
