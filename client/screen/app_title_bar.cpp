@@ -188,16 +188,37 @@ QCoro::Task<> AppTitleBar::openMessages() {
 }
 
 void AppTitleBar::pressMaximiseOrRestore() {
-    QWidget* w = window();
-    if (maximised_) {
-        w->showNormal();
+    const bool maximise = !maximised_;
+    if (maximise) {
+        window()->showMaximized();
     } else {
-        w->showMaximized();
+        window()->showNormal();
     }
-    maximised_ = !maximised_;
+    setMaximised(maximise);
+}
+
+void AppTitleBar::setMaximised(bool maximised) {
+    maximised_ = maximised;
     maximiseButton_->setIcon(QIcon(lumo_svg::render(
         maximised_ ? QStringLiteral(":/svg/window_restore.svg") : QStringLiteral(":/svg/window_maximize.svg"), QSize(16, 16),
         1.0)));
+}
+
+// The window is also maximised by the start-up screen-scale check and by the system: the button
+// follows the real state so that it never offers to maximise a maximised window.
+void AppTitleBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+    setMaximised(watchedWindow_->isMaximized());
+}
+
+bool AppTitleBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange)
+        setMaximised(watchedWindow_->isMaximized());
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppTitleBar::pressMinimise() { window()->showMinimized(); }

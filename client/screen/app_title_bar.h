@@ -32,12 +32,15 @@ public:
     static constexpr int kHeight = 40;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void setMaximised(bool maximised);
     void refreshLines();
     void refreshUser();
 
@@ -51,6 +54,7 @@ private:
     QString messageIcon_;
     QString avatarUrl_;
     bool maximised_ = false;
+    QWidget* watchedWindow_ = nullptr;
     bool updatingLines_ = false;
     std::optional<QPoint> dragOffset_;
 };

@@ -310,6 +310,24 @@ private Q_SLOTS:
         QCOMPARE(container.get<HomePageNotifier>().state().activePage, 4);
     }
 
+    // Maximised from outside (the start-up screen-scale check), the button offers to restore.
+    void maximiseButtonFollowsTheWindow() {
+        StateContainer container;
+        QWidget window;
+        window.resize(800, 600);
+        auto* bar = new AppTitleBar(container, &window);
+        window.show();
+        QVERIFY(!bar->maximised());
+        window.showMaximized();
+        QTRY_VERIFY(bar->maximised());
+        bar->pressMaximiseOrRestore();
+        QTRY_VERIFY(!window.isMaximized());
+        QVERIFY(!bar->maximised());
+        bar->pressMaximiseOrRestore();
+        QTRY_VERIFY(window.isMaximized());
+        QVERIFY(bar->maximised());
+    }
+
     void noTrayMinimisesToTheTaskbarAndLogs() {
         ScopedExecutableDirectory exeDir;
         TrayCalls calls;
