@@ -107,7 +107,7 @@ void SystemTrayManager::resetForTesting(std::unique_ptr<TrayFacility> facility) 
 }
 
 QString SystemTrayManager::iconPath() {
-    const QString installed = Global::executableDirectory() + QStringLiteral("data/flutter_assets/assets/images/app_icon.ico");
+    const QString installed = Global::executableDirectory() + QStringLiteral("assets/images/app_icon.ico");
     return QFileInfo::exists(installed) ? installed : QStringLiteral(":/images/app_icon.svg");
 }
 
