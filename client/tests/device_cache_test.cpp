@@ -105,7 +105,7 @@ QStringList expectedGroupColumns() {
 }
 
 QStringList expectedDeviceColumns() {
-    const QStringList spec =
+    const QStringList declared =
         QStringLiteral(
             "id INTEGER,userId INTEGER,authorizedId INTEGER,name TEXT,code TEXT,groupId TEXT,type TEXT,skuId "
             "TEXT,"
@@ -119,7 +119,7 @@ QStringList expectedDeviceColumns() {
             "isGuardPlan INTEGER,isProxy INTEGER,isBindIp INTEGER,shiftTime TEXT")
             .split(QLatin1Char(','));
     QStringList out;
-    for (const QString& c : spec)
+    for (const QString& c : declared)
         out << c + (out.isEmpty() ? QStringLiteral(" 1 - 1") : QStringLiteral(" 0 - 0"));
     return out;
 }
