@@ -19,5 +19,6 @@ struct NoticeListResponse {
     std::optional<double> code;
     std::optional<QList<NoticeData>> data;
 
+    bool isSuccess() const { return code && *code == 200; }
     TLR_KIND_RECORD_MEMBERS(NoticeListResponse)
 };
