@@ -1,7 +1,9 @@
 #include "platform/process_list.h"
 
-#include <tlhelp32.h>
+// <windows.h> has to come before the other Windows headers.
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 namespace platform {
 

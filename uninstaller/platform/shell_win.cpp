@@ -1,8 +1,10 @@
 #include <QDesktopServices>
 #include <QProcess>
 
-#include <shellapi.h>
+// <windows.h> has to come before the other Windows headers.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "platform/shell.h"
 

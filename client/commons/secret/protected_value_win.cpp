@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 
-#include <dpapi.h>
+// <windows.h> has to come before the other Windows headers.
 #include <windows.h>
+
+#include <dpapi.h>
 
 #pragma comment(lib, "crypt32.lib")
 
