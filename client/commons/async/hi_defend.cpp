@@ -23,6 +23,19 @@ void HiDefend::spawn(QCoro::Task<> task) {
     guarded(std::move(task));
 }
 
+void spawn(const QObject* context, QCoro::Task<> task) {
+    const QString owner =
+        context ? QString::fromLatin1(context->metaObject()->className()) : QStringLiteral("?");
+    [](QCoro::Task<> inner, QString owner) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            HiDefend::reportError(describeException(std::current_exception()),
+                                  QStringLiteral("started by ") + owner);
+        }
+    }(std::move(task), owner);
+}
+
 void HiDefend::reportError(std::exception_ptr error, const QString& stackTrace) {
     reportError(describeException(error), stackTrace);
 }

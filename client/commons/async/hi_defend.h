@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -8,7 +9,7 @@
 // The client's error guard: every failure that no caller can handle ends up here as one log entry,
 // and the client keeps running.
 class HiDefend {
-public:
+  public:
     // Starts a task that nobody awaits. QCoro drops an exception escaping such a task without a
     // trace, so every fire-and-forget start goes through here.
     static void spawn(QCoro::Task<> task);
@@ -24,12 +25,21 @@ public:
     // the process ends.
     static void installTerminateHandler();
 
-private:
+  private:
     template <class T>
     static QCoro::Task<> discardResult(QCoro::Task<T> task) {
         co_await std::move(task);
     }
 };
+
+// Work that nobody awaits, started by `context` (the widget or holder that owns it). A task is already
+// running when it gets here, so the task itself checks its context after every co_await before touching
+// it; a failure is reported through the error guard with the owner's class, whether or not it is alive.
+void spawn(const QObject* context, QCoro::Task<> task);
+template <class T>
+void spawn(const QObject* context, QCoro::Task<T> task) {
+    spawn(context, [](QCoro::Task<T> inner) -> QCoro::Task<> { co_await std::move(inner); }(std::move(task)));
+}
 
 // The text form of an exception, for log entries and failure texts.
 QString describeException(std::exception_ptr error);
