@@ -19,7 +19,7 @@ struct PersistentData;
 namespace box_codec {
 
 class BoxError : public std::runtime_error {
-public:
+  public:
     explicit BoxError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
@@ -61,7 +61,7 @@ struct BoxValue {
 };
 
 class BoxWriter {
-public:
+  public:
     void writeByte(quint8 value) { bytes_.append(char(value)); }
     void writeUint32(quint32 value);
     void writeDouble(double value);
@@ -79,13 +79,13 @@ public:
 
     QByteArray& bytes() { return bytes_; }
 
-private:
+  private:
     QByteArray bytes_;
 };
 
 // Reads from a bounded region; running past its end, invalid UTF-8 and unknown types throw BoxError.
 class BoxReader {
-public:
+  public:
     explicit BoxReader(QByteArrayView data) : data_(data) {}
 
     qsizetype remaining() const { return data_.size() - pos_; }
@@ -99,7 +99,7 @@ public:
     BoxKey readKey();
     BoxValue readValue();
 
-private:
+  private:
     QByteArrayView take(qsizetype count);
     quint32 readCount(qsizetype elementSize);
 

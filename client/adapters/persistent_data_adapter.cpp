@@ -11,7 +11,8 @@ using Kind = BoxValue::Kind;
 namespace {
 
 template <class T, class WriteValue>
-void writeAccountMap(BoxWriter& w, const QList<QPair<QString, std::optional<T>>>& map, WriteValue writeValue) {
+void writeAccountMap(BoxWriter& w, const QList<QPair<QString, std::optional<T>>>& map,
+                     WriteValue writeValue) {
     w.writeByte(quint8(Kind::map));
     w.writeUint32(quint32(map.size()));
     for (const auto& [account, value] : map) {
@@ -48,7 +49,7 @@ qint64 wholeOf(const BoxValue& value, qint64 field) {
 
 // Field number → value as read; a later occurrence of a number replaces an earlier one.
 class Fields {
-public:
+  public:
     explicit Fields(std::map<qint64, BoxValue> values) : values_(std::move(values)) {}
 
     // Present with a value other than absent.
@@ -124,7 +125,7 @@ public:
         return result;
     }
 
-private:
+  private:
     std::map<qint64, BoxValue> values_;
 };
 

@@ -6,7 +6,7 @@
 // Stores `PersistentData` in the settings box as a record of type id 1: a field count, then per
 // field its number (as a double) and its typed value.
 class PersistentDataAdapter {
-public:
+  public:
     static constexpr int typeId = 1;
     static constexpr quint8 fieldCount = 21;
 

@@ -29,8 +29,8 @@ QString buildPcDeviceId(const std::optional<nlohmann::ordered_json>& map) {
     const auto* cpu = member(root, "cpu");
 
     QStringList parts;
-    for (const auto* value : {member(os, "UUID"), member(os, "MachineGuid"), member(baseboard, "SerialNumber"),
-                              member(cpu, "ProcessorId")}) {
+    for (const auto* value : {member(os, "UUID"), member(os, "MachineGuid"),
+                              member(baseboard, "SerialNumber"), member(cpu, "ProcessorId")}) {
         const QString part = _normalized(value);
         if (!part.isEmpty()) parts << part;
     }
@@ -41,8 +41,8 @@ QString buildPcDeviceId(const std::optional<nlohmann::ordered_json>& map) {
     digest[6] = char((uchar(digest[6]) & 0x0F) | 0x50);
     digest[8] = char((uchar(digest[8]) & 0x3F) | 0x80);
     const QString hex = QString::fromLatin1(digest.toHex());
-    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-') +
-           hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+    return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) +
+           QLatin1Char('-') + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
 }  // namespace device_id

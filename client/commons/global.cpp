@@ -51,7 +51,8 @@ QString Global::readChannel() {
     if (!QFileInfo::exists(path)) return channel;
     const IniFile ini = IniFile::load(path);
     channel = ini.value(QStringLiteral("Common"), QStringLiteral("channel")).value_or(QStringLiteral("pc"));
-    platform = ini.value(QStringLiteral("Common"), QStringLiteral("platform")).value_or(QStringLiteral("windows"));
+    platform =
+        ini.value(QStringLiteral("Common"), QStringLiteral("platform")).value_or(QStringLiteral("windows"));
     return channel;
 }
 
@@ -59,7 +60,8 @@ qint64 Global::readLauncher() {
     const QString path = executableDirectory() + QStringLiteral("Relayne/launcher.ini");
     if (!QFileInfo::exists(path)) return versionIterateNo;
     const IniFile ini = IniFile::load(path);
-    const QString text = ini.value(QStringLiteral("system"), QStringLiteral("versionIterateNo")).value_or(QStringLiteral("0"));
+    const QString text =
+        ini.value(QStringLiteral("system"), QStringLiteral("versionIterateNo")).value_or(QStringLiteral("0"));
     bool ok = false;
     const qint64 number = text.trimmed().toLongLong(&ok);
     if (!ok) throw IniError(QStringLiteral("versionIterateNo is not a whole number: %1").arg(text));

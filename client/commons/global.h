@@ -17,7 +17,7 @@ class ControlDeviceDataModule;
 
 // Process-wide state, filled once by the start-up sequence and read everywhere.
 class Global {
-public:
+  public:
     static std::optional<QString> version;
     static LumoDeviceInfo deviceInfo;
     static QString deviceId;

@@ -14,7 +14,8 @@ QCoro::Task<> Global::initialize() {
     deviceInfo = co_await LumoDeviceInfoCollector::collect();
     deviceId = device_id::buildPcDeviceId(deviceInfo.map());
     if (deviceId.isEmpty()) {
-        TlrLogs::warn(QStringLiteral("未能从硬件标识计算出本机编号，设备标识将为空。"), QStringLiteral("device"));
+        TlrLogs::warn(QStringLiteral("未能从硬件标识计算出本机编号，设备标识将为空。"),
+                      QStringLiteral("device"));
     }
     TlrLogs::debug(deviceInfo.toString());
 

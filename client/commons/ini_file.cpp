@@ -21,9 +21,11 @@ IniFile IniFile::parse(const QByteArray& bytes) {
     for (QString line : text.split(QLatin1Char('\n'))) {
         ++lineNumber;
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
         if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']'))) throw IniError(QStringLiteral("bad section at line %1").arg(lineNumber));
+            if (!line.endsWith(QLatin1Char(']')))
+                throw IniError(QStringLiteral("bad section at line %1").arg(lineNumber));
             section = line.mid(1, line.size() - 2).trimmed();
             ini.sections_[section];
             continue;

@@ -33,7 +33,8 @@ qint64 floorMod(qint64 a, qint64 b) {
 
 // Reads the fields of a lenient pattern: runs of digits separated by the given literal characters.
 // Returns the numbers (and the fraction's digit count for the last field when asked) or nothing.
-std::optional<QList<qint64>> scanFields(const QString& text, const QString& separators, int* lastDigits = nullptr) {
+std::optional<QList<qint64>> scanFields(const QString& text, const QString& separators,
+                                        int* lastDigits = nullptr) {
     QList<qint64> fields;
     qsizetype pos = 0;
     for (qsizetype field = 0; field <= separators.size(); ++field) {
@@ -62,7 +63,8 @@ std::optional<QDateTime> parseFirstPattern(const QString& text) {
     const auto f = scanFields(text, QStringLiteral("--T::."), &fractionDigits);
     if (!f) return std::nullopt;
     const double ms = double((*f)[6]) * std::pow(10.0, 3 - fractionDigits);
-    const QDateTime dt = localFrom((*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], qint64(std::llround(ms)));
+    const QDateTime dt =
+        localFrom((*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], qint64(std::llround(ms)));
     if (!dt.isValid()) return std::nullopt;
     return dt;
 }
@@ -82,7 +84,9 @@ QDateTime requireIso(const QString& text) {
 }
 
 std::function<bool(const QUrl&)>& urlOpener() {
-    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
     return opener;
 }
 
@@ -102,7 +106,8 @@ QString base64EncodeUtf8(const QString& text) {
 QString base64DecodeUtf8(const QString& text) {
     static const QRegularExpression alphabet(QStringLiteral("^[a-zA-Z0-9+/=]+$"));
     if (text.size() % 4 != 0 || !alphabet.match(text).hasMatch()) return text;
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString result = utf8.decode(*decoded);
@@ -125,7 +130,9 @@ std::optional<QDateTime> parseIso8601(const QString& text) {
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const auto m = iso.match(text);
     if (!m.hasMatch()) return std::nullopt;
-    const auto num = [&](int group) { return m.captured(group).isEmpty() ? 0 : m.captured(group).toLongLong(); };
+    const auto num = [&](int group) {
+        return m.captured(group).isEmpty() ? 0 : m.captured(group).toLongLong();
+    };
     qint64 ms = 0;
     if (!m.captured(7).isEmpty()) {
         const QString fraction = m.captured(7).left(6).leftJustified(6, QLatin1Char('0'));
@@ -149,7 +156,8 @@ Duration getDuration(const QString& start, const QString& end, bool fromNow, boo
     return Duration(requireIso(start).msecsTo(endTime));
 }
 
-std::optional<Duration> tryGetDuration(const std::optional<QString>& start, const std::optional<QString>& end) {
+std::optional<Duration> tryGetDuration(const std::optional<QString>& start,
+                                       const std::optional<QString>& end) {
     const auto s = parseIso8601(start.value_or(QString()));
     const auto e = parseIso8601(end.value_or(QString()));
     if (!s || !e) return std::nullopt;
@@ -205,12 +213,17 @@ QString maskString(const QString& text) {
 bool isEmpty(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return true;
     switch (value.typeId()) {
-        case QMetaType::QString: return value.toString().isEmpty();
+        case QMetaType::QString:
+            return value.toString().isEmpty();
         case QMetaType::QStringList:
-        case QMetaType::QVariantList: return value.toList().isEmpty();
-        case QMetaType::QVariantMap: return value.toMap().isEmpty();
-        case QMetaType::QVariantHash: return value.toHash().isEmpty();
-        default: return false;
+        case QMetaType::QVariantList:
+            return value.toList().isEmpty();
+        case QMetaType::QVariantMap:
+            return value.toMap().isEmpty();
+        case QMetaType::QVariantHash:
+            return value.toHash().isEmpty();
+        default:
+            return false;
     }
 }
 
@@ -230,11 +243,17 @@ QString formatNumber(double number) {
     return text;
 }
 
-QString formatNumber(qint64 number) { return QString::number(number); }
+QString formatNumber(qint64 number) {
+    return QString::number(number);
+}
 
-double calculateTextWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
+double calculateTextWidth(const QString& text, const QFont& font) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
 
-void setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener() = std::move(opener); }
+void setUrlOpener(std::function<bool(const QUrl&)> opener) {
+    urlOpener() = std::move(opener);
+}
 
 QCoro::Task<> launchOuterUrl(QUrl url) {
     const QString scheme = url.scheme().toLower();

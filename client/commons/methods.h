@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 class FormatError : public std::runtime_error {
-public:
+  public:
     explicit FormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
@@ -36,17 +36,22 @@ std::optional<QString> formatDateTime(const QString& text);
 // instant, without one it is local time.
 std::optional<QDateTime> parseIso8601(const QString& text);
 
-Duration getDuration(const QString& start, const QString& end, bool fromNow = true, bool adjustToBaseTime = true);
-std::optional<Duration> tryGetDuration(const std::optional<QString>& start, const std::optional<QString>& end);
+Duration getDuration(const QString& start, const QString& end, bool fromNow = true,
+                     bool adjustToBaseTime = true);
+std::optional<Duration> tryGetDuration(const std::optional<QString>& start,
+                                       const std::optional<QString>& end);
 QString formatDuration(Duration duration, std::optional<int> onlyShowDaysBeyond = 7);
-QString getTimeDescription(int mode, const QString& time, const QDateTime& now = QDateTime::currentDateTime());
+QString getTimeDescription(int mode, const QString& time,
+                           const QDateTime& now = QDateTime::currentDateTime());
 bool checkActiveTime(const QString& start, const QString& end);
 
 QString maskString(const QString& text);
 
 bool isEmpty(const QVariant& value);
 bool isEmpty(const nlohmann::ordered_json& value);
-inline bool isEmpty(const QString& value) { return value.isEmpty(); }
+inline bool isEmpty(const QString& value) {
+    return value.isEmpty();
+}
 template <class T>
 bool isEmpty(const std::optional<T>& value) {
     return !value || isEmpty(*value);

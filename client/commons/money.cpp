@@ -9,7 +9,9 @@ namespace {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Digits (no sign, leading zeros allowed) to a non-negative integer; none past the 64-bit range.
 std::optional<qint64> digitsValue(const QString& digits) {
@@ -102,9 +104,12 @@ std::optional<Money> Money::fromJson(const Json& value) {
             if (yuan > quint64(kMax / 100)) return std::nullopt;
             return Money(qint64(yuan) * 100);
         }
-        case Json::value_t::number_float: return parse(number_text::realToText(value.get<double>()));
-        case Json::value_t::string: return parse(json_kind::toQString(value.get_ref<const std::string&>()));
-        default: return std::nullopt;
+        case Json::value_t::number_float:
+            return parse(number_text::realToText(value.get<double>()));
+        case Json::value_t::string:
+            return parse(json_kind::toQString(value.get_ref<const std::string&>()));
+        default:
+            return std::nullopt;
     }
 }
 
@@ -122,7 +127,8 @@ QString Money::toString() const {
     // Via unsigned so that the smallest value has a magnitude too.
     const quint64 magnitude = negative ? quint64(0) - quint64(cents_) : quint64(cents_);
     const QString fen = QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.') + fen;
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + fen;
 }
 
 Json Money::toJson() const {
@@ -141,7 +147,8 @@ Money Money::operator+(Money other) const {
 
 Money Money::operator-(Money other) const {
     qint64 difference = 0;
-    if (__builtin_sub_overflow(cents_, other.cents_, &difference)) throw std::overflow_error("amount out of range");
+    if (__builtin_sub_overflow(cents_, other.cents_, &difference))
+        throw std::overflow_error("amount out of range");
     return Money(difference);
 }
 

@@ -21,7 +21,7 @@
 // An amount with more than two decimals is rounded to the fen, halves away from zero (0.575 → 0.58), the
 // same rounding the shop uses when it compares amounts in hundredths.
 class Money {
-public:
+  public:
     constexpr Money() = default;
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
 
@@ -52,10 +52,12 @@ public:
 
     constexpr auto operator<=>(const Money&) const = default;
 
-private:
+  private:
     constexpr explicit Money(qint64 cents) : cents_(cents) {}
     qint64 cents_ = 0;
 };
 
 // Writing an optional amount into a JSON mirror: none becomes null.
-inline Json toJson(const std::optional<Money>& amount) { return amount ? amount->toJson() : Json(); }
+inline Json toJson(const std::optional<Money>& amount) {
+    return amount ? amount->toJson() : Json();
+}

@@ -5,9 +5,9 @@
 #include "commons/log/tlr_logs.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPromise>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPromise>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -15,25 +15,34 @@ namespace {
 const QString kToolTip = QStringLiteral("Tellura云手机");
 
 class TrayFailure : public std::runtime_error {
-public:
+  public:
     explicit TrayFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
 class QtTrayFacility : public TrayFacility {
-public:
+  public:
     QCoro::Task<bool> setIcon(QString iconPath, QString toolTip) override {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) co_return false;
         if (!icon_) {
             icon_ = std::make_unique<QSystemTrayIcon>();
-            QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-                if (!handler_) return;
-                switch (r) {
-                    case QSystemTrayIcon::Trigger: handler_(QStringLiteral("click")); break;
-                    case QSystemTrayIcon::DoubleClick: handler_(QStringLiteral("double-click")); break;
-                    case QSystemTrayIcon::Context: handler_(QStringLiteral("right-click")); break;
-                    default: handler_(QStringLiteral("other")); break;
-                }
-            });
+            QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                             [this](QSystemTrayIcon::ActivationReason r) {
+                                 if (!handler_) return;
+                                 switch (r) {
+                                     case QSystemTrayIcon::Trigger:
+                                         handler_(QStringLiteral("click"));
+                                         break;
+                                     case QSystemTrayIcon::DoubleClick:
+                                         handler_(QStringLiteral("double-click"));
+                                         break;
+                                     case QSystemTrayIcon::Context:
+                                         handler_(QStringLiteral("right-click"));
+                                         break;
+                                     default:
+                                         handler_(QStringLiteral("other"));
+                                         break;
+                                 }
+                             });
         }
         icon_->setIcon(QIcon(iconPath));
         icon_->setToolTip(toolTip);
@@ -73,9 +82,11 @@ public:
         icon_.reset();
         co_return;
     }
-    void setEventHandler(std::function<void(const QString&)> handler) override { handler_ = std::move(handler); }
+    void setEventHandler(std::function<void(const QString&)> handler) override {
+        handler_ = std::move(handler);
+    }
 
-private:
+  private:
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::unique_ptr<QMenu> menu_;
     std::function<void(const QString&)> handler_;
@@ -88,7 +99,9 @@ std::unique_ptr<SystemTrayManager>& slot() {
 
 }  // namespace
 
-std::unique_ptr<TrayFacility> makeQtTrayFacility() { return std::make_unique<QtTrayFacility>(); }
+std::unique_ptr<TrayFacility> makeQtTrayFacility() {
+    return std::make_unique<QtTrayFacility>();
+}
 
 struct SystemTrayManager::Pending {
     QPromise<bool> promise;
@@ -147,7 +160,8 @@ QCoro::Task<bool> SystemTrayManager::initialize() {
 QCoro::Task<bool> SystemTrayManager::_initialize() {
     std::optional<QString> failure;
     try {
-        if (!co_await tray_->setIcon(iconPath(), kToolTip)) throw TrayFailure(QStringLiteral("托盘图标未能安装。"));
+        if (!co_await tray_->setIcon(iconPath(), kToolTip))
+            throw TrayFailure(QStringLiteral("托盘图标未能安装。"));
         QList<TrayMenuEntry> menu = {
             {QStringLiteral("打开"), true, [this] { _runGuarded([this] { return _restoreMainWindow(); }); }},
             TrayMenuEntry::separator(),

@@ -19,7 +19,7 @@ struct TrayMenuEntry {
 
 // The desktop's tray facility; each call answers whether it worked.
 class TrayFacility {
-public:
+  public:
     virtual ~TrayFacility() = default;
     virtual QCoro::Task<bool> setIcon(QString iconPath, QString toolTip) = 0;
     virtual QCoro::Task<bool> setToolTip(QString toolTip) = 0;
@@ -34,7 +34,7 @@ public:
 std::unique_ptr<TrayFacility> makeQtTrayFacility();
 
 class SystemTrayManager {
-public:
+  public:
     static SystemTrayManager& instance();
     // Tests give their own facility; replaces the manager's state.
     static void resetForTesting(std::unique_ptr<TrayFacility> facility);
@@ -47,7 +47,7 @@ public:
 
     static QString iconPath();
 
-private:
+  private:
     explicit SystemTrayManager(std::unique_ptr<TrayFacility> facility);
     QCoro::Task<bool> _initialize();
     QCoro::Task<> _restoreMainWindow();

@@ -14,12 +14,12 @@ T& timings() {
 
 template <class T>
 class ScopedTimings {
-public:
+  public:
     explicit ScopedTimings(T shortened) : saved_(std::exchange(timings<T>(), std::move(shortened))) {}
     ~ScopedTimings() { timings<T>() = std::move(saved_); }
     ScopedTimings(const ScopedTimings&) = delete;
     ScopedTimings& operator=(const ScopedTimings&) = delete;
 
-private:
+  private:
     T saved_;
 };

@@ -20,18 +20,20 @@ struct SupplierItem {
 const QList<SupplierItem>& supplierList();
 
 struct DeviceDataState {
-    QList<SupplierItem> supplierCodes = {SupplierItem{QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0}};
+    QList<SupplierItem> supplierCodes = {
+        SupplierItem{QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0}};
     std::optional<QString> supplierCode = QStringLiteral("baiduyun");
     bool operator==(const DeviceDataState&) const = default;
 };
 
 // The phone and group lists of the session and the active provider line.
 class DeviceDataNotifier : public Notifier<DeviceDataState> {
-public:
+  public:
     explicit DeviceDataNotifier(StateContainer& container) : Notifier(container) {}
 
     void setLines(QList<SupplierItem> lines, std::optional<QString> active);
-    QCoro::Task<> filterDevices(std::optional<QString> supplierCode, std::optional<QString> keyword = std::nullopt);
+    QCoro::Task<> filterDevices(std::optional<QString> supplierCode,
+                                std::optional<QString> keyword = std::nullopt);
 
     // Switching the line drives the native host and the preview state; the device state fills this in.
     static std::function<QCoro::Task<>(DeviceDataNotifier&, QString)>& lineSwitcher();

@@ -10,7 +10,7 @@
 // The orderings of the phone and group lists. The settings record keeps an option by its name, so
 // the names are part of the settings file and must not change.
 class DeviceSortOption {
-public:
+  public:
     enum Value : quint8 { unsorted, timeAsc, timeDesc, nameAsc, nameDesc, groupAsc, groupDesc, custom };
 
     constexpr DeviceSortOption(Value value = unsorted) : value_(value) {}
@@ -21,7 +21,7 @@ public:
     // In declaration order.
     static const std::array<DeviceSortOption, 8>& values();
 
-private:
+  private:
     Value value_;
 };
 

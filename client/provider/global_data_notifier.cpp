@@ -5,11 +5,14 @@
 
 #include <algorithm>
 
-double GlobalDataState::zoomValue() const { return Global::getPersistentData(QStringLiteral("zoomValue")).toDouble(); }
+double GlobalDataState::zoomValue() const {
+    return Global::getPersistentData(QStringLiteral("zoomValue")).toDouble();
+}
 
 QStringList GlobalDataState::userList() const {
     // The login map keeps insertion order, newest last; the newest account comes first here.
-    const auto logins = Global::getPersistentData(QStringLiteral("loginList")).value<PersistentData::AccountTexts>();
+    const auto logins =
+        Global::getPersistentData(QStringLiteral("loginList")).value<PersistentData::AccountTexts>();
     QStringList accounts;
     accounts.reserve(logins.size());
     for (auto it = logins.crbegin(); it != logins.crend(); ++it) accounts << it->first;

@@ -14,7 +14,7 @@ struct GlobalDataState {
 
 // The observable face of the settings record.
 class GlobalDataNotifier : public Notifier<GlobalDataState> {
-public:
+  public:
     explicit GlobalDataNotifier(StateContainer& container);
     void setPersistentData(const QString& key, const QVariant& value = {});
 };

@@ -12,7 +12,7 @@ struct HomePageState {
 // The page of the home shell: 0 devices, 1 cloud disk, 2 shop, 3 customer service, 4 user centre,
 // 5 exchange codes. The shell's page stack follows this holder; nothing else switches pages.
 class HomePageNotifier : public Notifier<HomePageState> {
-public:
+  public:
     explicit HomePageNotifier(StateContainer& container) : Notifier(container) {}
 
     // Publishes also when the page is already shown, so watchers redraw.

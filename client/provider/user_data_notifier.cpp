@@ -13,9 +13,12 @@
 
 double UserDataState::deviceListWidth() const {
     switch (deviceListWidthStatus) {
-        case -1: return 0;
-        case 1: return 520;
-        default: return 300;
+        case -1:
+            return 0;
+        case 1:
+            return 520;
+        default:
+            return 300;
     }
 }
 
@@ -32,7 +35,9 @@ std::vector<UserDataNotifier::CleanUpStep>& UserDataNotifier::switchUserSteps() 
     return steps;
 }
 
-void UserDataNotifier::addSwitchUserStep(CleanUpStep step) { switchUserSteps().push_back(std::move(step)); }
+void UserDataNotifier::addSwitchUserStep(CleanUpStep step) {
+    switchUserSteps().push_back(std::move(step));
+}
 
 std::function<void(bool)>& UserDataNotifier::popupPoller() {
     static std::function<void(bool)> poller;
@@ -88,7 +93,9 @@ void UserDataNotifier::setMessageUnreadNum(qint64 count) {
     setState(std::move(s));
 }
 
-void UserDataNotifier::getMessageUnreadNum() { HiDefend::spawn(refreshMessageUnreadNum()); }
+void UserDataNotifier::getMessageUnreadNum() {
+    HiDefend::spawn(refreshMessageUnreadNum());
+}
 
 QCoro::Task<> UserDataNotifier::refreshMessageUnreadNum() {
     QPointer<UserDataNotifier> self(this);

@@ -15,9 +15,7 @@ struct UserDataState {
     int deviceListWidthStatus = 0;
     qint64 messageUnreadNum = 0;
 
-    bool isLoggedIn() const {
-        return token && !token->isEmpty() && data && data->mobile.has_value();
-    }
+    bool isLoggedIn() const { return token && !token->isEmpty() && data && data->mobile.has_value(); }
     double deviceListWidth() const;
     bool operator==(const UserDataState&) const = default;
 };
@@ -25,7 +23,7 @@ struct UserDataState {
 // Who is signed in. Areas that keep per-user state register a clean-up step, run in registration
 // order by switchUser before the session is emptied.
 class UserDataNotifier : public Notifier<UserDataState> {
-public:
+  public:
     explicit UserDataNotifier(StateContainer& container);
 
     void login(std::optional<QString> token = std::nullopt, std::optional<UserInfoData> data = std::nullopt);
@@ -42,6 +40,6 @@ public:
     // The pop-up poller of the shop, once it exists: started afresh on login, stopped on switch.
     static std::function<void(bool start)>& popupPoller();
 
-private:
+  private:
     static std::vector<CleanUpStep>& switchUserSteps();
 };

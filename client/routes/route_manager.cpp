@@ -11,4 +11,6 @@ QWidget* RouteManager::routeWithSetting(const QString& name, QWidget* parent) co
     return it != routes_.cend() ? (*it)(parent) : home_(parent);
 }
 
-QWidget* RouteManager::unknowRouteWithSetting(QWidget* parent) const { return home_(parent); }
+QWidget* RouteManager::unknowRouteWithSetting(QWidget* parent) const {
+    return home_(parent);
+}

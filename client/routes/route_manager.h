@@ -9,7 +9,7 @@ class QWidget;
 
 // Every route leads to the home shell; the table names the one route that exists.
 class RouteManager {
-public:
+  public:
     using Builder = std::function<QWidget*(QWidget* parent)>;
 
     explicit RouteManager(Builder homeBuilder);
@@ -18,7 +18,7 @@ public:
     QWidget* routeWithSetting(const QString& name, QWidget* parent) const;
     QWidget* unknowRouteWithSetting(QWidget* parent) const;
 
-private:
+  private:
     Builder home_;
     QHash<QString, Builder> routes_;
 };

@@ -40,7 +40,8 @@ void AppRoot::onMainWindowReady() {
     w.setWindowTitle(QStringLiteral("Tellura云手机"));
     const QSize size(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        w.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+        w.setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
     }
     w.setMinimumSize(size);
     w.resize(size);
@@ -69,7 +70,8 @@ QCoro::Task<std::unique_ptr<AppRoot>> startClient() {
     try {
         co_await Global::initialize();
     } catch (...) {
-        TlrLogs::error(QStringLiteral("应用初始化失败，主窗口可能无法显示。"), describeException(std::current_exception()));
+        TlrLogs::error(QStringLiteral("应用初始化失败，主窗口可能无法显示。"),
+                       describeException(std::current_exception()));
         co_return std::unique_ptr<AppRoot>();
     }
     auto root = std::make_unique<AppRoot>();

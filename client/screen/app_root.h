@@ -11,7 +11,7 @@ class MainWindow;
 // The running client: the state container of the whole client and the main window. Built only once
 // the start-up sequence has succeeded; tearing it down removes the tray icon.
 class AppRoot {
-public:
+  public:
     AppRoot();
     ~AppRoot();
 
@@ -23,7 +23,7 @@ public:
 
     static void applyTheme();
 
-private:
+  private:
     StateContainer container_;
     std::unique_ptr<MainWindow> window_;
 };

@@ -37,11 +37,11 @@ QToolButton* windowButton(const QString& icon, QWidget* parent) {
 }
 
 class ClickableChip : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     std::function<void()> onPress;
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (rect().contains(e->position().toPoint()) && onPress) onPress();
     }
@@ -55,7 +55,8 @@ QNetworkAccessManager& avatarNetwork() {
 
 }  // namespace
 
-AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("appTitleBar"));
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -151,7 +152,8 @@ void AppTitleBar::refreshUser() {
         if (!self || self->avatarUrl_ != address.toString()) co_return;
         QPixmap image;
         if (reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll()))
-            self->avatar_->setPixmap(image.scaled(18, 18, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+            self->avatar_->setPixmap(
+                image.scaled(18, 18, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     };
     HiDefend::spawn(load(this, address));
 }
@@ -162,7 +164,9 @@ QString AppTitleBar::userText() const {
     return s.data->userNick.value_or(QStringLiteral("请设置用户名"));
 }
 
-bool AppTitleBar::messageButtonVisible() const { return !messageButton_->isHidden(); }
+bool AppTitleBar::messageButtonVisible() const {
+    return !messageButton_->isHidden();
+}
 
 void AppTitleBar::pressUserChip() {
     if (container_.get<UserDataNotifier>().state().isLoggedIn()) {
@@ -172,7 +176,9 @@ void AppTitleBar::pressUserChip() {
     }
 }
 
-void AppTitleBar::pressMessageButton() { HiDefend::spawn(openMessages()); }
+void AppTitleBar::pressMessageButton() {
+    HiDefend::spawn(openMessages());
+}
 
 QCoro::Task<> AppTitleBar::openMessages() {
     QPointer<AppTitleBar> self(this);
@@ -200,8 +206,8 @@ void AppTitleBar::pressMaximiseOrRestore() {
 void AppTitleBar::setMaximised(bool maximised) {
     maximised_ = maximised;
     maximiseButton_->setIcon(QIcon(lumo_svg::render(
-        maximised_ ? QStringLiteral(":/svg/window_restore.svg") : QStringLiteral(":/svg/window_maximize.svg"), QSize(16, 16),
-        1.0)));
+        maximised_ ? QStringLiteral(":/svg/window_restore.svg") : QStringLiteral(":/svg/window_maximize.svg"),
+        QSize(16, 16), 1.0)));
 }
 
 // The window is also maximised by the start-up screen-scale check and by the system: the button
@@ -221,7 +227,9 @@ bool AppTitleBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void AppTitleBar::pressMinimise() { window()->showMinimized(); }
+void AppTitleBar::pressMinimise() {
+    window()->showMinimized();
+}
 
 void AppTitleBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
@@ -231,9 +239,14 @@ void AppTitleBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void AppTitleBar::mouseMoveEvent(QMouseEvent* event) {
-    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - *dragOffset_);
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton))
+        window()->move(event->globalPosition().toPoint() - *dragOffset_);
 }
 
-void AppTitleBar::mouseReleaseEvent(QMouseEvent*) { dragOffset_.reset(); }
+void AppTitleBar::mouseReleaseEvent(QMouseEvent*) {
+    dragOffset_.reset();
+}
 
-void AppTitleBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void AppTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}

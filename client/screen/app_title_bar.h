@@ -13,7 +13,7 @@ class StateContainer;
 // window buttons. The whole strip moves the window.
 class AppTitleBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit AppTitleBar(StateContainer& container, QWidget* parent = nullptr);
 
     bool maximised() const { return maximised_; }
@@ -31,7 +31,7 @@ public:
 
     static constexpr int kHeight = 40;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,7 +39,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void setMaximised(bool maximised);
     void refreshLines();
     void refreshUser();

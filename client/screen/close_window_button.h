@@ -11,7 +11,7 @@ class StateContainer;
 // as the user chose before.
 class MyCloseWindowsButton : public QToolButton {
     Q_OBJECT
-public:
+  public:
     explicit MyCloseWindowsButton(StateContainer& container, QWidget* parent = nullptr);
 
     QCoro::Task<> decide();
@@ -20,6 +20,6 @@ public:
     // has it; the device state sets it.
     static std::function<void(bool)>& setSyncOperation();
 
-private:
+  private:
     StateContainer& container_;
 };

@@ -13,7 +13,9 @@
 
 namespace {
 
-bool setting(const char* key) { return Global::getPersistentData(QString::fromLatin1(key)).toBool(); }
+bool setting(const char* key) {
+    return Global::getPersistentData(QString::fromLatin1(key)).toBool();
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ CloseWindowDialog::CloseWindowDialog(StateContainer& container, QWidget* parent)
 
 void CloseWindowDialog::refresh() {
     // The box that reported the change is still inside its own press handler: let it finish first.
-    for (QWidget* old : {static_cast<QWidget*>(quit_), static_cast<QWidget*>(tray_), static_cast<QWidget*>(silent_)}) {
+    for (QWidget* old :
+         {static_cast<QWidget*>(quit_), static_cast<QWidget*>(tray_), static_cast<QWidget*>(silent_)}) {
         if (!old) continue;
         old->hide();
         old->deleteLater();

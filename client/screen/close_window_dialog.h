@@ -14,7 +14,7 @@ class StateContainer;
 // are ticked.
 class CloseWindowDialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CloseWindowDialog(StateContainer& container, QWidget* parent = nullptr);
 
     // Opens it modally; 0 quit, 1 tray, nothing when dismissed.
@@ -27,7 +27,7 @@ public:
 
     static constexpr const char* kTag = "closeWindowDialog";
 
-private:
+  private:
     void refresh();
 
     StateContainer& container_;

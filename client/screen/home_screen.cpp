@@ -54,7 +54,9 @@ HomeScreen::HomeScreen(StateContainer& container, QWidget* parent) : QWidget(par
     }
 }
 
-int HomeScreen::currentPage() const { return stack_->currentIndex(); }
+int HomeScreen::currentPage() const {
+    return stack_->currentIndex();
+}
 
 void HomeScreen::showPage(qint64 index) {
     if (index < 0 || index >= qint64(pages_.size())) return;

@@ -13,7 +13,7 @@ class StateContainer;
 // HomePageNotifier. Pages are built when first shown.
 class HomeScreen : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HomeScreen(StateContainer& container, QWidget* parent = nullptr);
 
     HomeLeftBar* leftBar() const { return leftBar_; }
@@ -21,7 +21,7 @@ public:
     int currentPage() const;
     QWidget* page(int index) const { return pages_.at(std::size_t(index)); }
 
-private:
+  private:
     void showPage(qint64 index);
 
     StateContainer& container_;

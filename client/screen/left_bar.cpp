@@ -16,7 +16,7 @@
 namespace {
 
 class LeftBarTabButton : public QWidget {
-public:
+  public:
     LeftBarTabButton(const LeftBarTab& tab, std::function<void()> onPress, QWidget* parent)
         : QWidget(parent), tab_(tab), onPress_(std::move(onPress)) {
         setFixedSize(HomeLeftBar::kWidth, HomeLeftBar::kTabHeight);
@@ -30,7 +30,7 @@ public:
     }
     bool active() const { return active_; }
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (rect().contains(event->position().toPoint()) && onPress_) onPress_();
     }
@@ -39,8 +39,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = active_ ? frame_colors::accent : frame_colors::leftBarText;
         if (active_) p.fillRect(QRect(0, (height() - 50) / 2, 3, 50), frame_colors::accent);
-        const QPixmap icon = lumo_svg::render(QStringLiteral(":/svg/") + QFileInfo(tab_.icon).fileName(), QSize(24, 24),
-                                               devicePixelRatioF(), colour);
+        const QPixmap icon = lumo_svg::render(QStringLiteral(":/svg/") + QFileInfo(tab_.icon).fileName(),
+                                              QSize(24, 24), devicePixelRatioF(), colour);
         p.drawPixmap((width() - 24) / 2, 6, icon);
         QFont font = p.font();
         font.setPixelSize(12);
@@ -49,7 +49,7 @@ protected:
         p.drawText(QRect(0, 32, width(), 18), Qt::AlignHCenter | Qt::AlignTop, tab_.label);
     }
 
-private:
+  private:
     LeftBarTab tab_;
     std::function<void()> onPress_;
     bool active_ = false;
@@ -62,13 +62,15 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     setObjectName(QStringLiteral("homeLeftBar"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#homeLeftBar { background: %1; }").arg(frame_colors::leftBarBackground.name()));
+    setStyleSheet(
+        QStringLiteral("#homeLeftBar { background: %1; }").arg(frame_colors::leftBarBackground.name()));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(24);
     auto* appIcon = new QLabel(this);
-    appIcon->setPixmap(lumo_svg::render(QStringLiteral(":/images/ic_appicon.svg"), QSize(36, 36), devicePixelRatioF()));
+    appIcon->setPixmap(
+        lumo_svg::render(QStringLiteral(":/images/ic_appicon.svg"), QSize(36, 36), devicePixelRatioF()));
     appIcon->setAlignment(Qt::AlignHCenter);
     column->addWidget(appIcon);
 
@@ -84,7 +86,8 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     tabsLayout->setSpacing(kTabSpacing);
     QList<LeftBarTabButton*> buttons;
     for (int i = 0; i < tabs_.size(); ++i) {
-        auto* button = new LeftBarTabButton(tabs_[i], [this, i] { pressTab(i); }, list);
+        auto* button = new LeftBarTabButton(
+            tabs_[i], [this, i] { pressTab(i); }, list);
         tabsLayout->addWidget(button);
         buttons << button;
     }
@@ -100,7 +103,9 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     refresh();
 }
 
-qint64 HomeLeftBar::pageOf(int index) const { return tabs_.at(index).page.value_or(index); }
+qint64 HomeLeftBar::pageOf(int index) const {
+    return tabs_.at(index).page.value_or(index);
+}
 
 void HomeLeftBar::pressTab(int index) {
     const qint64 page = pageOf(index);

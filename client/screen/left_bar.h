@@ -17,7 +17,7 @@ struct LeftBarTab {
 // The dark column of page tabs at the left of the home shell.
 class HomeLeftBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWidget* parent = nullptr);
 
     qint64 pageOf(int index) const;
@@ -28,7 +28,7 @@ public:
     static constexpr int kTabHeight = 52;
     static constexpr int kTabSpacing = 30;
 
-private:
+  private:
     StateContainer& container_;
     QList<LeftBarTab> tabs_;
 };

@@ -9,13 +9,13 @@ class StateContainer;
 // layer above it.
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(StateContainer& container, QWidget* parent = nullptr);
     HomeScreen* home() const { return home_; }
 
     static constexpr int kMinimumWidth = 1600;
     static constexpr int kMinimumHeight = 900;
 
-private:
+  private:
     HomeScreen* home_ = nullptr;
 };

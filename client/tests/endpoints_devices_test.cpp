@@ -21,41 +21,65 @@ const std::vector<WireCase>& devicesWire() {
     static const std::vector<WireCase> table = {
         {"getDevices passes the caller's query unchanged",
          [] {
-             run(device_module::getDevices(query({{"groupId", QStringLiteral("2001")}, {"isMacroNo", std::nullopt},
-                                                  {"isGuardPlan", QStringLiteral("1")}, {"isProxy", QStringLiteral("0")}})));
+             run(device_module::getDevices(query({{"groupId", QStringLiteral("2001")},
+                                                  {"isMacroNo", std::nullopt},
+                                                  {"isGuardPlan", QStringLiteral("1")},
+                                                  {"isProxy", QStringLiteral("0")}})));
          },
          "GET", "/api/userProduct/rewShiftList", "groupId=2001&isMacroNo&isGuardPlan=1&isProxy=0", ""},
-        {"getDevices without query", [] { run(device_module::getDevices({})); }, "GET", "/api/userProduct/rewShiftList", "", ""},
+        {"getDevices without query", [] { run(device_module::getDevices({})); }, "GET",
+         "/api/userProduct/rewShiftList", "", ""},
         {"getGroups, all", [] { run(device_module::getGroups()); }, "GET", "/api/mobileGroup/list", "", ""},
-        {"getGroups, one", [] { run(device_module::getGroups(query({{"id", QStringLiteral("2001")}}))); },
+        {"getGroups, one",
+         [] {
+             run(device_module::getGroups(query({{"id", QStringLiteral("2001")}})));
+         },
          "GET", "/api/mobileGroup/list", "id=2001", ""},
-        {"getMaintenanceDevices sends no body", [] { run(device_module::getMaintenanceDevices()); },
-         "POST", "/api/userProduct/getMaintenanceDevice", "", ""},
-        {"getExpirationList sends an empty object", [] { run(device_module::getExpirationList()); },
-         "POST", "/api/userProduct/selectExpirationList", "", "{}"},
+        {"getMaintenanceDevices sends no body", [] { run(device_module::getMaintenanceDevices()); }, "POST",
+         "/api/userProduct/getMaintenanceDevice", "", ""},
+        {"getExpirationList sends an empty object", [] { run(device_module::getExpirationList()); }, "POST",
+         "/api/userProduct/selectExpirationList", "", "{}"},
         {"saveDevicesOrder in caller order",
-         [] { run(device_module::saveDevicesOrder({{QStringLiteral("100002"), 0}, {QStringLiteral("100001"), 1}})); },
-         "POST", "/api/userProduct/update/sort", "", R"([{"id":"100002","sort":0},{"id":"100001","sort":1}])"},
-        {"saveDeviceGroupsOrder", [] { run(device_module::saveDeviceGroupsOrder({{QStringLiteral("2003"), 0}})); },
+         [] {
+             run(device_module::saveDevicesOrder(
+                 {{QStringLiteral("100002"), 0}, {QStringLiteral("100001"), 1}}));
+         },
+         "POST", "/api/userProduct/update/sort", "",
+         R"([{"id":"100002","sort":0},{"id":"100001","sort":1}])"},
+        {"saveDeviceGroupsOrder",
+         [] {
+             run(device_module::saveDeviceGroupsOrder({{QStringLiteral("2003"), 0}}));
+         },
          "POST", "/api/mobileGroup/update/sort", "", R"([{"id":"2003","sort":0}])"},
-        {"newGroup", [] { run(device_module::newGroup(QStringLiteral("baiduyun"), QStringLiteral("直播2组"))); },
-         "POST", "/api/mobileGroup/save", "", R"({"supplierCode":"baiduyun","name":"直播2组"})"},
-        {"updateGroupName sends sort as null", [] { run(device_module::updateGroupName({QStringLiteral("2002"), QStringLiteral("新名")})); },
+        {"newGroup",
+         [] { run(device_module::newGroup(QStringLiteral("baiduyun"), QStringLiteral("直播2组"))); }, "POST",
+         "/api/mobileGroup/save", "", R"({"supplierCode":"baiduyun","name":"直播2组"})"},
+        {"updateGroupName sends sort as null",
+         [] {
+             run(device_module::updateGroupName({QStringLiteral("2002"), QStringLiteral("新名")}));
+         },
          "POST", "/api/mobileGroup/edit", "", R"({"id":"2002","name":"新名","sort":null})"},
-        {"deleteGroup keeps the trailing slash", [] { run(device_module::deleteGroup(QStringLiteral("2002"))); },
-         "POST", "/api/mobileGroup/remove/", "", R"({"id":"2002"})"},
+        {"deleteGroup keeps the trailing slash",
+         [] { run(device_module::deleteGroup(QStringLiteral("2002"))); }, "POST", "/api/mobileGroup/remove/",
+         "", R"({"id":"2002"})"},
         {"moveGroup repeats the phone ids in the query",
          [] {
              run(device_module::moveGroup(
-                 {{QStringLiteral("100001"), QStringLiteral("100002"), QStringLiteral("100003")}, QStringLiteral("2003")}));
+                 {{QStringLiteral("100001"), QStringLiteral("100002"), QStringLiteral("100003")},
+                  QStringLiteral("2003")}));
          },
          "POST", "/api/mobileGroup/move",
          "userProductIds=100001&userProductIds=100002&userProductIds=100003&userMobileGroupId=2003", ""},
         {"updateDeviceName is a PUT with the query only",
-         [] { run(device_module::updateDeviceName({QStringLiteral("100001"), QStringLiteral("我的 云机")})); },
+         [] {
+             run(device_module::updateDeviceName({QStringLiteral("100001"), QStringLiteral("我的 云机")}));
+         },
          "PUT", "/api/userProduct", "id=100001&name=%E6%88%91%E7%9A%84+%E4%BA%91%E6%9C%BA", ""},
         {"batchRename",
-         [] { run(device_module::batchRename({{QStringLiteral("100001"), QStringLiteral("100002")}, QStringLiteral("直播-"), 7, 3})); },
+         [] {
+             run(device_module::batchRename(
+                 {{QStringLiteral("100001"), QStringLiteral("100002")}, QStringLiteral("直播-"), 7, 3}));
+         },
          "POST", "/api/userProduct/update/name", "",
          R"({"upIds":["100001","100002"],"name":"直播-","initialSize":7,"serialNumberDigit":3})"},
     };
@@ -63,7 +87,8 @@ const std::vector<WireCase>& devicesWire() {
 }
 
 Json phoneEntry() {
-    return Json::parse(R"({"createTime":"2024-04-27 09:00:00","updateTime":"2024-04-27 09:00:00","id":"100001",
+    return Json::parse(
+        R"({"createTime":"2024-04-27 09:00:00","updateTime":"2024-04-27 09:00:00","id":"100001",
         "userId":"10001","authorizedId":null,"name":"百度云-001","code":"BDY100001","groupId":"2001","type":"ARM-8核",
         "skuId":"300","spuId":"31","cloudId":"bdy-c879c8c292","uphoneId":null,"accessType":1,"isAuthorizedOperate":1,
         "status":17,"seconds":86400,"endTime":"2024-07-01 10:00:00","mark":null,"sort":4,"categoryCode":"standard",
@@ -75,9 +100,18 @@ Json phoneEntry() {
 }
 
 Json groupEntry(const char* id, Json sort) {
-    return Json{{"createTime", "2024-06-01 09:00:00"}, {"updateTime", nullptr}, {"id", id}, {"name", "直播组"},
-                {"userId", "10001"}, {"parentId", 0}, {"sort", std::move(sort)}, {"status", 0},
-                {"supplierCode", "baiduyun"}, {"categoryId", nullptr}, {"isDefault", 0}, {"userProducts", nullptr},
+    return Json{{"createTime", "2024-06-01 09:00:00"},
+                {"updateTime", nullptr},
+                {"id", id},
+                {"name", "直播组"},
+                {"userId", "10001"},
+                {"parentId", 0},
+                {"sort", std::move(sort)},
+                {"status", 0},
+                {"supplierCode", "baiduyun"},
+                {"categoryId", nullptr},
+                {"isDefault", 0},
+                {"userProducts", nullptr},
                 {"userProductCount", 3}};
 }
 
@@ -99,7 +133,7 @@ class EndpointsDevicesTest : public QObject {
         return answer.data->data->first();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { h_.reset(); }
 
     void eachRoutineSendsItsRequest_data() { Harness::addWireRows(devicesWire()); }
@@ -112,7 +146,10 @@ private Q_SLOTS:
         QTest::addColumn<Json>("answer");
         QTest::addColumn<QString>("failsAt");  // "-" when it reads
         QTest::addColumn<int>("entries");      // -1: null list
-        QTest::newRow("realistic") << Json{{"msg", "ok"}, {"code", 200}, {"data", {phoneEntry(), phoneEntry()}}, {"total", 2}}
+        QTest::newRow("realistic") << Json{{"msg", "ok"},
+                                           {"code", 200},
+                                           {"data", {phoneEntry(), phoneEntry()}},
+                                           {"total", 2}}
                                    << "-" << 2;
         QTest::newRow("code 500 with entries gives an empty list")
             << Json{{"msg", "busy"}, {"code", 500}, {"data", {phoneEntry()}}} << "-" << 0;
@@ -122,10 +159,12 @@ private Q_SLOTS:
         QTest::newRow("empty data") << Json{{"code", 200}, {"data", Json::array()}} << "-" << 0;
         Json numericName = phoneEntry();
         numericName["name"] = 7;
-        QTest::newRow("name a number") << Json{{"code", 200}, {"data", {phoneEntry(), numericName}}} << "data[1].name" << 0;
+        QTest::newRow("name a number")
+            << Json{{"code", 200}, {"data", {phoneEntry(), numericName}}} << "data[1].name" << 0;
         Json textStatus = phoneEntry();
         textStatus["status"] = "17";
-        QTest::newRow("status as text") << Json{{"code", 200}, {"data", {textStatus}}} << "data[0].status" << 0;
+        QTest::newRow("status as text")
+            << Json{{"code", 200}, {"data", {textStatus}}} << "data[0].status" << 0;
         Json anyKinds = phoneEntry();
         anyKinds["id"] = 100001;
         anyKinds["price"] = "29.9";
@@ -145,7 +184,8 @@ private Q_SLOTS:
         if (entries <= 0) return;
         QCOMPARE(response.data->size(), entries);
         const Json first = answer["data"][0];
-        QCOMPARE(response.data->first().toJson().dump(), first.dump());  // 49 keys, same order, values as sent
+        QCOMPARE(response.data->first().toJson().dump(),
+                 first.dump());  // 49 keys, same order, values as sent
     }
 
     void phoneWithOnlyAnIdWritesEveryKey() {
@@ -164,12 +204,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failsAt");
         QTest::addColumn<int>("entries");
         const Json two = {groupEntry("2001", 0), groupEntry("2002", 1)};
-        QTest::newRow("realistic") << Json{{"total", 2}, {"data", two}, {"rows", nullptr}, {"code", 200}, {"msg", "ok"}} << "-" << 2;
+        QTest::newRow("realistic")
+            << Json{{"total", 2}, {"data", two}, {"rows", nullptr}, {"code", 200}, {"msg", "ok"}} << "-" << 2;
         QTest::newRow("entries read whatever the code") << Json{{"code", 500}, {"data", two}} << "-" << 2;
         const Json badSecond = {groupEntry("2001", 0), groupEntry("2002", "1")};
         QTest::newRow("one bad entry empties the list")
             << Json{{"total", 2}, {"data", badSecond}, {"code", 200}, {"msg", "ok"}} << "-" << 0;
-        QTest::newRow("data a map empties the list") << Json{{"code", 200}, {"data", {{"id", "1"}}}} << "-" << 0;
+        QTest::newRow("data a map empties the list")
+            << Json{{"code", 200}, {"data", {{"id", "1"}}}} << "-" << 0;
         QTest::newRow("no data") << Json{{"code", 200}} << "-" << -1;
         QTest::newRow("total as text") << Json{{"total", "2"}, {"code", 200}} << "total" << 0;
         QTest::newRow("msg a number") << Json{{"code", 200}, {"msg", 1}} << "msg" << 0;
@@ -202,7 +244,8 @@ private Q_SLOTS:
 
         Json bad = phoneEntry();
         bad["name"] = 1;
-        h_.server.script("/api/userProduct/rewShiftList", ScriptedAnswer::json(Json{{"code", 200}, {"data", {bad}}}));
+        h_.server.script("/api/userProduct/rewShiftList",
+                         ScriptedAnswer::json(Json{{"code", 200}, {"data", {bad}}}));
         QVERIFY_THROWS_EXCEPTION(JsonKindError, run(device_module::getDevices({})));
 
         h_.server.script("/api/userProduct/update/sort", ScriptedAnswer::httpStatus(502));
@@ -222,8 +265,9 @@ private Q_SLOTS:
             QVERIFY(phone.endTime && phone.now);
             lines.insert(*phone.supplierCode);
         }
-        QCOMPARE(lines, (std::set<QString>{QStringLiteral("aliyun"), QStringLiteral("baiduyun"), QStringLiteral("huaweiyun"),
-                                           QStringLiteral("zebyun"), QStringLiteral("zijieyun")}));
+        QCOMPARE(lines, (std::set<QString>{QStringLiteral("aliyun"), QStringLiteral("baiduyun"),
+                                           QStringLiteral("huaweiyun"), QStringLiteral("zebyun"),
+                                           QStringLiteral("zijieyun")}));
         const auto groups = run(device_module::getGroups());
         QVERIFY(groups.data->data->size() >= 5);
         qint64 counted = 0;
@@ -239,14 +283,17 @@ private Q_SLOTS:
 
     void groupsAndNamesChangeOnTheStandIn() {
         h_.signIn();
-        QVERIFY(run(device_module::newGroup(QStringLiteral("baiduyun"), QStringLiteral("新分组"))).data->isSuccess());
+        QVERIFY(run(device_module::newGroup(QStringLiteral("baiduyun"), QStringLiteral("新分组")))
+                    .data->isSuccess());
         const auto groups = run(device_module::getGroups());
-        const auto created = std::find_if(groups.data->data->begin(), groups.data->data->end(),
-                                          [](const GroupData& g) { return g.name == QStringLiteral("新分组"); });
+        const auto created =
+            std::find_if(groups.data->data->begin(), groups.data->data->end(),
+                         [](const GroupData& g) { return g.name == QStringLiteral("新分组"); });
         QVERIFY(created != groups.data->data->end());
         const QString id = json_kind::textOf(*created->id);
 
-        const QStringList moved = {QStringLiteral("100001"), QStringLiteral("100002"), QStringLiteral("100004")};
+        const QStringList moved = {QStringLiteral("100001"), QStringLiteral("100002"),
+                                   QStringLiteral("100004")};
         QVERIFY(run(device_module::moveGroup({moved, id})).data->isSuccess());
         QCOMPARE(group(id)->userProductCount, std::optional<Json>(3));
         QCOMPARE(phones(query({{"groupId", id}})).size(), 3);
@@ -254,10 +301,15 @@ private Q_SLOTS:
         QVERIFY(run(device_module::updateGroupName({id, QStringLiteral("改名分组")})).data->isSuccess());
         QCOMPARE(group(id)->name, std::optional<QString>(QStringLiteral("改名分组")));
 
-        QVERIFY(run(device_module::updateDeviceName({QStringLiteral("100001"), QStringLiteral("我的 云机")})).data->isSuccess());
-        QVERIFY(run(device_module::batchRename({{QStringLiteral("100002"), QStringLiteral("100004")}, QStringLiteral("直播-"), 7, 3}))
+        QVERIFY(run(device_module::updateDeviceName({QStringLiteral("100001"), QStringLiteral("我的 云机")}))
                     .data->isSuccess());
-        QVERIFY(run(device_module::saveDevicesOrder({{QStringLiteral("100004"), -2}, {QStringLiteral("100002"), -1}})).data->isSuccess());
+        QVERIFY(
+            run(device_module::batchRename(
+                    {{QStringLiteral("100002"), QStringLiteral("100004")}, QStringLiteral("直播-"), 7, 3}))
+                .data->isSuccess());
+        QVERIFY(run(device_module::saveDevicesOrder(
+                        {{QStringLiteral("100004"), -2}, {QStringLiteral("100002"), -1}}))
+                    .data->isSuccess());
         const QList<DeviceData> inGroup = phones(query({{"groupId", id}}));
         QCOMPARE(inGroup.size(), 3);
         QCOMPARE(inGroup[0].name, std::optional<QString>(QStringLiteral("直播-008")));
@@ -267,7 +319,8 @@ private Q_SLOTS:
         QVERIFY(run(device_module::deleteGroup(id)).data->isSuccess());
         QVERIFY(!group(id));
         for (const DeviceData& phone : phones()) {
-            if (moved.contains(json_kind::textOf(*phone.id))) QCOMPARE(json_kind::textOf(*phone.groupId), QStringLiteral("2001"));
+            if (moved.contains(json_kind::textOf(*phone.id)))
+                QCOMPARE(json_kind::textOf(*phone.groupId), QStringLiteral("2001"));
         }
         const auto refused = run(device_module::deleteGroup(QStringLiteral("2001")));
         QVERIFY(refused.isCompleted() && !refused.data->isSuccess());

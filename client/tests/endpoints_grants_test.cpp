@@ -12,45 +12,61 @@ namespace {
 
 const QString kSecurityCode = QStringLiteral("246810");
 
-DeviceAuthOther grant(QStringList ids, qint64 hour, bool operate, bool residue, QString code = kSecurityCode) {
+DeviceAuthOther grant(QStringList ids, qint64 hour, bool operate, bool residue,
+                      QString code = kSecurityCode) {
     return {std::move(ids), kPartnerMobile, std::move(code), hour, operate, residue};
 }
 
 const std::vector<WireCase>& grantsWire() {
     static const std::vector<WireCase> table = {
         {"grant: two phones, 1 day 5 hours, operate",
-         [] { run(device_module::deviceAuthOther(grant({QStringLiteral("100001"), QStringLiteral("100002")}, 29, true, false))); },
+         [] {
+             run(device_module::deviceAuthOther(
+                 grant({QStringLiteral("100001"), QStringLiteral("100002")}, 29, true, false)));
+         },
          "POST", "/api/userProduct/authorize",
-         "productIds=100001&productIds=100002&mobile=13900139000&code=246810&day&hour=29&isAuthorizedOperate=1&isResidue=0", ""},
+         "productIds=100001&productIds=100002&mobile=13900139000&code=246810&day&hour=29&isAuthorizedOperate="
+         "1&isResidue=0",
+         ""},
         {"grant: view only, whole remaining time",
          [] { run(device_module::deviceAuthOther(grant({QStringLiteral("100003")}, 0, false, true))); },
          "POST", "/api/userProduct/authorize",
          "productIds=100003&mobile=13900139000&code=246810&day&hour=0&isAuthorizedOperate=0&isResidue=1", ""},
-        {"add time", [] { run(device_module::deviceAuthAddTimes({{QStringLiteral("5001"), 24}})); },
+        {"add time",
+         [] {
+             run(device_module::deviceAuthAddTimes({{QStringLiteral("5001"), 24}}));
+         },
          "POST", "/api/userProduct/authorizeTime", "", R"([{"authId":"5001","time":24}])"},
         {"cancel chosen grants",
-         [] { run(device_module::deviceAuthCancelBatch({{QStringLiteral("5001"), QStringLiteral("5002")}})); },
+         [] {
+             run(device_module::deviceAuthCancelBatch({{QStringLiteral("5001"), QStringLiteral("5002")}}));
+         },
          "POST", "/api/userProduct/cancelAuthorizeBatch", "", R"({"authIds":["5001","5002"]})"},
-        {"cancel all received", [] { run(device_module::deviceAuthCancelAll(2)); },
-         "POST", "/api/userProduct/cancelAll", "", R"({"type":2})"},
-        {"cancel by phone", [] { run(device_module::deviceAuthCancelBatchByUpid({QStringLiteral("100001")})); },
-         "POST", "/api/userProduct/cancelAuthorizeBatchByUpid", "", R"({"userProductIds":["100001"]})"},
+        {"cancel all received", [] { run(device_module::deviceAuthCancelAll(2)); }, "POST",
+         "/api/userProduct/cancelAll", "", R"({"type":2})"},
+        {"cancel by phone",
+         [] { run(device_module::deviceAuthCancelBatchByUpid({QStringLiteral("100001")})); }, "POST",
+         "/api/userProduct/cancelAuthorizeBatchByUpid", "", R"({"userProductIds":["100001"]})"},
         {"grant records, history, searched",
-         [] { run(device_module::deviceAuthRecord(1, QStringLiteral("云机"), 1, 20, -1)); },
-         "GET", "/api/userProduct/authorizeRecordV2PC",
+         [] { run(device_module::deviceAuthRecord(1, QStringLiteral("云机"), 1, 20, -1)); }, "GET",
+         "/api/userProduct/authorizeRecordV2PC",
          "type=1&status=-1&filterKey=%E4%BA%91%E6%9C%BA&pageNum=1&pageSize=20&sortType=3", ""},
-        {"grant records, current, no search", [] { run(device_module::deviceAuthRecord(2, QString(), 3, 10, 1)); },
-         "GET", "/api/userProduct/authorizeRecordV2PC", "type=2&status=1&filterKey=&pageNum=3&pageSize=10&sortType=3", ""},
+        {"grant records, current, no search",
+         [] { run(device_module::deviceAuthRecord(2, QString(), 3, 10, 1)); }, "GET",
+         "/api/userProduct/authorizeRecordV2PC",
+         "type=2&status=1&filterKey=&pageNum=3&pageSize=10&sortType=3", ""},
         {"transfer",
          [] {
-             run(device_module::deviceTransfer({{QStringLiteral("100001")}, kPartnerMobile, true, kSecurityCode, false}));
+             run(device_module::deviceTransfer(
+                 {{QStringLiteral("100001")}, kPartnerMobile, true, kSecurityCode, false}));
          },
          "POST", "/api/userProduct/shift", "",
          R"({"upIds":["100001"],"mobile":"13900139000","reset":1,"codeMobile":null,"code":"246810","codeType":1,"ipTransfer":0})"},
-        {"transfer records", [] { run(device_module::deviceTransferRecord(2, 10)); },
-         "GET", "/api/userProduct/shift/page", "filterKey=&pageNum=2&pageSize=10&sortType=3", ""},
-        {"transfer detail", [] { run(device_module::getDeviceTransferDetail(QStringLiteral("7001"), 1, 10)); },
-         "GET", "/api/userProduct/shift/detail/page", "cloudShiftId=7001&pageNum=1&pageSize=10", ""},
+        {"transfer records", [] { run(device_module::deviceTransferRecord(2, 10)); }, "GET",
+         "/api/userProduct/shift/page", "filterKey=&pageNum=2&pageSize=10&sortType=3", ""},
+        {"transfer detail",
+         [] { run(device_module::getDeviceTransferDetail(QStringLiteral("7001"), 1, 10)); }, "GET",
+         "/api/userProduct/shift/detail/page", "cloudShiftId=7001&pageNum=1&pageSize=10", ""},
     };
     return table;
 }
@@ -64,7 +80,8 @@ Json grantRecord() {
 }
 
 Json transferRecord() {
-    return Json::parse(R"({"id":"7001","shiftNo":"ZY202406011000007001","userId":"10001","shiftUserId":"10002",
+    return Json::parse(
+        R"({"id":"7001","shiftNo":"ZY202406011000007001","userId":"10001","shiftUserId":"10002",
         "cloudCount":2,"upIds":"100001,100002","createTime":"2024-06-01 10:00:00","shiftMobile":"13900139000"})");
 }
 
@@ -82,7 +99,7 @@ class EndpointsGrantsTest : public QObject {
 
     QList<DeviceData> phones() { return run(device_module::getDevices({})).data->data.value(); }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { h_.reset(); }
 
     void eachRoutineSendsItsRequest_data() { Harness::addWireRows(grantsWire()); }
@@ -95,8 +112,10 @@ private Q_SLOTS:
         QTest::addColumn<Json>("answer");
         QTest::addColumn<QString>("failsAt");
         QTest::addColumn<int>("entries");  // -1: null list
-        QTest::newRow("realistic") << Json{{"msg", "ok"}, {"code", 200}, {"total", 1}, {"data", {grantRecord()}}} << "-" << 1;
-        QTest::newRow("entries read whatever the code") << Json{{"code", 500}, {"data", {grantRecord(), grantRecord()}}} << "-" << 2;
+        QTest::newRow("realistic")
+            << Json{{"msg", "ok"}, {"code", 200}, {"total", 1}, {"data", {grantRecord()}}} << "-" << 1;
+        QTest::newRow("entries read whatever the code")
+            << Json{{"code", 500}, {"data", {grantRecord(), grantRecord()}}} << "-" << 2;
         QTest::newRow("empty data") << Json{{"code", 200}, {"total", 0}, {"data", Json::array()}} << "-" << 0;
         QTest::newRow("no data") << Json{{"code", 200}, {"total", 0}} << "-" << -1;
         Json nulls = grantRecord();
@@ -107,7 +126,8 @@ private Q_SLOTS:
         QTest::newRow("hour as text") << Json{{"code", 200}, {"data", {textHour}}} << "data[0].hour" << 0;
         Json numericId = grantRecord();
         numericId["id"] = 5001;
-        QTest::newRow("id a number") << Json{{"code", 200}, {"data", {grantRecord(), numericId}}} << "data[1].id" << 0;
+        QTest::newRow("id a number") << Json{{"code", 200}, {"data", {grantRecord(), numericId}}}
+                                     << "data[1].id" << 0;
         QTest::newRow("total as a real") << Json{{"code", 200}, {"total", 1.0}} << "total" << 0;
     }
     void grantRecordReading() {
@@ -121,20 +141,27 @@ private Q_SLOTS:
         QCOMPARE(response.toJson().contains("data"), entries >= 0);
         if (entries <= 0) return;
         QCOMPARE(response.data->size(), entries);
-        QCOMPARE(response.data->first().toJson().dump(), answer["data"][0].dump());  // 20 keys, row keys of the tables
+        QCOMPARE(response.data->first().toJson().dump(),
+                 answer["data"][0].dump());  // 20 keys, row keys of the tables
     }
 
     void transferRecordReading_data() {
         QTest::addColumn<Json>("answer");
         QTest::addColumn<QString>("failsAt");
         QTest::addColumn<int>("entries");
-        QTest::newRow("realistic, rows held")
-            << Json{{"total", 1}, {"data", {transferRecord()}}, {"rows", {{"page", 1}}}, {"code", 200}, {"msg", "ok"}} << "-" << 1;
-        QTest::newRow("entries read whatever the code") << Json{{"code", 401}, {"data", {transferRecord()}}} << "-" << 1;
+        QTest::newRow("realistic, rows held") << Json{{"total", 1},
+                                                      {"data", {transferRecord()}},
+                                                      {"rows", {{"page", 1}}},
+                                                      {"code", 200},
+                                                      {"msg", "ok"}}
+                                              << "-" << 1;
+        QTest::newRow("entries read whatever the code")
+            << Json{{"code", 401}, {"data", {transferRecord()}}} << "-" << 1;
         QTest::newRow("no data") << Json{{"total", 0}, {"code", 200}} << "-" << -1;
         Json textCount = transferRecord();
         textCount["cloudCount"] = "2";
-        QTest::newRow("count as text") << Json{{"code", 200}, {"data", {textCount}}} << "data[0].cloudCount" << 0;
+        QTest::newRow("count as text")
+            << Json{{"code", 200}, {"data", {textCount}}} << "data[0].cloudCount" << 0;
         QTest::newRow("data a map") << Json{{"code", 200}, {"data", transferRecord()}} << "data" << 0;
         QTest::newRow("answer a list") << Json::array() << "" << 0;
     }
@@ -158,30 +185,36 @@ private Q_SLOTS:
     void transportFailureIsAnErrorResult() {
         test_support::ScopedExecutableDirectory directory;
         h_.server.script("/api/userProduct/authorize", ScriptedAnswer::drop(), standin::Times::Sticky);
-        const auto result = run(device_module::deviceAuthOther(grant({QStringLiteral("100001")}, 5, true, false)));
+        const auto result =
+            run(device_module::deviceAuthOther(grant({QStringLiteral("100001")}, 5, true, false)));
         QVERIFY(!result.isCompleted());
         QCOMPARE(result.message->code(), std::optional<qint64>(6));
         const QString log = Harness::logText();
         QVERIFY(log.contains(QStringLiteral("Api Exception")));
         QVERIFY(!log.contains(kSecurityCode));
-        h_.server.script("/api/userProduct/authorizeRecordV2PC", ScriptedAnswer::json(Json{{"code", 200}, {"data", {{{"hour", "x"}}}}}));
+        h_.server.script("/api/userProduct/authorizeRecordV2PC",
+                         ScriptedAnswer::json(Json{{"code", 200}, {"data", {{{"hour", "x"}}}}}));
         QVERIFY_THROWS_EXCEPTION(JsonKindError, run(device_module::deviceAuthRecord(1, QString(), 1, 10, 1)));
     }
 
     void grantsShowUpOnBothSides() {
         h_.signIn(kDemoMobile, kDemoPassword);
-        const auto wrongCode = run(device_module::deviceAuthOther(grant({QStringLiteral("100001")}, 29, true, false, QStringLiteral("000000"))));
+        const auto wrongCode = run(device_module::deviceAuthOther(
+            grant({QStringLiteral("100001")}, 29, true, false, QStringLiteral("000000"))));
         QCOMPARE(*wrongCode.data->msg, QStringLiteral("安全码错误"));
-        QVERIFY(run(device_module::deviceAuthOther(grant({QStringLiteral("100001"), QStringLiteral("100002")}, 29, true, false)))
+        QVERIFY(run(device_module::deviceAuthOther(
+                        grant({QStringLiteral("100001"), QStringLiteral("100002")}, 29, true, false)))
                     .data->isSuccess());
-        QVERIFY(run(device_module::deviceAuthOther(grant({QStringLiteral("100003")}, 0, false, true))).data->isSuccess());
+        QVERIFY(run(device_module::deviceAuthOther(grant({QStringLiteral("100003")}, 0, false, true)))
+                    .data->isSuccess());
         const QList<AuthRecordData> made = records(1, 1);
         QCOMPARE(made.size(), 3);
         QCOMPARE(made.last().hour, std::optional<qint64>(29));
         QCOMPARE(made.last().authedMobile, std::optional<QString>(kPartnerMobile));
         for (const DeviceData& phone : phones()) {
             const QString id = json_kind::textOf(*phone.id);
-            if (id == QLatin1String("100001") || id == QLatin1String("100003")) QCOMPARE(phone.authType, std::optional<qint64>(1));
+            if (id == QLatin1String("100001") || id == QLatin1String("100003"))
+                QCOMPARE(phone.authType, std::optional<qint64>(1));
         }
 
         const QString demoToken = *h_.token;
@@ -202,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(run(device_module::deviceAuthCancelBatch({{first}})).data->isSuccess());
         QCOMPARE(records(1, 1).size(), 2);
         QCOMPARE(records(1, -1).size(), 1);
-        QVERIFY(run(device_module::deviceAuthCancelBatchByUpid({QStringLiteral("100002")})).data->isSuccess());
+        QVERIFY(
+            run(device_module::deviceAuthCancelBatchByUpid({QStringLiteral("100002")})).data->isSuccess());
         QVERIFY(run(device_module::deviceAuthCancelAll(1)).data->isSuccess());
         QCOMPARE(records(1, 1).size(), 0);
         QCOMPARE(records(1, -1).size(), 3);
@@ -212,7 +246,8 @@ private Q_SLOTS:
         h_.signIn(kDemoMobile, kDemoPassword);
         const int before = phones().size();
         const QStringList moved = {QStringLiteral("100010"), QStringLiteral("100200")};
-        QVERIFY(run(device_module::deviceTransfer({moved, kPartnerMobile, false, kSecurityCode, true})).data->isSuccess());
+        QVERIFY(run(device_module::deviceTransfer({moved, kPartnerMobile, false, kSecurityCode, true}))
+                    .data->isSuccess());
         QCOMPARE(phones().size(), before - 2);
 
         const auto transfers = run(device_module::deviceTransferRecord(1, 10));

@@ -4,9 +4,9 @@
 // it, the session token the transport sends, and a table format for "this call puts these bytes on the wire".
 
 #include "commons/global.h"
-#include "commons/network/request/utils/user_module.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/network/request/session_seams.h"
+#include "commons/network/request/utils/user_module.h"
 #include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
 #include "support/test_support.h"
@@ -40,7 +40,7 @@ struct WireCase {
 };
 
 class Harness {
-public:
+  public:
     Harness() {
         server.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
         server.start();
@@ -86,7 +86,8 @@ public:
 
     // Signs in through the login routine and sends that session's token from then on.
     void signIn(const QString& mobile = kDemoMobile, const QString& password = kDemoPassword) {
-        const BaseResponse answer = test_support::runTask(user_module::login({std::nullopt, mobile, password}));
+        const BaseResponse answer =
+            test_support::runTask(user_module::login({std::nullopt, mobile, password}));
         QVERIFY(answer.isSuccess());
         token = json_kind::toQString(answer.data->at("token").get<std::string>());
     }

@@ -69,12 +69,26 @@ const std::map<QString, Call>& calls() {
              return statusOf(payment_module::orderRenew(request));
          }},
         {"getPayType", [] { return statusOf(payment_module::getPayType()); }},
-        {"getSvrOrderStr", [] { return statusOf(payment_module::getSvrOrderStr(QStringLiteral("2024112015300012001"), 13)); }},
-        {"getSvrOrderStr no number", [] { return statusOf(payment_module::getSvrOrderStr(std::nullopt, 12)); }},
-        {"orderStr", [] { return statusOf(payment_module::orderStr({QStringLiteral("2024112015300012001"), 2})); }},
-        {"orderStr no number", [] { return statusOf(payment_module::orderStr({std::nullopt, 1})); }},
-        {"exchange", [] { return statusOf(payment_module::exchange({"TLR-X", " TLR Y "})); }},
-        {"exchangeList", [] { return statusOf(payment_module::exchangeList({"p1", "p2"}, {" A1 ", "B2\t"})); }},
+        {"getSvrOrderStr",
+         [] { return statusOf(payment_module::getSvrOrderStr(QStringLiteral("2024112015300012001"), 13)); }},
+        {"getSvrOrderStr no number",
+         [] { return statusOf(payment_module::getSvrOrderStr(std::nullopt, 12)); }},
+        {"orderStr",
+         [] {
+             return statusOf(payment_module::orderStr({QStringLiteral("2024112015300012001"), 2}));
+         }},
+        {"orderStr no number",
+         [] {
+             return statusOf(payment_module::orderStr({std::nullopt, 1}));
+         }},
+        {"exchange",
+         [] {
+             return statusOf(payment_module::exchange({"TLR-X", " TLR Y "}));
+         }},
+        {"exchangeList",
+         [] {
+             return statusOf(payment_module::exchangeList({"p1", "p2"}, {" A1 ", "B2\t"}));
+         }},
         {"exchangeList no codes", [] { return statusOf(payment_module::exchangeList({"p1"}, {})); }},
         {"getExchangedRecord", [] { return statusOf(payment_module::getExchangedRecord()); }},
         {"getExchangeDetails", [] { return statusOf(payment_module::getExchangeDetails("RB1")); }},
@@ -87,7 +101,7 @@ const std::map<QString, Call>& calls() {
 class EndpointsOrdersTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     test_support::ScopedExecutableDirectory executableDirectory_;
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
@@ -100,7 +114,7 @@ private:
         qFatal("order not listed");
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         server_.start();
         addresses_ = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server_.baseUrl()));
@@ -126,35 +140,64 @@ private Q_SLOTS:
             R"({"skuId":"1782000000001007","collectId":"C9001","activityId":"9300001","ladderId":"1782000000001007-L2",)"
             R"("cloudDeviceCategoryId":"1781000000001002","amount":12,"isApp":2,"buyMachineOrSeconds":null,)"
             R"("activityAmount":null,"isBuyAccelerator":1})");
-        QTest::newRow("orderList") << "GET" << "/api/order/list" << "";
-        QTest::newRow("orderCancel") << "GET" << "/api/order/cancel/1858000000000000001" << "";
-        QTest::newRow("orderCancel one segment") << "GET" << "/api/order/cancel/a%2Fb%20c%3F%23%25%E8%AE%A2" << "";
+        QTest::newRow("orderList") << "GET"
+                                   << "/api/order/list"
+                                   << "";
+        QTest::newRow("orderCancel") << "GET"
+                                     << "/api/order/cancel/1858000000000000001"
+                                     << "";
+        QTest::newRow("orderCancel one segment") << "GET"
+                                                 << "/api/order/cancel/a%2Fb%20c%3F%23%25%E8%AE%A2"
+                                                 << "";
         QTest::newRow("getSvrOrderState record")
-            << "POST" << "/api/paymentMethod/order/getOrderState?orderNo=2024112015300012001" << "";
+            << "POST"
+            << "/api/paymentMethod/order/getOrderState?orderNo=2024112015300012001"
+            << "";
         QTest::newRow("getSvrOrderState largest text")
-            << "POST" << "/api/paymentMethod/order/getOrderState?orderNo=9223372036854775807" << "";
-        QTest::newRow("orderNewSubmit single") << "POST" << "/api/v2/order/submitBuy" << single;
-        QTest::newRow("orderNewSubmit bulk") << "POST" << "/api/v2/order/submitBuy" << bulk;
-        QTest::newRow("orderRenew") << "POST" << "/api/v2/order/submitRenewal"
-                                    << R"({"skuId":"1782000000001007","expirationReminderId":"ER1","activityId":null,)"
-                                       R"("collectId":null,"ladderId":null,"userProductIds":["p1","p2"],)"
-                                       R"("renewalSeconds":null,"isBuyAccelerator":1})";
-        QTest::newRow("getPayType") << "GET" << "/api/paymentMethod/getPayType?terminal=pc_client" << "";
+            << "POST"
+            << "/api/paymentMethod/order/getOrderState?orderNo=9223372036854775807"
+            << "";
+        QTest::newRow("orderNewSubmit single") << "POST"
+                                               << "/api/v2/order/submitBuy" << single;
+        QTest::newRow("orderNewSubmit bulk") << "POST"
+                                             << "/api/v2/order/submitBuy" << bulk;
+        QTest::newRow("orderRenew")
+            << "POST"
+            << "/api/v2/order/submitRenewal"
+            << R"({"skuId":"1782000000001007","expirationReminderId":"ER1","activityId":null,)"
+               R"("collectId":null,"ladderId":null,"userProductIds":["p1","p2"],)"
+               R"("renewalSeconds":null,"isBuyAccelerator":1})";
+        QTest::newRow("getPayType") << "GET"
+                                    << "/api/paymentMethod/getPayType?terminal=pc_client"
+                                    << "";
         QTest::newRow("getSvrOrderStr")
-            << "POST" << "/api/paymentMethod/getOrderStr"
+            << "POST"
+            << "/api/paymentMethod/getOrderStr"
             << R"({"orderNo":"2024112015300012001","payType":13,"terminal":"pc_client","payScope":"scan"})";
         QTest::newRow("getSvrOrderStr no number")
-            << "POST" << "/api/paymentMethod/getOrderStr"
+            << "POST"
+            << "/api/paymentMethod/getOrderStr"
             << R"({"orderNo":null,"payType":12,"terminal":"pc_client","payScope":"scan"})";
-        QTest::newRow("orderStr") << "POST" << "/api/order/getOrderStr?orderNo=2024112015300012001&payType=2&source=pc" << "";
-        QTest::newRow("orderStr no number") << "POST" << "/api/order/getOrderStr?orderNo&payType=1&source=pc" << "";
-        QTest::newRow("exchange") << "POST" << "/api/productCode/exchangeBuy" << R"(["TLR-X"," TLR Y "])";
-        QTest::newRow("exchangeList") << "POST" << "/api/productCode/exchangeRenewalV2"
+        QTest::newRow("orderStr") << "POST"
+                                  << "/api/order/getOrderStr?orderNo=2024112015300012001&payType=2&source=pc"
+                                  << "";
+        QTest::newRow("orderStr no number") << "POST"
+                                            << "/api/order/getOrderStr?orderNo&payType=1&source=pc"
+                                            << "";
+        QTest::newRow("exchange") << "POST"
+                                  << "/api/productCode/exchangeBuy"
+                                  << R"(["TLR-X"," TLR Y "])";
+        QTest::newRow("exchangeList") << "POST"
+                                      << "/api/productCode/exchangeRenewalV2"
                                       << R"({"productIds":["p1","p2"],"renewCodes":"A1\nB2\n"})";
-        QTest::newRow("exchangeList no codes") << "POST" << "/api/productCode/exchangeRenewalV2"
+        QTest::newRow("exchangeList no codes") << "POST"
+                                               << "/api/productCode/exchangeRenewalV2"
                                                << R"({"productIds":["p1"],"renewCodes":"\n"})";
-        QTest::newRow("getExchangedRecord") << "GET" << "/api/productCode/list?pageNum=1&pageSize=9999" << "";
-        QTest::newRow("getExchangeDetails") << "POST" << "/api/productCode/exchangeRenewalRecordByBatchOrdersNo"
+        QTest::newRow("getExchangedRecord") << "GET"
+                                            << "/api/productCode/list?pageNum=1&pageSize=9999"
+                                            << "";
+        QTest::newRow("getExchangeDetails") << "POST"
+                                            << "/api/productCode/exchangeRenewalRecordByBatchOrdersNo"
                                             << R"({"batchOrdersNo":"RB1","pageNum":1,"pageSize":9999})";
     }
 
@@ -169,7 +212,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(sent.method), method);
         QCOMPARE(QString::fromStdString(sent.target), target);
         QCOMPARE(QString::fromStdString(sent.body), body);
-        if (!body.isEmpty()) QCOMPARE(sent.header("content-type"), std::optional<std::string>("application/json"));
+        if (!body.isEmpty())
+            QCOMPARE(sent.header("content-type"), std::optional<std::string>("application/json"));
     }
 
     // Refused before anything is sent: an error with code -1, like a failure the caller already handles.
@@ -177,16 +221,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("routine");
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("msg");
-        QTest::newRow("cancel empty id") << "orderCancel" << "" << "订单ID不能为空";
-        QTest::newRow("cancel dot") << "orderCancel" << "." << "订单ID无效";
-        QTest::newRow("cancel dot dot") << "orderCancel" << ".." << "订单ID无效";
-        QTest::newRow("state empty") << "getSvrOrderState" << "" << "订单号格式错误";
-        QTest::newRow("state letter") << "getSvrOrderState" << "12a" << "订单号格式错误";
-        QTest::newRow("state sign") << "getSvrOrderState" << "-1" << "订单号格式错误";
-        QTest::newRow("state blank") << "getSvrOrderState" << " 123" << "订单号格式错误";
-        QTest::newRow("state full-width digits") << "getSvrOrderState" << "１２３" << "订单号格式错误";
-        QTest::newRow("state beyond 64 bits") << "getSvrOrderState" << "9223372036854775808" << "订单号格式错误";
-        QTest::newRow("state real") << "getSvrOrderState" << "2.024112015300012e18" << "订单号格式错误";
+        QTest::newRow("cancel empty id") << "orderCancel"
+                                         << ""
+                                         << "订单ID不能为空";
+        QTest::newRow("cancel dot") << "orderCancel"
+                                    << "."
+                                    << "订单ID无效";
+        QTest::newRow("cancel dot dot") << "orderCancel"
+                                        << ".."
+                                        << "订单ID无效";
+        QTest::newRow("state empty") << "getSvrOrderState"
+                                     << ""
+                                     << "订单号格式错误";
+        QTest::newRow("state letter") << "getSvrOrderState"
+                                      << "12a"
+                                      << "订单号格式错误";
+        QTest::newRow("state sign") << "getSvrOrderState"
+                                    << "-1"
+                                    << "订单号格式错误";
+        QTest::newRow("state blank") << "getSvrOrderState"
+                                     << " 123"
+                                     << "订单号格式错误";
+        QTest::newRow("state full-width digits") << "getSvrOrderState"
+                                                 << "１２３"
+                                                 << "订单号格式错误";
+        QTest::newRow("state beyond 64 bits") << "getSvrOrderState"
+                                              << "9223372036854775808"
+                                              << "订单号格式错误";
+        QTest::newRow("state real") << "getSvrOrderState"
+                                    << "2.024112015300012e18"
+                                    << "订单号格式错误";
     }
 
     void refusedArguments() {
@@ -194,15 +258,17 @@ private Q_SLOTS:
         QFETCH(QString, argument);
         QFETCH(QString, msg);
         const ApiResponse<BaseResponse> response =
-            routine == QLatin1String("orderCancel") ? test_support::runTask(payment_module::orderCancel(argument))
-                                                    : test_support::runTask(payment_module::getSvrOrderState(argument));
+            routine == QLatin1String("orderCancel")
+                ? test_support::runTask(payment_module::orderCancel(argument))
+                : test_support::runTask(payment_module::getSvrOrderState(argument));
         QCOMPARE(toString(response.status), toString(Status::error));
         QCOMPARE(response.message->code(), std::optional<qint64>(-1));
         QCOMPARE(response.message->msg(), std::optional<QString>(msg));
         QCOMPARE(server_.recorder().count(), std::size_t(0));
     }
 
-    // Submit, list, pay string, payment state, cancel: the stand-in keeps what happened, the amounts stay exact.
+    // Submit, list, pay string, payment state, cancel: the stand-in keeps what happened, the amounts stay
+    // exact.
     void purchaseOrderLifecycle() {
         RequestNewOrderCommit request = singlePurchase();
         request.collectId = "C9004";  // 0.57 off
@@ -226,7 +292,8 @@ private Q_SLOTS:
 
         const auto payString = test_support::runTask(payment_module::getSvrOrderStr(order.orderNo, 13));
         QVERIFY(payString.data->isSuccess());
-        QCOMPARE(QString::number(*payString.data->data->orderNo), *order.orderNo);  // beyond 2^53, every digit kept
+        QCOMPARE(QString::number(*payString.data->data->orderNo),
+                 *order.orderNo);  // beyond 2^53, every digit kept
         QVERIFY(payString.data->data->url->contains(*order.orderNo));
 
         const auto unpaid = test_support::runTask(payment_module::getSvrOrderState(*order.orderNo));
@@ -240,7 +307,8 @@ private Q_SLOTS:
     }
 
     void paidOrderReportsPaid() {
-        const auto state = test_support::runTask(payment_module::getSvrOrderState(QStringLiteral("2024112015300012002")));
+        const auto state =
+            test_support::runTask(payment_module::getSvrOrderState(QStringLiteral("2024112015300012002")));
         QVERIFY(state.data->isSuccess());
     }
 
@@ -254,7 +322,8 @@ private Q_SLOTS:
         QFETCH(QString, routine);
         std::optional<double> code;
         if (routine == QLatin1String("exchange")) {
-            code = test_support::runTask(payment_module::exchange({"TLR-BUY-SOLD-OUT1"})).data->code->get<double>();
+            code = test_support::runTask(payment_module::exchange({"TLR-BUY-SOLD-OUT1"}))
+                       .data->code->get<double>();
         } else {
             RequestNewOrderCommit request = singlePurchase();
             request.skuId = kSoldOutSku;
@@ -264,13 +333,13 @@ private Q_SLOTS:
     }
 
     void renewalExchangeResults() {
-        const auto batch = test_support::runTask(
-            payment_module::exchangeList({"1800000000000000101"}, {" TLR-REN-5TGB-Y6HN ", "TLR-REN-USED-0001"}));
+        const auto batch = test_support::runTask(payment_module::exchangeList(
+            {"1800000000000000101"}, {" TLR-REN-5TGB-Y6HN ", "TLR-REN-USED-0001"}));
         QVERIFY(batch.data->isSuccess());
         const Json batchNo = *batch.data->data;
         QVERIFY(batchNo.is_string());
-        const auto details =
-            test_support::runTask(payment_module::getExchangeDetails(QString::fromStdString(batchNo.get<std::string>())));
+        const auto details = test_support::runTask(
+            payment_module::getExchangeDetails(QString::fromStdString(batchNo.get<std::string>())));
         const Json results = *details.data->data;
         QCOMPARE(results.size(), std::size_t(2));
         QCOMPARE(results[0]["conversionStatus"], Json(1));
@@ -296,7 +365,9 @@ private Q_SLOTS:
         QTest::addColumn<Json>("answer");
         QTest::addColumn<QString>("orderNo");  // empty: the reading fails
         const auto payString = [](Json orderNo) {
-            return Json{{"msg", "ok"}, {"code", 200}, {"data", {{"orderStatus", 0}, {"url", "u"}, {"orderNo", orderNo}}}};
+            return Json{{"msg", "ok"},
+                        {"code", 200},
+                        {"data", {{"orderStatus", 0}, {"url", "u"}, {"orderNo", orderNo}}}};
         };
         QTest::newRow("largest 64-bit") << payString(Json(9223372036854775807LL)) << "9223372036854775807";
         QTest::newRow("beyond 2^53") << payString(Json(2024112015300012001LL)) << "2024112015300012001";
@@ -322,7 +393,8 @@ private Q_SLOTS:
 
     void submittedOrderNumberMustBeText() {
         server_.script("/api/v2/order/submitBuy",
-                       ScriptedAnswer::json(Json{{"msg", "ok"}, {"code", 200.0}, {"data", {{"orderNo", 2024112015300012001LL}}}}));
+                       ScriptedAnswer::json(Json{
+                           {"msg", "ok"}, {"code", 200.0}, {"data", {{"orderNo", 2024112015300012001LL}}}}));
         const auto failure = test_support::failureOf(payment_module::orderNewSubmit(singlePurchase()));
         QVERIFY(failure && failure->find("orderNo") != std::string::npos);
     }

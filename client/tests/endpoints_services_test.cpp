@@ -12,7 +12,8 @@ namespace {
 const QString kPhone = QStringLiteral("100004");
 
 ProxyEntry entry(const char* address = "10.8.0.21") {
-    return {QString::fromLatin1(address), 1080, QStringLiteral("user"), QStringLiteral("pw-secret-9"), QStringLiteral("socks5")};
+    return {QString::fromLatin1(address), 1080, QStringLiteral("user"), QStringLiteral("pw-secret-9"),
+            QStringLiteral("socks5")};
 }
 
 DaemonPlanBody plan(bool timed) {
@@ -26,56 +27,89 @@ DaemonPlanBody plan(bool timed) {
 
 const std::vector<WireCase>& proxyWire() {
     static const std::vector<WireCase> table = {
-        {"getAgentServices sends every filter and port null", [] { run(device_module::getAgentServices(1, 10)); },
-         "POST", "/api/proxyServices/ipList", "",
+        {"getAgentServices sends every filter and port null",
+         [] { run(device_module::getAgentServices(1, 10)); }, "POST", "/api/proxyServices/ipList", "",
          R"({"pageNum":1,"pageSize":10,"status":null,"host":null,"port":null,"cloudPhoneId":null,"name":null,"remark":null})"},
         {"getAgentServices with filters",
-         [] { run(device_module::getAgentServices(2, 20, QStringLiteral("100001"), QStringLiteral("10.8"), std::nullopt,
-                                                  QStringLiteral("华东"), Json(1))); },
+         [] {
+             run(device_module::getAgentServices(2, 20, QStringLiteral("100001"), QStringLiteral("10.8"),
+                                                 std::nullopt, QStringLiteral("华东"), Json(1)));
+         },
          "POST", "/api/proxyServices/ipList", "",
          R"({"pageNum":2,"pageSize":20,"status":1,"host":"10.8","port":null,"cloudPhoneId":"100001","name":null,"remark":"华东"})"},
-        {"getDevicesAgentDetails", [] { run(device_module::getDevicesAgentDetails(std::nullopt, QStringLiteral("百度"), 1, 10, QStringLiteral("8001"))); },
+        {"getDevicesAgentDetails",
+         [] {
+             run(device_module::getDevicesAgentDetails(std::nullopt, QStringLiteral("百度"), 1, 10,
+                                                       QStringLiteral("8001")));
+         },
          "POST", "/api/proxyServices/bindingDetails", "",
          R"({"pageNum":1,"pageSize":10,"proxyId":"8001","cloudPhoneId":null,"name":"百度"})"},
-        {"getAgentServicesTypeDict", [] { run(device_module::getAgentServicesTypeDict()); },
-         "GET", "/api/proxyServices/proxyTypeAgreementDictionaries", "", ""},
+        {"getAgentServicesTypeDict", [] { run(device_module::getAgentServicesTypeDict()); }, "GET",
+         "/api/proxyServices/proxyTypeAgreementDictionaries", "", ""},
         {"checkAgentServices sends an array", [] { run(device_module::checkAgentServices({entry()})); },
          "POST", "/api/proxyServices/batchCheckAddress", "",
          R"([{"proxyAddress":"10.8.0.21","proxyPort":1080,"proxyAccount":"user","proxyPassword":"pw-secret-9","protocol":"socks5"}])"},
-        {"saveAgentServices sends the checked entries", [] {
+        {"saveAgentServices sends the checked entries",
+         [] {
              Json checked = Json::array({entry().toJson()});
              checked[0]["code"] = 1;
              run(device_module::saveAgentServices(checked));
          },
          "POST", "/api/proxyServices/batchAddProxyServices", "",
          R"([{"proxyAddress":"10.8.0.21","proxyPort":1080,"proxyAccount":"user","proxyPassword":"pw-secret-9","protocol":"socks5","code":1}])"},
-        {"setDevicesAgentServices", [] { run(device_module::setDevicesAgentServices(Json{{"list", {"100004"}}, {"proxyIds", {"8002"}}})); },
+        {"setDevicesAgentServices",
+         [] {
+             run(device_module::setDevicesAgentServices(Json{{"list", {"100004"}}, {"proxyIds", {"8002"}}}));
+         },
          "POST", "/api/proxyServices/addBindIp", "", R"({"list":["100004"],"proxyIds":["8002"]})"},
-        {"removeDevicesAgentServices with proxies only", [] { run(device_module::removeDevicesAgentServices(std::nullopt, QStringList{QStringLiteral("8001")})); },
+        {"removeDevicesAgentServices with proxies only",
+         [] {
+             run(device_module::removeDevicesAgentServices(std::nullopt,
+                                                           QStringList{QStringLiteral("8001")}));
+         },
          "POST", "/api/proxyServices/delBindIp", "", R"({"proxyIds":["8001"],"list":null})"},
         {"removeAgentServices", [] { run(device_module::removeAgentServices({QStringLiteral("8002")})); },
          "POST", "/api/proxyServices/deleteBatchProxy", "", R"({"proxyIds":["8002"]})"},
-        {"setAgentServiceRemark", [] { run(device_module::setAgentServiceRemark(QStringLiteral("8001"), QStringLiteral("华南"))); },
+        {"setAgentServiceRemark",
+         [] { run(device_module::setAgentServiceRemark(QStringLiteral("8001"), QStringLiteral("华南"))); },
          "POST", "/api/proxyServices/editRemark", "", R"({"proxyId":"8001","remark":"华南"})"},
-        {"getDaemonPlans", [] { run(device_module::getDaemonPlans()); }, "GET", "/api/guardPlan/getUserGuardPlanList", "", ""},
-        {"saveDaemonPlan without the timed part", [] { run(device_module::saveDaemonPlan(plan(false).toJson())); },
-         "POST", "/api/guardPlan/addAndUpdatePlan", "",
+        {"getDaemonPlans", [] { run(device_module::getDaemonPlans()); }, "GET",
+         "/api/guardPlan/getUserGuardPlanList", "", ""},
+        {"saveDaemonPlan without the timed part",
+         [] { run(device_module::saveDaemonPlan(plan(false).toJson())); }, "POST",
+         "/api/guardPlan/addAndUpdatePlan", "",
          R"({"id":null,"isKeepAlive":1,"isTimedReboot":0,"userProductIds":["100004"],"targetApps":[{"packageName":"com.example.live","appName":"直播助手"}]})"},
-        {"saveDaemonPlan with the timed part", [] { run(device_module::saveDaemonPlan(plan(true).toJson())); },
-         "POST", "/api/guardPlan/addAndUpdatePlan", "",
+        {"saveDaemonPlan with the timed part",
+         [] { run(device_module::saveDaemonPlan(plan(true).toJson())); }, "POST",
+         "/api/guardPlan/addAndUpdatePlan", "",
          R"({"id":null,"isKeepAlive":1,"isTimedReboot":1,"userProductIds":["100004"],"cycleCount":3,"hours":1,"minutes":"30","seconds":0,"targetApps":[{"packageName":"com.example.live","appName":"直播助手"}]})"},
-        {"renameDaemonPlan", [] { run(device_module::renameDaemonPlan(Json{{"id", "9001"}, {"planName", "夜间"}})); },
+        {"renameDaemonPlan",
+         [] {
+             run(device_module::renameDaemonPlan(Json{{"id", "9001"}, {"planName", "夜间"}}));
+         },
          "POST", "/api/guardPlan/updateGuardPlanName", "", R"({"id":"9001","planName":"夜间"})"},
-        {"removeDaemonPlan", [] { run(device_module::removeDaemonPlan({{QStringLiteral("planId"), QStringLiteral("9001")}})); },
+        {"removeDaemonPlan",
+         [] {
+             run(device_module::removeDaemonPlan({{QStringLiteral("planId"), QStringLiteral("9001")}}));
+         },
          "GET", "/api/guardPlan/deleteGuardPlan", "planId=9001", ""},
-        {"getDaemonPlanDevices", [] { run(device_module::getDaemonPlanDevices(1, 10, QStringLiteral("9001"))); },
-         "GET", "/api/guardPlan/getGuardPlanDevicePage", "planId=9001&pageNum=1&pageSize=10", ""},
-        {"getDaemonPlanExecutionLogs", [] { run(device_module::getDaemonPlanExecutionLogs(1, 10, QStringLiteral("9001"))); },
-         "GET", "/api/guardPlan/getGuardPlanLogPage", "planId=9001&pageNum=1&pageSize=10", ""},
+        {"getDaemonPlanDevices",
+         [] { run(device_module::getDaemonPlanDevices(1, 10, QStringLiteral("9001"))); }, "GET",
+         "/api/guardPlan/getGuardPlanDevicePage", "planId=9001&pageNum=1&pageSize=10", ""},
+        {"getDaemonPlanExecutionLogs",
+         [] { run(device_module::getDaemonPlanExecutionLogs(1, 10, QStringLiteral("9001"))); }, "GET",
+         "/api/guardPlan/getGuardPlanLogPage", "planId=9001&pageNum=1&pageSize=10", ""},
         {"getDaemonPlanExecutionLogDetails",
-         [] { run(device_module::getDaemonPlanExecutionLogDetails(Json{{"logId", "9101"}, {"productCode", ""}, {"operationType", 1}})); },
-         "POST", "/api/guardPlan/getGuardPlanLogDetailList", "", R"({"logId":"9101","productCode":"","operationType":1})"},
-        {"deleteExecutionLogs", [] { run(device_module::deleteExecutionLogs(Json{{"guardPlanLogIds", {"9101"}}})); },
+         [] {
+             run(device_module::getDaemonPlanExecutionLogDetails(
+                 Json{{"logId", "9101"}, {"productCode", ""}, {"operationType", 1}}));
+         },
+         "POST", "/api/guardPlan/getGuardPlanLogDetailList", "",
+         R"({"logId":"9101","productCode":"","operationType":1})"},
+        {"deleteExecutionLogs",
+         [] {
+             run(device_module::deleteExecutionLogs(Json{{"guardPlanLogIds", {"9101"}}}));
+         },
          "POST", "/api/guardPlan/deleteLogs", "", R"({"guardPlanLogIds":["9101"]})"},
     };
     return table;
@@ -83,32 +117,41 @@ const std::vector<WireCase>& proxyWire() {
 
 const std::vector<WireCase>& noticeWire() {
     static const std::vector<WireCase> table = {
-        {"noticeList", [] { run(device_module::noticeList(2)); }, "POST", "/api/userNotice/list", "", R"({"type":2})"},
+        {"noticeList", [] { run(device_module::noticeList(2)); }, "POST", "/api/userNotice/list", "",
+         R"({"type":2})"},
         {"getAnnouncementDetail", [] { run(device_module::getAnnouncementDetail(QStringLiteral("6001"))); },
          "GET", "/api/userNotice/getNotice", "id=6001", ""},
-        {"getNoticeAllRead", [] { run(device_module::getNoticeAllRead()); }, "GET", "/api/userNotice/statistics", "", ""},
-        {"getAnnouncementList has no query", [] { run(device_module::getAnnouncementList()); }, "GET", "/api/userNotice/rollList", "", ""},
-        {"getCouponList", [] { run(device_module::getCouponList()); },
-         "POST", "/api/coupon/alert/settings/list", "", R"({"isEndTime":0,"useStatus":0})"},
-        {"getActivityList sends an empty object", [] { run(device_module::getActivityList()); },
-         "POST", "/api/sys/activity/v2/queryPictureList", "", "{}"},
-        {"getActivityInfo", [] { run(device_module::getActivityInfo(QStringLiteral("summer2024"))); },
-         "POST", "/api/sys/activity/v2/queryActivityV2List", "", R"({"activityCode":"summer2024"})"},
-        {"getDeviceUpgrade sends an empty object", [] { run(device_module::getDeviceUpgrade()); },
-         "POST", "/api/sys/upgrade/v2/checkUpgrade", "", "{}"},
+        {"getNoticeAllRead", [] { run(device_module::getNoticeAllRead()); }, "GET",
+         "/api/userNotice/statistics", "", ""},
+        {"getAnnouncementList has no query", [] { run(device_module::getAnnouncementList()); }, "GET",
+         "/api/userNotice/rollList", "", ""},
+        {"getCouponList", [] { run(device_module::getCouponList()); }, "POST",
+         "/api/coupon/alert/settings/list", "", R"({"isEndTime":0,"useStatus":0})"},
+        {"getActivityList sends an empty object", [] { run(device_module::getActivityList()); }, "POST",
+         "/api/sys/activity/v2/queryPictureList", "", "{}"},
+        {"getActivityInfo", [] { run(device_module::getActivityInfo(QStringLiteral("summer2024"))); }, "POST",
+         "/api/sys/activity/v2/queryActivityV2List", "", R"({"activityCode":"summer2024"})"},
+        {"getDeviceUpgrade sends an empty object", [] { run(device_module::getDeviceUpgrade()); }, "POST",
+         "/api/sys/upgrade/v2/checkUpgrade", "", "{}"},
         {"getDeviceUpgradeInfo without category", [] { run(device_module::getDeviceUpgradeInfo({kPhone})); },
-         "POST", "/api/sys/upgrade/v2/queryUpgradeConfigAppUsage", "", R"({"userProductIds":["100004"],"upgradeCategoryId":null})"},
+         "POST", "/api/sys/upgrade/v2/queryUpgradeConfigAppUsage", "",
+         R"({"userProductIds":["100004"],"upgradeCategoryId":null})"},
         {"setDeviceUpgrade", [] { run(device_module::setDeviceUpgrade({kPhone}, QStringLiteral("u-12"))); },
-         "POST", "/api/order/batch/upgradeV2", "", R"({"userProductIds":["100004"],"upgradeCategoryId":"u-12"})"},
-        {"getDeviceUpgradeHistory", [] { run(device_module::getDeviceUpgradeHistory(2, 10)); },
-         "POST", "/api/sys/upgrade/v2/queryVeverAverorLog", "", R"({"pageNum":2,"pageSize":10})"},
-        {"getAppInstallListTaskId", [] { run(device_module::getAppInstallListTaskId({kPhone})); },
-         "POST", "/api/cloudDisk/executeGainPackageName", "", R"({"userProductIds":["100004"]})"},
-        {"getAppInstallPackageName", [] { run(device_module::getAppInstallPackageName(Json{"task-100004"})); },
-         "POST", "/api/cloudDisk/packageTaskList", "", R"({"taskIds":["task-100004"]})"},
+         "POST", "/api/order/batch/upgradeV2", "",
+         R"({"userProductIds":["100004"],"upgradeCategoryId":"u-12"})"},
+        {"getDeviceUpgradeHistory", [] { run(device_module::getDeviceUpgradeHistory(2, 10)); }, "POST",
+         "/api/sys/upgrade/v2/queryVeverAverorLog", "", R"({"pageNum":2,"pageSize":10})"},
+        {"getAppInstallListTaskId", [] { run(device_module::getAppInstallListTaskId({kPhone})); }, "POST",
+         "/api/cloudDisk/executeGainPackageName", "", R"({"userProductIds":["100004"]})"},
+        {"getAppInstallPackageName",
+         [] { run(device_module::getAppInstallPackageName(Json{"task-100004"})); }, "POST",
+         "/api/cloudDisk/packageTaskList", "", R"({"taskIds":["task-100004"]})"},
         {"executeOperatingAppList",
-         [] { run(device_module::executeOperatingAppList({QStringLiteral("com.example.live")}, QStringLiteral("restart"),
-                                                        {QStringLiteral("bdy-c879c8c292")})); },
+         [] {
+             run(device_module::executeOperatingAppList({QStringLiteral("com.example.live")},
+                                                        QStringLiteral("restart"),
+                                                        {QStringLiteral("bdy-c879c8c292")}));
+         },
          "POST", "/api/cloudDisk/operatingApplication", "",
          R"({"packageName":["com.example.live"],"operateType":"restart","cloudPhoneIds":["bdy-c879c8c292"]})"},
     };
@@ -116,7 +159,12 @@ const std::vector<WireCase>& noticeWire() {
 }
 
 Json notice() {
-    return Json{{"id", "6001"}, {"couponId", nullptr}, {"title", "维护"}, {"subtitle", "今晚"}, {"type", 2}, {"isRead", 0},
+    return Json{{"id", "6001"},
+                {"couponId", nullptr},
+                {"title", "维护"},
+                {"subtitle", "今晚"},
+                {"type", 2},
+                {"isRead", 0},
                 {"createTime", "2024-06-25 10:00:00"}};
 }
 
@@ -128,7 +176,7 @@ class EndpointsServicesTest : public QObject {
     Harness h_;
     test_support::ScopedExecutableDirectory directory_;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         h_.reset();
         h_.signIn();
@@ -150,8 +198,10 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QStringList>>("list");
         QTest::addColumn<std::optional<QStringList>>("proxyIds");
         QTest::newRow("both null") << std::optional<QStringList>() << std::optional<QStringList>();
-        QTest::newRow("empty proxies, null list") << std::optional<QStringList>() << std::optional<QStringList>(QStringList());
-        QTest::newRow("both empty") << std::optional<QStringList>(QStringList()) << std::optional<QStringList>(QStringList());
+        QTest::newRow("empty proxies, null list")
+            << std::optional<QStringList>() << std::optional<QStringList>(QStringList());
+        QTest::newRow("both empty") << std::optional<QStringList>(QStringList())
+                                    << std::optional<QStringList>(QStringList());
     }
     void unbindGuard() {
         QFETCH(std::optional<QStringList>, list);
@@ -173,14 +223,19 @@ private Q_SLOTS:
         }
         QCOMPARE(usable.size(), std::size_t(1));
         QVERIFY(run(device_module::saveAgentServices(usable)).data->isSuccess());
-        const auto list = run(device_module::getAgentServices(1, 10, std::nullopt, QStringLiteral("10.8.0.21")));
+        const auto list =
+            run(device_module::getAgentServices(1, 10, std::nullopt, QStringLiteral("10.8.0.21")));
         QCOMPARE(list.data->total, std::optional<qint64>(1));
         const std::string proxyId = list.data->data->at(0)["id"].get<std::string>();
-        QVERIFY(run(device_module::setDevicesAgentServices(Json{{"list", {"100004"}}, {"proxyIds", {proxyId}}})).data->isSuccess());
-        const auto bound = run(device_module::getDevicesAgentDetails(std::nullopt, std::nullopt, 1, 10, QString::fromStdString(proxyId)));
+        QVERIFY(
+            run(device_module::setDevicesAgentServices(Json{{"list", {"100004"}}, {"proxyIds", {proxyId}}}))
+                .data->isSuccess());
+        const auto bound = run(device_module::getDevicesAgentDetails(std::nullopt, std::nullopt, 1, 10,
+                                                                     QString::fromStdString(proxyId)));
         QCOMPARE(bound.data->data->at(0)["id"], Json("100004"));
         QVERIFY(run(device_module::removeDevicesAgentServices(QStringList{kPhone})).data->isSuccess());
-        const auto after = run(device_module::getDevicesAgentDetails(std::nullopt, std::nullopt, 1, 10, QString::fromStdString(proxyId)));
+        const auto after = run(device_module::getDevicesAgentDetails(std::nullopt, std::nullopt, 1, 10,
+                                                                     QString::fromStdString(proxyId)));
         QVERIFY(after.data->data->empty());
     }
 
@@ -206,10 +261,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("entries");  // -1: null list
         QTest::newRow("realistic") << Json{{"msg", "ok"}, {"code", 200}, {"data", {notice()}}} << true << 1;
         QTest::newRow("without data the list is null") << Json{{"msg", "ok"}, {"code", 200}} << true << -1;
-        QTest::newRow("empty array gives an empty list") << Json{{"code", 200}, {"data", Json::array()}} << true << 0;
+        QTest::newRow("empty array gives an empty list")
+            << Json{{"code", 200}, {"data", Json::array()}} << true << 0;
         Json numeric = notice();
         numeric["id"] = 6001;
-        QTest::newRow("numeric id fails the answer") << Json{{"code", 200}, {"data", {numeric}}} << false << 0;
+        QTest::newRow("numeric id fails the answer")
+            << Json{{"code", 200}, {"data", {numeric}}} << false << 0;
         QTest::newRow("not a map") << Json("text") << false << 0;
     }
     void noticeReading() {

@@ -43,7 +43,8 @@ QList<SkuList> allSkus(const QList<GoodsInfoResponseData>& lines) {
     QList<SkuList> skus;
     for (const auto& line : lines) {
         for (const auto& spu : line.spus.value_or(QList<Spus>{})) {
-            for (const auto& entry : spu.categories.value_or(CategoriesMap{})) skus += entry.second.skuList.value_or(QList<SkuList>{});
+            for (const auto& entry : spu.categories.value_or(CategoriesMap{}))
+                skus += entry.second.skuList.value_or(QList<SkuList>{});
         }
     }
     return skus;
@@ -66,7 +67,7 @@ const std::map<QString, Routine>& routines() {
 class EndpointsShopTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     test_support::ScopedExecutableDirectory executableDirectory_;
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
@@ -77,11 +78,12 @@ private:
 
     // The purchase catalogue answered with `catalogue` in place of the stand-in's own.
     std::optional<std::string> failureReading(const Json& catalogue) {
-        server_.script("/api/goods/v3/goods/allInfoCategoryPCV2", ScriptedAnswer::json(envelopeOf(catalogue)));
+        server_.script("/api/goods/v3/goods/allInfoCategoryPCV2",
+                       ScriptedAnswer::json(envelopeOf(catalogue)));
         return test_support::failureOf(purchase_module::getPurchaseGoodsInfo());
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         server_.state().loadFixtures(kDemoFixtures);
         server_.start();
@@ -107,7 +109,8 @@ private Q_SLOTS:
         qsizetype fixtureSkus = 0;
         for (const Json& line : fixture)
             for (const Json& spu : line["spus"])
-                for (const Json& category : spu["categories"]) fixtureSkus += qsizetype(category["skuList"].size());
+                for (const Json& category : spu["categories"])
+                    fixtureSkus += qsizetype(category["skuList"].size());
         const QList<SkuList> skus = allSkus(*response.data);
         QCOMPARE(skus.size(), fixtureSkus);
         for (const SkuList& sku : skus) {
@@ -158,17 +161,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("body");
-        QTest::newRow("getPurchaseGoodsInfo") << "GET" << "/api/goods/v3/goods/allInfoCategoryPCV2" << "";
-        QTest::newRow("getBulkPurchaseGoodsInfo") << "POST" << "/api/discounts/queryDiscountsListV2" << "{}";
-        QTest::newRow("getRenewGoodsInfo") << "GET" << "/api/goods/v3/goods/allInfoCategoryPC" << "";
-        QTest::newRow("getBulkRenewGoodsInfo") << "POST" << "/api/discounts/queryDiscountsList" << "{}";
+        QTest::newRow("getPurchaseGoodsInfo") << "GET"
+                                              << "/api/goods/v3/goods/allInfoCategoryPCV2"
+                                              << "";
+        QTest::newRow("getBulkPurchaseGoodsInfo") << "POST"
+                                                  << "/api/discounts/queryDiscountsListV2"
+                                                  << "{}";
+        QTest::newRow("getRenewGoodsInfo") << "GET"
+                                           << "/api/goods/v3/goods/allInfoCategoryPC"
+                                           << "";
+        QTest::newRow("getBulkRenewGoodsInfo") << "POST"
+                                               << "/api/discounts/queryDiscountsList"
+                                               << "{}";
     }
 
     void requestShapes() {
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, body);
-        const auto response = test_support::runTask(routines().at(QString::fromLatin1(QTest::currentDataTag()))());
+        const auto response =
+            test_support::runTask(routines().at(QString::fromLatin1(QTest::currentDataTag()))());
         QVERIFY(response.isCompleted());
         const auto sent = server_.recorder().last();
         QVERIFY(sent);
@@ -204,12 +216,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         const QString sku = QStringLiteral("/0/spus/0/categories/0/skuList/2");
         QTest::newRow("gift seconds 1.5") << sku + "/skuDateVo/seconds" << Json(1.5) << "skuDateVo.seconds";
-        QTest::newRow("promotion isDelete text") << sku + "/goodsSkuActivity/isDelete" << Json("0") << "goodsSkuActivity.isDelete";
+        QTest::newRow("promotion isDelete text")
+            << sku + "/goodsSkuActivity/isDelete" << Json("0") << "goodsSkuActivity.isDelete";
         QTest::newRow("price as text") << sku + "/lowPrice" << Json("40.5") << "lowPrice";
-        QTest::newRow("step symbol real") << sku + "/ladderVOList/0/ladderStartNumberSymbol" << Json(3.0) << "ladderStartNumberSymbol";
-        QTest::newRow("model id number") << QStringLiteral("/1/spus/0/categories/0/id") << Json(1781000000001002LL) << "categories[0].id";
-        QTest::newRow("series list is a map") << QStringLiteral("/2/spus") << Json::object() << "data[2].spus";
-        QTest::newRow("offer not a map") << QStringLiteral("/3/spus/1/categories/0/skuList/0") << Json("sku") << "skuList[0]";
+        QTest::newRow("step symbol real")
+            << sku + "/ladderVOList/0/ladderStartNumberSymbol" << Json(3.0) << "ladderStartNumberSymbol";
+        QTest::newRow("model id number")
+            << QStringLiteral("/1/spus/0/categories/0/id") << Json(1781000000001002LL) << "categories[0].id";
+        QTest::newRow("series list is a map")
+            << QStringLiteral("/2/spus") << Json::object() << "data[2].spus";
+        QTest::newRow("offer not a map")
+            << QStringLiteral("/3/spus/1/categories/0/skuList/0") << Json("sku") << "skuList[0]";
         QTest::newRow("integer field real") << sku + "/saleNumberSpecial" << Json(0.5) << "saleNumberSpecial";
         QTest::newRow("games not a list") << QStringLiteral("/4/spus/0/games") << Json("none") << "games";
     }
@@ -266,14 +283,14 @@ private Q_SLOTS:
         const QVariant none;
         QTest::newRow("10 greater to 20 less") << QVariant(10) << QVariant(1) << QVariant(20) << QVariant(2)
                                                << QList<int>{11, 19} << QList<int>{10, 20} << 11;
-        QTest::newRow("10.7 greaterEqual, no end") << QVariant(10.7) << QVariant(3) << none << none
-                                                   << QList<int>{10, 100000} << QList<int>{9} << 10;
+        QTest::newRow("10.7 greaterEqual, no end")
+            << QVariant(10.7) << QVariant(3) << none << none << QList<int>{10, 100000} << QList<int>{9} << 10;
         QTest::newRow("start without code") << QVariant(10) << none << QVariant(20) << QVariant(4)
                                             << QList<int>{0, 20} << QList<int>{21, -1} << 0;
-        QTest::newRow("only end 5 lessEqual") << none << none << QVariant(5) << QVariant(4)
-                                              << QList<int>{5, 0, -3} << QList<int>{6} << 5;
-        QTest::newRow("only end 5 less") << none << none << QVariant(5) << QVariant(2)
-                                         << QList<int>{4} << QList<int>{5} << 4;
+        QTest::newRow("only end 5 lessEqual")
+            << none << none << QVariant(5) << QVariant(4) << QList<int>{5, 0, -3} << QList<int>{6} << 5;
+        QTest::newRow("only end 5 less")
+            << none << none << QVariant(5) << QVariant(2) << QList<int>{4} << QList<int>{5} << 4;
         QTest::newRow("lower above upper") << QVariant(10) << QVariant(3) << QVariant(5) << QVariant(4)
                                            << QList<int>{} << QList<int>{5, 7, 10} << 0;
         QTest::newRow("no bounds") << none << none << none << none << QList<int>{} << QList<int>{0, 1} << 0;
@@ -325,10 +342,14 @@ private Q_SLOTS:
     }
 
     void minDiscountPrice() {
-        const auto step = [](Json price) { return BulkLadder::fromJson(Json{{"discountsPrice", std::move(price)}}); };
+        const auto step = [](Json price) {
+            return BulkLadder::fromJson(Json{{"discountsPrice", std::move(price)}});
+        };
         QVERIFY(!BulkLadderListExtensions::minDiscountPrice({}));
-        QCOMPARE(BulkLadderListExtensions::minDiscountPrice({step(3.5), step(nullptr), step(2)}), std::optional(Money()));
-        QCOMPARE(BulkLadderListExtensions::minDiscountPrice({step(3.5), step(2.25), step(2.3)}), std::optional(Money::fromCents(225)));
+        QCOMPARE(BulkLadderListExtensions::minDiscountPrice({step(3.5), step(nullptr), step(2)}),
+                 std::optional(Money()));
+        QCOMPARE(BulkLadderListExtensions::minDiscountPrice({step(3.5), step(2.25), step(2.3)}),
+                 std::optional(Money::fromCents(225)));
     }
 
     void moneyFromJson_data() {
@@ -345,7 +366,8 @@ private Q_SLOTS:
         QTest::newRow("1.25e+21 too big") << Json(1.25e21) << std::optional<qint64>();
         QTest::newRow("text 12.30") << Json("12.30") << std::optional<qint64>(1230);
         QTest::newRow("text 1.25e2") << Json("1.25e2") << std::optional<qint64>(12500);
-        QTest::newRow("text largest") << Json("92233720368547758.07") << std::optional<qint64>(9223372036854775807LL);
+        QTest::newRow("text largest")
+            << Json("92233720368547758.07") << std::optional<qint64>(9223372036854775807LL);
         QTest::newRow("text beyond") << Json("92233720368547758.08") << std::optional<qint64>();
         QTest::newRow("text 1.") << Json("1.") << std::optional<qint64>();
         QTest::newRow("text blank") << Json(" 1") << std::optional<qint64>();

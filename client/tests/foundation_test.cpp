@@ -22,13 +22,13 @@ struct CounterState {
 };
 
 class CounterNotifier : public Notifier<CounterState> {
-public:
+  public:
     explicit CounterNotifier(StateContainer& c) : Notifier(c) {}
     void set(int v, bool republish = false) { setState({v}, republish); }
 };
 
 class OtherNotifier : public Notifier<CounterState> {
-public:
+  public:
     explicit OtherNotifier(StateContainer& c) : Notifier(c) {}
 };
 
@@ -64,7 +64,7 @@ int countInLog(const QString& needle) {
 
 class FoundationTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void coroutineResumesOnUiThreadAfterWorkerFuture() {
         QThread* resumedOn = runTask(hopToWorkerAndBack());
         QCOMPARE(resumedOn, QCoreApplication::instance()->thread());
@@ -132,24 +132,57 @@ private Q_SLOTS:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("expected");  // text of the value, "<absent>" or "error:<key>"
-        QTest::newRow("integer") << R"({"v":12})" << "integer" << "12";
-        QTest::newRow("integer refuses 1.5") << R"({"v":1.5})" << "integer" << "error:v";
-        QTest::newRow("integer refuses 200.0") << R"({"v":200.0})" << "integer" << "error:v";
-        QTest::newRow("integer refuses text") << R"({"v":"12"})" << "integer" << "error:v";
-        QTest::newRow("null is absent") << R"({"v":null})" << "integer" << "<absent>";
-        QTest::newRow("missing is absent") << R"({})" << "text" << "<absent>";
-        QTest::newRow("number takes 200.0") << R"({"v":200.0})" << "number" << "200";
-        QTest::newRow("number takes 7") << R"({"v":7})" << "number" << "7";
-        QTest::newRow("text refuses number") << R"({"v":7})" << "text" << "error:v";
-        QTest::newRow("text form 12") << R"({"v":12})" << "textForm" << "12";
-        QTest::newRow("text form 12.0") << R"({"v":12.0})" << "textForm" << "12.0";
-        QTest::newRow("text form 1.5") << R"({"v":1.5})" << "textForm" << "1.5";
-        QTest::newRow("text form true") << R"({"v":true})" << "textForm" << "true";
-        QTest::newRow("text form text") << R"({"v":"abc"})" << "textForm" << "abc";
-        QTest::newRow("nested failure names its key") << R"({"items":[{"id":1},{"id":"x"}]})" << "outer"
-                                                       << "error:items[1].id";
-        QTest::newRow("nested list of wrong kind") << R"({"items":{"id":1}})" << "outer" << "error:items";
-        QTest::newRow("reader on a non-object") << R"([1,2])" << "text" << "error:";
+        QTest::newRow("integer") << R"({"v":12})"
+                                 << "integer"
+                                 << "12";
+        QTest::newRow("integer refuses 1.5") << R"({"v":1.5})"
+                                             << "integer"
+                                             << "error:v";
+        QTest::newRow("integer refuses 200.0") << R"({"v":200.0})"
+                                               << "integer"
+                                               << "error:v";
+        QTest::newRow("integer refuses text") << R"({"v":"12"})"
+                                              << "integer"
+                                              << "error:v";
+        QTest::newRow("null is absent") << R"({"v":null})"
+                                        << "integer"
+                                        << "<absent>";
+        QTest::newRow("missing is absent") << R"({})"
+                                           << "text"
+                                           << "<absent>";
+        QTest::newRow("number takes 200.0") << R"({"v":200.0})"
+                                            << "number"
+                                            << "200";
+        QTest::newRow("number takes 7") << R"({"v":7})"
+                                        << "number"
+                                        << "7";
+        QTest::newRow("text refuses number") << R"({"v":7})"
+                                             << "text"
+                                             << "error:v";
+        QTest::newRow("text form 12") << R"({"v":12})"
+                                      << "textForm"
+                                      << "12";
+        QTest::newRow("text form 12.0") << R"({"v":12.0})"
+                                        << "textForm"
+                                        << "12.0";
+        QTest::newRow("text form 1.5") << R"({"v":1.5})"
+                                       << "textForm"
+                                       << "1.5";
+        QTest::newRow("text form true") << R"({"v":true})"
+                                        << "textForm"
+                                        << "true";
+        QTest::newRow("text form text") << R"({"v":"abc"})"
+                                        << "textForm"
+                                        << "abc";
+        QTest::newRow("nested failure names its key") << R"({"items":[{"id":1},{"id":"x"}]})"
+                                                      << "outer"
+                                                      << "error:items[1].id";
+        QTest::newRow("nested list of wrong kind") << R"({"items":{"id":1}})"
+                                                   << "outer"
+                                                   << "error:items";
+        QTest::newRow("reader on a non-object") << R"([1,2])"
+                                                << "text"
+                                                << "error:";
     }
 
     void readerKinds() {
@@ -161,14 +194,21 @@ private Q_SLOTS:
         try {
             auto show = [](const auto& opt) {
                 if (!opt) return QStringLiteral("<absent>");
-                if constexpr (std::is_same_v<std::decay_t<decltype(*opt)>, QString>) return *opt;
-                else return QString::number(*opt);
+                if constexpr (std::is_same_v<std::decay_t<decltype(*opt)>, QString>)
+                    return *opt;
+                else
+                    return QString::number(*opt);
             };
-            if (reader == "integer") got = show(json_kind::integer(j, "v"));
-            else if (reader == "number") got = show(json_kind::number(j, "v"));
-            else if (reader == "text") got = show(json_kind::text(j, "v"));
-            else if (reader == "textForm") got = show(json_kind::textForm(j, "v"));
-            else if (reader == "outer") got = QString::number(Outer::fromJson(j).items->size());
+            if (reader == "integer")
+                got = show(json_kind::integer(j, "v"));
+            else if (reader == "number")
+                got = show(json_kind::number(j, "v"));
+            else if (reader == "text")
+                got = show(json_kind::text(j, "v"));
+            else if (reader == "textForm")
+                got = show(json_kind::textForm(j, "v"));
+            else if (reader == "outer")
+                got = QString::number(Outer::fromJson(j).items->size());
         } catch (const JsonKindError& e) {
             got = QStringLiteral("error:") + QString::fromStdString(e.key());
         }
@@ -180,12 +220,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("hasValue");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("blank as plus") << "q" << "a b" << true << QByteArray("q=a+b");
-        QTest::newRow("reserved escaped") << "k" << "a&b=c/d+e" << true << QByteArray("k=a%26b%3Dc%2Fd%2Be");
-        QTest::newRow("utf-8") << "name" << "云" << true << QByteArray("name=%E4%BA%91");
-        QTest::newRow("unreserved kept") << "x" << "A-z_0.9~" << true << QByteArray("x=A-z_0.9~");
-        QTest::newRow("null value is a bare key") << "flag" << "" << false << QByteArray("flag");
-        QTest::newRow("empty value keeps =") << "e" << "" << true << QByteArray("e=");
+        QTest::newRow("blank as plus") << "q"
+                                       << "a b" << true << QByteArray("q=a+b");
+        QTest::newRow("reserved escaped") << "k"
+                                          << "a&b=c/d+e" << true << QByteArray("k=a%26b%3Dc%2Fd%2Be");
+        QTest::newRow("utf-8") << "name"
+                               << "云" << true << QByteArray("name=%E4%BA%91");
+        QTest::newRow("unreserved kept") << "x"
+                                         << "A-z_0.9~" << true << QByteArray("x=A-z_0.9~");
+        QTest::newRow("null value is a bare key") << "flag"
+                                                  << "" << false << QByteArray("flag");
+        QTest::newRow("empty value keeps =") << "e"
+                                             << "" << true << QByteArray("e=");
     }
 
     void queryEncoding() {

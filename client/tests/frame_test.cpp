@@ -22,8 +22,8 @@
 
 #include "native_host_standin.h"
 
-#include <QCoro/QCoroTimer>
 #include <QComboBox>
+#include <QCoro/QCoroTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -45,7 +45,7 @@ struct TrayCalls {
 };
 
 class FakeTray : public TrayFacility {
-public:
+  public:
     FakeTray(TrayCalls& calls, bool available, int installDelayMs = 0)
         : calls_(calls), available_(available), delayMs_(installDelayMs) {}
     QCoro::Task<bool> setIcon(QString, QString) override {
@@ -66,9 +66,11 @@ public:
         ++calls_.destroys;
         co_return;
     }
-    void setEventHandler(std::function<void(const QString&)> handler) override { calls_.handler = std::move(handler); }
+    void setEventHandler(std::function<void(const QString&)> handler) override {
+        calls_.handler = std::move(handler);
+    }
 
-private:
+  private:
     TrayCalls& calls_;
     bool available_;
     int delayMs_;
@@ -81,7 +83,6 @@ UserInfoData userWith(std::optional<QString> nick) {
     d.userNick = std::move(nick);
     return d;
 }
-
 
 // A main window with the close button, the settings box, a tray that works and a record of what the
 // decision did: "close" for every close request (swallowed, so the test keeps its window), "sync off"
@@ -106,7 +107,9 @@ struct CloseBench : QObject {
         window.show();
         LumoDialog::setHost(&window);
         SystemTrayManager::instance().setMainWindow(&window);
-        MyCloseWindowsButton::setSyncOperation() = [this](bool on) { events << (on ? "sync on" : "sync off"); };
+        MyCloseWindowsButton::setSyncOperation() = [this](bool on) {
+            events << (on ? "sync on" : "sync off");
+        };
     }
     ~CloseBench() override {
         MyCloseWindowsButton::setSyncOperation() = nullptr;
@@ -122,7 +125,9 @@ struct CloseBench : QObject {
         return true;
     }
     CloseWindowDialog* dialog() const { return window.findChild<CloseWindowDialog*>(); }
-    bool setting(const char* key) const { return Global::getPersistentData(QString::fromLatin1(key)).toBool(); }
+    bool setting(const char* key) const {
+        return Global::getPersistentData(QString::fromLatin1(key)).toBool();
+    }
     static void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void pressConfirm() const {
         for (auto* b : dialog()->findChildren<LumoTextButton*>()) {
@@ -135,7 +140,7 @@ struct CloseBench : QObject {
 
 class FrameTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         host_ = new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this);
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"), host_);
@@ -183,8 +188,9 @@ private Q_SLOTS:
         QFETCH(QString, table);
         const AppLocalizations& t = AppLocalizations::resolve(preferred);
         QCOMPARE(t.localeName(), table);
-        QCOMPARE(QStringList({t.devices(), t.cloudDisk(), t.purchase(), t.exchangeCode(), t.customerService()}),
-                 QStringList({"设备", "云盘", "购买", "兑换码", "客服"}));
+        QCOMPARE(
+            QStringList({t.devices(), t.cloudDisk(), t.purchase(), t.exchangeCode(), t.customerService()}),
+            QStringList({"设备", "云盘", "购买", "兑换码", "客服"}));
     }
     void deprecatedLanguageCodes() {
         QVERIFY(!AppLocalizations::isSupported(QStringLiteral("iw")));
@@ -293,8 +299,8 @@ private Q_SLOTS:
         container.get<DeviceDataNotifier>().setLines({}, std::nullopt);
         QCOMPARE(bar->lineSelector()->count(), 0);
         QCOMPARE(bar->lineSelector()->placeholderText(), QStringLiteral("暂无设备"));
-        container.get<DeviceDataNotifier>().setLines(
-            {{"baiduyun", "线路一", 3}, {"zijieyun", "线路三", 12}}, QStringLiteral("zijieyun"));
+        container.get<DeviceDataNotifier>().setLines({{"baiduyun", "线路一", 3}, {"zijieyun", "线路三", 12}},
+                                                     QStringLiteral("zijieyun"));
         QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路三(12)"));
 
         auto& user = container.get<UserDataNotifier>();
@@ -425,13 +431,14 @@ private Q_SLOTS:
         CloseBench bench;
         Global::setPersistentData(QStringLiteral("closeSilently"), true);
         Global::setPersistentData(QStringLiteral("quitOnClose"), true);
-        bench.container.get<DeviceDataNotifier>().setLines({SupplierItem{line, QStringLiteral("线路"), 3}}, line);
+        bench.container.get<DeviceDataNotifier>().setLines({SupplierItem{line, QStringLiteral("线路"), 3}},
+                                                           line);
         bench.button->click();
         QTRY_COMPARE(bench.events, events);
         QVERIFY(!bench.dialog());
     }
 
-private:
+  private:
     static QList<LeftBarTab> tabs() {
         return {{"assets/svg/ic_devices.svg", "设备", std::nullopt},
                 {"assets/svg/ic_uploads.svg", "云盘", std::nullopt},

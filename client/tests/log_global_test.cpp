@@ -1,8 +1,8 @@
 #include "commons/device_id.h"
 #include "commons/ffi/lumo_device_info.h"
 #include "commons/global.h"
-#include "commons/json/json_kind.h"
 #include "commons/ini_file.h"
+#include "commons/json/json_kind.h"
 #include "commons/log/redact.h"
 #include "commons/log/tlr_logs.h"
 #include "support/test_support.h"
@@ -31,7 +31,7 @@ const QString kTime = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"
 
 class LogGlobalTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void cleanup() {
         Global::channel = QStringLiteral("pc");
         Global::platform = QStringLiteral("windows");
@@ -44,13 +44,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("expected");  // a regular expression for the whole line
         const QString warn = QStringLiteral("\x1b\\[38;5;208m\u26A0\uFE0F ");
-        QTest::newRow("warning with tag") << int(LogLevel::warning) << "preview"
-                                          << warn + kTime + QStringLiteral(" \\[ preview - Level.warning \\] x\x1b\\[0m");
-        QTest::newRow("warning without tag") << int(LogLevel::warning) << ""
-                                             << warn + kTime + QStringLiteral(" \\[ Level.warning \\] x\x1b\\[0m");
+        QTest::newRow("warning with tag")
+            << int(LogLevel::warning) << "preview"
+            << warn + kTime + QStringLiteral(" \\[ preview - Level.warning \\] x\x1b\\[0m");
+        QTest::newRow("warning without tag")
+            << int(LogLevel::warning) << ""
+            << warn + kTime + QStringLiteral(" \\[ Level.warning \\] x\x1b\\[0m");
         QTest::newRow("fatal") << int(LogLevel::fatal) << "t"
-                               << QStringLiteral("\x1b\\[38;5;199m") + QString::fromUcs4(U"\U0001F47E") + " " + kTime +
-                                      QStringLiteral(" \\[ t - Level.fatal \\] x\x1b\\[0m");
+                               << QStringLiteral("\x1b\\[38;5;199m") + QString::fromUcs4(U"\U0001F47E") +
+                                      " " + kTime + QStringLiteral(" \\[ t - Level.fatal \\] x\x1b\\[0m");
     }
     void logLineFormat() {
         QFETCH(int, level);
@@ -62,8 +64,9 @@ private Q_SLOTS:
         QVERIFY(text.endsWith(QLatin1Char('\n')));
         const QStringList lines = text.chopped(1).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(QRegularExpression(QLatin1Char('^') + expected + QLatin1Char('$')).match(lines[0]).hasMatch(),
-                 qPrintable(lines[0]));
+        QVERIFY2(
+            QRegularExpression(QLatin1Char('^') + expected + QLatin1Char('$')).match(lines[0]).hasMatch(),
+            qPrintable(lines[0]));
     }
 
     void errorEntryHasErrorLinesFramesThenHeader() {
@@ -116,18 +119,24 @@ private Q_SLOTS:
     }
 
     void redactionStripsQueryAndUserInfo() {
-        QCOMPARE(log_redact::url(QUrl("https://u:p@api.example.com/api/user/login?mobile=1&password=secret#x")),
-                 QStringLiteral("https://api.example.com/api/user/login"));
-        const QString qtError = QStringLiteral("Error transferring http://127.0.0.1:9/api/x?code=1234 - server replied");
-        QCOMPARE(log_redact::text(qtError), QStringLiteral("Error transferring http://127.0.0.1:9/api/x - server replied"));
+        QCOMPARE(
+            log_redact::url(QUrl("https://u:p@api.example.com/api/user/login?mobile=1&password=secret#x")),
+            QStringLiteral("https://api.example.com/api/user/login"));
+        const QString qtError =
+            QStringLiteral("Error transferring http://127.0.0.1:9/api/x?code=1234 - server replied");
+        QCOMPARE(log_redact::text(qtError),
+                 QStringLiteral("Error transferring http://127.0.0.1:9/api/x - server replied"));
     }
 
     void executableDirectoryRule_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("windows") << "C:\\Program Files\\TLR\\tlr_mobile.exe" << "C:\\Program Files\\TLR\\";
-        QTest::newRow("forward slashes") << "C:/TLR/tlr_mobile.exe" << "C:/TLR/";
-        QTest::newRow("linux") << "/opt/tlr/bin/tlr_mobile" << "/opt/tlr/bin/";
+        QTest::newRow("windows") << "C:\\Program Files\\TLR\\tlr_mobile.exe"
+                                 << "C:\\Program Files\\TLR\\";
+        QTest::newRow("forward slashes") << "C:/TLR/tlr_mobile.exe"
+                                         << "C:/TLR/";
+        QTest::newRow("linux") << "/opt/tlr/bin/tlr_mobile"
+                               << "/opt/tlr/bin/";
     }
     void executableDirectoryRule() {
         QFETCH(QString, path);
@@ -139,12 +148,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");  // "<none>": no file
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("platform");
-        QTest::newRow("no file") << QByteArray("<none>") << "pc" << "windows";
-        QTest::newRow("no section") << QByteArray("[Other]\nchannel=abc\n") << "pc" << "windows";
-        QTest::newRow("channel only") << QByteArray("[Common]\nchannel=abc\n") << "abc" << "windows";
-        QTest::newRow("both, blanks and comments") << QByteArray("; c\n[Common]\r\n channel = x1 \r\nplatform=win7\n")
-                                                   << "x1" << "win7";
-        QTest::newRow("utf-8 value") << QByteArray("[Common]\nchannel=渠道一\n") << "渠道一" << "windows";
+        QTest::newRow("no file") << QByteArray("<none>") << "pc"
+                                 << "windows";
+        QTest::newRow("no section") << QByteArray("[Other]\nchannel=abc\n") << "pc"
+                                    << "windows";
+        QTest::newRow("channel only") << QByteArray("[Common]\nchannel=abc\n") << "abc"
+                                      << "windows";
+        QTest::newRow("both, blanks and comments")
+            << QByteArray("; c\n[Common]\r\n channel = x1 \r\nplatform=win7\n") << "x1"
+            << "win7";
+        QTest::newRow("utf-8 value") << QByteArray("[Common]\nchannel=渠道一\n") << "渠道一"
+                                     << "windows";
     }
     void configIni() {
         QFETCH(QByteArray, content);
@@ -200,19 +214,24 @@ private Q_SLOTS:
     }
 
     void deviceId_data() {
-        QTest::addColumn<QString>("json");  // "<null>": absent map
+        QTest::addColumn<QString>("json");   // "<null>": absent map
         QTest::addColumn<QString>("input");  // the hashed text, "" for the empty id
         const QString p = QStringLiteral("lno-ws-anchor-v9");
-        QTest::newRow("all four") << R"({"os":{"UUID":"U1","MachineGuid":"m2"},"baseboard":{"SerialNumber":"s3"},"cpu":{"ProcessorId":"c4"}})"
-                                  << p + "|u1|m2|s3|c4";
-        QTest::newRow("case and blanks") << R"({"os":{"UUID":"  u1 ","MachineGuid":"M2"},"baseboard":{"SerialNumber":"S3"},"cpu":{"ProcessorId":"C4"}})"
-                                         << p + "|u1|m2|s3|c4";
-        QTest::newRow("cpu only") << R"({"os":{},"cpu":{"ProcessorId":"BFEBFBFF000906EA"}})" << p + "|bfebfbff000906ea";
-        QTest::newRow("baseboard as text") << R"({"os":{"UUID":"a"},"baseboard":"oops","cpu":{"ProcessorId":"b"}})"
-                                           << p + "|a|b";
+        QTest::newRow("all four")
+            << R"({"os":{"UUID":"U1","MachineGuid":"m2"},"baseboard":{"SerialNumber":"s3"},"cpu":{"ProcessorId":"c4"}})"
+            << p + "|u1|m2|s3|c4";
+        QTest::newRow("case and blanks")
+            << R"({"os":{"UUID":"  u1 ","MachineGuid":"M2"},"baseboard":{"SerialNumber":"S3"},"cpu":{"ProcessorId":"C4"}})"
+            << p + "|u1|m2|s3|c4";
+        QTest::newRow("cpu only") << R"({"os":{},"cpu":{"ProcessorId":"BFEBFBFF000906EA"}})"
+                                  << p + "|bfebfbff000906ea";
+        QTest::newRow("baseboard as text")
+            << R"({"os":{"UUID":"a"},"baseboard":"oops","cpu":{"ProcessorId":"b"}})" << p + "|a|b";
         QTest::newRow("numeric serial") << R"({"baseboard":{"SerialNumber":12345}})" << p + "|12345";
-        QTest::newRow("all empty") << R"({"os":{"UUID":" ","MachineGuid":""},"baseboard":{},"cpu":{}})" << "";
-        QTest::newRow("null map") << "<null>" << "";
+        QTest::newRow("all empty") << R"({"os":{"UUID":" ","MachineGuid":""},"baseboard":{},"cpu":{}})"
+                                   << "";
+        QTest::newRow("null map") << "<null>"
+                                  << "";
     }
     void deviceId() {
         QFETCH(QString, json);
@@ -228,20 +247,23 @@ private Q_SLOTS:
         d[6] = char((uchar(d[6]) & 0x0F) | 0x50);
         d[8] = char((uchar(d[8]) & 0x3F) | 0x80);
         const QString hex = QString::fromLatin1(d.toHex());
-        QCOMPARE(id, hex.left(8) + "-" + hex.mid(8, 4) + "-" + hex.mid(12, 4) + "-" + hex.mid(16, 4) + "-" + hex.mid(20));
+        QCOMPARE(id, hex.left(8) + "-" + hex.mid(8, 4) + "-" + hex.mid(12, 4) + "-" + hex.mid(16, 4) + "-" +
+                         hex.mid(20));
         QCOMPARE(id[14], QLatin1Char('5'));
         QVERIFY(QStringLiteral("89ab").contains(id[19]));
     }
 
     void deviceIdGoldenValue() {
         // Pinned so that a change in the derivation (which would re-identify every installation) shows.
-        const Json map = Json::parse(R"({"os":{"UUID":"4C4C4544-0042-3510-8052-B4C04F4E3332"},"cpu":{"ProcessorId":"BFEBFBFF000906EA"}})");
+        const Json map = Json::parse(
+            R"({"os":{"UUID":"4C4C4544-0042-3510-8052-B4C04F4E3332"},"cpu":{"ProcessorId":"BFEBFBFF000906EA"}})");
         QCOMPARE(device_id::buildPcDeviceId(map), QStringLiteral("9cce2dcf-e834-5ed3-942b-5df8196cffa3"));
     }
 
     void deviceInfoParsing() {
         QVERIFY(!LumoDeviceInfoCollector::parse("null").map());
-        const LumoDeviceInfo info = LumoDeviceInfoCollector::parse(R"({"os":{"Caption":"Win 家庭版","Version":"10"}})");
+        const LumoDeviceInfo info =
+            LumoDeviceInfoCollector::parse(R"({"os":{"Caption":"Win 家庭版","Version":"10"}})");
         QCOMPARE(info.get("Caption")->get<std::string>(), std::string("Win 家庭版"));
         QVERIFY(info.get("").has_value());
         QVERIFY(!info.get("Missing"));
@@ -259,10 +281,12 @@ private Q_SLOTS:
         } catch (const DeviceInfoError& e) {
             QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("cannot load")));
         }
-        const QString built = QCoreApplication::applicationDirPath() + "/" + LumoDeviceInfoCollector::libraryName();
+        const QString built =
+            QCoreApplication::applicationDirPath() + "/" + LumoDeviceInfoCollector::libraryName();
         QVERIFY(QFile::copy(built, exeDir.filePath(LumoDeviceInfoCollector::libraryName())));
         const LumoDeviceInfo info = test_support::runTask(LumoDeviceInfoCollector::collect());
-        QVERIFY(info.map() && info.map()->contains("os") && info.map()->contains("baseboard") && info.map()->contains("cpu"));
+        QVERIFY(info.map() && info.map()->contains("os") && info.map()->contains("baseboard") &&
+                info.map()->contains("cpu"));
         QVERIFY(info.get("MachineGuid").has_value());
     }
 };

@@ -15,23 +15,25 @@ namespace {
 
 // A one-shot HTTP server on loopback answering every request with the given status and body.
 class TinyHttpServer : public QObject {
-public:
+  public:
     TinyHttpServer(int status, QByteArray body) : status_(status), body_(std::move(body)) {
         server_.listen(QHostAddress::LocalHost, 0);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* socket = server_.nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 socket->readAll();
-                socket->write("HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: text/html\r\n" +
-                              "Content-Length: " + QByteArray::number(body_.size()) +
-                              "\r\nConnection: close\r\n\r\n" + body_);
+                socket->write("HTTP/1.1 " + QByteArray::number(status_) +
+                              " X\r\nContent-Type: text/html\r\n" + "Content-Length: " +
+                              QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
                 socket->disconnectFromHost();
             });
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/page?secret=1").arg(server_.serverPort()); }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/page?secret=1").arg(server_.serverPort());
+    }
 
-private:
+  private:
     QTcpServer server_;
     int status_;
     QByteArray body_;
@@ -41,22 +43,31 @@ private:
 
 class MethodsTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void digestsAndBase64() {
-        QCOMPARE(methods::stringToUtf8Md5(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-        QCOMPARE(methods::stringToUtf8Md5(QStringLiteral("云")), QStringLiteral("a45fb6bbf291a6e74cee70210a1fa9a1"));
-        QCOMPARE(methods::base64EncodeUtf8(QStringLiteral("Windows 11 Pro")), QStringLiteral("Windows 11 Pro"));
-        QCOMPARE(methods::base64EncodeUtf8(QStringLiteral("Windows 家庭版")), QStringLiteral("V2luZG93cyDlrrbluq3niYg="));
+        QCOMPARE(methods::stringToUtf8Md5(QStringLiteral("abc")),
+                 QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+        QCOMPARE(methods::stringToUtf8Md5(QStringLiteral("云")),
+                 QStringLiteral("a45fb6bbf291a6e74cee70210a1fa9a1"));
+        QCOMPARE(methods::base64EncodeUtf8(QStringLiteral("Windows 11 Pro")),
+                 QStringLiteral("Windows 11 Pro"));
+        QCOMPARE(methods::base64EncodeUtf8(QStringLiteral("Windows 家庭版")),
+                 QStringLiteral("V2luZG93cyDlrrbluq3niYg="));
     }
 
     void base64Decode_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("utf-8 text") << "V2luZG93cyDlrrbluq3niYg=" << "Windows 家庭版";
-        QTest::newRow("length not multiple of 4") << "abcde" << "abcde";
-        QTest::newRow("outside alphabet") << "ab-d" << "ab-d";
-        QTest::newRow("not utf-8 bytes") << "/w==" << "/w==";
-        QTest::newRow("misplaced padding") << "a=bc" << "a=bc";
+        QTest::newRow("utf-8 text") << "V2luZG93cyDlrrbluq3niYg="
+                                    << "Windows 家庭版";
+        QTest::newRow("length not multiple of 4") << "abcde"
+                                                  << "abcde";
+        QTest::newRow("outside alphabet") << "ab-d"
+                                          << "ab-d";
+        QTest::newRow("not utf-8 bytes") << "/w=="
+                                         << "/w==";
+        QTest::newRow("misplaced padding") << "a=bc"
+                                           << "a=bc";
     }
     void base64Decode() {
         QFETCH(QString, input);
@@ -67,13 +78,20 @@ private Q_SLOTS:
     void formatDateTime_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");  // "<absent>" when nothing
-        QTest::newRow("iso with millis and zone") << "2024-03-01T09:15:02.123Z" << "2024-03-01 09:15:02";
-        QTest::newRow("iso with offset text ignored") << "2024-03-01T09:15:02.5+08:00" << "2024-03-01 09:15:02";
-        QTest::newRow("already formatted") << "2024-03-01 09:15:02" << "2024-03-01 09:15:02";
-        QTest::newRow("trailing text allowed") << "2024-03-01 09:15:02 extra" << "2024-03-01 09:15:02";
-        QTest::newRow("T without fraction") << "2024-03-01T09:15:02" << "<absent>";
-        QTest::newRow("slashes") << "2024/03/01 09:15:02" << "<absent>";
-        QTest::newRow("empty") << "" << "<absent>";
+        QTest::newRow("iso with millis and zone") << "2024-03-01T09:15:02.123Z"
+                                                  << "2024-03-01 09:15:02";
+        QTest::newRow("iso with offset text ignored") << "2024-03-01T09:15:02.5+08:00"
+                                                      << "2024-03-01 09:15:02";
+        QTest::newRow("already formatted") << "2024-03-01 09:15:02"
+                                           << "2024-03-01 09:15:02";
+        QTest::newRow("trailing text allowed") << "2024-03-01 09:15:02 extra"
+                                               << "2024-03-01 09:15:02";
+        QTest::newRow("T without fraction") << "2024-03-01T09:15:02"
+                                            << "<absent>";
+        QTest::newRow("slashes") << "2024/03/01 09:15:02"
+                                 << "<absent>";
+        QTest::newRow("empty") << ""
+                               << "<absent>";
     }
     void formatDateTime() {
         QFETCH(QString, input);
@@ -82,14 +100,16 @@ private Q_SLOTS:
     }
 
     void durations() {
-        QCOMPARE(methods::getDuration("2024-01-01 00:00:00", "2024-01-03T06:00:00"), methods::Duration(hours(54)));
+        QCOMPARE(methods::getDuration("2024-01-01 00:00:00", "2024-01-03T06:00:00"),
+                 methods::Duration(hours(54)));
         QCOMPARE(methods::getDuration("2024-01-01T00:00:00Z", "2024-01-01T08:00:00+08:00", false),
                  methods::Duration(0));
         QVERIFY_THROWS_EXCEPTION(FormatError, methods::getDuration("", "not a time"));
         QVERIFY(!methods::tryGetDuration(std::nullopt, QStringLiteral("2030-01-01 00:00:00")));
         QVERIFY(!methods::tryGetDuration(QStringLiteral("2020-01-01 00:00:00"), QStringLiteral("x")));
-        const auto ahead = methods::tryGetDuration(QStringLiteral("2020-01-01 00:00:00"),
-                                                   QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate));
+        const auto ahead =
+            methods::tryGetDuration(QStringLiteral("2020-01-01 00:00:00"),
+                                    QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate));
         QVERIFY(ahead && *ahead > minutes(58) && *ahead <= hours(1));
     }
 
@@ -137,8 +157,10 @@ private Q_SLOTS:
     }
     void timeDescriptionOtherModes() {
         const QDateTime now(QDate(2024, 6, 15), QTime(12, 0));
-        QCOMPARE(methods::getTimeDescription(0, "2024-06-15T10:00:00.000Z", now), QStringLiteral("06-15 10:00"));
-        QCOMPARE(methods::getTimeDescription(0, "2023-06-15T10:00:00.000Z", now), QStringLiteral("2023-06-15 10:00"));
+        QCOMPARE(methods::getTimeDescription(0, "2024-06-15T10:00:00.000Z", now),
+                 QStringLiteral("06-15 10:00"));
+        QCOMPARE(methods::getTimeDescription(0, "2023-06-15T10:00:00.000Z", now),
+                 QStringLiteral("2023-06-15 10:00"));
         QVERIFY_THROWS_EXCEPTION(FormatError, methods::getTimeDescription(1, "2024-06-15 10:00:00", now));
     }
 
@@ -153,12 +175,18 @@ private Q_SLOTS:
     void mask_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "***";
-        QTest::newRow("3 chars") << "abc" << "***";
-        QTest::newRow("4 chars") << "abcd" << "abc*";
-        QTest::newRow("5 chars") << "abcde" << "abc**";
-        QTest::newRow("7 chars") << "abcdefg" << "abc****";
-        QTest::newRow("11 digits") << "13812345678" << "138****5678";
+        QTest::newRow("empty") << ""
+                               << "***";
+        QTest::newRow("3 chars") << "abc"
+                                 << "***";
+        QTest::newRow("4 chars") << "abcd"
+                                 << "abc*";
+        QTest::newRow("5 chars") << "abcde"
+                                 << "abc**";
+        QTest::newRow("7 chars") << "abcdefg"
+                                 << "abc****";
+        QTest::newRow("11 digits") << "13812345678"
+                                   << "138****5678";
     }
     void mask() {
         QFETCH(QString, input);
@@ -211,7 +239,8 @@ private Q_SLOTS:
         });
         runTask(methods::launchOuterUrl(QUrl(QStringLiteral("https://example.com/a"))));
         QCOMPARE(opened.size(), 1);
-        const auto refused = test_support::failureOf(methods::launchOuterUrl(QUrl(QStringLiteral("file:///etc/passwd"))));
+        const auto refused =
+            test_support::failureOf(methods::launchOuterUrl(QUrl(QStringLiteral("file:///etc/passwd"))));
         QVERIFY(refused);
         QVERIFY(QString::fromStdString(*refused).startsWith(QStringLiteral("无法打开链接 ")));
         QCOMPARE(opened.size(), 1);
@@ -223,18 +252,23 @@ private Q_SLOTS:
         TinyHttpServer ok(200, "<p>云</p>");
         QCOMPARE(runTask(methods::fetchHtmlFromUrl(ok.url())), QStringLiteral("<p>云</p>"));
         TinyHttpServer missing(404, "nope");
-        QCOMPARE(test_support::failureOf(methods::fetchHtmlFromUrl(missing.url())).value_or(""), std::string("加载失败"));
-        const auto refused = test_support::failureOf(methods::fetchHtmlFromUrl(QStringLiteral("http://127.0.0.1:1/x?token=abc")));
+        QCOMPARE(test_support::failureOf(methods::fetchHtmlFromUrl(missing.url())).value_or(""),
+                 std::string("加载失败"));
+        const auto refused = test_support::failureOf(
+            methods::fetchHtmlFromUrl(QStringLiteral("http://127.0.0.1:1/x?token=abc")));
         QVERIFY(refused);
         QVERIFY(!QString::fromStdString(*refused).contains(QStringLiteral("token=abc")));
     }
 
     void pageController() {
         ScopedTimings<methods::PageControllerTimings> fast({1, 30});
-        QVERIFY(runTask(methods::ensurePageControllerReady([] { return true; }, [] { return std::optional<bool>(); })));
-        QVERIFY(!runTask(methods::ensurePageControllerReady([] { return false; }, [] { return std::optional<bool>(); })));
+        QVERIFY(runTask(
+            methods::ensurePageControllerReady([] { return true; }, [] { return std::optional<bool>(); })));
+        QVERIFY(!runTask(
+            methods::ensurePageControllerReady([] { return false; }, [] { return std::optional<bool>(); })));
         int looks = 0;
-        QVERIFY(!runTask(methods::ensurePageControllerReady([] { return false; }, [&] { return ++looks >= 2; })));
+        QVERIFY(
+            !runTask(methods::ensurePageControllerReady([] { return false; }, [&] { return ++looks >= 2; })));
         QCOMPARE(looks, 2);
     }
 };

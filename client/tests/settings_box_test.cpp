@@ -88,18 +88,18 @@ int frameCount(const QString& path) {
 
 // Keeps the stand-in protection key out of the user's real data directory.
 class ScopedProtectionKey {
-public:
+  public:
     ScopedProtectionKey() { protected_value::setKeyDirectoryForTesting(dir_.path()); }
     ~ScopedProtectionKey() { protected_value::setKeyDirectoryForTesting({}); }
     QString path() const { return dir_.path(); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
 // The box of the start-up, closed again at the end of the test.
 class ScopedStartupBox {
-public:
+  public:
     ScopedStartupBox() { runTask(PersistentDataBox::openForStartup()); }
     ~ScopedStartupBox() {
         runTask(Global::persistentDataBox->whenWritten());
@@ -163,7 +163,7 @@ Q_DECLARE_METATYPE(PersistentData)
 
 class SettingsBoxTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void cleanup() { box_file_platform::setSyncForTesting({}); }
 
     void goldenBytes_data() {

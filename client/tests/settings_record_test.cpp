@@ -54,7 +54,7 @@ Q_DECLARE_METATYPE(Call)
 
 class SettingsRecordTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { protected_value::setKeyDirectoryForTesting(keyDir_.path()); }
     void cleanup() {
         protected_value::setKeyDirectoryForTesting({});
@@ -344,7 +344,7 @@ private Q_SLOTS:
         Global::persistentDataBox = nullptr;
     }
 
-private:
+  private:
     QTemporaryDir keyDir_;
 };
 

@@ -41,7 +41,7 @@ bool anyVisibleWindow() {
 // failing starts run first and the one successful start last.
 class StartupTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         host_ = new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this);
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"), host_);
@@ -80,7 +80,13 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Tellura云手机"));
         QCOMPARE(window.minimumSize(), QSize(1600, 900));
         QVERIFY(window.isVisible());
-        QTRY_VERIFY2(window.isMaximized(), [&] { QFile f(TlrLogs::filePath()); f.open(QIODevice::ReadOnly); return f.readAll(); }().constData());
+        QTRY_VERIFY2(window.isMaximized(),
+                     [&] {
+                         QFile f(TlrLogs::filePath());
+                         f.open(QIODevice::ReadOnly);
+                         return f.readAll();
+                     }()
+                         .constData());
         QVERIFY(Global::ref == &root->container());
         QCOMPARE(countInLog(kStartFailed), 0);
     }
@@ -100,7 +106,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() { exeDir_.reset(); }
 
-private:
+  private:
     NativeHostStandin* host_ = nullptr;
     std::unique_ptr<ScopedExecutableDirectory> exeDir_;
 };

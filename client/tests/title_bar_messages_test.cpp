@@ -29,7 +29,7 @@ class TitleBarMessagesTest : public QObject {
         return session;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         h_.reset();
         opened_.clear();
@@ -57,7 +57,8 @@ private Q_SLOTS:
         if (listAnswer == QLatin1String("drop")) {
             h_.server.script("/api/userNotice/list", ScriptedAnswer::drop(), Times::Sticky);
         } else if (!listAnswer.isEmpty()) {
-            h_.server.script("/api/userNotice/list", ScriptedAnswer::json(Json::parse(listAnswer.toStdString())));
+            h_.server.script("/api/userNotice/list",
+                             ScriptedAnswer::json(Json::parse(listAnswer.toStdString())));
         }
         h_.server.script("/api/userNotice/statistics", ScriptedAnswer::envelope(200, "ok", 3));
 
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QFETCH(qint64, count);
         auto& session = signedIn();
         session.setMessageUnreadNum(7);
-        h_.server.script("/api/userNotice/statistics", ScriptedAnswer::json(Json::parse(answer.toStdString())));
+        h_.server.script("/api/userNotice/statistics",
+                         ScriptedAnswer::json(Json::parse(answer.toStdString())));
         run(session.refreshMessageUnreadNum());
         QCOMPARE(session.state().messageUnreadNum, count);
     }

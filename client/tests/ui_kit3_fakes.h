@@ -6,7 +6,7 @@
 
 // A table that only counts: what the pager reads and the moves it asks for.
 class FakePaginator : public PaginatorController {
-public:
+  public:
     FakePaginator(int rows, int rowsPerPage, bool attached = true)
         : rows_(rows), rowsPerPage_(rowsPerPage), attached_(attached) {}
 
@@ -29,7 +29,7 @@ public:
     QList<int> moves;
     QList<int> rowsPerPageChanges;
 
-private:
+  private:
     int rows_;
     int rowsPerPage_;
     bool attached_;

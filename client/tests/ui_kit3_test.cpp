@@ -45,8 +45,12 @@ void sendHover(QWidget* w, QEvent::Type type) {
     QHoverEvent e(type, QPointF(2, 2), QPointF(2, 2), QPointF(1, 1));
     QCoreApplication::sendEvent(w, &e);
 }
-void hoverMove(QWidget* w) { sendHover(w, QEvent::HoverMove); }
-void hoverLeave(QWidget* w) { sendHover(w, QEvent::HoverLeave); }
+void hoverMove(QWidget* w) {
+    sendHover(w, QEvent::HoverMove);
+}
+void hoverLeave(QWidget* w) {
+    sendHover(w, QEvent::HoverLeave);
+}
 
 // What a user's edit of a line edit does: new text, then textEdited.
 void userEdit(QLineEdit* field, const QString& text) {
@@ -54,7 +58,9 @@ void userEdit(QLineEdit* field, const QString& text) {
     emit field->textEdited(text);
 }
 
-QColor pixelAt(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
+QColor pixelAt(QWidget* w, QPoint p) {
+    return w->grab().toImage().pixelColor(p);
+}
 
 struct Window {
     QWidget root;
@@ -75,7 +81,7 @@ struct Window {
 class UiKit3Test : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void sortComparison_data();
     void sortComparison();
     void sortOrderOfMixedColumn();
@@ -129,8 +135,9 @@ private slots:
     void checkBoxOverlay();
 
     void cleanup() {
-        for (const QString& tag : {QStringLiteral("navigateToPagenull"), QStringLiteral("popup-menu-null-show"),
-                                   QStringLiteral("popup-menu-null-hide")})
+        for (const QString& tag :
+             {QStringLiteral("navigateToPagenull"), QStringLiteral("popup-menu-null-show"),
+              QStringLiteral("popup-menu-null-hide")})
             Debouncer::instance().cancel(tag);
     }
 };
@@ -147,11 +154,11 @@ void UiKit3Test::sortComparison_data() {
     QTest::newRow("null text is absent") << QVariant(QStringLiteral(" NULL ")) << absent << true << 0;
     QTest::newRow("absent after present ascending") << absent << QVariant(1) << true << 1;
     QTest::newRow("absent before present descending") << absent << QVariant(1) << false << -1;
-    QTest::newRow("blank text is absent") << QVariant(QStringLiteral("  ")) << QVariant(QStringLiteral("a")) << true
-                                          << 1;
+    QTest::newRow("blank text is absent")
+        << QVariant(QStringLiteral("  ")) << QVariant(QStringLiteral("a")) << true << 1;
     QTest::newRow("numeric texts as numbers") << QVariant(QStringLiteral("9")) << QVariant(10) << true << -1;
-    QTest::newRow("numeric texts descending") << QVariant(QStringLiteral("9")) << QVariant(QStringLiteral("10"))
-                                              << false << 1;
+    QTest::newRow("numeric texts descending")
+        << QVariant(QStringLiteral("9")) << QVariant(QStringLiteral("10")) << false << 1;
     QTest::newRow("decimal text") << QVariant(QStringLiteral("2.5")) << QVariant(2) << true << 1;
     QTest::newRow("equal numbers") << QVariant(QStringLiteral("7")) << QVariant(7.0) << true << 0;
     QTest::newRow("iso date with a blank") << QVariant(QStringLiteral("2024-03-01 08:00:00"))
@@ -159,17 +166,18 @@ void UiKit3Test::sortComparison_data() {
     QTest::newRow("date text against QDateTime")
         << QVariant(QStringLiteral("2024-03-01 08:00:00"))
         << QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 0))) << true << -1;
-    QTest::newRow("date after plain numbers") << QVariant(QStringLiteral("2024-03-01 08:00:00")) << QVariant(10)
-                                              << true << 1;
+    QTest::newRow("date after plain numbers")
+        << QVariant(QStringLiteral("2024-03-01 08:00:00")) << QVariant(10) << true << 1;
     QTest::newRow("durations") << QVariant::fromValue(std::chrono::milliseconds(2))
                                << QVariant::fromValue(std::chrono::microseconds(1500)) << true << 1;
-    QTest::newRow("texts by code units") << QVariant(QStringLiteral("abc")) << QVariant(QStringLiteral("abd"))
-                                         << true << -1;
-    QTest::newRow("upper case first") << QVariant(QStringLiteral("B")) << QVariant(QStringLiteral("a")) << true
-                                      << -1;
-    QTest::newRow("text against number as texts") << QVariant(QStringLiteral("abc")) << QVariant(5) << true << 1;
-    QTest::newRow("text against number descending") << QVariant(QStringLiteral("abc")) << QVariant(5) << false
-                                                     << -1;
+    QTest::newRow("texts by code units")
+        << QVariant(QStringLiteral("abc")) << QVariant(QStringLiteral("abd")) << true << -1;
+    QTest::newRow("upper case first")
+        << QVariant(QStringLiteral("B")) << QVariant(QStringLiteral("a")) << true << -1;
+    QTest::newRow("text against number as texts")
+        << QVariant(QStringLiteral("abc")) << QVariant(5) << true << 1;
+    QTest::newRow("text against number descending")
+        << QVariant(QStringLiteral("abc")) << QVariant(5) << false << -1;
 }
 
 void UiKit3Test::sortComparison() {
@@ -195,10 +203,8 @@ void UiKit3Test::sortOrderOfMixedColumn() {
         for (const QVariant& v : rows) texts << (v.isValid() ? v.toString() : QStringLiteral("<absent>"));
         return texts;
     };
-    QCOMPARE(sorted(true),
-             (QStringList{"9", "10", "2023-05-06 07:08:09", "", "<absent>"}));
-    QCOMPARE(sorted(false),
-             (QStringList{"", "<absent>", "2023-05-06 07:08:09", "10", "9"}));
+    QCOMPARE(sorted(true), (QStringList{"9", "10", "2023-05-06 07:08:09", "", "<absent>"}));
+    QCOMPARE(sorted(false), (QStringList{"", "<absent>", "2023-05-06 07:08:09", "10", "9"}));
 }
 
 // ---- pager ----
@@ -249,7 +255,8 @@ void UiKit3Test::pagerElidesPageNumbers() {
     QFETCH(int, pages);
     QFETCH(int, current);
     QFETCH(QList<int>, shown);
-    const QList<int> got = data_table_pager::visiblePages(pages, current, data_table_pager::pageButtonCount(pages) - 2);
+    const QList<int> got =
+        data_table_pager::visiblePages(pages, current, data_table_pager::pageButtonCount(pages) - 2);
     QCOMPARE(got, shown);
     QVERIFY(got.contains(current));
 }
@@ -364,7 +371,8 @@ void UiKit3Test::popupOpensAndClosesOnCrossing() {
     // The pointer leaves halfway through the show's quiet time, as a quick crossing does.
     QTimer::singleShot(kFastPopup.debounceMs / 2, menu, [menu] {
         sendLeave(menu);
-        QVERIFY(Debouncer::instance().isPending(menu->showTag()));  // the hide tag differs: the show stays due
+        QVERIFY(
+            Debouncer::instance().isPending(menu->showTag()));  // the hide tag differs: the show stays due
     });
     QTRY_COMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).at(0).toBool(), true);
@@ -383,7 +391,8 @@ void UiKit3Test::popupStaysOpenWhenPointerReachesList() {
     QCOMPARE(menu->popup()->geometry().top() + 8, menu->mapTo(&w.root, QPoint(0, menu->height())).y());
     sendLeave(menu);
     sendEnter(menu->popup());
-    QTRY_VERIFY(!Debouncer::instance().isPending(menu->showTag()) && !Debouncer::instance().isPending(menu->hideTag()));
+    QTRY_VERIFY(!Debouncer::instance().isPending(menu->showTag()) &&
+                !Debouncer::instance().isPending(menu->hideTag()));
     QTRY_COMPARE(menu->pendingChecks(), 0);
     QVERIFY(menu->isShowing());
 
@@ -441,11 +450,14 @@ void UiKit3Test::contextEntryLook_data() {
     QTest::addColumn<QColor>("fill");
     QColor blue = QColor::fromRgba(0xFF2196F3);
     blue.setAlphaF(0.3);
-    QTest::newRow("idle") << false << false << true << QColor::fromRgba(0xFF333333) << QColor(Qt::transparent);
-    QTest::newRow("selected, focused") << false << true << true << QColor(Qt::black)
-                                       << QColor::fromRgba(0xFFF4F3F8);
-    QTest::newRow("selected, submenu has focus") << false << true << false << QColor::fromRgba(0xFF333333) << blue;
-    QTest::newRow("disabled") << true << false << true << QColor::fromRgba(0xFF9E9E9E) << QColor(Qt::transparent);
+    QTest::newRow("idle") << false << false << true << QColor::fromRgba(0xFF333333)
+                          << QColor(Qt::transparent);
+    QTest::newRow("selected, focused")
+        << false << true << true << QColor(Qt::black) << QColor::fromRgba(0xFFF4F3F8);
+    QTest::newRow("selected, submenu has focus")
+        << false << true << false << QColor::fromRgba(0xFF333333) << blue;
+    QTest::newRow("disabled") << true << false << true << QColor::fromRgba(0xFF9E9E9E)
+                              << QColor(Qt::transparent);
 }
 
 void UiKit3Test::contextEntryLook() {
@@ -474,7 +486,8 @@ void UiKit3Test::contextContainerAndSeparator() {
     QVERIFY(deferred.spinner);
     QVERIFY(deferred.label.isEmpty());
     const auto sub = LumoDesktopMenuWidgetBuilder::entryParts(
-        LumoContextMenuEntry::submenu(QStringLiteral("分组"), {LumoContextMenuEntry::action(QStringLiteral("a"), {})}),
+        LumoContextMenuEntry::submenu(QStringLiteral("分组"),
+                                      {LumoContextMenuEntry::action(QStringLiteral("a"), {})}),
         true);
     QVERIFY(sub.chevron && sub.checkSlot && !sub.spinner);
     QCOMPARE(sub.label, QStringLiteral("分组"));
@@ -520,16 +533,16 @@ void UiKit3Test::menuBarPlacement_data() {
     const QSizeF layer(1000, 600);
     Q_UNUSED(layer);
     const QVariant unset;
-    QTest::newRow("top entry below itself") << true << QPointF(100, 50) << QSizeF(92, 32) << 5
-                                            << QVariantList{100.0, 81.0, unset, unset};
+    QTest::newRow("top entry below itself")
+        << true << QPointF(100, 50) << QSizeF(92, 32) << 5 << QVariantList{100.0, 81.0, unset, unset};
     QTest::newRow("top entry near right edge flush right")
         << true << QPointF(900, 50) << QSizeF(92, 32) << 5 << QVariantList{unset, 81.0, 0.0, unset};
     QTest::newRow("top entry with many children flush bottom")
         << true << QPointF(100, 50) << QSizeF(92, 32) << 13 << QVariantList{100.0, unset, unset, 0.0};
-    QTest::newRow("nested to the right") << false << QPointF(100, 100) << QSizeF(150, 36) << 20
-                                         << QVariantList{265.0, 89.0, unset, unset};
-    QTest::newRow("nested to the left") << false << QPointF(700, 100) << QSizeF(150, 36) << 2
-                                        << QVariantList{unset, 89.0, 300.0, unset};
+    QTest::newRow("nested to the right")
+        << false << QPointF(100, 100) << QSizeF(150, 36) << 20 << QVariantList{265.0, 89.0, unset, unset};
+    QTest::newRow("nested to the left")
+        << false << QPointF(700, 100) << QSizeF(150, 36) << 2 << QVariantList{unset, 89.0, 300.0, unset};
     QTest::newRow("nested below, no room either side")
         << false << QPointF(0, 100) << QSizeF(900, 36) << 2 << QVariantList{10.0, 129.0, unset, unset};
     QTest::newRow("nested below, left edge past 15")
@@ -543,17 +556,19 @@ void UiKit3Test::menuBarPlacement() {
     QFETCH(int, children);
     QFETCH(QVariantList, expected);
     const TondoPopupPlacement at = tondo_menu::placePopup(top, position, size, QSizeF(1000, 600), children);
-    auto opt = [](const QVariant& v) { return v.isValid() ? std::optional<qreal>(v.toDouble()) : std::nullopt; };
+    auto opt = [](const QVariant& v) {
+        return v.isValid() ? std::optional<qreal>(v.toDouble()) : std::nullopt;
+    };
     QCOMPARE(at.left, opt(expected[0]));
     QCOMPARE(at.top, opt(expected[1]));
     QCOMPARE(at.right, opt(expected[2]));
     QCOMPARE(at.bottom, opt(expected[3]));
 
-    const QRect flushRight = tondo_menu::popupGeometry({std::nullopt, 81.0, 0.0, std::nullopt}, QSize(120, 200),
-                                                       QSize(1000, 600));
+    const QRect flushRight =
+        tondo_menu::popupGeometry({std::nullopt, 81.0, 0.0, std::nullopt}, QSize(120, 200), QSize(1000, 600));
     QCOMPARE(flushRight, QRect(850, 81, 150, 200));
-    const QRect flushBottom = tondo_menu::popupGeometry({100.0, std::nullopt, std::nullopt, 0.0}, QSize(200, 900),
-                                                        QSize(1000, 600));
+    const QRect flushBottom = tondo_menu::popupGeometry({100.0, std::nullopt, std::nullopt, 0.0},
+                                                        QSize(200, 900), QSize(1000, 600));
     QCOMPARE(flushBottom, QRect(100, 0, 200, 600));
 }
 
@@ -678,16 +693,16 @@ void UiKit3Test::bubbleArrowPoints_data() {
     QTest::addColumn<QPointF>("tip");
     QTest::addColumn<QPointF>("base2");
     QTest::addColumn<QRectF>("body");
-    QTest::newRow("leftCenter") << int(BubbleArrowPosition::leftCenter) << 0.0 << QSizeF(300, 32) << QPointF(6, 24)
-                                << QPointF(0, 16) << QPointF(6, 8) << QRectF(6, 0, 294, 32);
-    QTest::newRow("topLeft offset 20") << int(BubbleArrowPosition::topLeft) << 20.0 << QSizeF(420, 70)
-                                       << QPointF(26, 6) << QPointF(34, 0) << QPointF(42, 6)
-                                       << QRectF(0, 6, 420, 64);
-    QTest::newRow("topCenter") << int(BubbleArrowPosition::topCenter) << 0.0 << QSizeF(100, 40) << QPointF(42, 6)
-                               << QPointF(50, 0) << QPointF(58, 6) << QRectF(0, 6, 100, 34);
-    QTest::newRow("rightBottom keeps tip inside") << int(BubbleArrowPosition::rightBottom) << 0.0 << QSizeF(100, 48)
-                                                  << QPointF(94, 26) << QPointF(100, 34) << QPointF(94, 42)
-                                                  << QRectF(0, 0, 94, 48);
+    QTest::newRow("leftCenter") << int(BubbleArrowPosition::leftCenter) << 0.0 << QSizeF(300, 32)
+                                << QPointF(6, 24) << QPointF(0, 16) << QPointF(6, 8) << QRectF(6, 0, 294, 32);
+    QTest::newRow("topLeft offset 20")
+        << int(BubbleArrowPosition::topLeft) << 20.0 << QSizeF(420, 70) << QPointF(26, 6) << QPointF(34, 0)
+        << QPointF(42, 6) << QRectF(0, 6, 420, 64);
+    QTest::newRow("topCenter") << int(BubbleArrowPosition::topCenter) << 0.0 << QSizeF(100, 40)
+                               << QPointF(42, 6) << QPointF(50, 0) << QPointF(58, 6) << QRectF(0, 6, 100, 34);
+    QTest::newRow("rightBottom keeps tip inside")
+        << int(BubbleArrowPosition::rightBottom) << 0.0 << QSizeF(100, 48) << QPointF(94, 26)
+        << QPointF(100, 34) << QPointF(94, 42) << QRectF(0, 0, 94, 48);
 }
 
 void UiKit3Test::bubbleArrowPoints() {
@@ -732,8 +747,9 @@ void UiKit3Test::noticeBubbleLeavesArrowBaseOpen() {
     QVERIFY(stroke.contains(QPointF(0, 30)));
     QVERIFY(stroke.contains(QPointF(332, 30)));
 
-    LumoBubbleContainer hint(QStringLiteral("提示开关开启时会显示近期快到期的云机剩余时间，关闭则是不显示。"),
-                             LumoBubbleOptions{std::nullopt, 32, BubbleArrowPosition::leftCenter, 0, {}, {8, 0, 8, 0}});
+    LumoBubbleContainer hint(
+        QStringLiteral("提示开关开启时会显示近期快到期的云机剩余时间，关闭则是不显示。"),
+        LumoBubbleOptions{std::nullopt, 32, BubbleArrowPosition::leftCenter, 0, {}, {8, 0, 8, 0}});
     QCOMPARE(hint.textInset(), QMargins(14, 0, 8, 0));
     QCOMPARE(hint.height(), 32);
 }
@@ -772,9 +788,9 @@ void UiKit3Test::checkboxMixedShowsMinus() {
     for (auto* b : {&mixed, &unchecked, &checked}) b->resize(b->sizeHint());
     const QPoint c = mixed.boxRect().center();
     const QRgb accent = 0xFF266EFE;
-    QCOMPARE(pixelAt(&mixed, c).rgba(), 0xFFFFFFFFu);                          // the minus
-    QCOMPARE(pixelAt(&mixed, c + QPoint(0, 5)).rgba(), accent);               // blue box around it
-    QCOMPARE(pixelAt(&unchecked, c + QPoint(0, 5)).rgba(), 0xFFFFFFFFu);      // white, no mark
+    QCOMPARE(pixelAt(&mixed, c).rgba(), 0xFFFFFFFFu);                     // the minus
+    QCOMPARE(pixelAt(&mixed, c + QPoint(0, 5)).rgba(), accent);           // blue box around it
+    QCOMPARE(pixelAt(&unchecked, c + QPoint(0, 5)).rgba(), 0xFFFFFFFFu);  // white, no mark
     QCOMPARE(pixelAt(&checked, c + QPoint(0, -6)).rgba(), accent);
 }
 
@@ -885,7 +901,8 @@ void UiKit3Test::tabsReportTapsAndShowSelection() {
     QTest::mouseClick(list.tabs().at(2), Qt::LeftButton);
     QCOMPARE(tapped.size(), 1);
     QCOMPARE(tapped.at(0).at(0).toInt(), 2);
-    QCOMPARE(list.tabs().at(0)->background().rgba(), 0xFF3B7CFFu);  // the owner has not moved the selection yet
+    QCOMPARE(list.tabs().at(0)->background().rgba(),
+             0xFF3B7CFFu);  // the owner has not moved the selection yet
     list.setSelectedIndex(2);
     QCOMPARE(list.tabs().at(2)->background().rgba(), 0xFF3B7CFFu);
     QCOMPARE(list.tabs().at(2)->textColor(), QColor(Qt::white));

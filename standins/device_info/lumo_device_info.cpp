@@ -12,7 +12,8 @@ std::string readFirstLine(const char* path) {
     std::ifstream in(path);
     std::string line;
     if (in) std::getline(in, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
     return line;
 }
 
@@ -22,7 +23,8 @@ std::string osRelease(const std::string& key) {
     while (std::getline(in, line)) {
         if (line.rfind(key + "=", 0) != 0) continue;
         std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         return value;
     }
     return {};
@@ -46,10 +48,18 @@ std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (const unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -77,9 +87,10 @@ std::string build() {
          << "\"SerialNumber\":" << quoted(readFirstLine("/sys/class/dmi/id/board_serial")) << "},"
          << "\"cpu\":{"
          << "\"Name\":" << quoted(cpuField("model name")) << ","
-         << "\"ProcessorId\":" << quoted(cpuField("cpuid level").empty() ? "" : cpuField("vendor_id") + "-" +
-                                                  cpuField("cpu family") + "-" + cpuField("model") + "-" +
-                                                  cpuField("stepping"))
+         << "\"ProcessorId\":"
+         << quoted(cpuField("cpuid level").empty() ? ""
+                                                   : cpuField("vendor_id") + "-" + cpuField("cpu family") +
+                                                         "-" + cpuField("model") + "-" + cpuField("stepping"))
          << "}}";
     return json.str();
 }

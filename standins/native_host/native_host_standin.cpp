@@ -72,7 +72,8 @@ NativeHostStandin::NativeHostStandin(Timings timings, QObject* parent)
         for (const RenderedFrame& result : rendered) {
             const auto phone = preview_.constFind(result.id);
             // stopped, removed or given another texture while painting
-            if (phone == preview_.cend() || phone->textureId != result.textureId || phone->state != 2) continue;
+            if (phone == preview_.cend() || phone->textureId != result.textureId || phone->state != 2)
+                continue;
             frames_.insert(result.textureId, result.frame);
             if (sink) sink->publishFrame(result.textureId, result.frame);
             if (auto form = forms_.value(result.id)) form->showFrame(result.frame);
@@ -404,7 +405,8 @@ void NativeHostStandin::renderFrames() {
         QList<RenderedFrame> rendered;
         rendered.reserve(jobs.size());
         for (const FrameJob& job : jobs) {
-            rendered.append({job.id, job.textureId, paintFrame(job.id, job.name, job.line, job.size, time, thisTick)});
+            rendered.append(
+                {job.id, job.textureId, paintFrame(job.id, job.name, job.line, job.size, time, thisTick)});
         }
         return rendered;
     }));

@@ -97,7 +97,9 @@ bool isVerificationCode(StandinState::Areas& areas, const std::optional<std::str
     return code && verification.is_object() && verification.value("code", Json()) == *code;
 }
 
-Answer signedOut() { return fail(401, "登录已失效，请重新登录"); }
+Answer signedOut() {
+    return fail(401, "登录已失效，请重新登录");
+}
 
 std::string timeText(long long offsetSeconds) {
     const std::time_t at = std::time(nullptr) + offsetSeconds;
@@ -125,7 +127,8 @@ Json pageOf(const Json& list, const Request& request) {
     if (pageSize <= 0) return list;
     Json page = Json::array();
     const long long from = (pageNum - 1) * pageSize;
-    for (long long i = from; i < from + pageSize && i < static_cast<long long>(list.size()); ++i) page.push_back(list[i]);
+    for (long long i = from; i < from + pageSize && i < static_cast<long long>(list.size()); ++i)
+        page.push_back(list[i]);
     return page;
 }
 
@@ -157,20 +160,30 @@ std::string addHours(const std::string& text, long long hours) {
     return out;
 }
 
-std::string defaultGroupId(StandinState::Areas& areas, const std::string& accountId, const std::string& supplierCode) {
+std::string defaultGroupId(StandinState::Areas& areas, const std::string& accountId,
+                           const std::string& supplierCode) {
     Json& groups = areas["groups"];
     if (!groups.is_array()) groups = Json::array();
     for (const Json& group : groups) {
-        if (textOf(group.value("userId", Json())) == accountId && group.value("supplierCode", Json()) == supplierCode &&
-            group.value("isDefault", Json(0)) == 1) {
+        if (textOf(group.value("userId", Json())) == accountId &&
+            group.value("supplierCode", Json()) == supplierCode && group.value("isDefault", Json(0)) == 1) {
             return textOf(group["id"]);
         }
     }
     const std::string id = nextId(groups, 2001);
-    groups.push_back(Json{{"createTime", timeText()}, {"updateTime", timeText()}, {"id", id}, {"name", "默认分组"},
-                          {"userId", accountId}, {"parentId", 0}, {"sort", 0}, {"status", 0},
-                          {"supplierCode", supplierCode}, {"categoryId", nullptr}, {"isDefault", 1},
-                          {"userProducts", nullptr}, {"userProductCount", 0}});
+    groups.push_back(Json{{"createTime", timeText()},
+                          {"updateTime", timeText()},
+                          {"id", id},
+                          {"name", "默认分组"},
+                          {"userId", accountId},
+                          {"parentId", 0},
+                          {"sort", 0},
+                          {"status", 0},
+                          {"supplierCode", supplierCode},
+                          {"categoryId", nullptr},
+                          {"isDefault", 1},
+                          {"userProducts", nullptr},
+                          {"userProductCount", 0}});
     return id;
 }
 
@@ -178,12 +191,15 @@ Json* ownPhone(StandinState::Areas& areas, const std::string& accountId, const s
     Json& devices = areas["devices"];
     if (!devices.is_array()) return nullptr;
     for (Json& phone : devices) {
-        if (textOf(phone.value("id", Json())) == phoneId && textOf(phone.value("userId", Json())) == accountId) return &phone;
+        if (textOf(phone.value("id", Json())) == phoneId &&
+            textOf(phone.value("userId", Json())) == accountId)
+            return &phone;
     }
     return nullptr;
 }
 
-OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids) {
+OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId,
+                      const std::vector<std::string>& ids) {
     OwnedPhones owned;
     for (const std::string& id : ids) {
         Json* phone = ownPhone(areas, accountId, id);

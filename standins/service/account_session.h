@@ -37,7 +37,6 @@ Handler forAccount(Fn fn) {
     };
 }
 
-
 // "yyyy-MM-dd HH:mm:ss" of the local time, offsetSeconds from now.
 std::string timeText(long long offsetSeconds = 0);
 // The next id of a list whose entries have numeric-text ids, starting at `first`.
@@ -53,7 +52,8 @@ std::string textOf(const Json& value);
 std::string addHours(const std::string& text, long long hours);
 
 // The account's default group of a provider line, created when it has none; returns its id.
-std::string defaultGroupId(StandinState::Areas& areas, const std::string& accountId, const std::string& supplierCode);
+std::string defaultGroupId(StandinState::Areas& areas, const std::string& accountId,
+                           const std::string& supplierCode);
 // The phone with that id when the account owns it.
 Json* ownPhone(StandinState::Areas& areas, const std::string& accountId, const std::string& phoneId);
 // The account's phones named by `ids` (rental ids); `unknownId` names the first id it does not own.
@@ -61,7 +61,8 @@ struct OwnedPhones {
     std::vector<Json*> phones;
     std::string unknownId;
 };
-OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids);
+OwnedPhones ownPhones(StandinState::Areas& areas, const std::string& accountId,
+                      const std::vector<std::string>& ids);
 long long integerOf(const std::optional<std::string>& text, long long fallback);
 
 }  // namespace standin

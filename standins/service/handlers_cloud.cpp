@@ -23,7 +23,8 @@ Json& cloudList(StandinState::Areas& areas, const char* key) {
     return list;
 }
 
-std::vector<Json*> ownFiles(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& ids) {
+std::vector<Json*> ownFiles(StandinState::Areas& areas, const std::string& accountId,
+                            const std::vector<std::string>& ids) {
     std::vector<Json*> found;
     for (const std::string& id : ids) {
         for (Json& file : cloudList(areas, "files")) {
@@ -33,16 +34,19 @@ std::vector<Json*> ownFiles(StandinState::Areas& areas, const std::string& accou
     return found;
 }
 
-bool allCloudIdsOwned(StandinState::Areas& areas, const std::string& accountId, const std::vector<std::string>& codes) {
+bool allCloudIdsOwned(StandinState::Areas& areas, const std::string& accountId,
+                      const std::vector<std::string>& codes) {
     if (codes.empty()) return false;
-    return std::all_of(codes.begin(), codes.end(),
-                       [&](const std::string& code) { return ownPhoneByCloudId(areas, accountId, code) != nullptr; });
+    return std::all_of(codes.begin(), codes.end(), [&](const std::string& code) {
+        return ownPhoneByCloudId(areas, accountId, code) != nullptr;
+    });
 }
 
 }  // namespace
 
 void registerCloudHandlers(Routes& routes) {
-    routes.on("GET", "/api/cloudDisk/userFile/page", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("GET", "/api/cloudDisk/userFile/page",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const auto fileType = request.param("fileType");
                   Json rows = Json::array();
                   for (const Json& file : cloudList(areas, "files")) {
@@ -55,38 +59,53 @@ void registerCloudHandlers(Routes& routes) {
                   const auto total = static_cast<long long>(rows.size());
                   return ok(rows, total);
               }));
-    routes.on("GET", "/api/cloudDisk/sumStorage", forAccount([](const Request&, StandinState::Areas& areas, Json& account) {
+    routes.on("GET", "/api/cloudDisk/sumStorage",
+              forAccount([](const Request&, StandinState::Areas& areas, Json& account) {
                   double used = 0;
                   for (const Json& file : cloudList(areas, "files")) {
-                      if (textOf(file["userId"]) == textOf(account["id"]) && file.value("storage", Json()).is_number()) {
+                      if (textOf(file["userId"]) == textOf(account["id"]) &&
+                          file.value("storage", Json()).is_number()) {
                           used += file["storage"].get<double>();
                       }
                   }
                   return ok(Json{{"storageTotal", cloudArea(areas).value("storageTotal", Json(0))},
                                  {"storage", static_cast<long long>(used)}});
               }));
-    routes.on("GET", "/api/cloudDisk/getCloudDiskFile", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+    routes.on("GET", "/api/cloudDisk/getCloudDiskFile",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string md5 = request.param("fileMd5").value_or("");
                   if (md5.empty()) return fail(500, "参数错误");
                   for (const Json& stored : cloudList(areas, "stored")) {
                       if (textOf(stored["fileMd5"]) != md5) continue;
-                      return ok(Json{{"id", nullptr}, {"appName", nullptr}, {"appStore", nullptr}, {"versionName", nullptr},
-                                     {"versionCode", nullptr}, {"createTime", stored.value("createTime", Json())},
-                                     {"imgUrl", stored.value("imgUrl", Json())}, {"fileUrl", stored.value("hwFileUrl", Json())},
-                                     {"hwFileUrl", stored["hwFileUrl"]}, {"storage", stored.value("storage", Json())},
-                                     {"fileMd5", md5}, {"fileName", stored.value("fileName", Json())},
-                                     {"fileType", stored.value("fileType", Json())}, {"fileId", nullptr}, {"fileMd5List", nullptr}});
+                      return ok(Json{{"id", nullptr},
+                                     {"appName", nullptr},
+                                     {"appStore", nullptr},
+                                     {"versionName", nullptr},
+                                     {"versionCode", nullptr},
+                                     {"createTime", stored.value("createTime", Json())},
+                                     {"imgUrl", stored.value("imgUrl", Json())},
+                                     {"fileUrl", stored.value("hwFileUrl", Json())},
+                                     {"hwFileUrl", stored["hwFileUrl"]},
+                                     {"storage", stored.value("storage", Json())},
+                                     {"fileMd5", md5},
+                                     {"fileName", stored.value("fileName", Json())},
+                                     {"fileType", stored.value("fileType", Json())},
+                                     {"fileId", nullptr},
+                                     {"fileMd5List", nullptr}});
                   }
                   return ok();
               }));
-    routes.on("GET", "/api/fileUpload/createPostSignature", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+    routes.on("GET", "/api/fileUpload/createPostSignature",
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   return ok(cloudArea(areas).value("signature", Json()));
               }));
-    routes.on("POST", "/api/cloudDisk/userFile", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/cloudDisk/userFile",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   if (!request.json || !request.json->is_object()) return fail(500, "参数错误");
                   const Json& body = *request.json;
                   const std::string md5 = bodyText(request, "fileMd5");
-                  if (md5.empty() || bodyText(request, "fileName").empty() || !body.value("storage", Json()).is_number() ||
+                  if (md5.empty() || bodyText(request, "fileName").empty() ||
+                      !body.value("storage", Json()).is_number() ||
                       !body.value("fileType", Json()).is_number_integer()) {
                       return fail(500, "参数错误");
                   }
@@ -97,40 +116,57 @@ void registerCloudHandlers(Routes& routes) {
                       }
                   }
                   const Json fileUrl = body.value("fileUrl", Json());
-                  files.push_back(Json{{"id", nextId(files, 4501)}, {"userId", account["id"]},
-                                       {"appName", body.value("appName", Json())}, {"appStore", body.value("appStore", Json())},
-                                       {"versionName", body.value("versionName", Json())}, {"imgUrl", body.value("imgUrl", Json())},
-                                       {"fileUrl", fileUrl}, {"fileMd5", md5}, {"storage", body["storage"]}, {"status", 1},
+                  files.push_back(Json{{"id", nextId(files, 4501)},
+                                       {"userId", account["id"]},
+                                       {"appName", body.value("appName", Json())},
+                                       {"appStore", body.value("appStore", Json())},
+                                       {"versionName", body.value("versionName", Json())},
+                                       {"imgUrl", body.value("imgUrl", Json())},
+                                       {"fileUrl", fileUrl},
+                                       {"fileMd5", md5},
+                                       {"storage", body["storage"]},
+                                       {"status", 1},
                                        {"fileType", body["fileType"]}});
                   // The service now holds the file: the next existence test for the same bytes finds it.
-                  cloudList(areas, "stored").push_back(Json{{"fileMd5", md5}, {"fileName", body["fileName"]},
-                                                            {"hwFileUrl", body.value("hwFileUrl", fileUrl)},
-                                                            {"storage", body["storage"]}, {"fileType", body["fileType"]}});
+                  cloudList(areas, "stored")
+                      .push_back(Json{{"fileMd5", md5},
+                                      {"fileName", body["fileName"]},
+                                      {"hwFileUrl", body.value("hwFileUrl", fileUrl)},
+                                      {"storage", body["storage"]},
+                                      {"fileType", body["fileType"]}});
                   return ok();
               }));
-    routes.on("POST", "/api/cloudDisk/filePush", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/cloudDisk/filePush",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   if (ownFiles(areas, me, {bodyText(request, "id")}).empty()) return fail(500, "文件不存在");
                   const auto codes = bodyTexts(request, "bdyCodeList");
                   if (!allCloudIdsOwned(areas, me, codes)) return fail(500, "请选择云机");
-                  cloudList(areas, "pushes").push_back(Json{{"id", bodyText(request, "id")}, {"bdyCodeList", codes}});
+                  cloudList(areas, "pushes")
+                      .push_back(Json{{"id", bodyText(request, "id")}, {"bdyCodeList", codes}});
                   return ok();
               }));
-    routes.on("POST", "/api/cloudDisk/file/uninstall", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/cloudDisk/file/uninstall",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   const auto ids = bodyTexts(request, "ids");
-                  if (ids.empty() || ownFiles(areas, me, ids).size() != ids.size()) return fail(500, "文件不存在");
-                  if (!allCloudIdsOwned(areas, me, bodyTexts(request, "bdyCodeList"))) return fail(500, "请选择云机");
+                  if (ids.empty() || ownFiles(areas, me, ids).size() != ids.size())
+                      return fail(500, "文件不存在");
+                  if (!allCloudIdsOwned(areas, me, bodyTexts(request, "bdyCodeList")))
+                      return fail(500, "请选择云机");
                   return ok();
               }));
-    routes.on("POST", "/api/cloudDisk/remove", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  if (!request.json || !request.json->is_array() || request.json->empty()) return fail(500, "参数错误");
+    routes.on("POST", "/api/cloudDisk/remove",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  if (!request.json || !request.json->is_array() || request.json->empty())
+                      return fail(500, "参数错误");
                   std::set<std::string> ids;
                   for (const Json& id : *request.json) ids.insert(textOf(id));
                   Json& files = cloudList(areas, "files");
                   files.erase(std::remove_if(files.begin(), files.end(),
                                              [&](const Json& file) {
-                                                 return ids.count(textOf(file["id"])) && textOf(file["userId"]) == textOf(account["id"]);
+                                                 return ids.count(textOf(file["id"])) &&
+                                                        textOf(file["userId"]) == textOf(account["id"]);
                                              }),
                               files.end());
                   return ok();

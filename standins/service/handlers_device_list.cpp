@@ -24,12 +24,16 @@ Json* ownGroup(StandinState::Areas& areas, const std::string& accountId, const s
     Json& groups = areas["groups"];
     if (!groups.is_array()) return nullptr;
     for (Json& group : groups) {
-        if (textOf(group.value("id", Json())) == groupId && textOf(group.value("userId", Json())) == accountId) return &group;
+        if (textOf(group.value("id", Json())) == groupId &&
+            textOf(group.value("userId", Json())) == accountId)
+            return &group;
     }
     return nullptr;
 }
 
-bool isActiveGrant(const Json& grant) { return grant.value("repayTime", Json()).is_null(); }
+bool isActiveGrant(const Json& grant) {
+    return grant.value("repayTime", Json()).is_null();
+}
 
 // The phones the account sees: its own (authType 1 while granted to another account) and those granted to it
 // (authType 2, in its default group of their line).
@@ -72,18 +76,22 @@ Answer saveOrder(const Request& request, Json& list, const std::string& accountI
     if (!request.json || !request.json->is_array()) return fail(500, "参数错误");
     std::map<std::string, Json> order;
     for (const Json& entry : *request.json) {
-        if (!entry.is_object() || !entry.value("sort", Json()).is_number_integer()) return fail(500, "参数错误");
+        if (!entry.is_object() || !entry.value("sort", Json()).is_number_integer())
+            return fail(500, "参数错误");
         order[textOf(entry.value("id", Json()))] = entry["sort"];
     }
     if (!list.is_array()) return ok();
     for (Json& item : list) {
         if (textOf(item.value("userId", Json())) != accountId) continue;
-        if (auto it = order.find(textOf(item.value("id", Json()))); it != order.end()) item["sort"] = it->second;
+        if (auto it = order.find(textOf(item.value("id", Json()))); it != order.end())
+            item["sort"] = it->second;
     }
     return ok();
 }
 
-bool validName(const std::string& name) { return !name.empty() && name.size() <= 60; }
+bool validName(const std::string& name) {
+    return !name.empty() && name.size() <= 60;
+}
 
 }  // namespace
 
@@ -94,7 +102,8 @@ void registerDeviceListHandlers(Routes& routes) {
                   if (const auto groupId = request.param("groupId"); groupId && !groupId->empty()) {
                       Json inGroup = Json::array();
                       for (Json& phone : phones) {
-                          if (textOf(phone.value("groupId", Json())) == *groupId) inGroup.push_back(std::move(phone));
+                          if (textOf(phone.value("groupId", Json())) == *groupId)
+                              inGroup.push_back(std::move(phone));
                       }
                       phones = std::move(inGroup);
                   }
@@ -104,34 +113,40 @@ void registerDeviceListHandlers(Routes& routes) {
     routes.on("GET", "/api/mobileGroup/list",
               forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
                   std::map<std::string, long long> counts;
-                  for (const Json& phone : visiblePhones(areas, me)) counts[textOf(phone.value("groupId", Json()))]++;
+                  for (const Json& phone : visiblePhones(areas, me))
+                      counts[textOf(phone.value("groupId", Json()))]++;
                   const auto wanted = request.param("id");
                   Json groups = Json::array();
                   for (const Json& group : areas["groups"].is_array() ? areas["groups"] : Json::array()) {
                       const std::string id = textOf(group.value("id", Json()));
-                      if (textOf(group.value("userId", Json())) != me || (wanted && !wanted->empty() && *wanted != id)) continue;
+                      if (textOf(group.value("userId", Json())) != me ||
+                          (wanted && !wanted->empty() && *wanted != id))
+                          continue;
                       Json shown = group;
                       shown["userProductCount"] = counts[id];
                       groups.push_back(std::move(shown));
                   }
                   std::stable_sort(groups.begin(), groups.end(), [](const Json& a, const Json& b) {
-                      return a.value("sort", Json(0)).get<long long>() < b.value("sort", Json(0)).get<long long>();
+                      return a.value("sort", Json(0)).get<long long>() <
+                             b.value("sort", Json(0)).get<long long>();
                   });
                   Json answer = envelope(200, kOkMessage, groups, static_cast<long long>(groups.size()));
                   answer["rows"] = nullptr;
                   return Answer::json(answer);
               }));
-    routes.on("POST", "/api/userProduct/getMaintenanceDevice",
-              forOwner([](const Request&, StandinState::Areas& areas, const std::string& me) {
-                  Json lossless = Json::array();
-                  Json maintenance = Json::array();
-                  for (const Json& phone : visiblePhones(areas, me)) {
-                      const Json status = phone.value("status", Json());
-                      if (status == 16) lossless.push_back(phone.value("code", Json()));
-                      if (status == 17) maintenance.push_back(Json{{"id", phone["id"]}, {"endTime", addHours(timeText(), 2)}});
-                  }
-                  return ok(Json{{"losslessDeviceList", lossless}, {"maintenanceDeviceList", maintenance}});
-              }));
+    routes.on(
+        "POST", "/api/userProduct/getMaintenanceDevice",
+        forOwner([](const Request&, StandinState::Areas& areas, const std::string& me) {
+            Json lossless = Json::array();
+            Json maintenance = Json::array();
+            for (const Json& phone : visiblePhones(areas, me)) {
+                const Json status = phone.value("status", Json());
+                if (status == 16) lossless.push_back(phone.value("code", Json()));
+                if (status == 17)
+                    maintenance.push_back(Json{{"id", phone["id"]}, {"endTime", addHours(timeText(), 2)}});
+            }
+            return ok(Json{{"losslessDeviceList", lossless}, {"maintenanceDeviceList", maintenance}});
+        }));
     routes.on("POST", "/api/userProduct/selectExpirationList",
               forOwner([](const Request&, StandinState::Areas& areas, const std::string& me) {
                   const std::string soon = timeText(3 * 24 * 3600);
@@ -140,8 +155,10 @@ void registerDeviceListHandlers(Routes& routes) {
                       if (phone.value("authType", Json(0)) == 2) continue;
                       const std::string end = textOf(phone.value("endTime", Json()));
                       if (!end.empty() && end <= soon) {
-                          expiring.push_back(Json{{"id", phone["id"]}, {"name", phone.value("name", Json())},
-                                                  {"supplierCode", phone.value("supplierCode", Json())}, {"endTime", end}});
+                          expiring.push_back(Json{{"id", phone["id"]},
+                                                  {"name", phone.value("name", Json())},
+                                                  {"supplierCode", phone.value("supplierCode", Json())},
+                                                  {"endTime", end}});
                       }
                   }
                   return ok(expiring);
@@ -154,27 +171,37 @@ void registerDeviceListHandlers(Routes& routes) {
               forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
                   return saveOrder(request, areas["groups"], me);
               }));
-    routes.on("POST", "/api/mobileGroup/save",
-              forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
-                  const std::string name = bodyText(request, "name");
-                  const std::string line = bodyText(request, "supplierCode");
-                  if (!validName(name)) return fail(500, "分组名称不能为空");
-                  Json& groups = areas["groups"];
-                  long long sort = 0;
-                  for (const Json& group : groups) {
-                      if (textOf(group.value("userId", Json())) != me) continue;
-                      if (group.value("supplierCode", Json()) == line && group.value("name", Json()) == name) {
-                          return fail(500, "分组名称已存在");
-                      }
-                      sort = std::max(sort, group.value("sort", Json(0)).get<long long>() + 1);
-                  }
-                  const std::string id = nextId(groups, 2001);
-                  groups.push_back(Json{{"createTime", timeText()}, {"updateTime", timeText()}, {"id", id}, {"name", name},
-                                        {"userId", me}, {"parentId", 0}, {"sort", sort}, {"status", 0},
-                                        {"supplierCode", line}, {"categoryId", nullptr}, {"isDefault", 0},
-                                        {"userProducts", nullptr}, {"userProductCount", 0}});
-                  return ok(Json{{"id", id}});
-              }));
+    routes.on(
+        "POST", "/api/mobileGroup/save",
+        forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
+            const std::string name = bodyText(request, "name");
+            const std::string line = bodyText(request, "supplierCode");
+            if (!validName(name)) return fail(500, "分组名称不能为空");
+            Json& groups = areas["groups"];
+            long long sort = 0;
+            for (const Json& group : groups) {
+                if (textOf(group.value("userId", Json())) != me) continue;
+                if (group.value("supplierCode", Json()) == line && group.value("name", Json()) == name) {
+                    return fail(500, "分组名称已存在");
+                }
+                sort = std::max(sort, group.value("sort", Json(0)).get<long long>() + 1);
+            }
+            const std::string id = nextId(groups, 2001);
+            groups.push_back(Json{{"createTime", timeText()},
+                                  {"updateTime", timeText()},
+                                  {"id", id},
+                                  {"name", name},
+                                  {"userId", me},
+                                  {"parentId", 0},
+                                  {"sort", sort},
+                                  {"status", 0},
+                                  {"supplierCode", line},
+                                  {"categoryId", nullptr},
+                                  {"isDefault", 0},
+                                  {"userProducts", nullptr},
+                                  {"userProductCount", 0}});
+            return ok(Json{{"id", id}});
+        }));
     routes.on("POST", "/api/mobileGroup/edit",
               forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
                   Json* group = ownGroup(areas, me, bodyText(request, "id"));
@@ -191,16 +218,19 @@ void registerDeviceListHandlers(Routes& routes) {
                   Json* group = ownGroup(areas, me, id);
                   if (!group) return fail(500, "分组不存在");
                   if (group->value("isDefault", Json(0)) == 1) return fail(500, "默认分组不能删除");
-                  const std::string fallback = defaultGroupId(areas, me, textOf(group->value("supplierCode", Json())));
+                  const std::string fallback =
+                      defaultGroupId(areas, me, textOf(group->value("supplierCode", Json())));
                   for (Json& phone : areas["devices"]) {
-                      if (textOf(phone.value("userId", Json())) == me && textOf(phone.value("groupId", Json())) == id) {
+                      if (textOf(phone.value("userId", Json())) == me &&
+                          textOf(phone.value("groupId", Json())) == id) {
                           phone["groupId"] = fallback;
                       }
                   }
                   Json& groups = areas["groups"];
-                  groups.erase(std::remove_if(groups.begin(), groups.end(),
-                                              [&](const Json& g) { return textOf(g.value("id", Json())) == id; }),
-                               groups.end());
+                  groups.erase(
+                      std::remove_if(groups.begin(), groups.end(),
+                                     [&](const Json& g) { return textOf(g.value("id", Json())) == id; }),
+                      groups.end());
                   return ok();
               }));
     routes.on("POST", "/api/mobileGroup/move",
@@ -230,7 +260,8 @@ void registerDeviceListHandlers(Routes& routes) {
                   const auto ids = bodyTexts(request, "upIds");
                   const std::string prefix = bodyText(request, "name");
                   const Json start = request.json ? request.json->value("initialSize", Json()) : Json();
-                  const Json digits = request.json ? request.json->value("serialNumberDigit", Json()) : Json();
+                  const Json digits =
+                      request.json ? request.json->value("serialNumberDigit", Json()) : Json();
                   if (ids.empty() || !start.is_number_integer() || !digits.is_number_integer() ||
                       digits.get<long long>() < 1 || digits.get<long long>() > 10) {
                       return fail(500, "参数错误");

@@ -12,10 +12,10 @@ namespace standin {
 namespace {
 
 // The 20 keys of a grant record as the client reads them; the stored record also keeps the operate flag.
-const char* const kGrantKeys[] = {"createTime", "updateTime", "id",        "authId",       "authMobile",
-                                  "authName",   "authedId",   "authedName", "endTime",     "repayTime",
-                                  "authEndTime", "hour",      "productId", "status",       "productName",
-                                  "authedMobile", "productType", "authedProductId", "spuId", "optImgUrl"};
+const char* const kGrantKeys[] = {
+    "createTime",  "updateTime",   "id",          "authId",          "authMobile", "authName",  "authedId",
+    "authedName",  "endTime",      "repayTime",   "authEndTime",     "hour",       "productId", "status",
+    "productName", "authedMobile", "productType", "authedProductId", "spuId",      "optImgUrl"};
 
 Json shownGrant(const Json& grant) {
     Json shown = Json::object();
@@ -23,7 +23,9 @@ Json shownGrant(const Json& grant) {
     return shown;
 }
 
-bool isActive(const Json& grant) { return grant.value("repayTime", Json()).is_null(); }
+bool isActive(const Json& grant) {
+    return grant.value("repayTime", Json()).is_null();
+}
 
 // Grant and transfer are confirmed with the account's security code.
 std::optional<Answer> securityCodeFailure(const Json& account, const std::string& code) {
@@ -87,7 +89,8 @@ Handler cancelListed(const char* bodyKey, const char* recordKey, const char* non
 void registerGrantHandlers(Routes& routes) {
     routes.on("POST", "/api/userProduct/authorize",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  if (auto failure = securityCodeFailure(account, request.param("code").value_or(""))) return *failure;
+                  if (auto failure = securityCodeFailure(account, request.param("code").value_or("")))
+                      return *failure;
                   Json* receiver = accountByMobile(areas, request.param("mobile").value_or(""));
                   if (auto failure = receiverFailure(receiver, account)) return *failure;
                   const auto ids = request.params("productIds");
@@ -110,49 +113,65 @@ void registerGrantHandlers(Routes& routes) {
                   if (!grants.is_array()) grants = Json::array();
                   for (Json* phone : phones) {
                       const std::string phoneEnd = textOf(phone->value("endTime", Json()));
-                      const std::string end = whole ? phoneEnd : std::min(addHours(timeText(), hours), phoneEnd);
-                      grants.push_back(Json{{"createTime", timeText()}, {"updateTime", timeText()},
-                                            {"id", nextId(grants, 5001)}, {"authId", me},
-                                            {"authMobile", account.value("mobile", Json())},
-                                            {"authName", account.value("userNick", Json())},
-                                            {"authedId", (*receiver)["id"]},
-                                            {"authedName", receiver->value("userNick", Json())}, {"endTime", end},
-                                            {"repayTime", nullptr}, {"authEndTime", phoneEnd},
-                                            {"hour", whole ? nullptr : Json(hours)}, {"productId", (*phone)["id"]},
-                                            {"status", 1}, {"productName", phone->value("name", Json())},
-                                            {"authedMobile", receiver->value("mobile", Json())},
-                                            {"productType", phone->value("type", Json())},
-                                            {"authedProductId", (*phone)["id"]},
-                                            {"spuId", phone->value("spuId", Json())}, {"optImgUrl", nullptr},
-                                            {"isAuthorizedOperate", request.param("isAuthorizedOperate") == "1" ? 1 : 0}});
+                      const std::string end =
+                          whole ? phoneEnd : std::min(addHours(timeText(), hours), phoneEnd);
+                      grants.push_back(
+                          Json{{"createTime", timeText()},
+                               {"updateTime", timeText()},
+                               {"id", nextId(grants, 5001)},
+                               {"authId", me},
+                               {"authMobile", account.value("mobile", Json())},
+                               {"authName", account.value("userNick", Json())},
+                               {"authedId", (*receiver)["id"]},
+                               {"authedName", receiver->value("userNick", Json())},
+                               {"endTime", end},
+                               {"repayTime", nullptr},
+                               {"authEndTime", phoneEnd},
+                               {"hour", whole ? nullptr : Json(hours)},
+                               {"productId", (*phone)["id"]},
+                               {"status", 1},
+                               {"productName", phone->value("name", Json())},
+                               {"authedMobile", receiver->value("mobile", Json())},
+                               {"productType", phone->value("type", Json())},
+                               {"authedProductId", (*phone)["id"]},
+                               {"spuId", phone->value("spuId", Json())},
+                               {"optImgUrl", nullptr},
+                               {"isAuthorizedOperate", request.param("isAuthorizedOperate") == "1" ? 1 : 0}});
                   }
                   return ok();
               }));
-    routes.on("POST", "/api/userProduct/authorizeTime",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  if (!request.json || !request.json->is_array() || request.json->empty()) return fail(500, "参数错误");
-                  const std::string me = textOf(account["id"]);
-                  for (const Json& entry : *request.json) {
-                      const Json time = entry.is_object() ? entry.value("time", Json()) : Json();
-                      if (!time.is_number_integer() || time.get<long long>() <= 0) return fail(500, "参数错误");
-                      const std::string authId = textOf(entry.value("authId", Json()));
-                      Json* found = nullptr;
-                      for (Json& grant : areas["grants"]) {
-                          if (textOf(grant["id"]) == authId && isActive(grant) && textOf(grant["authId"]) == me) found = &grant;
-                      }
-                      if (!found) return fail(500, "授权记录不存在");
-                      const long long hours = time.get<long long>();
-                      (*found)["endTime"] = std::min(addHours(textOf((*found)["endTime"]), hours),
-                                                     textOf(found->value("authEndTime", Json())));
-                      if ((*found)["hour"].is_number_integer()) (*found)["hour"] = (*found)["hour"].get<long long>() + hours;
-                      (*found)["updateTime"] = timeText();
-                  }
-                  return ok();
-              }));
-    routes.on("POST", "/api/userProduct/cancelAuthorizeBatch", cancelListed("authIds", "id", "授权记录不存在"));
+    routes.on(
+        "POST", "/api/userProduct/authorizeTime",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            if (!request.json || !request.json->is_array() || request.json->empty())
+                return fail(500, "参数错误");
+            const std::string me = textOf(account["id"]);
+            for (const Json& entry : *request.json) {
+                const Json time = entry.is_object() ? entry.value("time", Json()) : Json();
+                if (!time.is_number_integer() || time.get<long long>() <= 0) return fail(500, "参数错误");
+                const std::string authId = textOf(entry.value("authId", Json()));
+                Json* found = nullptr;
+                for (Json& grant : areas["grants"]) {
+                    if (textOf(grant["id"]) == authId && isActive(grant) && textOf(grant["authId"]) == me)
+                        found = &grant;
+                }
+                if (!found) return fail(500, "授权记录不存在");
+                const long long hours = time.get<long long>();
+                (*found)["endTime"] = std::min(addHours(textOf((*found)["endTime"]), hours),
+                                               textOf(found->value("authEndTime", Json())));
+                if ((*found)["hour"].is_number_integer())
+                    (*found)["hour"] = (*found)["hour"].get<long long>() + hours;
+                (*found)["updateTime"] = timeText();
+            }
+            return ok();
+        }));
+    routes.on("POST", "/api/userProduct/cancelAuthorizeBatch",
+              cancelListed("authIds", "id", "授权记录不存在"));
     routes.on("POST", "/api/userProduct/cancelAll",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const Json type = request.json && request.json->is_object() ? request.json->value("type", Json()) : Json();
+                  const Json type = request.json && request.json->is_object()
+                                        ? request.json->value("type", Json())
+                                        : Json();
                   if (type != 1 && type != 2) return fail(500, "参数错误");
                   const char* side = type == 1 ? "authId" : "authedId";
                   const std::string me = textOf(account["id"]);
@@ -170,54 +189,63 @@ void registerGrantHandlers(Routes& routes) {
                   Json rows = Json::array();
                   for (const Json& grant : areas["grants"].is_array() ? areas["grants"] : Json::array()) {
                       if (textOf(grant[side]) != me || isActive(grant) != current) continue;
-                      if (!filter.empty() && !contains(grant, "productName", filter) && !contains(grant, "productId", filter) &&
-                          !contains(grant, "authMobile", filter) && !contains(grant, "authedMobile", filter)) {
+                      if (!filter.empty() && !contains(grant, "productName", filter) &&
+                          !contains(grant, "productId", filter) && !contains(grant, "authMobile", filter) &&
+                          !contains(grant, "authedMobile", filter)) {
                           continue;
                       }
                       rows.push_back(shownGrant(grant));
                   }
                   return newestPage(std::move(rows), request);
               }));
-    routes.on("POST", "/api/userProduct/shift",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  if (auto failure = securityCodeFailure(account, bodyText(request, "code"))) return *failure;
-                  Json* receiver = accountByMobile(areas, bodyText(request, "mobile"));
-                  if (auto failure = receiverFailure(receiver, account)) return *failure;
-                  const auto ids = bodyTexts(request, "upIds");
-                  if (ids.empty()) return fail(500, "请选择云机");
-                  const std::string me = textOf(account["id"]);
-                  const std::string them = textOf((*receiver)["id"]);
-                  const OwnedPhones owned = ownPhones(areas, me, ids);
-                  if (!owned.unknownId.empty() || owned.phones.empty()) return fail(500, "云机不存在");
-                  const std::vector<Json*>& phones = owned.phones;
-                  const std::set<std::string> moved(ids.begin(), ids.end());
-                  endGrants(areas, [&](const Json& grant) { return moved.count(textOf(grant["productId"])) > 0; });
-                  Json rows = Json::array();
-                  std::string upIds;
-                  for (Json* phone : phones) {
-                      (*phone)["userId"] = them;
-                      (*phone)["groupId"] = defaultGroupId(areas, them, textOf(phone->value("supplierCode", Json())));
-                      rows.push_back(Json{{"id", (*phone)["id"]}, {"name", phone->value("name", Json())},
-                                          {"cloudId", phone->value("cloudId", Json())},
-                                          {"supplierCode", phone->value("supplierCode", Json())},
-                                          {"endTime", phone->value("endTime", Json())}});
-                      if (!upIds.empty()) upIds += ',';
-                      upIds += textOf((*phone)["id"]);
-                  }
-                  Json& transfers = areas["transfers"];
-                  if (!transfers.is_array()) transfers = Json::array();
-                  const std::string id = nextId(transfers, 7001);
-                  std::string stamp = timeText();
-                  stamp.erase(std::remove_if(stamp.begin(), stamp.end(), [](char c) { return c < '0' || c > '9'; }),
-                              stamp.end());
-                  std::string shiftNo = "ZY";
-                  shiftNo.append(stamp).append(id);
-                  transfers.push_back(Json{{"id", id}, {"shiftNo", shiftNo}, {"userId", me},
-                                           {"shiftUserId", them}, {"cloudCount", static_cast<long long>(phones.size())},
-                                           {"upIds", upIds}, {"createTime", timeText()},
-                                           {"shiftMobile", receiver->value("mobile", Json())}, {"phones", rows}});
-                  return ok();
-              }));
+    routes.on(
+        "POST", "/api/userProduct/shift",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            if (auto failure = securityCodeFailure(account, bodyText(request, "code"))) return *failure;
+            Json* receiver = accountByMobile(areas, bodyText(request, "mobile"));
+            if (auto failure = receiverFailure(receiver, account)) return *failure;
+            const auto ids = bodyTexts(request, "upIds");
+            if (ids.empty()) return fail(500, "请选择云机");
+            const std::string me = textOf(account["id"]);
+            const std::string them = textOf((*receiver)["id"]);
+            const OwnedPhones owned = ownPhones(areas, me, ids);
+            if (!owned.unknownId.empty() || owned.phones.empty()) return fail(500, "云机不存在");
+            const std::vector<Json*>& phones = owned.phones;
+            const std::set<std::string> moved(ids.begin(), ids.end());
+            endGrants(areas, [&](const Json& grant) { return moved.count(textOf(grant["productId"])) > 0; });
+            Json rows = Json::array();
+            std::string upIds;
+            for (Json* phone : phones) {
+                (*phone)["userId"] = them;
+                (*phone)["groupId"] =
+                    defaultGroupId(areas, them, textOf(phone->value("supplierCode", Json())));
+                rows.push_back(Json{{"id", (*phone)["id"]},
+                                    {"name", phone->value("name", Json())},
+                                    {"cloudId", phone->value("cloudId", Json())},
+                                    {"supplierCode", phone->value("supplierCode", Json())},
+                                    {"endTime", phone->value("endTime", Json())}});
+                if (!upIds.empty()) upIds += ',';
+                upIds += textOf((*phone)["id"]);
+            }
+            Json& transfers = areas["transfers"];
+            if (!transfers.is_array()) transfers = Json::array();
+            const std::string id = nextId(transfers, 7001);
+            std::string stamp = timeText();
+            stamp.erase(std::remove_if(stamp.begin(), stamp.end(), [](char c) { return c < '0' || c > '9'; }),
+                        stamp.end());
+            std::string shiftNo = "ZY";
+            shiftNo.append(stamp).append(id);
+            transfers.push_back(Json{{"id", id},
+                                     {"shiftNo", shiftNo},
+                                     {"userId", me},
+                                     {"shiftUserId", them},
+                                     {"cloudCount", static_cast<long long>(phones.size())},
+                                     {"upIds", upIds},
+                                     {"createTime", timeText()},
+                                     {"shiftMobile", receiver->value("mobile", Json())},
+                                     {"phones", rows}});
+            return ok();
+        }));
     routes.on("GET", "/api/userProduct/shift/page",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string filter = request.param("filterKey").value_or("");
@@ -225,27 +253,31 @@ void registerGrantHandlers(Routes& routes) {
                   Json rows = Json::array();
                   for (Json transfer : areas["transfers"].is_array() ? areas["transfers"] : Json::array()) {
                       if (textOf(transfer["userId"]) != me) continue;
-                      if (!filter.empty() && !contains(transfer, "shiftMobile", filter) && !contains(transfer, "shiftNo", filter)) {
+                      if (!filter.empty() && !contains(transfer, "shiftMobile", filter) &&
+                          !contains(transfer, "shiftNo", filter)) {
                           continue;
                       }
                       transfer.erase("phones");
                       rows.push_back(std::move(transfer));
                   }
                   std::reverse(rows.begin(), rows.end());
-                  Json answer = envelope(200, kOkMessage, pageOf(rows, request), static_cast<long long>(rows.size()));
+                  Json answer =
+                      envelope(200, kOkMessage, pageOf(rows, request), static_cast<long long>(rows.size()));
                   answer["rows"] = nullptr;
                   return Answer::json(answer);
               }));
-    routes.on("GET", "/api/userProduct/shift/detail/page",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const std::string id = request.param("cloudShiftId").value_or("");
-                  for (const Json& transfer : areas["transfers"].is_array() ? areas["transfers"] : Json::array()) {
-                      if (textOf(transfer["id"]) != id || textOf(transfer["userId"]) != textOf(account["id"])) continue;
-                      const Json phones = transfer.value("phones", Json::array());
-                      return ok(pageOf(phones, request), static_cast<long long>(phones.size()));
-                  }
-                  return fail(500, "转移记录不存在");
-              }));
+    routes.on(
+        "GET", "/api/userProduct/shift/detail/page",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            const std::string id = request.param("cloudShiftId").value_or("");
+            for (const Json& transfer : areas["transfers"].is_array() ? areas["transfers"] : Json::array()) {
+                if (textOf(transfer["id"]) != id || textOf(transfer["userId"]) != textOf(account["id"]))
+                    continue;
+                const Json phones = transfer.value("phones", Json::array());
+                return ok(pageOf(phones, request), static_cast<long long>(phones.size()));
+            }
+            return fail(500, "转移记录不存在");
+        }));
 }
 
 }  // namespace standin

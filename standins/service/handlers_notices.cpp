@@ -39,7 +39,8 @@ std::optional<Answer> upgradeCategoryFailure(StandinState::Areas& areas, const J
 }  // namespace
 
 void registerNoticeHandlers(Routes& routes) {
-    routes.on("POST", "/api/userNotice/list", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+    routes.on("POST", "/api/userNotice/list",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const Json type = bodyValue(request, "type");
                   if (type != 1 && type != 2) return fail(500, "参数错误");
                   Json rows = Json::array();
@@ -48,7 +49,8 @@ void registerNoticeHandlers(Routes& routes) {
                   }
                   return ok(rows);
               }));
-    routes.on("GET", "/api/userNotice/getNotice", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+    routes.on("GET", "/api/userNotice/getNotice",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string id = request.param("id").value_or("");
                   for (Json& notice : noticeArea(areas, "notices")) {
                       if (textOf(notice["id"]) != id) continue;
@@ -57,22 +59,27 @@ void registerNoticeHandlers(Routes& routes) {
                   }
                   return fail(500, "公告不存在");
               }));
-    routes.on("GET", "/api/userNotice/statistics", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+    routes.on("GET", "/api/userNotice/statistics",
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   long long unread = 0;
-                  for (const Json& notice : noticeArea(areas, "notices")) unread += notice.value("isRead", 0) == 0;
+                  for (const Json& notice : noticeArea(areas, "notices"))
+                      unread += notice.value("isRead", 0) == 0;
                   return ok(unread);
               }));
-    routes.on("GET", "/api/userNotice/rollList", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+    routes.on("GET", "/api/userNotice/rollList",
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   Json rows = Json::array();
                   for (const Json& notice : noticeArea(areas, "notices")) {
                       if (notice.value("roll", false)) rows.push_back(shownNotice(notice));
                   }
                   return ok(rows);
               }));
-    routes.on("POST", "/api/coupon/alert/settings/list", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+    routes.on("POST", "/api/coupon/alert/settings/list",
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   return ok(noticeArea(areas, "couponAlerts"));
               }));
-    routes.on("POST", "/api/sys/activity/v2/queryPictureList", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+    routes.on("POST", "/api/sys/activity/v2/queryPictureList",
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   Json rows = Json::array();
                   for (const Json& activity : noticeArea(areas, "activities")) {
                       Json shown = activity;
@@ -85,17 +92,20 @@ void registerNoticeHandlers(Routes& routes) {
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string code = bodyText(request, "activityCode");
                   for (const Json& activity : noticeArea(areas, "activities")) {
-                      if (textOf(activity["activityCode"]) == code) return ok(activity.value("details", Json::array()));
+                      if (textOf(activity["activityCode"]) == code)
+                          return ok(activity.value("details", Json::array()));
                   }
                   return fail(500, "活动不存在");
               }));
 
-    routes.on("POST", "/api/sys/upgrade/v2/checkUpgrade", forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+    routes.on("POST", "/api/sys/upgrade/v2/checkUpgrade",
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   return ok(Json{{"canUpgrade", !upgradeSetting(areas, "categories").empty()}});
               }));
     routes.on("POST", "/api/sys/upgrade/v2/queryUpgradeConfigAppUsage",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const Json categoryId = bodyValue(request, "upgradeCategoryId");
                   if (categoryId.is_null()) return ok(upgradeSetting(areas, "categories"));
@@ -103,8 +113,10 @@ void registerNoticeHandlers(Routes& routes) {
                   return ok(Json{{"upgradeCategoryId", categoryId},
                                  {"deviceNum", static_cast<long long>(owned.phones.size())}});
               }));
-    routes.on("POST", "/api/order/batch/upgradeV2", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+    routes.on("POST", "/api/order/batch/upgradeV2",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const Json categoryId = bodyValue(request, "upgradeCategoryId");
                   if (auto failure = upgradeCategoryFailure(areas, categoryId)) return *failure;
@@ -112,9 +124,11 @@ void registerNoticeHandlers(Routes& routes) {
                   Json& history = area["upgrade"]["history"];
                   if (!history.is_array()) history = Json::array();
                   for (Json* phone : owned.phones) {
-                      history.push_back(Json{{"id", "h-" + std::to_string(history.size() + 1)}, {"userProductId", (*phone)["id"]},
+                      history.push_back(Json{{"id", "h-" + std::to_string(history.size() + 1)},
+                                             {"userProductId", (*phone)["id"]},
                                              {"beforeUpgrading", phone->value("type", Json())},
-                                             {"afterUpgrading", textOf(categoryId)}, {"createTime", timeText()}});
+                                             {"afterUpgrading", textOf(categoryId)},
+                                             {"createTime", timeText()}});
                   }
                   return ok();
               }));
@@ -127,13 +141,15 @@ void registerNoticeHandlers(Routes& routes) {
     // App tasks: one task per asked phone; its package names are the fixture's apps.
     routes.on("POST", "/api/cloudDisk/executeGainPackageName",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   Json tasks = Json::array();
                   for (Json* phone : owned.phones) tasks.push_back("task-" + textOf((*phone)["id"]));
                   return ok(tasks);
               }));
-    routes.on("POST", "/api/cloudDisk/packageTaskList", forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+    routes.on("POST", "/api/cloudDisk/packageTaskList",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const auto tasks = bodyTexts(request, "taskIds");
                   if (tasks.empty()) return fail(500, "任务不存在");
                   Json names = Json::array();
@@ -143,12 +159,14 @@ void registerNoticeHandlers(Routes& routes) {
     routes.on("POST", "/api/cloudDisk/operatingApplication",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string operation = bodyText(request, "operateType");
-                  if (operation != "start" && operation != "restart" && operation != "stop") return fail(500, "参数错误");
+                  if (operation != "start" && operation != "restart" && operation != "stop")
+                      return fail(500, "参数错误");
                   if (bodyTexts(request, "packageName").empty()) return fail(500, "请选择应用");
                   const auto codes = bodyTexts(request, "cloudPhoneIds");
                   if (codes.empty()) return fail(500, "请选择云机");
                   for (const std::string& code : codes) {
-                      if (!ownPhoneByCloudId(areas, textOf(account["id"]), code)) return fail(500, "云机不存在");
+                      if (!ownPhoneByCloudId(areas, textOf(account["id"]), code))
+                          return fail(500, "云机不存在");
                   }
                   return ok();
               }));

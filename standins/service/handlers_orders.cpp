@@ -31,7 +31,9 @@ std::optional<long long> digitsValue(const std::string& text) {
     return value;
 }
 
-bool allDigits(const std::string& text) { return digitsValue(text).has_value(); }
+bool allDigits(const std::string& text) {
+    return digitsValue(text).has_value();
+}
 
 // One more than the largest number among the orders' `key` texts.
 long long nextNumber(const Json& orders, const char* key, long long floor) {
@@ -95,7 +97,8 @@ std::optional<Pricing> priceOrder(const Json& sku, const Json& body, long long a
         pricing.unit = centsOr0(*ladder, "discountsPrice");
     }
     pricing.goods = pricing.unit * amount;
-    if (body.value("isBuyAccelerator", 0) == 1 && sku.contains("accelerateSku") && sku["accelerateSku"].is_object()) {
+    if (body.value("isBuyAccelerator", 0) == 1 && sku.contains("accelerateSku") &&
+        sku["accelerateSku"].is_object()) {
         const Json& accelerate = sku["accelerateSku"];
         const long long each = centsOr0(accelerate, "salePrice");
         pricing.accelerator = each * amount;
@@ -226,17 +229,19 @@ bool payTypeOffered(const Json& payTypes, long long code, const std::string& ter
 }
 
 // A pay string for an unpaid order; its number goes back as a JSON integer.
-Answer payString(const std::string& orderNo, long long payType, const std::string& terminal, StandinState& state) {
+Answer payString(const std::string& orderNo, long long payType, const std::string& terminal,
+                 StandinState& state) {
     return state.withAll([&](StandinState::Areas& areas) -> Answer {
         Json* order = findBy(areas["orders"], "orderNo", orderNo);
         if (!order || !allDigits(orderNo)) return fail(500, "订单不存在");
         if (order->value("orderStatus", 0) != 0) return fail(500, "订单状态已变更，请刷新");
-        if (!payTypeOffered(areas["pay_types"], payType, terminal) && !(terminal == "pc" && (payType == 1 || payType == 2)))
+        if (!payTypeOffered(areas["pay_types"], payType, terminal) &&
+            !(terminal == "pc" && (payType == 1 || payType == 2)))
             return fail(500, "支付方式不可用");
         (*order)["payType"] = payType;
         const bool wechat = payType == 1 || payType == 12;
-        const std::string url = wechat ? "weixin://wxpay/bizpayurl?pr=TLR" + orderNo
-                                       : "https://qr.alipay.com/bax0" + orderNo;
+        const std::string url =
+            wechat ? "weixin://wxpay/bizpayurl?pr=TLR" + orderNo : "https://qr.alipay.com/bax0" + orderNo;
         return ok({{"orderStatus", 0}, {"url", url}, {"orderNo", *digitsValue(orderNo)}});
     });
 }
@@ -267,20 +272,22 @@ void registerOrderHandlers(Routes& routes) {
     });
 
     // 200 when paid; the order number arrives as the decimal integer in the query.
-    routes.on("POST", "/api/paymentMethod/order/getOrderState", [](const Request& request, StandinState& state) {
-        const std::string orderNo = request.param("orderNo").value_or("");
-        return state.withArea("orders", [&](Json& orders) -> Answer {
-            const Json* order = allDigits(orderNo) ? findBy(orders, "orderNo", orderNo) : nullptr;
-            if (!order) return fail(500, "订单不存在");
-            if (order->value("orderStatus", 0) != 1) return fail(500, "订单未支付");
-            return ok();
-        });
-    });
+    routes.on("POST", "/api/paymentMethod/order/getOrderState",
+              [](const Request& request, StandinState& state) {
+                  const std::string orderNo = request.param("orderNo").value_or("");
+                  return state.withArea("orders", [&](Json& orders) -> Answer {
+                      const Json* order = allDigits(orderNo) ? findBy(orders, "orderNo", orderNo) : nullptr;
+                      if (!order) return fail(500, "订单不存在");
+                      if (order->value("orderStatus", 0) != 1) return fail(500, "订单未支付");
+                      return ok();
+                  });
+              });
 
     routes.on("POST", "/api/v2/order/submitBuy", [](const Request& request, StandinState& state) {
         const Json body = request.json.value_or(Json::object());
         if (!body.is_object()) return fail(500, "参数错误");
-        const long long amount = body.value("amount", Json(0)).is_number_integer() ? body["amount"].get<long long>() : 0;
+        const long long amount =
+            body.value("amount", Json(0)).is_number_integer() ? body["amount"].get<long long>() : 0;
         return submit(body, amount, optionalText(body, "ladderId") ? "guest_batch_buy" : "buy", state);
     });
 
@@ -298,7 +305,8 @@ void registerOrderHandlers(Routes& routes) {
         const std::string terminal = request.param("terminal").value_or("");
         Json offered = Json::array();
         for (const Json& type : state.area("pay_types")) {
-            if (type.value("isStart", 0) == 1 && textOr(type, "showTerminal").find(terminal) != std::string::npos)
+            if (type.value("isStart", 0) == 1 &&
+                textOr(type, "showTerminal").find(terminal) != std::string::npos)
                 offered.push_back(type);
         }
         return ok(offered);
@@ -306,21 +314,25 @@ void registerOrderHandlers(Routes& routes) {
 
     routes.on("POST", "/api/paymentMethod/getOrderStr", [](const Request& request, StandinState& state) {
         const Json body = request.json.value_or(Json::object());
-        if (!body.is_object() || !body.value("payType", Json()).is_number_integer()) return fail(500, "参数错误");
-        return payString(textOr(body, "orderNo"), body["payType"].get<long long>(), textOr(body, "terminal"), state);
+        if (!body.is_object() || !body.value("payType", Json()).is_number_integer())
+            return fail(500, "参数错误");
+        return payString(textOr(body, "orderNo"), body["payType"].get<long long>(), textOr(body, "terminal"),
+                         state);
     });
 
     // The order channel: parameters in the query, any of the two classic pay types.
     routes.on("POST", "/api/order/getOrderStr", [](const Request& request, StandinState& state) {
         const auto payType = digitsValue(request.param("payType").value_or(""));
-        if (!payType || request.param("source") != std::optional<std::string>("pc")) return fail(500, "参数错误");
+        if (!payType || request.param("source") != std::optional<std::string>("pc"))
+            return fail(500, "参数错误");
         return payString(request.param("orderNo").value_or(""), *payType, "pc", state);
     });
 
     // Area "exchange_codes": {codes: [{code, exchangeType 0 new phone / 1 renewal, skuId, goodsName, used}],
     // records: the redeemed codes, newest first, batches: {batch number: results}}.
     routes.on("POST", "/api/productCode/exchangeBuy", [](const Request& request, StandinState& state) {
-        if (!request.json || !request.json->is_array() || request.json->empty()) return fail(500, "请输入兑换码");
+        if (!request.json || !request.json->is_array() || request.json->empty())
+            return fail(500, "请输入兑换码");
         for (const Json& code : *request.json) {
             if (!code.is_string()) return fail(500, "兑换码格式错误");
         }
@@ -331,10 +343,12 @@ void registerOrderHandlers(Routes& routes) {
                 const Json* code = findBy(codes, "code", text.get<std::string>());
                 if (!code) return fail(500, "兑换码不存在：" + text.get<std::string>());
                 if (code->value("used", false)) return fail(500, "兑换码已使用：" + text.get<std::string>());
-                if (code->value("exchangeType", 0) != 0) return fail(500, "续费兑换码不能用于购买：" + text.get<std::string>());
+                if (code->value("exchangeType", 0) != 0)
+                    return fail(500, "续费兑换码不能用于购买：" + text.get<std::string>());
                 const shop::SkuPlace place = shop::findSku(areas["goods"], textOr(*code, "skuId"));
                 if (!place.sku) return fail(500, "兑换商品不存在");
-                if (place.sku->value("stock", 0.0) < 1) return fail(kStockShortage, "商品库存不足，请稍后再试");
+                if (place.sku->value("stock", 0.0) < 1)
+                    return fail(kStockShortage, "商品库存不足，请稍后再试");
             }
             Json& records = exchange["records"];
             if (!records.is_array()) records = Json::array();
@@ -354,7 +368,8 @@ void registerOrderHandlers(Routes& routes) {
 
     routes.on("POST", "/api/productCode/exchangeRenewalV2", [](const Request& request, StandinState& state) {
         const Json body = request.json.value_or(Json::object());
-        if (!body.is_object() || !body.value("renewCodes", Json()).is_string()) return fail(500, "请输入兑换码");
+        if (!body.is_object() || !body.value("renewCodes", Json()).is_string())
+            return fail(500, "请输入兑换码");
         const Json phones = body.value("productIds", Json::array());
         if (!phones.is_array() || phones.empty()) return fail(500, "请选择续费设备");
         // One code per line; every line ends with a line feed.
@@ -370,15 +385,19 @@ void registerOrderHandlers(Routes& routes) {
             if (!batches.is_object()) batches = Json::object();
             Json& records = exchange["records"];
             if (!records.is_array()) records = Json::array();
-            const std::string batchNo = "RB" + std::to_string(20241120000001LL + static_cast<long long>(batches.size()));
+            const std::string batchNo =
+                "RB" + std::to_string(20241120000001LL + static_cast<long long>(batches.size()));
             Json results = Json::array();
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 Json* code = findBy(exchange["codes"], "code", lines[i]);
                 const Json phone = phones[i % phones.size()];
                 std::string message;
-                if (!code) message = "兑换码不存在";
-                else if (code->value("used", false)) message = "兑换码已使用";
-                else if (code->value("exchangeType", 0) != 1) message = "该兑换码不能用于续费";
+                if (!code)
+                    message = "兑换码不存在";
+                else if (code->value("used", false))
+                    message = "兑换码已使用";
+                else if (code->value("exchangeType", 0) != 1)
+                    message = "该兑换码不能用于续费";
                 const bool exchanged = message.empty();
                 if (exchanged) {
                     (*code)["used"] = true;

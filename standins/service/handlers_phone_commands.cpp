@@ -43,10 +43,14 @@ Json streamItems(StandinState::Areas& areas, const std::vector<Json*>& phones, c
         const std::string token = issueToken(areas, line, *phone);
         Json item = {{"upId", (*phone)["id"]}, {"cmNo", phone->value("cloudId", Json())}};
         if (endpoint) {
-            item["resultInfo"] = Json{
-                {"sessionId", token},
-                {"controlList", Json::array({Json{{"controlInfoList", Json::array({Json{{"controlIp", host}, {"controlPort", port}}})}}})},
-                {"screenList", Json::array({Json{{"screenInfoList", Json::array({Json{{"screenIp", host}, {"screenPort", port}}})}}})}};
+            item["resultInfo"] =
+                Json{{"sessionId", token},
+                     {"controlList",
+                      Json::array({Json{{"controlInfoList",
+                                         Json::array({Json{{"controlIp", host}, {"controlPort", port}}})}}})},
+                     {"screenList",
+                      Json::array({Json{{"screenInfoList",
+                                         Json::array({Json{{"screenIp", host}, {"screenPort", port}}})}}})}};
         } else {
             item["uuId"] = "rtc://" + host + ":" + port + "/" + textOf(phone->value("cloudId", Json()));
             item["connectToken"] = token;
@@ -69,7 +73,8 @@ Handler aliTickets() {
     return credentials("aliyun", [](StandinState::Areas& areas, const std::vector<Json*>& phones) {
         Json list = Json::array();
         for (Json* phone : phones) {
-            list.push_back(Json{{"upId", (*phone)["id"]}, {"cmNo", phone->value("cloudId", Json())},
+            list.push_back(Json{{"upId", (*phone)["id"]},
+                                {"cmNo", phone->value("cloudId", Json())},
                                 {"connectToken", issueToken(areas, "aliyun", *phone)}});
         }
         return list;
@@ -120,7 +125,9 @@ void registerPhoneCommandHandlers(Routes& routes) {
                       byId[textOf((*phone)["id"])] =
                           Json{{"ip", setting.value("streamHost", std::string("127.0.0.1"))},
                                {"port", setting.value("streamPort", std::string())},
-                               {"aes_key", "aes-" + token}, {"session_id", "session-" + token}, {"token", token}};
+                               {"aes_key", "aes-" + token},
+                               {"session_id", "session-" + token},
+                               {"token", token}};
                   }
                   return byId;
               }));
@@ -131,14 +138,17 @@ void registerPhoneCommandHandlers(Routes& routes) {
     routes.on("POST", "/api/phone/zjy/connect/v2",
               credentials("zijieyun", [](StandinState::Areas& areas, const std::vector<Json*>& phones) {
                   const Json setting = credentialSetting(areas, "zijieyun");
-                  const std::string token = phones.empty() ? std::string() : issueToken(areas, "zijieyun", *phones.front());
+                  const std::string token =
+                      phones.empty() ? std::string() : issueToken(areas, "zijieyun", *phones.front());
                   return Json{{"accessKeyId", setting.value("accessKeyId", Json())},
-                              {"accessKeySecret", "secret-" + token}, {"token", token},
+                              {"accessKeySecret", "secret-" + token},
+                              {"token", token},
                               {"productId", setting.value("productId", Json())},
                               {"accountId", setting.value("accountId", Json())}};
               }));
 
-    routes.on("POST", "/api/phone/rootBatchBody", command([](const Request& request, std::vector<Json*>& phones) {
+    routes.on("POST", "/api/phone/rootBatchBody",
+              command([](const Request& request, std::vector<Json*>& phones) {
                   const Json root = bodyValue(request, "root");
                   if (!root.is_boolean()) return std::optional<Answer>(fail(500, "参数错误"));
                   for (Json* phone : phones) (*phone)["hasRoot"] = root.get<bool>() ? 1 : 0;
@@ -148,7 +158,8 @@ void registerPhoneCommandHandlers(Routes& routes) {
     routes.on("POST", "/api/phone/resetBatchBody", command(plain));
     routes.on("POST", "/api/phone/restartBatchBody", command(plain));
     routes.on("POST", "/api/phone/renewPhoneBatchBody", command(plain));
-    routes.on("GET", "/api/phone/newPhone3", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("GET", "/api/phone/newPhone3",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   if (!ownPhone(areas, textOf(account["id"]), request.param("productId").value_or(""))) {
                       return fail(500, "云机不存在");
                   }
@@ -157,23 +168,27 @@ void registerPhoneCommandHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/phone/inputMethod", cloudCommand("inputLabel"));
     routes.on("POST", "/api/phone/async/command", cloudCommand("label"));
-    routes.on("POST", "/api/phone/bdy/batch/getScreen",
+    routes.on(
+        "POST", "/api/phone/bdy/batch/getScreen",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "ids"));
+            if (auto failure = phonesFailure(owned)) return *failure;
+            Json shots = Json::array();
+            for (Json* phone : owned.phones) {
+                shots.push_back(Json{
+                    {"id", (*phone)["id"]},
+                    {"url", "http://127.0.0.1/screens/" + textOf(phone->value("cloudId", Json())) + ".jpg"}});
+            }
+            return ok(shots);
+        }));
+    routes.on("GET", "/api/phone/cloud/paste",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "ids"));
-                  if (auto failure = phonesFailure(owned)) return *failure;
-                  Json shots = Json::array();
-                  for (Json* phone : owned.phones) {
-                      shots.push_back(Json{{"id", (*phone)["id"]},
-                                           {"url", "http://127.0.0.1/screens/" + textOf(phone->value("cloudId", Json())) + ".jpg"}});
-                  }
-                  return ok(shots);
-              }));
-    routes.on("GET", "/api/phone/cloud/paste", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string ids = request.param("productIds").value_or("");
                   Json entries = Json::array();
                   for (const std::string& id : splitComma(ids)) {
                       if (!ownPhone(areas, textOf(account["id"]), id)) return fail(500, "云机不存在");
-                      entries.push_back(Json{{"id", id}, {"content", "剪贴板内容 " + id}, {"createTime", timeText()}});
+                      entries.push_back(
+                          Json{{"id", id}, {"content", "剪贴板内容 " + id}, {"createTime", timeText()}});
                   }
                   return ok(entries);
               }));

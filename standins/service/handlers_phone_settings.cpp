@@ -9,9 +9,9 @@ namespace standin {
 namespace {
 
 // The 14 keys of a schedule as the client reads them; the stored schedule also keeps its phones.
-const char* const kScheduleKeys[] = {"id",         "userId",     "status",    "restartDate", "createDate",
-                                     "updateDate", "batchNumber", "count",    "totalNum",    "circulateNum",
-                                     "deviceNum",  "hourDate",   "minuteDate", "secondDate"};
+const char* const kScheduleKeys[] = {"id",         "userId",      "status",     "restartDate", "createDate",
+                                     "updateDate", "batchNumber", "count",      "totalNum",    "circulateNum",
+                                     "deviceNum",  "hourDate",    "minuteDate", "secondDate"};
 
 long long bodyInteger(const Request& request, const char* key) {
     const Json value = bodyValue(request, key);
@@ -95,11 +95,21 @@ void registerPhoneSettingsHandlers(Routes& routes) {
                   if (auto failure = phonesFailure(owned)) return *failure;
                   if (auto failure = scheduleFailure(request)) return *failure;
                   Json& schedules = listArea(areas, "restarts");
-                  Json schedule = {{"id", nextId(schedules, 7001)}, {"userId", me}, {"status", 1}, {"restartDate", nullptr},
-                                   {"createDate", timeText()}, {"updateDate", nullptr},
-                                   {"batchNumber", "R" + nextId(schedules, 7001)}, {"count", 0}, {"totalNum", 0},
-                                   {"circulateNum", 0}, {"deviceNum", static_cast<long long>(ids.size())},
-                                   {"hourDate", 0}, {"minuteDate", 0}, {"secondDate", 0}, {"userProductIds", ids}};
+                  Json schedule = {{"id", nextId(schedules, 7001)},
+                                   {"userId", me},
+                                   {"status", 1},
+                                   {"restartDate", nullptr},
+                                   {"createDate", timeText()},
+                                   {"updateDate", nullptr},
+                                   {"batchNumber", "R" + nextId(schedules, 7001)},
+                                   {"count", 0},
+                                   {"totalNum", 0},
+                                   {"circulateNum", 0},
+                                   {"deviceNum", static_cast<long long>(ids.size())},
+                                   {"hourDate", 0},
+                                   {"minuteDate", 0},
+                                   {"secondDate", 0},
+                                   {"userProductIds", ids}};
                   applySchedule(schedule, request);
                   markMacro(areas, schedule, 1);
                   schedules.push_back(std::move(schedule));
@@ -124,7 +134,8 @@ void registerPhoneSettingsHandlers(Routes& routes) {
                   Json& schedules = listArea(areas, "restarts");
                   Json kept = Json::array();
                   for (Json& schedule : schedules) {
-                      const bool chosen = std::find(ids.begin(), ids.end(), textOf(schedule["id"])) != ids.end();
+                      const bool chosen =
+                          std::find(ids.begin(), ids.end(), textOf(schedule["id"])) != ids.end();
                       if (chosen && textOf(schedule["userId"]) == me) {
                           markMacro(areas, schedule, 0);
                       } else {
@@ -154,7 +165,8 @@ void registerPhoneSettingsHandlers(Routes& routes) {
                   Json rows = Json::array();
                   for (const Json& id : schedule->value("userProductIds", Json::array())) {
                       if (Json* phone = ownPhone(areas, me, textOf(id))) {
-                          rows.push_back(Json{{"id", (*phone)["id"]}, {"name", phone->value("name", Json())},
+                          rows.push_back(Json{{"id", (*phone)["id"]},
+                                              {"name", phone->value("name", Json())},
                                               {"cloudId", phone->value("cloudId", Json())},
                                               {"supplierCode", phone->value("supplierCode", Json())}});
                       }
@@ -164,10 +176,13 @@ void registerPhoneSettingsHandlers(Routes& routes) {
               }));
 
     routes.on("GET", "/api/userProduct/resolutionRatioDictionaries",
-              forAccount([](const Request&, StandinState::Areas& areas, Json&) { return ok(setting(areas, "resolutions")); }));
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  return ok(setting(areas, "resolutions"));
+              }));
     routes.on("POST", "/api/userProduct/resolutionRatio",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "productIds"));
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "productIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const std::string code = bodyText(request, "dictCode");
                   for (const Json& entry : setting(areas, "resolutions")) {
@@ -179,7 +194,8 @@ void registerPhoneSettingsHandlers(Routes& routes) {
               }));
 
     const auto modelList = [](const char* line) {
-        return forAccount([line](const Request&, StandinState::Areas& areas, Json&) { return ok(modelsOf(areas, line)); });
+        return forAccount(
+            [line](const Request&, StandinState::Areas& areas, Json&) { return ok(modelsOf(areas, line)); });
     };
     routes.on("GET", "/api/userProduct/ali/aliMobileBrandList", modelList("aliyun"));
     routes.on("GET", "/api/mobileBrand/zeb/listPc", modelList("zebyun"));
@@ -187,67 +203,78 @@ void registerPhoneSettingsHandlers(Routes& routes) {
     routes.on("GET", "/api/userProduct/selectPodProperty", modelList("zijieyun"));
     routes.on("GET", "/api/mobileBrand/bd/list", modelList("baiduyun"));
     routes.on("GET", "/api/mobileBrand/zeb/list",
-              forAccount([](const Request&, StandinState::Areas& areas, Json&) { return ok(setting(areas, "zebRandomList")); }));
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  return ok(setting(areas, "zebRandomList"));
+              }));
 
     routes.on("POST", "/api/userProduct/replaceMobile",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "upIds"));
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "upIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const Json mbId = bodyValue(request, "mbId");
-                  if (!hasModel(modelsOf(areas, "default"), "id", textOf(mbId))) return fail(500, "机型不存在");
-                  return ok();
-              }));
-    routes.on("POST", "/api/userProduct/updatePodProperty",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userpIds"));
-                  if (auto failure = phonesFailure(owned)) return *failure;
-                  if (!hasModel(modelsOf(areas, "zijieyun"), "propertyName", bodyText(request, "propertyName"))) {
+                  if (!hasModel(modelsOf(areas, "default"), "id", textOf(mbId)))
                       return fail(500, "机型不存在");
-                  }
                   return ok();
               }));
+    routes.on(
+        "POST", "/api/userProduct/updatePodProperty",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userpIds"));
+            if (auto failure = phonesFailure(owned)) return *failure;
+            if (!hasModel(modelsOf(areas, "zijieyun"), "propertyName", bodyText(request, "propertyName"))) {
+                return fail(500, "机型不存在");
+            }
+            return ok();
+        }));
     routes.on("POST", "/api/userProduct/ali/replaceMobile",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const long long type = bodyInteger(request, "type");
-                  if (type == 2 && !hasModel(modelsOf(areas, "aliyun"), "templateId", bodyText(request, "templateId"))) {
+                  if (type == 2 &&
+                      !hasModel(modelsOf(areas, "aliyun"), "templateId", bodyText(request, "templateId"))) {
                       return fail(500, "机型不存在");
                   }
                   return type == 1 || type == 2 ? ok() : fail(500, "参数错误");
               }));
     routes.on("POST", "/api/userProduct/updatePodPropertyRandom", forOwnPhones("userpIds"));
     routes.on("POST", "/api/userProduct/bd/replaceMobile", forOwnPhones("upIds"));
-    routes.on("GET", "/api/userProduct/cloud/zeb/randomMobile",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const std::string podIds = request.param("podIds").value_or("");
-                  if (podIds.empty()) return fail(500, "请选择云机");
-                  for (const std::string& podId : splitComma(podIds)) {
-                      if (!ownPhoneByCloudId(areas, textOf(account["id"]), podId)) return fail(500, "云机不存在");
-                  }
-                  if (!hasModel(modelsOf(areas, "zebyun"), "paasBrandId", request.param("brandId").value_or(""))) {
-                      return fail(500, "机型不存在");
-                  }
-                  return ok();
-              }));
+    routes.on(
+        "GET", "/api/userProduct/cloud/zeb/randomMobile",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            const std::string podIds = request.param("podIds").value_or("");
+            if (podIds.empty()) return fail(500, "请选择云机");
+            for (const std::string& podId : splitComma(podIds)) {
+                if (!ownPhoneByCloudId(areas, textOf(account["id"]), podId)) return fail(500, "云机不存在");
+            }
+            if (!hasModel(modelsOf(areas, "zebyun"), "paasBrandId", request.param("brandId").value_or(""))) {
+                return fail(500, "机型不存在");
+            }
+            return ok();
+        }));
     // First step: a model drawn for the line; second step (with upIds): applied to the phones.
-    routes.on("GET", "/api/userProduct/randomMobile",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  if (request.hasParam("upIds")) {
-                      const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), request.params("upIds"));
-                      if (auto failure = phonesFailure(owned)) return *failure;
-                      return hasModel(modelsOf(areas, "default"), "id", request.param("mbId").value_or(""))
-                                 ? ok()
-                                 : fail(500, "机型不存在");
-                  }
-                  std::vector<Json> ids;
-                  for (const Json& brand : modelsOf(areas, "default")) {
-                      for (const Json& model : brand.value("mobileBrandList", Json::array())) ids.push_back(model["id"]);
-                  }
-                  if (ids.empty()) return ok(Json::object());
-                  std::mt19937 random(std::random_device{}());
-                  return ok(Json{{"mbId", ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(random)]}});
-              }));
+    routes.on(
+        "GET", "/api/userProduct/randomMobile",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            if (request.hasParam("upIds")) {
+                const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), request.params("upIds"));
+                if (auto failure = phonesFailure(owned)) return *failure;
+                return hasModel(modelsOf(areas, "default"), "id", request.param("mbId").value_or(""))
+                           ? ok()
+                           : fail(500, "机型不存在");
+            }
+            std::vector<Json> ids;
+            for (const Json& brand : modelsOf(areas, "default")) {
+                for (const Json& model : brand.value("mobileBrandList", Json::array()))
+                    ids.push_back(model["id"]);
+            }
+            if (ids.empty()) return ok(Json::object());
+            std::mt19937 random(std::random_device{}());
+            return ok(
+                Json{{"mbId", ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(random)]}});
+        }));
 }
 
 }  // namespace standin

@@ -21,7 +21,8 @@ Json shownProxy(StandinState::Areas& areas, const Json& line) {
     Json shown = line;
     shown.erase("userId");
     long long bound = 0;
-    for (const Json& binding : proxyArea(areas, "bindings")) bound += textOf(binding["proxyId"]) == textOf(line["id"]);
+    for (const Json& binding : proxyArea(areas, "bindings"))
+        bound += textOf(binding["proxyId"]) == textOf(line["id"]);
     shown["bindNum"] = bound;
     return shown;
 }
@@ -41,7 +42,8 @@ bool filterMatches(const Request& request, const char* key, const std::string& t
 
 bool validEntry(const Json& entry) {
     return entry.is_object() && entry.value("proxyAddress", Json()).is_string() &&
-           entry.value("proxyPort", Json()).is_number_integer() && entry.value("protocol", Json()).is_string();
+           entry.value("proxyPort", Json()).is_number_integer() &&
+           entry.value("protocol", Json()).is_string();
 }
 
 Json* planOf(StandinState::Areas& areas, const std::string& accountId, const std::string& id) {
@@ -60,7 +62,8 @@ Json& planList(StandinState::Areas& areas, const char* key) {
     return plans[key];
 }
 
-void markPhones(StandinState::Areas& areas, const std::string& accountId, const Json& ids, const char* flag, int value) {
+void markPhones(StandinState::Areas& areas, const std::string& accountId, const Json& ids, const char* flag,
+                int value) {
     if (!ids.is_array()) return;
     for (const Json& id : ids) {
         if (Json* phone = ownPhone(areas, accountId, textOf(id))) (*phone)[flag] = value;
@@ -73,14 +76,16 @@ void refreshProxyFlags(StandinState::Areas& areas, const std::string& accountId)
     for (const Json& binding : proxyArea(areas, "bindings")) bound.insert(textOf(binding["phoneId"]));
     if (!areas["devices"].is_array()) return;
     for (Json& phone : areas["devices"]) {
-        if (textOf(phone.value("userId", Json())) == accountId) phone["isProxy"] = bound.count(textOf(phone["id"])) ? 1 : 0;
+        if (textOf(phone.value("userId", Json())) == accountId)
+            phone["isProxy"] = bound.count(textOf(phone["id"])) ? 1 : 0;
     }
 }
 
 }  // namespace
 
 void registerProxyHandlers(Routes& routes) {
-    routes.on("POST", "/api/proxyServices/ipList", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/proxyServices/ipList",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   Json rows = Json::array();
                   for (const Json& line : proxyArea(areas, "lines")) {
@@ -90,7 +95,8 @@ void registerProxyHandlers(Routes& routes) {
                           continue;
                       }
                       const Json status = bodyValue(request, "status");
-                      if (!status.is_null() && textOf(status) != textOf(line.value("status", Json()))) continue;
+                      if (!status.is_null() && textOf(status) != textOf(line.value("status", Json())))
+                          continue;
                       rows.push_back(shownProxy(areas, line));
                   }
                   const auto total = static_cast<long long>(rows.size());
@@ -109,19 +115,25 @@ void registerProxyHandlers(Routes& routes) {
                           !filterMatches(request, "name", textOf(phone->value("name", Json())))) {
                           continue;
                       }
-                      rows.push_back(Json{{"id", (*phone)["id"]}, {"name", phone->value("name", Json())},
-                                          {"supplierCode", phone->value("supplierCode", Json())}, {"proxyId", proxyId}});
+                      rows.push_back(Json{{"id", (*phone)["id"]},
+                                          {"name", phone->value("name", Json())},
+                                          {"supplierCode", phone->value("supplierCode", Json())},
+                                          {"proxyId", proxyId}});
                   }
                   const auto total = static_cast<long long>(rows.size());
                   return ok(pageOf(rows, request), total);
               }));
     routes.on("GET", "/api/proxyServices/proxyTypeAgreementDictionaries",
-              forAccount([](const Request&, StandinState::Areas& areas, Json&) { return ok(proxyArea(areas, "protocols")); }));
+              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+                  return ok(proxyArea(areas, "protocols"));
+              }));
     routes.on("POST", "/api/proxyServices/batchCheckAddress",
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
-                  if (!request.json || !request.json->is_array() || request.json->empty()) return fail(500, "参数错误");
+                  if (!request.json || !request.json->is_array() || request.json->empty())
+                      return fail(500, "参数错误");
                   std::set<std::string> unreachable;
-                  for (const Json& address : proxyArea(areas, "unreachable")) unreachable.insert(textOf(address));
+                  for (const Json& address : proxyArea(areas, "unreachable"))
+                      unreachable.insert(textOf(address));
                   Json checked = Json::array();
                   for (const Json& entry : *request.json) {
                       if (!validEntry(entry)) return fail(500, "参数错误");
@@ -133,22 +145,28 @@ void registerProxyHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/proxyServices/batchAddProxyServices",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  if (!request.json || !request.json->is_array() || request.json->empty()) return fail(500, "参数错误");
+                  if (!request.json || !request.json->is_array() || request.json->empty())
+                      return fail(500, "参数错误");
                   for (const Json& entry : *request.json) {
                       if (!validEntry(entry)) return fail(500, "参数错误");
                   }
                   Json& lines = proxyArea(areas, "lines");
                   for (const Json& entry : *request.json) {
-                      lines.push_back(Json{{"id", nextId(lines, 8001)}, {"userId", account["id"]},
-                                           {"proxyAddress", entry["proxyAddress"]}, {"proxyPort", entry["proxyPort"]},
+                      lines.push_back(Json{{"id", nextId(lines, 8001)},
+                                           {"userId", account["id"]},
+                                           {"proxyAddress", entry["proxyAddress"]},
+                                           {"proxyPort", entry["proxyPort"]},
                                            {"proxyAccount", entry.value("proxyAccount", Json())},
                                            {"proxyPassword", entry.value("proxyPassword", Json())},
-                                           {"protocol", entry["protocol"]}, {"remark", nullptr}, {"status", 0},
+                                           {"protocol", entry["protocol"]},
+                                           {"remark", nullptr},
+                                           {"status", 0},
                                            {"createTime", timeText()}});
                   }
                   return ok();
               }));
-    routes.on("POST", "/api/proxyServices/addBindIp", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/proxyServices/addBindIp",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   const OwnedPhones owned = ownPhones(areas, me, bodyTexts(request, "list"));
                   if (auto failure = phonesFailure(owned)) return *failure;
@@ -161,21 +179,24 @@ void registerProxyHandlers(Routes& routes) {
                   // One proxy per phone: a new binding replaces the phone's earlier one.
                   for (Json* phone : owned.phones) {
                       const std::string phoneId = textOf((*phone)["id"]);
-                      bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
-                                                    [&](const Json& b) { return textOf(b["phoneId"]) == phoneId; }),
-                                     bindings.end());
+                      bindings.erase(
+                          std::remove_if(bindings.begin(), bindings.end(),
+                                         [&](const Json& b) { return textOf(b["phoneId"]) == phoneId; }),
+                          bindings.end());
                       bindings.push_back(Json{{"proxyId", proxyIds.front()}, {"phoneId", phoneId}});
                   }
                   for (const std::string& id : proxyIds) (*ownProxy(areas, me, id))["status"] = 1;
                   refreshProxyFlags(areas, me);
                   return ok();
               }));
-    routes.on("POST", "/api/proxyServices/delBindIp", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/proxyServices/delBindIp",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   const auto proxies = bodyTexts(request, "proxyIds");
                   const auto phones = bodyTexts(request, "list");
                   if (proxies.empty() && phones.empty()) return fail(500, "解绑代理和解绑设备不能为空");
-                  const std::set<std::string> proxySet(proxies.begin(), proxies.end()), phoneSet(phones.begin(), phones.end());
+                  const std::set<std::string> proxySet(proxies.begin(), proxies.end()),
+                      phoneSet(phones.begin(), phones.end());
                   Json& bindings = proxyArea(areas, "bindings");
                   bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
                                                 [&](const Json& b) {
@@ -202,31 +223,37 @@ void registerProxyHandlers(Routes& routes) {
                   Json& lines = proxyArea(areas, "lines");
                   lines.erase(std::remove_if(lines.begin(), lines.end(), named("id")), lines.end());
                   Json& bindings = proxyArea(areas, "bindings");
-                  bindings.erase(std::remove_if(bindings.begin(), bindings.end(), named("proxyId")), bindings.end());
+                  bindings.erase(std::remove_if(bindings.begin(), bindings.end(), named("proxyId")),
+                                 bindings.end());
                   refreshProxyFlags(areas, me);
                   return ok();
               }));
-    routes.on("POST", "/api/proxyServices/editRemark", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/proxyServices/editRemark",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   Json* line = ownProxy(areas, textOf(account["id"]), bodyText(request, "proxyId"));
                   if (!line) return fail(500, "代理不存在");
                   (*line)["remark"] = bodyText(request, "remark");
                   return ok();
               }));
 
-    routes.on("GET", "/api/guardPlan/getUserGuardPlanList", forAccount([](const Request&, StandinState::Areas& areas, Json& account) {
+    routes.on("GET", "/api/guardPlan/getUserGuardPlanList",
+              forAccount([](const Request&, StandinState::Areas& areas, Json& account) {
                   Json rows = Json::array();
                   for (const Json& plan : planList(areas, "plans")) {
                       if (textOf(plan["userId"]) != textOf(account["id"])) continue;
                       Json shown = plan;
                       shown.erase("userId");
-                      shown["deviceNum"] = static_cast<long long>(plan.value("userProductIds", Json::array()).size());
+                      shown["deviceNum"] =
+                          static_cast<long long>(plan.value("userProductIds", Json::array()).size());
                       rows.push_back(std::move(shown));
                   }
                   return ok(rows);
               }));
-    routes.on("POST", "/api/guardPlan/addAndUpdatePlan", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/guardPlan/addAndUpdatePlan",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
-                  const Json& body = request.json && request.json->is_object() ? *request.json : Json::object();
+                  const Json& body =
+                      request.json && request.json->is_object() ? *request.json : Json::object();
                   const OwnedPhones owned = ownPhones(areas, me, bodyTexts(request, "userProductIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const bool timed = body.value("isTimedReboot", 0) == 1;
@@ -239,19 +266,21 @@ void registerProxyHandlers(Routes& routes) {
                       markPhones(areas, me, (*plan)["userProductIds"], "isGuardPlan", 0);
                   } else {
                       Json& plans = planList(areas, "plans");
-                      plans.push_back(Json{{"id", nextId(plans, 9001)}, {"userId", me},
+                      plans.push_back(Json{{"id", nextId(plans, 9001)},
+                                           {"userId", me},
                                            {"planName", "保活计划" + std::to_string(plans.size() + 1)},
                                            {"createTime", timeText()}});
                       plan = &plans.back();
                   }
-                  for (const char* key : {"isKeepAlive", "isTimedReboot", "userProductIds", "cycleCount", "hours",
-                                          "minutes", "seconds", "targetApps"}) {
+                  for (const char* key : {"isKeepAlive", "isTimedReboot", "userProductIds", "cycleCount",
+                                          "hours", "minutes", "seconds", "targetApps"}) {
                       (*plan)[key] = body.value(key, Json());
                   }
                   markPhones(areas, me, (*plan)["userProductIds"], "isGuardPlan", 1);
                   return ok();
               }));
-    routes.on("POST", "/api/guardPlan/updateGuardPlanName", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/guardPlan/updateGuardPlanName",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   Json* plan = planOf(areas, textOf(account["id"]), bodyText(request, "id"));
                   if (!plan) return fail(500, "计划不存在");
                   const std::string name = bodyText(request, "planName");
@@ -259,14 +288,16 @@ void registerProxyHandlers(Routes& routes) {
                   (*plan)["planName"] = name;
                   return ok();
               }));
-    routes.on("GET", "/api/guardPlan/deleteGuardPlan", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("GET", "/api/guardPlan/deleteGuardPlan",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   const std::string id = request.param("planId").value_or("");
                   Json* plan = planOf(areas, me, id);
                   if (!plan) return fail(500, "计划不存在");
                   markPhones(areas, me, (*plan)["userProductIds"], "isGuardPlan", 0);
                   Json& plans = planList(areas, "plans");
-                  plans.erase(std::remove_if(plans.begin(), plans.end(), [&](const Json& p) { return textOf(p["id"]) == id; }),
+                  plans.erase(std::remove_if(plans.begin(), plans.end(),
+                                             [&](const Json& p) { return textOf(p["id"]) == id; }),
                               plans.end());
                   return ok();
               }));
@@ -278,7 +309,8 @@ void registerProxyHandlers(Routes& routes) {
                   Json rows = Json::array();
                   for (const Json& id : plan->value("userProductIds", Json::array())) {
                       if (Json* phone = ownPhone(areas, me, textOf(id))) {
-                          rows.push_back(Json{{"id", (*phone)["id"]}, {"name", phone->value("name", Json())},
+                          rows.push_back(Json{{"id", (*phone)["id"]},
+                                              {"name", phone->value("name", Json())},
                                               {"cloudId", phone->value("cloudId", Json())}});
                       }
                   }
@@ -304,10 +336,13 @@ void registerProxyHandlers(Routes& routes) {
                   const std::string logId = textOf(bodyValue(request, "logId"));
                   const std::string search = bodyText(request, "productCode");
                   for (const Json& log : planList(areas, "logs")) {
-                      if (textOf(log["id"]) != logId || !planOf(areas, textOf(account["id"]), textOf(log["planId"]))) continue;
+                      if (textOf(log["id"]) != logId ||
+                          !planOf(areas, textOf(account["id"]), textOf(log["planId"])))
+                          continue;
                       Json rows = Json::array();
                       for (const Json& detail : log.value("details", Json::array())) {
-                          if (search.empty() || textOf(detail.value("productCode", Json())).find(search) != std::string::npos ||
+                          if (search.empty() ||
+                              textOf(detail.value("productCode", Json())).find(search) != std::string::npos ||
                               textOf(detail.value("packageName", Json())).find(search) != std::string::npos) {
                               rows.push_back(detail);
                           }
@@ -316,7 +351,8 @@ void registerProxyHandlers(Routes& routes) {
                   }
                   return fail(500, "日志不存在");
               }));
-    routes.on("POST", "/api/guardPlan/deleteLogs", forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+    routes.on("POST", "/api/guardPlan/deleteLogs",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const auto ids = bodyTexts(request, "guardPlanLogIds");
                   if (ids.empty()) return fail(500, "请选择日志");
                   const std::set<std::string> chosen(ids.begin(), ids.end());
@@ -324,7 +360,8 @@ void registerProxyHandlers(Routes& routes) {
                   logs.erase(std::remove_if(logs.begin(), logs.end(),
                                             [&](const Json& log) {
                                                 return chosen.count(textOf(log["id"])) &&
-                                                       planOf(areas, textOf(account["id"]), textOf(log["planId"]));
+                                                       planOf(areas, textOf(account["id"]),
+                                                              textOf(log["planId"]));
                                             }),
                              logs.end());
                   return ok();

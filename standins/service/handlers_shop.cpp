@@ -48,7 +48,8 @@ Json filteredCatalogue(const Json& goods, Keep keep, Adjust adjust) {
 // The purchase and renewal pages get every offer, without quantity steps.
 Answer singleCatalogue(const Request&, StandinState& state) {
     return ok(filteredCatalogue(
-        state.area("goods"), [](const Json&) { return true; }, [](Json& sku) { sku["ladderVOList"] = nullptr; }));
+        state.area("goods"), [](const Json&) { return true; },
+        [](Json& sku) { sku["ladderVOList"] = nullptr; }));
 }
 
 // The bulk pages get only the offers with quantity steps.

@@ -12,11 +12,29 @@ namespace {
 
 // The keys of the user record the client reads, in its order; the account's password, security code and
 // lists never leave the stand-in.
-const char* const kUserInfoKeys[] = {"id",       "userNo",      "createTime", "updateTime",        "userName",
-                                     "userIcon", "mobile",      "userNick",   "email",             "birthday",
-                                     "address",  "gender",      "inviter",    "wechat",            "qq",
-                                     "weibo",    "status",      "redEnvelope", "coupons",          "integral",
-                                     "isCheckEmail", "secondVerifyStatus", "realNameAuthStatus"};
+const char* const kUserInfoKeys[] = {"id",
+                                     "userNo",
+                                     "createTime",
+                                     "updateTime",
+                                     "userName",
+                                     "userIcon",
+                                     "mobile",
+                                     "userNick",
+                                     "email",
+                                     "birthday",
+                                     "address",
+                                     "gender",
+                                     "inviter",
+                                     "wechat",
+                                     "qq",
+                                     "weibo",
+                                     "status",
+                                     "redEnvelope",
+                                     "coupons",
+                                     "integral",
+                                     "isCheckEmail",
+                                     "secondVerifyStatus",
+                                     "realNameAuthStatus"};
 
 Json userInfoOf(const Json& account) {
     Json info = Json::object();
@@ -25,9 +43,12 @@ Json userInfoOf(const Json& account) {
 }
 
 bool isWeak(const std::string& password) {
-    const bool upper = std::any_of(password.begin(), password.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    const bool lower = std::any_of(password.begin(), password.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    const bool digit = std::any_of(password.begin(), password.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool upper =
+        std::any_of(password.begin(), password.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool lower =
+        std::any_of(password.begin(), password.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool digit =
+        std::any_of(password.begin(), password.end(), [](char c) { return c >= '0' && c <= '9'; });
     return password.size() < 8 || !upper || !lower || !digit;
 }
 
@@ -48,9 +69,13 @@ Answer signedIn(StandinState::Areas& areas, Json& account, const Request& reques
 }
 
 // Code requests: the stand-in sends nothing; the code is always the one of area "verification".
-Answer codeSent(const Request&, StandinState&) { return ok(); }
+Answer codeSent(const Request&, StandinState&) {
+    return ok();
+}
 
-Answer wrongCode() { return fail(500, "验证码错误"); }
+Answer wrongCode() {
+    return fail(500, "验证码错误");
+}
 
 // Login and verification routes that sign in `mobile` (or an e-mail address) with a verification code.
 Answer signInWithCode(StandinState& state, const Request& request, const std::string& who,
@@ -103,7 +128,8 @@ void registerUserHandlers(Routes& routes) {
     });
     for (const char* path : {"/api/loginEmailCheck", "/api/newDevice/smsLogin"}) {
         routes.on("POST", path, [](const Request& request, StandinState& state) {
-            return signInWithCode(state, request, request.param("mobile").value_or(""), request.param("code"));
+            return signInWithCode(state, request, request.param("mobile").value_or(""),
+                                  request.param("code"));
         });
     }
     routes.on("POST", "/api/register/v2", [](const Request& request, StandinState& state) {
@@ -116,18 +142,19 @@ void registerUserHandlers(Routes& routes) {
             Json& accounts = areas["accounts"];
             if (!accounts.is_array()) accounts = Json::array();
             const std::string id = nextId(accounts, 10001);
-            accounts.push_back(Json{{"id", id},
-                                    {"userNo", "U" + id},
-                                    {"createTime", timeText()},
-                                    {"updateTime", timeText()},
-                                    {"mobile", mobile},
-                                    {"userNick", "用户" + mobile.substr(mobile.size() > 4 ? mobile.size() - 4 : 0)},
-                                    {"status", 0},
-                                    {"isCheckEmail", 0},
-                                    {"secondVerifyStatus", 1},
-                                    {"realNameAuthStatus", 0},
-                                    {"password", password},
-                                    {"securityCode", nullptr}});
+            accounts.push_back(
+                Json{{"id", id},
+                     {"userNo", "U" + id},
+                     {"createTime", timeText()},
+                     {"updateTime", timeText()},
+                     {"mobile", mobile},
+                     {"userNick", "用户" + mobile.substr(mobile.size() > 4 ? mobile.size() - 4 : 0)},
+                     {"status", 0},
+                     {"isCheckEmail", 0},
+                     {"secondVerifyStatus", 1},
+                     {"realNameAuthStatus", 0},
+                     {"password", password},
+                     {"securityCode", nullptr}});
             return ok();
         });
     });
@@ -164,8 +191,10 @@ void registerUserHandlers(Routes& routes) {
         });
         // A small SVG picture of the characters "8888", Base64.
         return ok(Json{{"uuid", uuid},
-                       {"img", "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIxMjAiIGhlaWdodD0iNDAiPjx0ZXh0IHg9"
-                               "IjEwIiB5PSIzMCIgZm9udC1zaXplPSIyOCI+ODg4ODwvdGV4dD48L3N2Zz4="}});
+                       {"img",
+                        "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIxMjAiIGhlaWdodD0iNDAi"
+                        "Pjx0ZXh0IHg9"
+                        "IjEwIiB5PSIzMCIgZm9udC1zaXplPSIyOCI+ODg4ODwvdGV4dD48L3N2Zz4="}});
     });
 
     for (const char* path : {"/api/user/email/reset/pwd", "/api/user/recoverPwd"}) {
@@ -183,7 +212,8 @@ void registerUserHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/user/resetPwd",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  return setPassword(areas, account, request.param("code"), request.param("password").value_or(""));
+                  return setPassword(areas, account, request.param("code"),
+                                     request.param("password").value_or(""));
               }));
 
     routes.on("POST", "/api/user/email/unbind/check",
@@ -213,14 +243,17 @@ void registerUserHandlers(Routes& routes) {
                   const std::string id = bodyText(request, "id");
                   if (!devices.is_array()) return fail(500, "设备不存在");
                   const auto before = devices.size();
-                  devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                               [&](const Json& d) { return textOf(d.value("id", Json())) == id; }),
-                                devices.end());
+                  devices.erase(
+                      std::remove_if(devices.begin(), devices.end(),
+                                     [&](const Json& d) { return textOf(d.value("id", Json())) == id; }),
+                      devices.end());
                   return devices.size() == before ? fail(500, "设备不存在") : ok();
               }));
-    routes.on("POST", "/api/user/realName", forAccount([](const Request& request, StandinState::Areas&, Json& account) {
+    routes.on("POST", "/api/user/realName",
+              forAccount([](const Request& request, StandinState::Areas&, Json& account) {
                   const std::string idCard = bodyText(request, "idCard");
-                  if (bodyText(request, "realName").empty() || idCard.size() != 18) return fail(500, "实名信息有误");
+                  if (bodyText(request, "realName").empty() || idCard.size() != 18)
+                      return fail(500, "实名信息有误");
                   account["realNameAuthStatus"] = 1;
                   return ok();
               }));
@@ -255,7 +288,8 @@ void registerUserHandlers(Routes& routes) {
             return ok();
         });
     });
-    routes.on("GET", "/api/user/login/device/page", forAccount([](const Request& request, StandinState::Areas&, Json& account) {
+    routes.on("GET", "/api/user/login/device/page",
+              forAccount([](const Request& request, StandinState::Areas&, Json& account) {
                   Json devices = account.value("trustedDevices", Json::array());
                   Json rows = Json::array();
                   for (Json device : devices) {
@@ -274,11 +308,13 @@ void registerUserHandlers(Routes& routes) {
                   }
                   return ok(Json::array(), 0);
               }));
-    routes.on("GET", "/api/user/login/info/page", forAccount([](const Request& request, StandinState::Areas&, Json& account) {
+    routes.on("GET", "/api/user/login/info/page",
+              forAccount([](const Request& request, StandinState::Areas&, Json& account) {
                   Json rows = Json::array();
                   const auto filter = [&](const char* key, const Json& event) {
                       const auto wanted = request.param(key);
-                      return !wanted || wanted->empty() || textOf(event.value(key, Json())).find(*wanted) != std::string::npos;
+                      return !wanted || wanted->empty() ||
+                             textOf(event.value(key, Json())).find(*wanted) != std::string::npos;
                   };
                   const std::string from = request.param("startTime").value_or("");
                   const std::string to = request.param("endTime").value_or("");
@@ -286,7 +322,8 @@ void registerUserHandlers(Routes& routes) {
                       const std::string at = textOf(event.value("createTime", Json()));
                       if (!from.empty() && at < from) continue;
                       if (!to.empty() && at > to) continue;
-                      if (filter("loginType", event) && filter("ipAddr", event) && filter("os", event) && filter("mac", event)) {
+                      if (filter("loginType", event) && filter("ipAddr", event) && filter("os", event) &&
+                          filter("mac", event)) {
                           rows.push_back(event);
                       }
                   }

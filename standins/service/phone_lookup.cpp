@@ -2,11 +2,13 @@
 
 namespace standin {
 
-Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId, const std::string& cloudId) {
+Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId,
+                        const std::string& cloudId) {
     Json& phones = areas["devices"];
     if (!phones.is_array()) return nullptr;
     for (Json& phone : phones) {
-        if (textOf(phone.value("cloudId", Json())) == cloudId && textOf(phone.value("userId", Json())) == accountId) {
+        if (textOf(phone.value("cloudId", Json())) == cloudId &&
+            textOf(phone.value("userId", Json())) == accountId) {
             return &phone;
         }
     }

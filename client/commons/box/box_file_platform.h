@@ -12,7 +12,7 @@ namespace box_file_platform {
 // An exclusive lock on a whole file, taken without waiting and held until destroyed. A second
 // holder fails also inside the same process.
 class FileLock {
-public:
+  public:
     virtual ~FileLock() = default;
 };
 

@@ -18,11 +18,11 @@ QString errnoText() {
 }
 
 class PosixFileLock : public FileLock {
-public:
+  public:
     explicit PosixFileLock(int fd) : fd_(fd) {}
     ~PosixFileLock() override { ::close(fd_); }
 
-private:
+  private:
     int fd_;
 };
 

@@ -12,11 +12,11 @@ QString lastErrorText() {
 }
 
 class WinFileLock : public FileLock {
-public:
+  public:
     explicit WinFileLock(HANDLE handle) : handle_(handle) {}
     ~WinFileLock() override { CloseHandle(handle_); }
 
-private:
+  private:
     HANDLE handle_;
 };
 

@@ -41,7 +41,7 @@ bool protectPlainValues(PersistentData::AccountTexts& map) {
 
 // The file side of the box. After opening, only the writer thread touches it.
 class PersistentDataBox::Storage {
-public:
+  public:
     struct Location {
         qint64 offset = 0;
         qint64 length = 0;

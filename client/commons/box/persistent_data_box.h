@@ -16,7 +16,7 @@
 // record, locked through `<name>.lock` while open and compacted through `<name>.hivec`. Values are
 // kept in memory; file writes run on one writer thread, strictly in the order they were started.
 class PersistentDataBox {
-public:
+  public:
     static inline const QString recordKey = QStringLiteral("persistentData");
 
     // Throws box_codec::BoxError when the folder cannot be made, the lock is held elsewhere or a
@@ -45,7 +45,7 @@ public:
 
     static bool needsCompaction(qint64 deletedEntries, qint64 liveEntries);
 
-private:
+  private:
     class Storage;
     explicit PersistentDataBox(std::unique_ptr<Storage> storage);
     QFuture<QString> startWrite(const QString& key, QByteArray frame, bool compactAfter);

@@ -48,7 +48,8 @@ LumoDeviceInfo LumoDeviceInfoCollector::collectFrom(const QString& name) {
     // Only the executable's own directory: a library of this name elsewhere on the search path is
     // not ours.
     QLibrary library(Global::executableDirectory() + name);
-    if (!library.load()) throw DeviceInfoError(("cannot load " + name + ": " + library.errorString()).toStdString());
+    if (!library.load())
+        throw DeviceInfoError(("cannot load " + name + ": " + library.errorString()).toStdString());
     using Export = const char* (*)();
     const auto getSystemInfoJson = reinterpret_cast<Export>(library.resolve("GetSystemInfoJson"));
     if (!getSystemInfoJson) throw DeviceInfoError(("no export GetSystemInfoJson in " + name).toStdString());
@@ -56,4 +57,6 @@ LumoDeviceInfo LumoDeviceInfoCollector::collectFrom(const QString& name) {
     return parse(getSystemInfoJson());
 }
 
-QCoro::Task<LumoDeviceInfo> LumoDeviceInfoCollector::collect() { co_return collectFrom(libraryName()); }
+QCoro::Task<LumoDeviceInfo> LumoDeviceInfoCollector::collect() {
+    co_return collectFrom(libraryName());
+}

@@ -11,7 +11,7 @@
 // What the device-information library reported about this computer: sections "os", "baseboard" and
 // "cpu", or nothing when it answered JSON null.
 class LumoDeviceInfo {
-public:
+  public:
     LumoDeviceInfo() = default;
     explicit LumoDeviceInfo(std::optional<nlohmann::ordered_json> map) : map_(std::move(map)) {}
 
@@ -20,17 +20,17 @@ public:
     std::optional<nlohmann::ordered_json> get(const std::string& key) const;
     QString toString() const;
 
-private:
+  private:
     std::optional<nlohmann::ordered_json> map_;
 };
 
 class DeviceInfoError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class LumoDeviceInfoCollector {
-public:
+  public:
     // Loads the library by its plain name (the executable's directory first) and asks it.
     static QCoro::Task<LumoDeviceInfo> collect();
     static LumoDeviceInfo collectFrom(const QString& libraryName);

@@ -18,31 +18,50 @@ namespace json_kind {
 
 const char* kindName(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "map";
-        case Json::value_t::array: return "list";
-        case Json::value_t::string: return "text";
-        case Json::value_t::boolean: return "boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::object:
+            return "map";
+        case Json::value_t::array:
+            return "list";
+        case Json::value_t::string:
+            return "text";
+        case Json::value_t::boolean:
+            return "boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer";
-        case Json::value_t::number_float: return "real";
-        default: return "other";
+        case Json::value_t::number_unsigned:
+            return "integer";
+        case Json::value_t::number_float:
+            return "real";
+        default:
+            return "other";
     }
 }
 
-QString toQString(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+QString toQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
-std::string toStd(const QString& text) { return text.toStdString(); }
+std::string toStd(const QString& text) {
+    return text.toStdString();
+}
 
 QString textOf(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return QStringLiteral("null");
-        case Json::value_t::string: return toQString(value.get_ref<const std::string&>());
-        case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-        case Json::value_t::number_integer: return QString::number(value.get<qint64>());
-        case Json::value_t::number_unsigned: return QString::number(value.get<quint64>());
-        case Json::value_t::number_float: return number_text::realToText(value.get<double>());
-        default: return toQString(value.dump());
+        case Json::value_t::null:
+            return QStringLiteral("null");
+        case Json::value_t::string:
+            return toQString(value.get_ref<const std::string&>());
+        case Json::value_t::boolean:
+            return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+        case Json::value_t::number_integer:
+            return QString::number(value.get<qint64>());
+        case Json::value_t::number_unsigned:
+            return QString::number(value.get<quint64>());
+        case Json::value_t::number_float:
+            return number_text::realToText(value.get<double>());
+        default:
+            return toQString(value.dump());
     }
 }
 

@@ -16,14 +16,14 @@ using Json = nlohmann::ordered_json;
 // A record reader met a value of another kind than its key requires. `key()` is the path from the
 // outermost record ("list[2].group.id"), so a failure deep in an answer names where it happened.
 class JsonKindError : public std::runtime_error {
-public:
+  public:
     JsonKindError(std::string key, std::string expected, std::string found);
     const std::string& key() const { return key_; }
     const std::string& expected() const { return expected_; }
     const std::string& found() const { return found_; }
     JsonKindError nestedUnder(const std::string& outer) const;
 
-private:
+  private:
     std::string key_, expected_, found_;
 };
 
@@ -86,7 +86,9 @@ std::optional<QList<R>> list(const Json& object, const std::string& key) {
 }
 
 // Writing: absent values become JSON null.
-inline Json value(const std::optional<QString>& v) { return v ? Json(toStd(*v)) : Json(); }
+inline Json value(const std::optional<QString>& v) {
+    return v ? Json(toStd(*v)) : Json();
+}
 template <class T>
 Json value(const std::optional<T>& v) {
     return v ? Json(*v) : Json();

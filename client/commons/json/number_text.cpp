@@ -14,7 +14,8 @@ QString realToText(double value) {
 
     // Shortest round-trip digits and their decimal exponent, from the scientific form "d.ddde±x".
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     const std::string sci(buffer, result.ptr);
     const auto e = sci.find('e');
     std::string digits = sci.substr(0, e);

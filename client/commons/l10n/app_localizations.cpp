@@ -29,7 +29,8 @@ std::unique_ptr<AppLocalizations> AppLocalizations::lookupAppLocalizations(const
     if (language == QLatin1String("en")) return std::make_unique<AppLocalizationsEn>();
     if (language == QLatin1String("es")) return std::make_unique<AppLocalizationsEs>();
     if (language == QLatin1String("zh")) return std::make_unique<AppLocalizationsZh>();
-    throw std::invalid_argument(("AppLocalizations.delegate failed to load unsupported locale \"" + languageCode +
+    throw std::invalid_argument(("AppLocalizations.delegate failed to load unsupported locale \"" +
+                                 languageCode +
                                  "\". This is likely an issue with the localizations generation tool.")
                                     .toStdString());
 }
@@ -48,4 +49,6 @@ const AppLocalizations& AppLocalizations::resolve(const QStringList& preferredLa
     return *table;
 }
 
-const AppLocalizations& AppLocalizations::of() { return resolve(QLocale::system().uiLanguages()); }
+const AppLocalizations& AppLocalizations::of() {
+    return resolve(QLocale::system().uiLanguages());
+}

@@ -8,7 +8,7 @@
 
 // The labels of the left bar. Every language's table holds the same Chinese texts.
 class AppLocalizations {
-public:
+  public:
     virtual ~AppLocalizations() = default;
     virtual QString devices() const { return QStringLiteral("设备"); }
     virtual QString cloudDisk() const { return QStringLiteral("云盘"); }
@@ -27,14 +27,14 @@ public:
 };
 
 class AppLocalizationsEn : public AppLocalizations {
-public:
+  public:
     QString localeName() const override { return QStringLiteral("en"); }
 };
 class AppLocalizationsEs : public AppLocalizations {
-public:
+  public:
     QString localeName() const override { return QStringLiteral("es"); }
 };
 class AppLocalizationsZh : public AppLocalizations {
-public:
+  public:
     QString localeName() const override { return QStringLiteral("zh"); }
 };

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <execinfo.h>
+#include <cstdio>
 
 namespace {
 
@@ -21,12 +21,18 @@ struct LevelStyle {
 
 LevelStyle styleOf(LogLevel level) {
     switch (level) {
-        case LogLevel::trace: return {"trace", {}, 244};
-        case LogLevel::debug: return {"debug", {}, 244};
-        case LogLevel::info: return {"info", {}, 12};
-        case LogLevel::warning: return {"warning", QStringLiteral("\u26A0\uFE0F"), 208};
-        case LogLevel::error: return {"error", QStringLiteral("\u26D4"), 196};
-        case LogLevel::fatal: return {"fatal", QString::fromUcs4(U"\U0001F47E"), 199};
+        case LogLevel::trace:
+            return {"trace", {}, 244};
+        case LogLevel::debug:
+            return {"debug", {}, 244};
+        case LogLevel::info:
+            return {"info", {}, 12};
+        case LogLevel::warning:
+            return {"warning", QStringLiteral("\u26A0\uFE0F"), 208};
+        case LogLevel::error:
+            return {"error", QStringLiteral("\u26D4"), 196};
+        case LogLevel::fatal:
+            return {"fatal", QString::fromUcs4(U"\U0001F47E"), 199};
     }
     return {"unknown", {}, 0};
 }
@@ -67,7 +73,8 @@ TlrLogs::TlrLogs() {
     QDir().mkpath(QFileInfo(path).absolutePath());
     file_.setFileName(path);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "log file %s cannot be opened: %s\n", qPrintable(path), qPrintable(file_.errorString()));
+        std::fprintf(stderr, "log file %s cannot be opened: %s\n", qPrintable(path),
+                     qPrintable(file_.errorString()));
     }
 }
 
@@ -82,9 +89,13 @@ TlrLogs& TlrLogs::instance() {
     return *logs;
 }
 
-void TlrLogs::resetForTesting() { slot().reset(); }
+void TlrLogs::resetForTesting() {
+    slot().reset();
+}
 
-QString TlrLogs::filePath() { return QDir(Global::executableDirectory()).filePath(QStringLiteral("logs/rendering.log")); }
+QString TlrLogs::filePath() {
+    return QDir(Global::executableDirectory()).filePath(QStringLiteral("logs/rendering.log"));
+}
 
 QStringList TlrLogs::formatEntry(const QString& message, LogLevel level, const QString& tag,
                                  const QString& errorText, const QString& stackTrace) {
@@ -136,8 +147,14 @@ void TlrLogs::error(const QString& message, const QString& errorText, const QStr
     log(message, LogLevel::error, {}, errorText, stackTrace);
 }
 
-void TlrLogs::warn(const QString& message, const QString& tag) { log(message, LogLevel::warning, tag); }
+void TlrLogs::warn(const QString& message, const QString& tag) {
+    log(message, LogLevel::warning, tag);
+}
 
-void TlrLogs::info(const QString& message) { log(message, LogLevel::info, QStringLiteral("preview")); }
+void TlrLogs::info(const QString& message) {
+    log(message, LogLevel::info, QStringLiteral("preview"));
+}
 
-void TlrLogs::debug(const QString& message) { log(message, LogLevel::debug); }
+void TlrLogs::debug(const QString& message) {
+    log(message, LogLevel::debug);
+}

@@ -18,7 +18,7 @@ enum class LogLevel : int {
 // the file; lower levels cost one comparison. Never hand it a token, password, security code or a URL
 // with its query: use log_redact for URLs.
 class TlrLogs {
-public:
+  public:
     static void log(const QString& message, LogLevel level, const QString& tag = {},
                     const QString& errorText = {}, const QString& stackTrace = {});
     static void error(const QString& message, const QString& errorText, const QString& stackTrace = {});
@@ -26,7 +26,9 @@ public:
     static void info(const QString& message);
     static void debug(const QString& message);
 
-    static bool passes(LogLevel level) { return static_cast<int>(level) >= static_cast<int>(LogLevel::warning); }
+    static bool passes(LogLevel level) {
+        return static_cast<int>(level) >= static_cast<int>(LogLevel::warning);
+    }
 
     // The lines one entry occupies in the file, without their line feeds.
     static QStringList formatEntry(const QString& message, LogLevel level, const QString& tag,
@@ -37,7 +39,7 @@ public:
     // executable directory.
     static void resetForTesting();
 
-private:
+  private:
     TlrLogs();
     static TlrLogs& instance();
     static std::unique_ptr<TlrLogs>& slot();

@@ -11,7 +11,7 @@
 namespace protected_value {
 
 class ProtectionError : public std::runtime_error {
-public:
+  public:
     explicit ProtectionError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 

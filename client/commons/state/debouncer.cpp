@@ -39,4 +39,6 @@ void Debouncer::cancel(const QString& tag) {
     pending_.erase(it);
 }
 
-bool Debouncer::isPending(const QString& tag) const { return pending_.contains(tag); }
+bool Debouncer::isPending(const QString& tag) const {
+    return pending_.contains(tag);
+}

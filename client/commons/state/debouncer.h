@@ -12,7 +12,7 @@ class QTimer;
 // Runs an action once, `ms` after the last call with the same tag; each call replaces the pending
 // action of its tag.
 class Debouncer : public QObject {
-public:
+  public:
     static Debouncer& instance();
 
     void debounce(const QString& tag, int ms, std::function<void()> action);
@@ -20,7 +20,7 @@ public:
     void cancel(const QString& tag);
     bool isPending(const QString& tag) const;
 
-private:
+  private:
     struct Pending {
         QTimer* timer = nullptr;
         std::function<void()> action;

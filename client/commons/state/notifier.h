@@ -8,14 +8,14 @@ class StateContainer;
 
 class NotifierBase : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit NotifierBase(StateContainer& container) : container_(container) {}
     StateContainer& container() const { return container_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed();
 
-private:
+  private:
     StateContainer& container_;
 };
 
@@ -23,14 +23,14 @@ private:
 // with their widget as context, so the connection ends with the widget.
 template <class S>
 class Notifier : public NotifierBase {
-public:
+  public:
     using State = S;
     explicit Notifier(StateContainer& container, S initial = S{})
         : NotifierBase(container), state_(std::move(initial)) {}
 
     const S& state() const { return state_; }
 
-protected:
+  protected:
     // Publishes only a real change; `republish` publishes an equal record too, for holders whose
     // watchers must redraw anyway.
     void setState(S next, bool republish = false) {
@@ -39,6 +39,6 @@ protected:
         Q_EMIT changed();
     }
 
-private:
+  private:
     S state_;
 };

@@ -12,7 +12,7 @@
 // `T(StateContainer&)`) and lives until the container dies. A child container (a dialog's scope)
 // creates fresh holders for the types it overrides and hands out its parent's for the rest.
 class StateContainer {
-public:
+  public:
     explicit StateContainer(StateContainer* parent = nullptr) : parent_(parent) {}
     ~StateContainer();
     StateContainer(const StateContainer&) = delete;
@@ -47,13 +47,14 @@ public:
     template <class T>
     void addOverride(std::function<T*(StateContainer&)> factory = {}) {
         overrides_[std::type_index(typeid(T))] =
-            factory ? std::function<void*(StateContainer&)>([factory](StateContainer& c) -> void* { return factory(c); })
+            factory ? std::function<void*(StateContainer&)>(
+                          [factory](StateContainer& c) -> void* { return factory(c); })
                     : std::function<void*(StateContainer&)>();
     }
 
     StateContainer* parent() const { return parent_; }
 
-private:
+  private:
     using Owned = std::unique_ptr<void, void (*)(void*)>;
     StateContainer* parent_;
     std::unordered_map<std::type_index, Owned> holders_;

@@ -15,7 +15,9 @@ namespace {
 // A number keeps whether it was whole, so that its text form is "5" and not "5.0" when compared as text.
 using Normalised = std::variant<std::monostate, qint64, double, QString>;
 
-bool isNumber(const Normalised& v) { return std::holds_alternative<qint64>(v) || std::holds_alternative<double>(v); }
+bool isNumber(const Normalised& v) {
+    return std::holds_alternative<qint64>(v) || std::holds_alternative<double>(v);
+}
 
 double numberOf(const Normalised& v) {
     if (const auto* i = std::get_if<qint64>(&v)) return double(*i);
@@ -85,7 +87,9 @@ Normalised normalise(const QVariant& value) {
     return text;
 }
 
-int sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+int sign(double d) {
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
 
 }  // namespace
 

@@ -45,8 +45,12 @@ Place placeOf(BubbleArrowPosition position) {
     }
 }
 
-int horizontalShift(BubbleArrowPosition position) { return sideOf(position) == Side::left ? 1 : 0; }
-int verticalShift(BubbleArrowPosition position) { return sideOf(position) == Side::top ? 1 : 0; }
+int horizontalShift(BubbleArrowPosition position) {
+    return sideOf(position) == Side::left ? 1 : 0;
+}
+int verticalShift(BubbleArrowPosition position) {
+    return sideOf(position) == Side::top ? 1 : 0;
+}
 
 }  // namespace bubble_arrow
 
@@ -71,10 +75,15 @@ std::array<QPointF, 3> BubblePainter::arrowPoints(QSizeF size) const {
     qreal from = 0;
     switch (side) {
         case Side::top:
-            from = place == Place::start ? b.left() + r + o : place == Place::center ? (W - a) / 2 : W - r - o - a;
-            return {QPointF(from, b.top()), QPointF(from + a / 2, b.top() - arrowHeight), QPointF(from + a, b.top())};
+            from = place == Place::start    ? b.left() + r + o
+                   : place == Place::center ? (W - a) / 2
+                                            : W - r - o - a;
+            return {QPointF(from, b.top()), QPointF(from + a / 2, b.top() - arrowHeight),
+                    QPointF(from + a, b.top())};
         case Side::right:
-            from = place == Place::start ? b.top() + r + o : place == Place::center ? (H - a) / 2 : H - r - o - a;
+            from = place == Place::start    ? b.top() + r + o
+                   : place == Place::center ? (H - a) / 2
+                                            : H - r - o - a;
             return {QPointF(b.right(), from), QPointF(b.right() + arrowHeight, from + a / 2),
                     QPointF(b.right(), from + a)};
         case Side::bottom:

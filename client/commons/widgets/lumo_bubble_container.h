@@ -37,7 +37,7 @@ int verticalShift(BubbleArrowPosition position);
 }  // namespace bubble_arrow
 
 class BubblePainter {
-public:
+  public:
     QColor borderColor = QColor::fromRgba(0xFFFFC770);
     QColor fillColor = QColor::fromRgba(0xFFFFF6E1);
     qreal borderWidth = 1;
@@ -56,7 +56,7 @@ public:
 
 // The fixed bubble behind the expiry hint: arrow in the middle of the top edge.
 class NoticeBubblePainter {
-public:
+  public:
     static QPainterPath bodyPath(QSizeF size);
     static QPainterPath arrowPath(QSizeF size);
     static QPainterPath outlinePath(QSizeF size);
@@ -74,17 +74,17 @@ struct LumoBubbleOptions {
 
 class LumoBubbleContainer : public QWidget {
     Q_OBJECT
-public:
+  public:
     LumoBubbleContainer(const QString& text, LumoBubbleOptions options, QWidget* parent = nullptr);
     const BubblePainter& painter() const { return painter_; }
     QLabel* label() const { return label_; }
     // The text's inset inside the bubble, with the arrow's allowance.
     QMargins textInset() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     LumoBubbleOptions options_;
     BubblePainter painter_;
     QLabel* label_;

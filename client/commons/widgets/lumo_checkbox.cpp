@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kBoxSize = 20;   // declared size; the mark inside is 17
+constexpr int kBoxSize = 20;  // declared size; the mark inside is 17
 constexpr int kMarkSize = 17;
 constexpr int kGap = 4;
 constexpr int kCircle = 14;
@@ -53,7 +53,9 @@ LumoCheckbox::LumoCheckbox(std::optional<bool> value, QWidget* label, bool trist
 LumoCheckbox::LumoCheckbox(std::optional<bool> value, const QString& label, bool tristate, QWidget* parent)
     : LumoCheckbox(value, textLabel(label), tristate, parent) {}
 
-std::optional<bool> LumoCheckbox::nextValue(std::optional<bool> value) { return !value.value_or(false); }
+std::optional<bool> LumoCheckbox::nextValue(std::optional<bool> value) {
+    return !value.value_or(false);
+}
 
 QRect LumoCheckbox::boxRect() const {
     return QRect((kBoxSize - kMarkSize) / 2, (height() - kMarkSize) / 2, kMarkSize, kMarkSize);

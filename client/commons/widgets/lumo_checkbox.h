@@ -11,23 +11,24 @@ class QLabel;
 // taken over; an owner that needs a reset creates a new box.
 class LumoCheckbox : public QWidget {
     Q_OBJECT
-public:
+  public:
     LumoCheckbox(std::optional<bool> value, QWidget* label, bool tristate = false, QWidget* parent = nullptr);
-    LumoCheckbox(std::optional<bool> value, const QString& label, bool tristate = false, QWidget* parent = nullptr);
+    LumoCheckbox(std::optional<bool> value, const QString& label, bool tristate = false,
+                 QWidget* parent = nullptr);
 
     std::optional<bool> value() const { return value_; }
     bool isTristate() const { return tristate_; }
     QRect boxRect() const;
     static std::optional<bool> nextValue(std::optional<bool> value);
 
-signals:
+  signals:
     void changed(std::optional<bool> value);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::optional<bool> value_;
     bool tristate_;
 };
@@ -35,15 +36,15 @@ private:
 // Round selection mark, display only: the owner handles presses and sets the value.
 class LumoCircleCheckbox : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit LumoCircleCheckbox(bool value, const QString& label = {}, QWidget* parent = nullptr);
     void setValue(bool value);
     bool value() const { return value_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     bool value_;
     QLabel* label_ = nullptr;
 };

@@ -29,9 +29,13 @@ int currentPage(int firstRowIndex, int rowsPerPage, int pageCount) {
     return page < pageCount ? page : 0;
 }
 
-int pageButtonCount(int pageCount) { return std::clamp(pageCount + 2, 3, 9); }
+int pageButtonCount(int pageCount) {
+    return std::clamp(pageCount + 2, 3, 9);
+}
 
-int pageButtonsWidth(int buttonCount) { return buttonCount * 38 - 6; }
+int pageButtonsWidth(int buttonCount) {
+    return buttonCount * 38 - 6;
+}
 
 QList<int> visiblePages(int pageCount, int currentPage, int numberPlaces) {
     QList<int> pages;
@@ -81,7 +85,8 @@ QString pageSizeBoxStyle() {
                "QComboBox { background: white; border: 0.6px solid %1; border-radius: 3px; padding-left: 4px;"
                " color: %2; font-family: '%3'; font-size: 14px; }"
                "QComboBox::drop-down { border: none; width: 20px; }"
-               "QComboBox::down-arrow { image: url(:/icons/pager_expand_more.svg); width: 20px; height: 20px; }"
+               "QComboBox::down-arrow { image: url(:/icons/pager_expand_more.svg); width: 20px; height: "
+               "20px; }"
                "QComboBox QAbstractItemView { background: white; border: 0.6px solid %1; color: %2;"
                " selection-background-color: #F4F3F8; selection-color: %2; outline: 0; }")
         .arg(border, text, lumo_palette::fontFamily);
@@ -92,8 +97,7 @@ QString pageBoxStyle() {
                "QLineEdit { background: white; border: 0.6px solid %1; border-radius: 3px; padding: 0 4px;"
                " color: %2; font-family: '%3'; font-size: 14px; }"
                "QLineEdit:focus { border-color: %4; }")
-        .arg(lumo_palette::controlBorder.name(),
-             lumo_palette::normalLabel.name(), lumo_palette::fontFamily,
+        .arg(lumo_palette::controlBorder.name(), lumo_palette::normalLabel.name(), lumo_palette::fontFamily,
              lumo_palette::accent.name());
 }
 
@@ -105,7 +109,9 @@ LumoNumberPaginator::LumoNumberPaginator(QWidget* parent) : QWidget(parent) {
     setPages(1, 0);
 }
 
-int LumoNumberPaginator::places() const { return data_table_pager::pageButtonCount(pageCount_); }
+int LumoNumberPaginator::places() const {
+    return data_table_pager::pageButtonCount(pageCount_);
+}
 
 void LumoNumberPaginator::setPages(int pageCount, int currentPage) {
     pageCount_ = std::max(pageCount, 1);
@@ -165,7 +171,8 @@ void LumoNumberPaginator::paintEvent(QPaintEvent*) {
         }
         if (chevron) {
             const bool enabled = place == 0 ? current_ > 0 : current_ < pageCount_ - 1;
-            QPen pen(enabled ? lumo_palette::normalLabel : lumo_palette::idle, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(enabled ? lumo_palette::normalLabel : lumo_palette::idle, 1.6, Qt::SolidLine,
+                     Qt::RoundCap, Qt::RoundJoin);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             const QPointF c = box.center();
@@ -220,7 +227,8 @@ LumoDataTablePager::LumoDataTablePager(PaginatorController* controller, QList<in
     pageBox_->setObjectName(QStringLiteral("pagerPageBox"));
     pageBox_->setFixedSize(60, 28);
     pageBox_->setPlaceholderText(QStringLiteral("页码"));
-    pageBox_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pageBox_));
+    pageBox_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pageBox_));
     pageBox_->setInputMethodHints(Qt::ImhDigitsOnly);
     pageBox_->setStyleSheet(pageBoxStyle());
     row->addWidget(pageBox_, 0, Qt::AlignVCenter);
@@ -244,10 +252,13 @@ int LumoDataTablePager::pageCount() const {
 
 int LumoDataTablePager::currentPage() const {
     if (!controller_) return 0;
-    return data_table_pager::currentPage(controller_->firstRowIndex(), controller_->rowsPerPage(), pageCount());
+    return data_table_pager::currentPage(controller_->firstRowIndex(), controller_->rowsPerPage(),
+                                         pageCount());
 }
 
-int LumoDataTablePager::pageButtonCount() const { return data_table_pager::pageButtonCount(pageCount()); }
+int LumoDataTablePager::pageButtonCount() const {
+    return data_table_pager::pageButtonCount(pageCount());
+}
 
 void LumoDataTablePager::onControllerChanged() {
     pageSize_ = std::max(controller_->rowsPerPage(), 1);
@@ -284,7 +295,8 @@ void LumoDataTablePager::redraw() {
     const bool attached = controller_ && controller_->isAttached();
     content_->setVisible(attached);
     if (!attached) return;
-    count_->setText(QStringLiteral("共") + QString::number(controller_->rowCount()) + QStringLiteral("条数据"));
+    count_->setText(QStringLiteral("共") + QString::number(controller_->rowCount()) +
+                    QStringLiteral("条数据"));
     sizes_->setCurrentIndex(int(pageSizes_.indexOf(pageSize_)));
     paginator_->setPages(pageCount(), pageNumber_);
 }

@@ -12,7 +12,7 @@ class QLineEdit;
 // the row count, the rows per page or the first visible row change.
 class PaginatorController : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     virtual bool isAttached() const = 0;
     virtual int rowCount() const = 0;
@@ -21,7 +21,7 @@ public:
     virtual void moveToRow(int rowIndex) = 0;
     virtual void setRowsPerPage(int rowsPerPage) = 0;
 
-signals:
+  signals:
     void changed();
 };
 
@@ -45,7 +45,7 @@ QList<int> visiblePages(int pageCount, int currentPage, int numberPlaces);
 // The row of page buttons between the rows-per-page choice and the go-to-page box.
 class LumoNumberPaginator : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit LumoNumberPaginator(QWidget* parent = nullptr);
     void setPages(int pageCount, int currentPage);
     int currentPage() const { return current_; }
@@ -55,14 +55,14 @@ public:
     QList<int> visiblePages() const;
     QRect placeRect(int place) const;
 
-signals:
+  signals:
     void pageChanged(int page);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int places() const;
     int pageCount_ = 1;
     int current_ = 0;
@@ -70,7 +70,7 @@ private:
 
 class LumoDataTablePager : public QWidget {
     Q_OBJECT
-public:
+  public:
     LumoDataTablePager(PaginatorController* controller, QList<int> pageSizes, QWidget* hint = nullptr,
                        QWidget* parent = nullptr);
 
@@ -85,7 +85,7 @@ public:
     LumoNumberPaginator* paginator() const { return paginator_; }
     QLineEdit* pageBox() const { return pageBox_; }
 
-private:
+  private:
     void onControllerChanged();
     void onPageSizeChosen(int index);
     void onPaginatorPageChanged(int page);

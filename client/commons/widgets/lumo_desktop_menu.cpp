@@ -57,7 +57,7 @@ void drawChevron(QPainter* p, const QRectF& box, const QColor& color) {
 }
 
 class LumoDesktopMenuStyle : public QProxyStyle {
-public:
+  public:
     LumoDesktopMenuStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
@@ -104,13 +104,15 @@ public:
         if (element == PE_FrameMenu) return;
         if (element != PE_PanelMenu) return QProxyStyle::drawPrimitive(element, option, p, widget);
         const auto& theme = LumoDesktopMenuTheme::themeForBrightness(LumoBrightness::light);
-        const auto look = LumoDesktopMenuWidgetBuilder::containerLook(widget ? widget->devicePixelRatioF() : 1);
+        const auto look =
+            LumoDesktopMenuWidgetBuilder::containerLook(widget ? widget->devicePixelRatioF() : 1);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setCompositionMode(QPainter::CompositionMode_Source);
         p->fillRect(option->rect, Qt::transparent);
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        const QRectF outer = QRectF(option->rect).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+        const QRectF outer =
+            QRectF(option->rect).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
         p->setPen(Qt::NoPen);
         // Blur 12 approximated by rings fading outwards.
         const int rings = kShadowMargin;
@@ -118,7 +120,8 @@ public:
             QColor c = theme.shadowColor;
             c.setAlphaF(theme.shadowColor.alphaF() * (1.0 - qreal(i) / (rings + 1)) / 3);
             p->setBrush(c);
-            p->drawRoundedRect(outer.adjusted(-i, -i + 2, i, i + 2), look.outerRadius + i, look.outerRadius + i);
+            p->drawRoundedRect(outer.adjusted(-i, -i + 2, i, i + 2), look.outerRadius + i,
+                               look.outerRadius + i);
         }
         p->setCompositionMode(QPainter::CompositionMode_Source);
         p->setBrush(theme.outerFill);
@@ -161,20 +164,23 @@ public:
         QRectF row = box.adjusted(kEntryInset, kEntryInset, -kEntryInset, -kEntryInset);
         if (checked) row.setLeft(row.left() + kCheckSlot + kCheckGap);
         if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
-            drawChevron(p, QRectF(row.right() - kChevronSize, row.center().y() - kChevronSize / 2.0, kChevronSize,
-                                  kChevronSize),
+            drawChevron(p,
+                        QRectF(row.right() - kChevronSize, row.center().y() - kChevronSize / 2.0,
+                               kChevronSize, kChevronSize),
                         text);
             row.setRight(row.right() - kChevronSize - kChevronGap);
         }
         row.adjust(kLabelPadding, 0, -kLabelPadding, 0);
         if (!item->icon.isNull()) {
             const qreal dpr = widget ? widget->devicePixelRatioF() : 1;
-            p->drawPixmap(QPointF(row.left(), row.center().y() - kIconSize / 2.0), tinted(item->icon, text, dpr));
+            p->drawPixmap(QPointF(row.left(), row.center().y() - kIconSize / 2.0),
+                          tinted(item->icon, text, dpr));
             row.setLeft(row.left() + kIconSize + 6);
         }
         p->setFont(theme.entryFont);
         p->setPen(text);
-        const QString label = QFontMetrics(theme.entryFont).elidedText(item->text, Qt::ElideRight, int(row.width()));
+        const QString label =
+            QFontMetrics(theme.entryFont).elidedText(item->text, Qt::ElideRight, int(row.width()));
         p->drawText(row, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
         p->restore();
     }
@@ -191,7 +197,7 @@ QStyle* desktopMenuStyle() {
 
 // The grey ring of a deferred entry while its entries load.
 class DeferredSpinner : public QWidget {
-public:
+  public:
     explicit DeferredSpinner(QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("lumoMenuDeferredSpinner"));
         setFixedHeight(2 * kEntryInset + 20);
@@ -203,7 +209,7 @@ public:
         });
     }
 
-protected:
+  protected:
     void showEvent(QShowEvent*) override { timer_.start(); }
     void hideEvent(QHideEvent*) override { timer_.stop(); }
     void paintEvent(QPaintEvent*) override {
@@ -214,7 +220,7 @@ protected:
         p.drawArc(ring, -angle_ * 16, 270 * 16);
     }
 
-private:
+  private:
     QTimer timer_;
     int angle_ = 0;
 };
@@ -237,7 +243,8 @@ const LumoDesktopMenuTheme& LumoDesktopMenuTheme::themeForBrightness(LumoBrightn
     return light;
 }
 
-LumoContextMenuEntry LumoContextMenuEntry::action(QString title, std::function<void()> onTriggered, bool disabled) {
+LumoContextMenuEntry LumoContextMenuEntry::action(QString title, std::function<void()> onTriggered,
+                                                  bool disabled) {
     LumoContextMenuEntry e;
     e.title = std::move(title);
     e.onTriggered = std::move(onTriggered);
@@ -290,7 +297,8 @@ QColor LumoDesktopMenuWidgetBuilder::entryFill(const LumoMenuEntryState& s) {
     return Qt::transparent;
 }
 
-LumoDesktopMenuWidgetBuilder::ContainerLook LumoDesktopMenuWidgetBuilder::containerLook(qreal devicePixelRatio) {
+LumoDesktopMenuWidgetBuilder::ContainerLook LumoDesktopMenuWidgetBuilder::containerLook(
+    qreal devicePixelRatio) {
     const qreal physicalPixel = 1.0 / (devicePixelRatio > 0 ? devicePixelRatio : 1.0);
     ContainerLook look;
     look.outerRadius = 6 + physicalPixel;
@@ -302,8 +310,8 @@ QMargins LumoDesktopMenuWidgetBuilder::separatorMargins(bool hasAnyCheckedItems)
     return QMargins(hasAnyCheckedItems ? 32 : 10, 5, 10, 6);
 }
 
-LumoDesktopMenuWidgetBuilder::EntryParts LumoDesktopMenuWidgetBuilder::entryParts(const LumoContextMenuEntry& entry,
-                                                                               bool hasAnyCheckedItems) {
+LumoDesktopMenuWidgetBuilder::EntryParts LumoDesktopMenuWidgetBuilder::entryParts(
+    const LumoContextMenuEntry& entry, bool hasAnyCheckedItems) {
     EntryParts parts;
     parts.checkSlot = hasAnyCheckedItems;
     parts.spinner = entry.kind == LumoContextMenuEntry::Kind::deferred;
@@ -378,14 +386,15 @@ void LumoDesktopMenuWidgetBuilder::fill(QMenu* menu, const QList<LumoContextMenu
     }
 }
 
-QMenu* LumoDesktopMenuWidgetBuilder::buildMenu(const QList<LumoContextMenuEntry>& entries, QWidget* parent) const {
+QMenu* LumoDesktopMenuWidgetBuilder::buildMenu(const QList<LumoContextMenuEntry>& entries,
+                                               QWidget* parent) const {
     QMenu* menu = newMenu(QString(), parent);
     fill(menu, entries);
     return menu;
 }
 
-QMenu* LumoDesktopMenuWidgetBuilder::popup(const QList<LumoContextMenuEntry>& entries, const QPoint& globalPos,
-                                           QWidget* parent) const {
+QMenu* LumoDesktopMenuWidgetBuilder::popup(const QList<LumoContextMenuEntry>& entries,
+                                           const QPoint& globalPos, QWidget* parent) const {
     QMenu* menu = buildMenu(entries, parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);

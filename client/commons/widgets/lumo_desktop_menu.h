@@ -43,7 +43,8 @@ struct LumoContextMenuEntry {
     QList<LumoContextMenuEntry> children;  // submenu
     Loader load;                           // deferred: replaced by what it loads
 
-    static LumoContextMenuEntry action(QString title, std::function<void()> onTriggered, bool disabled = false);
+    static LumoContextMenuEntry action(QString title, std::function<void()> onTriggered,
+                                       bool disabled = false);
     static LumoContextMenuEntry submenu(QString title, QList<LumoContextMenuEntry> children);
     static LumoContextMenuEntry deferred(Loader load);
     static LumoContextMenuEntry separator();
@@ -59,8 +60,9 @@ struct LumoMenuEntryState {
 // The look of the client's right-click menus. Menus are plain QMenus drawn by a shared style, built only
 // when a menu is asked for, so a list of hundreds of rows or tiles carries no menu objects.
 class LumoDesktopMenuWidgetBuilder {
-public:
-    explicit LumoDesktopMenuWidgetBuilder(int maxWidth = 450, LumoBrightness brightness = LumoBrightness::light);
+  public:
+    explicit LumoDesktopMenuWidgetBuilder(int maxWidth = 450,
+                                          LumoBrightness brightness = LumoBrightness::light);
 
     int maxWidth() const { return maxWidth_; }
     const LumoDesktopMenuTheme& theme() const;
@@ -88,9 +90,10 @@ public:
 
     QMenu* buildMenu(const QList<LumoContextMenuEntry>& entries, QWidget* parent = nullptr) const;
     // Builds a menu that deletes itself when closed and opens it at a global position.
-    QMenu* popup(const QList<LumoContextMenuEntry>& entries, const QPoint& globalPos, QWidget* parent = nullptr) const;
+    QMenu* popup(const QList<LumoContextMenuEntry>& entries, const QPoint& globalPos,
+                 QWidget* parent = nullptr) const;
 
-private:
+  private:
     void fill(QMenu* menu, const QList<LumoContextMenuEntry>& entries, QAction* before = nullptr) const;
     QMenu* newMenu(const QString& title, QWidget* parent) const;
     int maxWidth_;

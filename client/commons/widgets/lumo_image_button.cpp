@@ -20,7 +20,9 @@ LumoImageButton::LumoImageButton(const QString& tooltip, const QString& image, c
     setAccessibleName(tooltip);
 }
 
-LumoImageButton::~LumoImageButton() { delete tip_.data(); }
+LumoImageButton::~LumoImageButton() {
+    delete tip_.data();
+}
 
 void LumoImageButton::enterEvent(QEnterEvent*) {
     hovered_ = true;

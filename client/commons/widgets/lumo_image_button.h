@@ -9,18 +9,19 @@ class QLabel;
 // 28 × 28 image button that swaps to its hover image under the pointer and shows a tooltip below itself.
 class LumoImageButton : public QAbstractButton {
     Q_OBJECT
-public:
-    LumoImageButton(const QString& tooltip, const QString& image, const QString& hoverImage, QWidget* parent = nullptr);
+  public:
+    LumoImageButton(const QString& tooltip, const QString& image, const QString& hoverImage,
+                    QWidget* parent = nullptr);
     ~LumoImageButton() override;
     bool isHovered() const { return hovered_; }
     QLabel* tooltipLabel() const { return tip_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     QString tooltip_;
     QPixmap image_;
     QPixmap hoverImage_;

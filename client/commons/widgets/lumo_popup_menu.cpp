@@ -19,11 +19,11 @@ constexpr int kListInsetY = 8;
 
 // The dropped list; reports pointer enter and exit to its menu.
 class PopupList : public QWidget {
-public:
+  public:
     PopupList(LumoPopupMenu* menu, const LumoPopupMenuLook& look, QWidget* parent)
         : QWidget(parent), menu_(menu), look_(look) {}
 
-protected:
+  protected:
     void enterEvent(QEnterEvent*) override {
         if (menu_) menu_->onListEnter();
     }
@@ -33,7 +33,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+        const QRectF box =
+            QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
         // A soft shadow (black 20 %, offset 2,3, blur 4) drawn as a few fading rounded rectangles.
         for (int i = 4; i >= 1; --i) {
             p.setPen(Qt::NoPen);
@@ -45,7 +46,7 @@ protected:
         p.drawRoundedRect(box, look_.cornerRadius, look_.cornerRadius);
     }
 
-private:
+  private:
     QPointer<LumoPopupMenu> menu_;
     LumoPopupMenuLook look_;
 };
@@ -117,8 +118,12 @@ LumoPopupMenu::~LumoPopupMenu() {
     delete popup_.data();
 }
 
-QString LumoPopupMenu::showTag() const { return QStringLiteral("popup-menu-") + _tag + QStringLiteral("-show"); }
-QString LumoPopupMenu::hideTag() const { return QStringLiteral("popup-menu-") + _tag + QStringLiteral("-hide"); }
+QString LumoPopupMenu::showTag() const {
+    return QStringLiteral("popup-menu-") + _tag + QStringLiteral("-show");
+}
+QString LumoPopupMenu::hideTag() const {
+    return QStringLiteral("popup-menu-") + _tag + QStringLiteral("-hide");
+}
 
 void LumoPopupMenu::setHighlightedIndex(int index) {
     highlighted_ = index;
@@ -130,13 +135,20 @@ QRect LumoPopupMenu::listRect() const {
     return popup_->rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
 }
 
-bool LumoPopupMenu::isShowing() const { return popup_ && popup_->isVisible(); }
+bool LumoPopupMenu::isShowing() const {
+    return popup_ && popup_->isVisible();
+}
 
-void LumoPopupMenu::enterEvent(QEnterEvent*) { onAnchorEnter(); }
-void LumoPopupMenu::leaveEvent(QEvent*) { onAnchorExit(); }
+void LumoPopupMenu::enterEvent(QEnterEvent*) {
+    onAnchorEnter();
+}
+void LumoPopupMenu::leaveEvent(QEvent*) {
+    onAnchorExit();
+}
 
 void LumoPopupMenu::onAnchorEnter() {
-    Debouncer::instance().debounce(showTag(), timings<PopupMenuTimings>().debounceMs, this, [this] { _showMenu(0); });
+    Debouncer::instance().debounce(showTag(), timings<PopupMenuTimings>().debounceMs, this,
+                                   [this] { _showMenu(0); });
 }
 
 void LumoPopupMenu::onAnchorExit() {
@@ -186,8 +198,8 @@ void LumoPopupMenu::ensurePopup() {
     auto* list = new PopupList(this, look_, layer);
     list->setObjectName(QStringLiteral("lumoPopupMenuList"));
     auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(kShadowMargin + kListInsetX, kShadowMargin + kListInsetY, kShadowMargin + kListInsetX,
-                               kShadowMargin + kListInsetY);
+    column->setContentsMargins(kShadowMargin + kListInsetX, kShadowMargin + kListInsetY,
+                               kShadowMargin + kListInsetX, kShadowMargin + kListInsetY);
     column->setSpacing(0);
     for (int i = 0; i < _items.size(); ++i) {
         auto* button = new LumoPopupMenuEntry(_items[i].contentRow, int(look_.rowHeight), list);

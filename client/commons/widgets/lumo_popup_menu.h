@@ -31,17 +31,17 @@ struct LumoPopupMenuLook {
 
 class LumoPopupMenuEntry : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     LumoPopupMenuEntry(QWidget* contentRow, int height, QWidget* parent);
     void setHighlighted(bool on);
     bool isHighlighted() const { return highlighted_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     bool highlighted_ = false;
     bool hovered_ = false;
 };
@@ -51,7 +51,7 @@ private:
 // key share the tag "null".
 class LumoPopupMenu : public QWidget {
     Q_OBJECT
-public:
+  public:
     LumoPopupMenu(QWidget* anchor, QList<LumoMenuItem> entries, int highlightedIndex = -1,
                   std::optional<QString> key = std::nullopt, LumoPopupMenuLook look = {},
                   QWidget* parent = nullptr);
@@ -80,14 +80,14 @@ public:
     void onListEnter();
     void onListExit();
 
-signals:
+  signals:
     void shownChanged(bool showing);
 
-protected:
+  protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     void ensurePopup();
     void openPopup();
     void closePopup();

@@ -13,11 +13,11 @@ struct ScrollerButtonTimings {
 // "Back to start" button over a scrolling table: shown past an offset of 20, hidden below it.
 class LumoScrollerButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     LumoScrollerButton(QScrollBar* controller, const QString& label, QWidget* parent = nullptr);
     bool isShown() const { return shown_; }
 
-private:
+  private:
     void onScrolled(int offset);
     void scrollBack();
 

@@ -61,7 +61,8 @@ void LumoSwitch::leaveEvent(QEvent*) {
 }
 
 void LumoSwitch::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit changed(!isOn());
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit changed(!isOn());
 }
 
 void LumoSwitch::paintEvent(QPaintEvent*) {

@@ -10,7 +10,7 @@ class QLabel;
 // value, and the owner stores it and calls setValue.
 class LumoSwitch : public QWidget {
     Q_OBJECT
-public:
+  public:
     LumoSwitch(std::optional<bool> value, const QString& label, QWidget* parent = nullptr);
     void setValue(std::optional<bool> value);
     std::optional<bool> value() const { return value_; }
@@ -19,16 +19,16 @@ public:
     QRectF thumbRect() const;
     bool isHovered() const { return hovered_; }
 
-signals:
+  signals:
     void changed(bool value);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::optional<bool> value_;
     bool hovered_ = false;
 };

@@ -34,7 +34,8 @@ QScrollArea* transparentScrollArea(QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     return scroll;
 }
 
@@ -51,8 +52,9 @@ void drawRightArrow(QPainter& p, const QRectF& box, const QColor& color) {
 
 // An entry of a pop-up: icon, title, and an arrow when it has children.
 class TondoPopupEntry : public QAbstractButton {
-public:
-    TondoPopupEntry(TondoMenuWidget* owner, TondoMenuItem* entry, const TondoMenuItemStyle& style, QWidget* parent)
+  public:
+    TondoPopupEntry(TondoMenuWidget* owner, TondoMenuItem* entry, const TondoMenuItemStyle& style,
+                    QWidget* parent)
         : QAbstractButton(parent), owner_(owner), entry_(entry), style_(style) {
         setAttribute(Qt::WA_Hover);
         setFixedHeight(kEntryHeight);
@@ -72,7 +74,7 @@ public:
         return QSize(w, kEntryHeight);
     }
 
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (entry_->hasChildren() && owner_) {
             if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverMove) {
@@ -96,8 +98,8 @@ protected:
         }
         QRectF row = QRectF(rect()).adjusted(8 + kPopupInset, kPopupInset, -8 - kPopupInset, -kPopupInset);
         if (!entry_->icon().isNull()) {
-            entry_->icon().paint(&p, QRect(int(row.left()), int(row.center().y() - kIconSize / 2.0), kIconSize,
-                                           kIconSize));
+            entry_->icon().paint(
+                &p, QRect(int(row.left()), int(row.center().y() - kIconSize / 2.0), kIconSize, kIconSize));
             row.setLeft(row.left() + kIconSize + (entry_->title().isEmpty() ? 0 : 4));
         }
         if (entry_->hasChildren() && !entry_->isBack()) {
@@ -111,7 +113,7 @@ protected:
                    QFontMetrics(style_.font).elidedText(entry_->title(), Qt::ElideRight, int(row.width())));
     }
 
-private:
+  private:
     QPointer<TondoMenuWidget> owner_;
     TondoMenuItem* entry_;
     TondoMenuItemStyle style_;
@@ -119,7 +121,8 @@ private:
 
 }  // namespace
 
-TondoMenuItem::TondoMenuItem(QString title, QIcon icon, QList<TondoMenuItemPtr> children, std::function<void()> onTap)
+TondoMenuItem::TondoMenuItem(QString title, QIcon icon, QList<TondoMenuItemPtr> children,
+                             std::function<void()> onTap)
     : title_(std::move(title)),
       icon_(std::move(icon)),
       children_(std::move(children)),
@@ -131,7 +134,8 @@ TondoMenuItem::TondoMenuItem(QString title, QIcon icon, QList<TondoMenuItemPtr> 
 
 TondoMenuItemPtr TondoMenuItem::create(QString title, QIcon icon, QList<TondoMenuItemPtr> children,
                                        std::function<void()> onTap) {
-    return std::make_shared<TondoMenuItem>(std::move(title), std::move(icon), std::move(children), std::move(onTap));
+    return std::make_shared<TondoMenuItem>(std::move(title), std::move(icon), std::move(children),
+                                           std::move(onTap));
 }
 
 QPointF TondoMenuItem::_position() const {
@@ -192,7 +196,8 @@ QRect popupGeometry(const TondoPopupPlacement& at, QSize wanted, QSize layer) {
 
 }  // namespace tondo_menu
 
-TondoPopup::TondoPopup(TondoMenuWidget* owner, TondoMenuItem* entry, const TondoMenuItemStyle& style, QWidget* layer)
+TondoPopup::TondoPopup(TondoMenuWidget* owner, TondoMenuItem* entry, const TondoMenuItemStyle& style,
+                       QWidget* layer)
     : QWidget(layer), owner_(owner), entry_(entry) {
     setObjectName(QStringLiteral("tondoPopup"));
     setAttribute(Qt::WA_Hover);
@@ -213,7 +218,9 @@ TondoPopup::TondoPopup(TondoMenuWidget* owner, TondoMenuItem* entry, const Tondo
     outer->addWidget(scroll);
 }
 
-QWidget* TondoPopup::entryBox(int index) const { return boxes_.value(index); }
+QWidget* TondoPopup::entryBox(int index) const {
+    return boxes_.value(index);
+}
 
 bool TondoPopup::event(QEvent* e) {
     if (owner_) {
@@ -357,7 +364,8 @@ void TondoMenuWidget::_showHoveredPopupMenu(TondoMenuItem* entry) {
         tondo_menu::placePopup(entry->parent() == nullptr, entry->_position(), size, QSizeF(layer->size()),
                                int(entry->children().size()));
     auto* popup = new TondoPopup(this, entry, style_, layer);
-    const QSize wanted = popup->sizeHint() - QSize(2 * TondoPopup::kShadowMargin, 2 * TondoPopup::kShadowMargin);
+    const QSize wanted =
+        popup->sizeHint() - QSize(2 * TondoPopup::kShadowMargin, 2 * TondoPopup::kShadowMargin);
     const QRect box = tondo_menu::popupGeometry(at, wanted, layer->size());
     const int m = TondoPopup::kShadowMargin;
     popup->setGeometry(box.adjusted(-m, -m, m, m));
@@ -397,7 +405,9 @@ void TondoMenuWidget::closeAll() {
     emit popupsChanged();
 }
 
-TondoMenuItemStyle TondoMenuBar::defaultStyle() { return TondoMenuItemStyle{lumo_theme::font(14), Qt::black}; }
+TondoMenuItemStyle TondoMenuBar::defaultStyle() {
+    return TondoMenuItemStyle{lumo_theme::font(14), Qt::black};
+}
 
 TondoMenuBar::TondoMenuBar(QList<TondoMenuItemPtr> items, int width, TondoMenuBarMode, QWidget* parent)
     : QWidget(parent), items_(std::move(items)) {

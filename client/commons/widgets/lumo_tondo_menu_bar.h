@@ -22,7 +22,7 @@ using TondoMenuItemPtr = std::shared_ptr<TondoMenuItem>;
 
 // One entry at any level of a TondoMenuBar. Built once per toolbar build; children are owned by their parent.
 class TondoMenuItem {
-public:
+  public:
     TondoMenuItem(QString title, QIcon icon = {}, QList<TondoMenuItemPtr> children = {},
                   std::function<void()> onTap = {});
     static TondoMenuItemPtr create(QString title, QIcon icon = {}, QList<TondoMenuItemPtr> children = {},
@@ -43,7 +43,7 @@ public:
     QSizeF _size() const;
     void attachBox(QWidget* box) { box_ = box; }
 
-private:
+  private:
     void _setParent(TondoMenuItem* parent) { parent_ = parent; }
 
     QString title_;
@@ -79,7 +79,7 @@ class TondoPopup;
 // The top entry of a bar with the bookkeeping of its cascade of pop-ups.
 class TondoMenuWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     TondoMenuWidget(TondoMenuItemPtr item, const TondoMenuItemStyle& style, QWidget* parent = nullptr);
     ~TondoMenuWidget() override;
 
@@ -98,15 +98,15 @@ public:
 
     void onPointerMove();
 
-signals:
+  signals:
     void popupsChanged();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void closePopup(const QString& key);
     void closeAll();
 
@@ -121,17 +121,17 @@ private:
 // A pop-up of one entry's children, in the window's layer.
 class TondoPopup : public QWidget {
     Q_OBJECT
-public:
+  public:
     TondoPopup(TondoMenuWidget* owner, TondoMenuItem* entry, const TondoMenuItemStyle& style, QWidget* layer);
     TondoMenuItem* entry() const { return entry_; }
     QWidget* entryBox(int index) const;
     static constexpr int kShadowMargin = 4;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QPointer<TondoMenuWidget> owner_;
     TondoMenuItem* entry_;
     QList<QWidget*> boxes_;
@@ -139,13 +139,13 @@ private:
 
 class TondoMenuBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     TondoMenuBar(QList<TondoMenuItemPtr> items, int width, TondoMenuBarMode mode = TondoMenuBarMode::hover,
                  QWidget* parent = nullptr);
     QList<TondoMenuWidget*> menuWidgets() const { return widgets_; }
     static TondoMenuItemStyle defaultStyle();
 
-private:
+  private:
     QList<TondoMenuItemPtr> items_;
     QList<TondoMenuWidget*> widgets_;
 };

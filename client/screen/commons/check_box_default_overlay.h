@@ -9,7 +9,7 @@ class QStyleOption;
 
 // The fill of the client's standard check boxes (outline 0xFF999999, 1 px) by interaction state.
 class CheckBoxDefaultOverlay {
-public:
+  public:
     enum State { hovered = 0x1, focused = 0x2, pressed = 0x4, selected = 0x8 };
     Q_DECLARE_FLAGS(States, State)
 
@@ -19,7 +19,7 @@ public:
     std::optional<QColor> resolve(States states) const;
     static States statesOf(const QStyleOption& option);
 
-private:
+  private:
     QColor color_;
 };
 

@@ -24,10 +24,10 @@ QIcon signIcon(bool plus) {
 
 // Clips the box's content to its rounded outline.
 class RoundedBox : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -73,7 +73,8 @@ NumberWidget::NumberWidget(int value, int minimum, int maximum, QWidget* parent)
     field_->setFrame(false);
     field_->setInputMethodHints(Qt::ImhDigitsOnly);
     field_->setFont(lumo_theme::font(14));
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #333333; }"));
+    field_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: #333333; }"));
     row->addWidget(minus_);
     row->addWidget(field_, 1);
     row->addWidget(plus_);
@@ -97,7 +98,8 @@ std::optional<qint64> NumberWidget::parseInteger(const QString& text) {
     }
     if (t.isEmpty()) return std::nullopt;
     for (const QChar c : t) {
-        const bool digit = base == 10 ? c.isDigit() && c.unicode() < 128 : isxdigit(c.unicode()) && c.unicode() < 128;
+        const bool digit =
+            base == 10 ? c.isDigit() && c.unicode() < 128 : isxdigit(c.unicode()) && c.unicode() < 128;
         if (!digit) return std::nullopt;
     }
     bool ok = false;

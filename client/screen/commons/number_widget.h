@@ -10,7 +10,7 @@ class QToolButton;
 // Whole-number box with minus and plus buttons, bounded below by its minimum and above by its maximum.
 class NumberWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     NumberWidget(int value, int minimum, int maximum = 99999, QWidget* parent = nullptr);
 
     // The owner's rebuild: a value different from the previous one is shown without being reported.
@@ -23,10 +23,10 @@ public:
     // An optional sign and decimal digits, or hexadecimal digits after 0x, with blanks around them.
     static std::optional<qint64> parseInteger(const QString& text);
 
-signals:
+  signals:
     void changed(int value);
 
-private:
+  private:
     void accept(qint64 n);
     void onEdited(const QString& text);
 

@@ -16,7 +16,8 @@ const QColor kListIdle = QColor::fromRgba(0xFFF4F3F8);
 const QColor kPageIdle = QColor::fromRgba(0xFFF4F4F8);
 }  // namespace
 
-TextSelectTab::TextSelectTab(const QString& text, QColor background, QColor textColor, bool shadow, QWidget* parent)
+TextSelectTab::TextSelectTab(const QString& text, QColor background, QColor textColor, bool shadow,
+                             QWidget* parent)
     : QAbstractButton(parent), background_(background), textColor_(textColor), shadow_(shadow) {
     setText(text);
     setFixedSize(kTabWidth, kTabHeight);

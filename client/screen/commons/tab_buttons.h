@@ -8,16 +8,17 @@
 // One 120 × 40 text tab with a rounded fill.
 class TextSelectTab : public QAbstractButton {
     Q_OBJECT
-public:
-    TextSelectTab(const QString& text, QColor background, QColor textColor, bool shadow, QWidget* parent = nullptr);
+  public:
+    TextSelectTab(const QString& text, QColor background, QColor textColor, bool shadow,
+                  QWidget* parent = nullptr);
     void setColors(QColor background, QColor textColor);
     QColor background() const { return background_; }
     QColor textColor() const { return textColor_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QColor background_;
     QColor textColor_;
     bool shadow_;
@@ -26,16 +27,16 @@ private:
 // A column of text tabs 16 px apart, one of them selected.
 class TextTabList : public QWidget {
     Q_OBJECT
-public:
+  public:
     TextTabList(const QStringList& texts, int selectedIndex, QWidget* parent = nullptr);
     void setSelectedIndex(int index);
     int selectedIndex() const { return selected_; }
     QList<TextSelectTab*> tabs() const { return tabs_; }
 
-signals:
+  signals:
     void tapped(int index);
 
-private:
+  private:
     QList<TextSelectTab*> tabs_;
     int selected_;
 };
@@ -43,11 +44,11 @@ private:
 // One tab of a tabbed dialog or page; the owner stacks them 16 px apart.
 class PageLeftTab : public TextSelectTab {
     Q_OBJECT
-public:
+  public:
     PageLeftTab(const QString& label, bool selected, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
 
-private:
+  private:
     bool selected_;
 };

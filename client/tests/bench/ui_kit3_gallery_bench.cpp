@@ -33,12 +33,13 @@ QList<LumoContextMenuEntry> tileMenu() {
             LumoContextMenuEntry::action(QStringLiteral("修改名称"), [] {}),
             LumoContextMenuEntry::separator(),
             LumoContextMenuEntry::submenu(QStringLiteral("应用管理"), apps),
-            LumoContextMenuEntry::action(QStringLiteral("更换云机"), [] {}, true)};
+            LumoContextMenuEntry::action(
+                QStringLiteral("更换云机"), [] {}, true)};
 }
 
 class ContextMenuBench : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void buildTileMenu() {
         const LumoDesktopMenuWidgetBuilder builder(450);
         const auto entries = tileMenu();
@@ -87,19 +88,22 @@ int gallery(const QString& file) {
     auto deep = TondoMenuItem::create(QStringLiteral("横屏"), glyph(QColor(0x266EFE)), {}, [] {});
     auto nested = TondoMenuItem::create(QStringLiteral("屏幕方向"), glyph(QColor(0x266EFE)),
                                         {deep, TondoMenuItem::create(QStringLiteral("竖屏"), {}, {}, [] {})});
-    auto top = TondoMenuItem::create(QStringLiteral("批量管理"), glyph(QColor(0x333333)),
-                                     {TondoMenuItem::create(QStringLiteral("批量重启"), glyph(QColor(0x666666)), {}, [] {}),
-                                      TondoMenuItem::create(QStringLiteral("批量恢复出厂"), {}, {}, [] {}), nested});
+    auto top = TondoMenuItem::create(
+        QStringLiteral("批量管理"), glyph(QColor(0x333333)),
+        {TondoMenuItem::create(QStringLiteral("批量重启"), glyph(QColor(0x666666)), {}, [] {}),
+         TondoMenuItem::create(QStringLiteral("批量恢复出厂"), {}, {}, [] {}), nested});
     auto* batchBar = new TondoMenuBar({top}, 92);
-    barRow->addWidget(new TondoMenuBar({TondoMenuItem::create(QStringLiteral("文件传输"), glyph(QColor(0x333333)),
-                                                              {TondoMenuItem::create(QStringLiteral("上传"), {}, {}, [] {})})},
-                                       92));
+    barRow->addWidget(new TondoMenuBar(
+        {TondoMenuItem::create(QStringLiteral("文件传输"), glyph(QColor(0x333333)),
+                               {TondoMenuItem::create(QStringLiteral("上传"), {}, {}, [] {})})},
+        92));
     barRow->addWidget(batchBar);
-    barRow->addWidget(new TondoMenuBar({TondoMenuItem::create(QStringLiteral("竖屏"), glyph(QColor(0x333333)))}, 66));
+    barRow->addWidget(
+        new TondoMenuBar({TondoMenuItem::create(QStringLiteral("竖屏"), glyph(QColor(0x333333)))}, 66));
     barRow->addSpacing(260);
     QList<LumoMenuItem> sortItems;
-    for (const QString& title : {QStringLiteral("按名称"), QStringLiteral("按到期时间"), QStringLiteral("按创建时间")})
-    {
+    for (const QString& title :
+         {QStringLiteral("按名称"), QStringLiteral("按到期时间"), QStringLiteral("按创建时间")}) {
         auto* label = new QLabel(title);
         label->setStyleSheet(QStringLiteral("color: #333333; font-size: 14px;"));
         sortItems << LumoMenuItem{label, true, [] {}};
@@ -127,7 +131,8 @@ int gallery(const QString& file) {
         QStringLiteral("预览图画质调节至普通时，同一页面有过多云机同时预览的情况下可能会导致客户端崩溃"),
         LumoBubbleOptions{420.0, 48, BubbleArrowPosition::leftCenter, 0, {}, {8, 0, 8, 0}}));
     column->addWidget(new LumoBubbleContainer(
-        QStringLiteral("追加授权的时长不能多于云手机可授权剩余的时长，否则追加时长会默认为最大可授权剩余时长。"),
+        QStringLiteral(
+            "追加授权的时长不能多于云手机可授权剩余的时长，否则追加时长会默认为最大可授权剩余时长。"),
         LumoBubbleOptions{520.0, 70, BubbleArrowPosition::topLeft, 20, {}, {8, 8, 8, 8}}));
 
     auto* disabled = new LinearGradientButton;
@@ -143,8 +148,9 @@ int gallery(const QString& file) {
 
     auto* table = new FakePaginator(500, 10);
     table->setParent(&window);
-    column->addWidget(new LumoDataTablePager(table, {10, 20, 50, 100, 200},
-                                             new QLabel(QStringLiteral("提示：转移记录仅保存一年时间，到期自动清除"))));
+    column->addWidget(
+        new LumoDataTablePager(table, {10, 20, 50, 100, 200},
+                               new QLabel(QStringLiteral("提示：转移记录仅保存一年时间，到期自动清除"))));
     auto* small = new FakePaginator(95, 20);
     small->setParent(&window);
     small->moveToRow(40);

@@ -62,13 +62,13 @@ std::optional<std::string> failureOf(QCoro::Task<T> task) {
 // A temporary directory that stands for the executable's directory for the test's lifetime, with the
 // log reset so it writes there.
 class ScopedExecutableDirectory {
-public:
+  public:
     ScopedExecutableDirectory();
     ~ScopedExecutableDirectory();
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -13,7 +13,9 @@ struct RequestUserCloudFile {
     std::optional<QString> bdyCode;
     std::optional<QString> fileType;
 
-    QueryParams toQuery() const { return {{QStringLiteral("bdyCode"), bdyCode}, {QStringLiteral("fileType"), fileType}}; }
+    QueryParams toQuery() const {
+        return {{QStringLiteral("bdyCode"), bdyCode}, {QStringLiteral("fileType"), fileType}};
+    }
 };
 
 // The existence test: the file's MD5 and the name it is stored under (MD5, ".", lower-case suffix).
@@ -21,7 +23,9 @@ struct RequestCloudFileExists {
     QString fileMd5;
     QString fileName;
 
-    QueryParams toQuery() const { return {{QStringLiteral("fileMd5"), fileMd5}, {QStringLiteral("fileName"), fileName}}; }
+    QueryParams toQuery() const {
+        return {{QStringLiteral("fileMd5"), fileMd5}, {QStringLiteral("fileName"), fileName}};
+    }
 };
 
 // A file added to the user's disk.

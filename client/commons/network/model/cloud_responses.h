@@ -5,9 +5,11 @@
 #include <QList>
 
 // One file on the user's cloud disk; `id` goes out in pushes, uninstalls and deletions.
+// clang-format off
 #define TLR_USER_FILE_FIELDS(X)                                                                          \
     X(text, id) X(text, appName) X(text, appStore) X(text, versionName) X(text, imgUrl) X(text, fileUrl) \
     X(text, fileMd5) X(number, storage) X(number, status) X(number, fileType)
+// clang-format on
 
 struct UserFileData {
     TLR_USER_FILE_FIELDS(TLR_KIND_DECLARE)
@@ -25,10 +27,12 @@ struct CloudUserFileResponse {
 };
 
 // A file the service already stores: a non-empty `hwFileUrl` means it need not be uploaded again.
+// clang-format off
 #define TLR_FILE_EXISTS_FIELDS(X)                                                                          \
     X(text, id) X(text, appName) X(text, appStore) X(text, versionName) X(integer, versionCode)          \
     X(text, createTime) X(any, imgUrl) X(text, fileUrl) X(text, hwFileUrl) X(number, storage)             \
     X(text, fileMd5) X(text, fileName) X(number, fileType) X(any, fileId) X(any, fileMd5List)
+// clang-format on
 
 struct FileExistsData {
     TLR_FILE_EXISTS_FIELDS(TLR_KIND_DECLARE)

@@ -7,11 +7,11 @@
 // One grant of rights on phones; sent as query parameters. The two flags go out as 1 and 0.
 struct DeviceAuthOther {
     QStringList productIds;
-    QString mobile;  // the receiving account
-    QString code;    // the granting account's security code
-    qint64 hour = 0;  // days × 24 + hours
+    QString mobile;                    // the receiving account
+    QString code;                      // the granting account's security code
+    qint64 hour = 0;                   // days × 24 + hours
     bool isAuthorizedOperate = false;  // operate, else only view
-    bool isResidue = false;  // the whole remaining time of each phone, else `hour`
+    bool isResidue = false;            // the whole remaining time of each phone, else `hour`
 
     Json toJson() const {
         Json j = Json::object();

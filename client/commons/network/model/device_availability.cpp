@@ -1,7 +1,8 @@
 #include "commons/network/model/device_availability.h"
 
 std::optional<DeviceAvailability> DeviceAvailability::tryParse(const Json& value) {
-    if (!value.is_object() || !value.contains("losslessDeviceList") || !value.contains("maintenanceDeviceList")) {
+    if (!value.is_object() || !value.contains("losslessDeviceList") ||
+        !value.contains("maintenanceDeviceList")) {
         return std::nullopt;
     }
     const Json& lossless = value["losslessDeviceList"];

@@ -11,7 +11,7 @@
 // The phones being switched and those under maintenance (with the end of their maintenance), read from the
 // data of the maintenance answer.
 class DeviceAvailability {
-public:
+  public:
     // nullopt for any value it does not accept: not a map, a key missing, a list of another kind, or one
     // maintenance entry without an id or an end time.
     static std::optional<DeviceAvailability> tryParse(const Json& value);
@@ -22,7 +22,7 @@ public:
 
     bool operator==(const DeviceAvailability&) const = default;
 
-private:
+  private:
     DeviceAvailability() = default;
     QList<Json> losslessDeviceList_;
     QMap<QString, QString> maintenanceEndTimes_;

@@ -6,10 +6,12 @@
 
 // One phone model of a line: `id` goes out as mbId, `paasBrandId` as the zebyun brandId, `propertyName` to
 // zijieyun and `templateId` to aliyun.
+// clang-format off
 #define TLR_MOBILE_BRAND_FIELDS(X)                                                                          \
     X(text, id) X(text, paasBrandId) X(text, brandName) X(text, propertyName) X(integer, brandLevel)       \
     X(integer, parentId) X(integer, sort) X(integer, status) X(integer, deleted) X(text, createTime)      \
     X(text, updateTime) X(text, templateId) X(any, mobileBrandList)
+// clang-format on
 
 struct MobileBrandList {
     TLR_MOBILE_BRAND_FIELDS(TLR_KIND_DECLARE)

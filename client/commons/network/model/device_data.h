@@ -6,6 +6,7 @@
 // cache needs them as: id, userId, groupId, skuId, spuId, mark, orderId, uuid, categoryId, icon, channel,
 // serial, screen, serveIp, serverUrl, tlrCloudPhoneDisplay text; authorizedId, uphoneId, sort, cityId,
 // endDateSort, connect integer; price number.
+// clang-format off
 #define TLR_DEVICE_DATA_FIELDS(X)                                                                             \
     X(text, createTime) X(text, updateTime) X(any, id) X(any, userId) X(any, authorizedId) X(text, name)        \
     X(text, code) X(any, groupId) X(text, type) X(any, skuId) X(any, spuId) X(text, cloudId) X(any, uphoneId)  \
@@ -17,6 +18,7 @@
     X(any, channel) X(any, serial) X(any, screen) X(any, serveIp) X(any, serverUrl)                            \
     X(any, tlrCloudPhoneDisplay) X(any, price) X(integer, isMacro) X(integer, isGuardPlan) X(integer, isProxy) \
     X(integer, isBindIp) X(text, shiftTime)
+// clang-format on
 
 // One rented phone of the phone list. status 16: being replaced, 17: under maintenance; authType 0 own,
 // 1 own and granted to another account, 2 granted to this account.

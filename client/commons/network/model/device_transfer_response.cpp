@@ -12,4 +12,6 @@ DeviceTransferRecordResponse DeviceTransferRecordResponse::fromJson(const Json& 
     return response;
 }
 
-Json DeviceTransferRecordResponse::toJson() const { return rowsAnswerToJson(total, data, rows, code, msg); }
+Json DeviceTransferRecordResponse::toJson() const {
+    return rowsAnswerToJson(total, data, rows, code, msg);
+}

@@ -5,9 +5,11 @@
 #include <QList>
 
 // One transfer; the record table builds its rows from its map.
+// clang-format off
 #define TLR_TRANSFER_RECORD_FIELDS(X)                                                                      \
     X(text, id) X(text, shiftNo) X(text, userId) X(text, shiftUserId) X(integer, cloudCount) X(text, upIds) \
     X(text, createTime) X(text, shiftMobile)
+// clang-format on
 
 struct TransferRecordData {
     TLR_TRANSFER_RECORD_FIELDS(TLR_RECORD_DECLARE)

@@ -19,12 +19,14 @@ struct CompareEntry {
 
 // In lookup order; notEqual comes last and stands for every code without a value of its own.
 constexpr CompareEntry kCompareTypes[] = {
-    {LadderCompareType::greater, 1, ">"},     {LadderCompareType::less, 2, "<"},
+    {LadderCompareType::greater, 1, ">"},       {LadderCompareType::less, 2, "<"},
     {LadderCompareType::greaterEqual, 3, ">="}, {LadderCompareType::lessEqual, 4, "<="},
-    {LadderCompareType::equal, 5, "="},       {LadderCompareType::notEqual, 6, "!="},
+    {LadderCompareType::equal, 5, "="},         {LadderCompareType::notEqual, 6, "!="},
 };
 
-const CompareEntry& entryOf(LadderCompareType::Value value) { return kCompareTypes[int(value)]; }
+const CompareEntry& entryOf(LadderCompareType::Value value) {
+    return kCompareTypes[int(value)];
+}
 
 }  // namespace
 
@@ -37,9 +39,13 @@ LadderCompareType LadderCompareType::fromCode(std::optional<qint64> code) {
     return notEqual;
 }
 
-int LadderCompareType::code() const { return entryOf(value_).code; }
+int LadderCompareType::code() const {
+    return entryOf(value_).code;
+}
 
-QString LadderCompareType::symbol() const { return QString::fromLatin1(entryOf(value_).symbol); }
+QString LadderCompareType::symbol() const {
+    return QString::fromLatin1(entryOf(value_).symbol);
+}
 
 QString LadderCompareType::toString() const {
     return QStringLiteral("LadderCompareType{code: %1, symbol: %2}").arg(code()).arg(symbol());
@@ -391,7 +397,9 @@ GoodsInfoResponse GoodsInfoResponse::fromJson(const Json& answer) {
     return record_io::readAnswer<GoodsInfoResponse>(answer);
 }
 
-Json GoodsInfoResponse::toJson() const { return record_io::write(*this); }
+Json GoodsInfoResponse::toJson() const {
+    return record_io::write(*this);
+}
 
 // ---- ladder rules ----
 
@@ -403,12 +411,16 @@ qint64 effectiveBound(double number, LadderCompareType compare) {
     const double truncated = std::trunc(std::clamp(number, -kLimit, kLimit));
     const qint64 bound = qint64(truncated);
     switch (compare.value()) {
-        case LadderCompareType::greater: return bound + 1;
-        case LadderCompareType::less: return bound - 1;
+        case LadderCompareType::greater:
+            return bound + 1;
+        case LadderCompareType::less:
+            return bound - 1;
         case LadderCompareType::greaterEqual:
         case LadderCompareType::lessEqual:
-        case LadderCompareType::equal: return bound;
-        case LadderCompareType::notEqual: return 0;
+        case LadderCompareType::equal:
+            return bound;
+        case LadderCompareType::notEqual:
+            return 0;
     }
     return 0;
 }

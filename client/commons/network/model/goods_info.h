@@ -18,7 +18,7 @@
 
 // How a quantity step compares a bound. The order of the values is the lookup order of fromCode.
 class LadderCompareType {
-public:
+  public:
     enum Value { greater, less, greaterEqual, lessEqual, equal, notEqual };
 
     constexpr LadderCompareType(Value value = notEqual) : value_(value) {}
@@ -33,7 +33,7 @@ public:
 
     constexpr bool operator==(const LadderCompareType&) const = default;
 
-private:
+  private:
     Value value_;
 };
 
@@ -188,7 +188,7 @@ struct Categories {
 // The models of a series by id, in the order the service listed them. A repeated id replaces the model
 // and keeps the first one's position.
 class CategoriesMap {
-public:
+  public:
     using Entry = std::pair<QString, Categories>;
 
     void insert(const QString& id, Categories category);
@@ -202,7 +202,7 @@ public:
 
     bool operator==(const CategoriesMap&) const = default;
 
-private:
+  private:
     QList<Entry> entries_;
 };
 

@@ -18,4 +18,6 @@ GroupResponse GroupResponse::fromJson(const Json& answer) {
     return response;
 }
 
-Json GroupResponse::toJson() const { return rowsAnswerToJson(total, data, rows, code, msg); }
+Json GroupResponse::toJson() const {
+    return rowsAnswerToJson(total, data, rows, code, msg);
+}

@@ -6,10 +6,12 @@
 
 // The 13 keys of one group, in reading and writing order. The group cache needs id and userId as text,
 // parentId, categoryId and userProductCount as integers, userProducts as text.
+// clang-format off
 #define TLR_GROUP_DATA_FIELDS(X)                                                                            \
     X(text, createTime) X(text, updateTime) X(any, id) X(text, name) X(any, userId) X(any, parentId)          \
     X(integer, sort) X(integer, status) X(text, supplierCode) X(any, categoryId) X(integer, isDefault)        \
     X(any, userProducts) X(any, userProductCount)
+// clang-format on
 
 struct GroupData {
     TLR_GROUP_DATA_FIELDS(TLR_RECORD_DECLARE)

@@ -5,8 +5,10 @@
 #include <QList>
 
 // One notice of the message centre or the title bar.
+// clang-format off
 #define TLR_NOTICE_FIELDS(X) \
     X(text, id) X(text, couponId) X(text, title) X(text, subtitle) X(number, type) X(number, isRead) X(text, createTime)
+// clang-format on
 
 struct NoticeData {
     TLR_NOTICE_FIELDS(TLR_KIND_DECLARE)

@@ -65,17 +65,23 @@ TLR_RECORD_IO_JSON(PayTypeData)
 OrderSubmitResponse OrderSubmitResponse::fromJson(const Json& answer) {
     return record_io::readAnswer<OrderSubmitResponse>(answer);
 }
-Json OrderSubmitResponse::toJson() const { return record_io::write(*this); }
+Json OrderSubmitResponse::toJson() const {
+    return record_io::write(*this);
+}
 
 OrderStrResponse OrderStrResponse::fromJson(const Json& answer) {
     return record_io::readAnswer<OrderStrResponse>(answer);
 }
-Json OrderStrResponse::toJson() const { return record_io::write(*this); }
+Json OrderStrResponse::toJson() const {
+    return record_io::write(*this);
+}
 
 PayTypeResponseData PayTypeResponseData::fromJson(const Json& answer) {
     return record_io::readAnswer<PayTypeResponseData>(answer);
 }
-Json PayTypeResponseData::toJson() const { return record_io::write(*this); }
+Json PayTypeResponseData::toJson() const {
+    return record_io::write(*this);
+}
 
 Json RequestNewOrderCommit::toJson() const {
     Json out = Json::object();

@@ -39,8 +39,8 @@ struct OrderSubmitResponse {
 struct OrderStrResponse {
     struct Data {
         std::optional<double> orderStatus;
-        std::optional<QString> url;      // the pay string shown as a QR code
-        std::optional<qint64> orderNo;   // a number here, read exactly
+        std::optional<QString> url;     // the pay string shown as a QR code
+        std::optional<qint64> orderNo;  // a number here, read exactly
 
         TLR_RECORD_IO_MEMBERS(Data)
     };

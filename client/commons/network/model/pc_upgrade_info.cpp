@@ -73,7 +73,9 @@ Json PcUpgradeInfo::toJson() const {
     return j;
 }
 
-Json PcUpgradeInfoResponse::_normalizeResponse(const Json& answer) { return BaseResponse::_normalizeResponse(answer); }
+Json PcUpgradeInfoResponse::_normalizeResponse(const Json& answer) {
+    return BaseResponse::_normalizeResponse(answer);
+}
 
 double PcUpgradeInfoResponse::_parseNum(const Json* value) {
     if (!value) return 500;

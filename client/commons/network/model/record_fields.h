@@ -30,7 +30,8 @@ Json listToJson(const QList<R>& list) {
 // {total, data (only when not null), rows, code, msg}: the written form of the answers that carry "rows".
 template <class R>
 Json rowsAnswerToJson(const std::optional<qint64>& total, const std::optional<QList<R>>& data,
-                      const std::optional<Json>& rows, const std::optional<qint64>& code, const std::optional<QString>& msg) {
+                      const std::optional<Json>& rows, const std::optional<qint64>& code,
+                      const std::optional<QString>& msg) {
     Json out = Json::object();
     out["total"] = json_kind::value(total);
     if (data) out["data"] = listToJson(*data);

@@ -9,7 +9,8 @@ std::optional<qint64> exactInteger(const Json& object, const std::string& key) {
     const Json* value = json_kind::find(json_kind::requireObject(object), key);
     if (!value) return std::nullopt;
     switch (value->type()) {
-        case Json::value_t::number_integer: return value->get<qint64>();
+        case Json::value_t::number_integer:
+            return value->get<qint64>();
         case Json::value_t::number_unsigned:
             if (value->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
                 throw JsonKindError(key, "exact integer", "integer out of range");
@@ -21,7 +22,8 @@ std::optional<qint64> exactInteger(const Json& object, const std::string& key) {
                 throw JsonKindError(key, "exact integer", "real");
             return qint64(real);
         }
-        default: throw JsonKindError(key, "number", json_kind::kindName(*value));
+        default:
+            throw JsonKindError(key, "number", json_kind::kindName(*value));
     }
 }
 

@@ -24,17 +24,21 @@ namespace record_io {
 std::optional<qint64> exactInteger(const Json& object, const std::string& key);
 
 class Reader {
-public:
+  public:
     explicit Reader(const Json& object) : object_(json_kind::requireObject(object)) {}
 
     void text(const char* key, std::optional<QString>& field) { field = json_kind::text(object_, key); }
-    void textForm(const char* key, std::optional<QString>& field) { field = json_kind::textForm(object_, key); }
+    void textForm(const char* key, std::optional<QString>& field) {
+        field = json_kind::textForm(object_, key);
+    }
     void number(const char* key, std::optional<double>& field) { field = json_kind::number(object_, key); }
     void integer(const char* key, std::optional<qint64>& field) { field = json_kind::integer(object_, key); }
     void exact(const char* key, std::optional<qint64>& field) { field = exactInteger(object_, key); }
     void money(const char* key, std::optional<Money>& field) { field = Money::read(object_, key); }
     void any(const char* key, std::optional<Json>& field) { field = json_kind::any(object_, key); }
-    void textList(const char* key, std::optional<QStringList>& field) { field = json_kind::textList(object_, key); }
+    void textList(const char* key, std::optional<QStringList>& field) {
+        field = json_kind::textList(object_, key);
+    }
     template <class R>
     void record(const char* key, std::optional<R>& field) {
         field = json_kind::record<R>(object_, key);
@@ -52,20 +56,24 @@ public:
     const Json& object() const { return object_; }
     static constexpr bool reading = true;
 
-private:
+  private:
     const Json& object_;
 };
 
 class Writer {
-public:
+  public:
     void text(const char* key, const std::optional<QString>& field) { out[key] = json_kind::value(field); }
-    void textForm(const char* key, const std::optional<QString>& field) { out[key] = json_kind::value(field); }
+    void textForm(const char* key, const std::optional<QString>& field) {
+        out[key] = json_kind::value(field);
+    }
     void number(const char* key, const std::optional<double>& field) { out[key] = json_kind::value(field); }
     void integer(const char* key, const std::optional<qint64>& field) { out[key] = json_kind::value(field); }
     void exact(const char* key, const std::optional<qint64>& field) { out[key] = json_kind::value(field); }
     void money(const char* key, const std::optional<Money>& field) { out[key] = toJson(field); }
     void any(const char* key, const std::optional<Json>& field) { out[key] = field ? *field : Json(); }
-    void textList(const char* key, const std::optional<QStringList>& field) { out[key] = json_kind::value(field); }
+    void textList(const char* key, const std::optional<QStringList>& field) {
+        out[key] = json_kind::value(field);
+    }
     template <class R>
     void record(const char* key, const std::optional<R>& field) {
         out[key] = field ? field->toJson() : Json();
@@ -115,14 +123,18 @@ Json write(const R& record) {
 }  // namespace record_io
 
 // Declares a record's reader, mirror, key list and equality (inside the record's struct).
-#define TLR_RECORD_IO_MEMBERS(R)                      \
-    static R fromJson(const Json& json);              \
-    Json toJson() const;                              \
-    template <class Self, class Io>                   \
-    static void fields(Self& r, Io& io);              \
+#define TLR_RECORD_IO_MEMBERS(R)         \
+    static R fromJson(const Json& json); \
+    Json toJson() const;                 \
+    template <class Self, class Io>      \
+    static void fields(Self& r, Io& io); \
     bool operator==(const R&) const = default;
 
 // Defines R::fromJson (one record object) and R::toJson through R::fields.
-#define TLR_RECORD_IO_JSON(R)                                             \
-    R R::fromJson(const Json& json) { return record_io::read<R>(json); } \
-    Json R::toJson() const { return record_io::write(*this); }
+#define TLR_RECORD_IO_JSON(R)            \
+    R R::fromJson(const Json& json) {    \
+        return record_io::read<R>(json); \
+    }                                    \
+    Json R::toJson() const {             \
+        return record_io::write(*this);  \
+    }

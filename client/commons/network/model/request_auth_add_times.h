@@ -4,7 +4,7 @@
 
 // Adds hours to one grant.
 struct AuthAddTimesData {
-    QString authId;  // the grant record's id
+    QString authId;   // the grant record's id
     qint64 time = 0;  // hours
 
     Json toJson() const {

@@ -9,10 +9,10 @@
 // The batch commands of device_module::batchManger. Only these four exist: an operation that is not one of
 // them cannot be asked for, so nothing can fall through to the model renewal by accident.
 enum class BatchOperation {
-    root,           // "一键root"
-    factoryReset,   // "恢复出厂"
-    restart,        // "重启"
-    randomModel,    // "设备大师(随机)"
+    root,          // "一键root"
+    factoryReset,  // "恢复出厂"
+    restart,       // "重启"
+    randomModel,   // "设备大师(随机)"
 };
 
 // The operation's label as the screens show it.

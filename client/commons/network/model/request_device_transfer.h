@@ -7,9 +7,9 @@
 // One transfer of phones to another account; sent as the JSON body.
 struct DeviceTransferOther {
     QStringList upIds;
-    QString mobile;  // the receiving account
-    bool reset = false;  // reset the phones to factory state with the transfer
-    QString code;  // the transferring account's security code
+    QString mobile;           // the receiving account
+    bool reset = false;       // reset the phones to factory state with the transfer
+    QString code;             // the transferring account's security code
     bool ipTransfer = false;  // bound IPs move with the phones
 
     Json toJson() const {

@@ -7,5 +7,7 @@ struct RequestUpdateGroupName {
     QString id;
     QString name;
 
-    Json toJson() const { return Json{{"id", json_kind::toStd(id)}, {"name", json_kind::toStd(name)}, {"sort", nullptr}}; }
+    Json toJson() const {
+        return Json{{"id", json_kind::toStd(id)}, {"name", json_kind::toStd(name)}, {"sort", nullptr}};
+    }
 };

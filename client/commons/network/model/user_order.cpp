@@ -92,4 +92,6 @@ TLR_RECORD_IO_JSON(UserOrderData)
 UserOrderResponse UserOrderResponse::fromJson(const Json& answer) {
     return record_io::readAnswer<UserOrderResponse>(answer);
 }
-Json UserOrderResponse::toJson() const { return record_io::write(*this); }
+Json UserOrderResponse::toJson() const {
+    return record_io::write(*this);
+}

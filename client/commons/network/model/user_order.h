@@ -32,8 +32,8 @@ struct OrdersDetailList {
     std::optional<Json> goodsStatus;
     std::optional<double> status, goodsCount;
     std::optional<Money> couponPrice;
-    std::optional<Json> couponId, userProductId, upgradeSurplusPrice, surplusPrice, endTime, upgradeCategoryId,
-        originalCategoryId;
+    std::optional<Json> couponId, userProductId, upgradeSurplusPrice, surplusPrice, endTime,
+        upgradeCategoryId, originalCategoryId;
 
     TLR_RECORD_IO_MEMBERS(OrdersDetailList)
 };

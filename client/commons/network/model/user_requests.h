@@ -17,7 +17,7 @@ struct RequestLogin {
 
 // The registration; its map is sent as query parameters.
 struct RequestRegister {
-    QString code;  // the SMS code
+    QString code;                           // the SMS code
     std::optional<QString> invitationCode;  // left out when absent or empty
     QString mobile;
     QString password;

@@ -8,7 +8,9 @@ namespace device_module {
 
 namespace {
 
-QueryParam number(const char* key, qint64 value) { return {QString::fromLatin1(key), QString::number(value)}; }
+QueryParam number(const char* key, qint64 value) {
+    return {QString::fromLatin1(key), QString::number(value)};
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ QCoro::Task<ApiResponse<BaseResponse>> deviceAuthAddTimes(QList<AuthAddTimesData
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deviceAuthCancelBatch(RequestBatchCancelAuth request) {
-    return endpoint_routine::api(HttpUtils::post(url("/api/userProduct/cancelAuthorizeBatch"), request.toJson()));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/userProduct/cancelAuthorizeBatch"), request.toJson()));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deviceAuthCancelAll(int type) {
@@ -34,15 +37,19 @@ QCoro::Task<ApiResponse<BaseResponse>> deviceAuthCancelAll(int type) {
 QCoro::Task<ApiResponse<BaseResponse>> deviceAuthCancelBatchByUpid(QStringList ids) {
     Json body = Json::object();
     body["userProductIds"] = json_kind::value(std::optional<QStringList>(std::move(ids)));
-    return endpoint_routine::api(HttpUtils::post(url("/api/userProduct/cancelAuthorizeBatchByUpid"), std::move(body)));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/userProduct/cancelAuthorizeBatchByUpid"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<DeviceAuthRecordResponse>> deviceAuthRecord(int type, QString filterKey, int pageNum,
                                                                     int pageSize, int status) {
     return endpoint_routine::api<DeviceAuthRecordResponse>(
-        HttpUtils::get(url("/api/userProduct/authorizeRecordV2PC"),
-                       {number("type", type), number("status", status), {QStringLiteral("filterKey"), filterKey},
-                        number("pageNum", pageNum), number("pageSize", pageSize), number("sortType", 3)}));
+        HttpUtils::get(url("/api/userProduct/authorizeRecordV2PC"), {number("type", type),
+                                                                     number("status", status),
+                                                                     {QStringLiteral("filterKey"), filterKey},
+                                                                     number("pageNum", pageNum),
+                                                                     number("pageSize", pageSize),
+                                                                     number("sortType", 3)}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deviceTransfer(DeviceTransferOther request) {
@@ -50,17 +57,19 @@ QCoro::Task<ApiResponse<BaseResponse>> deviceTransfer(DeviceTransferOther reques
 }
 
 QCoro::Task<ApiResponse<DeviceTransferRecordResponse>> deviceTransferRecord(int pageNum, int pageSize) {
-    return endpoint_routine::api<DeviceTransferRecordResponse>(
-        HttpUtils::get(url("/api/userProduct/shift/page"),
-                       {{QStringLiteral("filterKey"), QString(QLatin1String(""))}, number("pageNum", pageNum),
-                        number("pageSize", pageSize), number("sortType", 3)}));
+    return endpoint_routine::api<DeviceTransferRecordResponse>(HttpUtils::get(
+        url("/api/userProduct/shift/page"), {{QStringLiteral("filterKey"), QString(QLatin1String(""))},
+                                             number("pageNum", pageNum),
+                                             number("pageSize", pageSize),
+                                             number("sortType", 3)}));
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getDeviceTransferDetail(QString cloudShiftId, int pageNum, int pageSize) {
-    return endpoint_routine::api(
-        HttpUtils::get(url("/api/userProduct/shift/detail/page"),
-                       {{QStringLiteral("cloudShiftId"), cloudShiftId}, number("pageNum", pageNum),
-                        number("pageSize", pageSize)}));
+QCoro::Task<ApiResponse<BaseResponse>> getDeviceTransferDetail(QString cloudShiftId, int pageNum,
+                                                               int pageSize) {
+    return endpoint_routine::api(HttpUtils::get(url("/api/userProduct/shift/detail/page"),
+                                                {{QStringLiteral("cloudShiftId"), cloudShiftId},
+                                                 number("pageNum", pageNum),
+                                                 number("pageSize", pageSize)}));
 }
 
 }  // namespace device_module

@@ -27,6 +27,7 @@ QCoro::Task<ApiResponse<DeviceAuthRecordResponse>> deviceAuthRecord(int type, QS
 QCoro::Task<ApiResponse<BaseResponse>> deviceTransfer(DeviceTransferOther request);
 QCoro::Task<ApiResponse<DeviceTransferRecordResponse>> deviceTransferRecord(int pageNum, int pageSize);
 // cloudShiftId: a transfer record's id.
-QCoro::Task<ApiResponse<BaseResponse>> getDeviceTransferDetail(QString cloudShiftId, int pageNum, int pageSize);
+QCoro::Task<ApiResponse<BaseResponse>> getDeviceTransferDetail(QString cloudShiftId, int pageNum,
+                                                               int pageSize);
 
 }  // namespace device_module

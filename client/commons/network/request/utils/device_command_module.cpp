@@ -33,12 +33,15 @@ QCoro::Task<ApiResponse<BaseResponse>> postCodes(const char* path, const QString
 
 // Built outside the coroutine: GCC cannot keep a QStringLiteral temporary alive across a co_await.
 QCoro::Task<Json> askRandomModel(const std::optional<QString>& supplierCode) {
-    return HttpUtils::get(url("/api/userProduct/randomMobile"), {{QStringLiteral("supplierCode"), supplierCode}});
+    return HttpUtils::get(url("/api/userProduct/randomMobile"),
+                          {{QStringLiteral("supplierCode"), supplierCode}});
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> applyRandomModel(const RequestBatchManager& request, const Json& mbId) {
+QCoro::Task<ApiResponse<BaseResponse>> applyRandomModel(const RequestBatchManager& request,
+                                                        const Json& mbId) {
     QueryParams query;
-    for (const QString& id : request.productIds.value_or(QStringList())) query.push_back({QStringLiteral("upIds"), id});
+    for (const QString& id : request.productIds.value_or(QStringList()))
+        query.push_back({QStringLiteral("upIds"), id});
     query.push_back({QStringLiteral("mbId"), json_kind::textOf(mbId)});
     return endpoint_routine::api(HttpUtils::get(url("/api/userProduct/randomMobile"), std::move(query)));
 }
@@ -88,13 +91,20 @@ QCoro::Task<ApiResponse<BaseResponse>> batchManger(RequestBatchManager request, 
                                                    std::optional<QString> supplierCode) {
     const char* path = nullptr;
     switch (operation) {
-    case BatchOperation::root: path = "/api/phone/rootBatchBody"; break;
-    case BatchOperation::factoryReset: path = "/api/phone/resetBatchBody"; break;
-    case BatchOperation::restart: path = "/api/phone/restartBatchBody"; break;
-    case BatchOperation::randomModel:
-        if (supplierCode != QStringLiteral("baiduyun")) return randomModelExchange(std::move(request), std::move(supplierCode));
-        path = "/api/phone/renewPhoneBatchBody";
-        break;
+        case BatchOperation::root:
+            path = "/api/phone/rootBatchBody";
+            break;
+        case BatchOperation::factoryReset:
+            path = "/api/phone/resetBatchBody";
+            break;
+        case BatchOperation::restart:
+            path = "/api/phone/restartBatchBody";
+            break;
+        case BatchOperation::randomModel:
+            if (supplierCode != QStringLiteral("baiduyun"))
+                return randomModelExchange(std::move(request), std::move(supplierCode));
+            path = "/api/phone/renewPhoneBatchBody";
+            break;
     }
     return endpoint_routine::api(HttpUtils::post(url(path), request.toJson()));
 }
@@ -126,8 +136,8 @@ QCoro::Task<ApiResponse<BaseResponse>> batchScreenshot(QStringList ids) {
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getClipboardContent(QStringList ids) {
-    return endpoint_routine::api(HttpUtils::get(url("/api/phone/cloud/paste"),
-                                           {{QStringLiteral("productIds"), ids.join(QLatin1Char(','))}}));
+    return endpoint_routine::api(HttpUtils::get(
+        url("/api/phone/cloud/paste"), {{QStringLiteral("productIds"), ids.join(QLatin1Char(','))}}));
 }
 
 }  // namespace device_module

@@ -28,7 +28,8 @@ QCoro::Task<ApiResponse<DevicesListResponse>> getDevices(QueryParams query) {
 }
 
 QCoro::Task<ApiResponse<GroupResponse>> getGroups(QueryParams query) {
-    return endpoint_routine::api<GroupResponse>(HttpUtils::get(url("/api/mobileGroup/list"), std::move(query)));
+    return endpoint_routine::api<GroupResponse>(
+        HttpUtils::get(url("/api/mobileGroup/list"), std::move(query)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getMaintenanceDevices() {
@@ -36,7 +37,8 @@ QCoro::Task<ApiResponse<BaseResponse>> getMaintenanceDevices() {
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getExpirationList() {
-    return endpoint_routine::api(HttpUtils::post(url("/api/userProduct/selectExpirationList"), Json::object()));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/userProduct/selectExpirationList"), Json::object()));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> saveDevicesOrder(QList<OrderEntry> entries) {

@@ -18,7 +18,8 @@ QCoro::Task<ApiResponse<BaseResponse>> deviceRestartConfig(DeviceRestartConfig c
 QCoro::Task<ApiResponse<BaseResponse>> deviceUpdateConfig(DeviceUpdateConfig config);
 QCoro::Task<ApiResponse<BaseResponse>> deviceRestartDelete(RequestRestartDelete request);
 QCoro::Task<ApiResponse<DeviceRestartListResponse>> deviceRestartRecordV2();
-QCoro::Task<ApiResponse<BaseResponse>> getDeviceRestartDetail(QString macroId, qint64 pageNum, qint64 pageSize);
+QCoro::Task<ApiResponse<BaseResponse>> getDeviceRestartDetail(QString macroId, qint64 pageNum,
+                                                              qint64 pageSize);
 
 QCoro::Task<ApiResponse<BaseResponse>> getResolutionDict();
 // `dictCode`: the code of the entry whose label matches the chosen resolution, "" when none does.
@@ -31,14 +32,16 @@ QCoro::Task<ApiResponse<BaseResponse>> deviceInfoListBaidu();
 QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrand(RequestChangeBrand request);
 QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandZijie(QString propertyName, QStringList userpIds);
 // `type`: 1 random model (templateId ""), 2 chosen model.
-QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandAli(QString templateId, QStringList userProductIds, qint64 type);
+QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandAli(QString templateId, QStringList userProductIds,
+                                                            qint64 type);
 // `query` is sent unchanged: podIds (cloud ids joined with ","), then brandId.
 QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandZeb(QueryParams query);
 QCoro::Task<ApiResponse<BaseResponse>> batchMangerZijieRandom(QStringList userpIds);
 // Draws a model from the zebyun model list; only the record's productIds (cloud ids) are read. Completes with
 // code -1 "获取随机参数失败" and sends nothing more when the list has no model to draw.
 QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandZebRandom(RequestBatchManager request);
-QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandBaidu(qint64 mbId, QStringList upIds, qint64 setUpType,
-                                                              QString model, qint64 modelLength, qint64 modelType);
+QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandBaidu(qint64 mbId, QStringList upIds,
+                                                              qint64 setUpType, QString model,
+                                                              qint64 modelLength, qint64 modelType);
 
 }  // namespace device_module

@@ -9,7 +9,9 @@ namespace device_module {
 
 namespace {
 
-Json texts(const QStringList& list) { return json_kind::value(std::optional<QStringList>(list)); }
+Json texts(const QStringList& list) {
+    return json_kind::value(std::optional<QStringList>(list));
+}
 
 QCoro::Task<ApiResponse<BaseResponse>> postBody(const char* path, Json body) {
     return endpoint_routine::api(HttpUtils::post(url(path), std::move(body)));
@@ -25,11 +27,13 @@ Json upgradeBody(const QStringList& ids, const std::optional<QString>& categoryI
 }  // namespace
 
 QCoro::Task<ApiResponse<NoticeListResponse>> noticeList(qint64 type) {
-    return endpoint_routine::api<NoticeListResponse>(HttpUtils::post(url("/api/userNotice/list"), Json{{"type", type}}));
+    return endpoint_routine::api<NoticeListResponse>(
+        HttpUtils::post(url("/api/userNotice/list"), Json{{"type", type}}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getAnnouncementDetail(QString id) {
-    return endpoint_routine::api(HttpUtils::get(url("/api/userNotice/getNotice"), {{QStringLiteral("id"), id}}));
+    return endpoint_routine::api(
+        HttpUtils::get(url("/api/userNotice/getNotice"), {{QStringLiteral("id"), id}}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getNoticeAllRead() {
@@ -56,7 +60,8 @@ QCoro::Task<ApiResponse<BaseResponse>> getDeviceUpgrade() {
     return postBody("/api/sys/upgrade/v2/checkUpgrade", Json::object());
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getDeviceUpgradeInfo(QStringList ids, std::optional<QString> categoryId) {
+QCoro::Task<ApiResponse<BaseResponse>> getDeviceUpgradeInfo(QStringList ids,
+                                                            std::optional<QString> categoryId) {
     return postBody("/api/sys/upgrade/v2/queryUpgradeConfigAppUsage", upgradeBody(ids, categoryId));
 }
 
@@ -65,7 +70,8 @@ QCoro::Task<ApiResponse<BaseResponse>> setDeviceUpgrade(QStringList ids, QString
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDeviceUpgradeHistory(qint64 pageNum, qint64 pageSize) {
-    return postBody("/api/sys/upgrade/v2/queryVeverAverorLog", Json{{"pageNum", pageNum}, {"pageSize", pageSize}});
+    return postBody("/api/sys/upgrade/v2/queryVeverAverorLog",
+                    Json{{"pageNum", pageNum}, {"pageSize", pageSize}});
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getAppInstallListTaskId(QStringList ids) {

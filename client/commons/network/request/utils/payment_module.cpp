@@ -8,7 +8,9 @@ namespace payment_module {
 
 namespace {
 
-QString url(const char* path) { return endpoint_routine::url(QString::fromLatin1(path)); }
+QString url(const char* path) {
+    return endpoint_routine::url(QString::fromLatin1(path));
+}
 
 // The codes of a renewal exchange as the service reads them: trimmed, one per line, each line ended.
 std::string renewCodesText(const QStringList& codes) {
@@ -26,15 +28,16 @@ QCoro::Task<ApiResponse<UserOrderResponse>> orderList() {
 
 QCoro::Task<ApiResponse<BaseResponse>> orderCancel(QString id) {
     if (id.isEmpty()) co_return endpoint_routine::refused(QStringLiteral("订单ID不能为空"));
-    if (id == QLatin1String(".") || id == QLatin1String("..")) co_return endpoint_routine::refused(QStringLiteral("订单ID无效"));
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        co_return endpoint_routine::refused(QStringLiteral("订单ID无效"));
     // Every byte outside the unreserved set is escaped ("/" included), so the id stays one segment.
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(id));
     co_return co_await endpoint_routine::api(HttpUtils::get(url("/api/order/cancel/") + segment));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getSvrOrderState(RequestOrderState request) {
-    return endpoint_routine::api(
-        HttpUtils::post(url("/api/paymentMethod/order/getOrderState"), std::nullopt, queryParams(request.toJson())));
+    return endpoint_routine::api(HttpUtils::post(url("/api/paymentMethod/order/getOrderState"), std::nullopt,
+                                                 queryParams(request.toJson())));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getSvrOrderState(QString orderNo) {
@@ -44,7 +47,8 @@ QCoro::Task<ApiResponse<BaseResponse>> getSvrOrderState(QString orderNo) {
 }
 
 QCoro::Task<ApiResponse<OrderSubmitResponse>> orderNewSubmit(RequestNewOrderCommit request) {
-    return endpoint_routine::api<OrderSubmitResponse>(HttpUtils::post(url("/api/v2/order/submitBuy"), request.toJson()));
+    return endpoint_routine::api<OrderSubmitResponse>(
+        HttpUtils::post(url("/api/v2/order/submitBuy"), request.toJson()));
 }
 
 QCoro::Task<ApiResponse<OrderSubmitResponse>> orderRenew(RequestOrderRenew request) {
@@ -63,7 +67,8 @@ QCoro::Task<ApiResponse<OrderStrResponse>> getSvrOrderStr(std::optional<QString>
     body["payType"] = payType;
     body["terminal"] = "pc_client";
     body["payScope"] = "scan";
-    return endpoint_routine::api<OrderStrResponse>(HttpUtils::post(url("/api/paymentMethod/getOrderStr"), body));
+    return endpoint_routine::api<OrderStrResponse>(
+        HttpUtils::post(url("/api/paymentMethod/getOrderStr"), body));
 }
 
 QCoro::Task<ApiResponse<OrderStrResponse>> orderStr(RequestOrderStr request) {
@@ -86,8 +91,9 @@ QCoro::Task<ApiResponse<BaseResponse>> exchangeList(QStringList productIds, QStr
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getExchangedRecord() {
-    return endpoint_routine::api(HttpUtils::get(url("/api/productCode/list"), {{QStringLiteral("pageNum"), QStringLiteral("1")},
-                                                                          {QStringLiteral("pageSize"), QStringLiteral("9999")}}));
+    return endpoint_routine::api(
+        HttpUtils::get(url("/api/productCode/list"), {{QStringLiteral("pageNum"), QStringLiteral("1")},
+                                                      {QStringLiteral("pageSize"), QStringLiteral("9999")}}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getExchangeDetails(QString batchOrdersNo) {
@@ -95,7 +101,8 @@ QCoro::Task<ApiResponse<BaseResponse>> getExchangeDetails(QString batchOrdersNo)
     body["batchOrdersNo"] = json_kind::toStd(batchOrdersNo);
     body["pageNum"] = 1;
     body["pageSize"] = 9999;
-    return endpoint_routine::api(HttpUtils::post(url("/api/productCode/exchangeRenewalRecordByBatchOrdersNo"), body));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/productCode/exchangeRenewalRecordByBatchOrdersNo"), body));
 }
 
 }  // namespace payment_module

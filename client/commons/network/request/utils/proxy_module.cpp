@@ -7,14 +7,20 @@ using json_kind::toStd;
 
 namespace {
 
-Json texts(const std::optional<QStringList>& list) { return json_kind::value(list); }
+Json texts(const std::optional<QStringList>& list) {
+    return json_kind::value(list);
+}
 
-bool isBlank(const std::optional<QStringList>& list) { return !list || list->isEmpty(); }
+bool isBlank(const std::optional<QStringList>& list) {
+    return !list || list->isEmpty();
+}
 
-QCoro::Task<ApiResponse<BaseResponse>> planPage(const char* path, qint64 pageNum, qint64 pageSize, const QString& planId) {
-    return endpoint_routine::api(HttpUtils::get(url(path), {{QStringLiteral("planId"), planId},
-                                                       {QStringLiteral("pageNum"), QString::number(pageNum)},
-                                                       {QStringLiteral("pageSize"), QString::number(pageSize)}}));
+QCoro::Task<ApiResponse<BaseResponse>> planPage(const char* path, qint64 pageNum, qint64 pageSize,
+                                                const QString& planId) {
+    return endpoint_routine::api(
+        HttpUtils::get(url(path), {{QStringLiteral("planId"), planId},
+                                   {QStringLiteral("pageNum"), QString::number(pageNum)},
+                                   {QStringLiteral("pageSize"), QString::number(pageSize)}}));
 }
 
 }  // namespace
@@ -51,10 +57,9 @@ Json DaemonPlanBody::toJson() const {
 
 namespace device_module {
 
-QCoro::Task<ApiResponse<BaseResponse>> getAgentServices(qint64 pageNum, qint64 pageSize,
-                                                        std::optional<QString> cloudPhoneId, std::optional<QString> host,
-                                                        std::optional<QString> name, std::optional<QString> remark,
-                                                        std::optional<Json> status) {
+QCoro::Task<ApiResponse<BaseResponse>> getAgentServices(
+    qint64 pageNum, qint64 pageSize, std::optional<QString> cloudPhoneId, std::optional<QString> host,
+    std::optional<QString> name, std::optional<QString> remark, std::optional<Json> status) {
     Json body = Json::object();
     body["pageNum"] = pageNum;
     body["pageSize"] = pageSize;
@@ -86,11 +91,13 @@ QCoro::Task<ApiResponse<BaseResponse>> getAgentServicesTypeDict() {
 QCoro::Task<ApiResponse<BaseResponse>> checkAgentServices(QList<ProxyEntry> entries) {
     Json body = Json::array();
     for (const ProxyEntry& entry : entries) body.push_back(entry.toJson());
-    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/batchCheckAddress"), std::move(body)));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/proxyServices/batchCheckAddress"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> saveAgentServices(Json entries) {
-    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/batchAddProxyServices"), std::move(entries)));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/proxyServices/batchAddProxyServices"), std::move(entries)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> setDevicesAgentServices(Json body) {
@@ -105,13 +112,15 @@ QCoro::Task<ApiResponse<BaseResponse>> removeDevicesAgentServices(std::optional<
     Json body = Json::object();
     body["proxyIds"] = texts(proxyIds);
     body["list"] = texts(list);
-    co_return co_await endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/delBindIp"), std::move(body)));
+    co_return co_await endpoint_routine::api(
+        HttpUtils::post(url("/api/proxyServices/delBindIp"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> removeAgentServices(QStringList proxyIds) {
     Json body = Json::object();
     body["proxyIds"] = texts(proxyIds);
-    return endpoint_routine::api(HttpUtils::post(url("/api/proxyServices/deleteBatchProxy"), std::move(body)));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/proxyServices/deleteBatchProxy"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> setAgentServiceRemark(QString proxyId, QString remark) {
@@ -141,12 +150,14 @@ QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanDevices(qint64 pageNum, qint
     return planPage("/api/guardPlan/getGuardPlanDevicePage", pageNum, pageSize, planId);
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogs(qint64 pageNum, qint64 pageSize, QString planId) {
+QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogs(qint64 pageNum, qint64 pageSize,
+                                                                  QString planId) {
     return planPage("/api/guardPlan/getGuardPlanLogPage", pageNum, pageSize, planId);
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogDetails(Json body) {
-    return endpoint_routine::api(HttpUtils::post(url("/api/guardPlan/getGuardPlanLogDetailList"), std::move(body)));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/guardPlan/getGuardPlanLogDetailList"), std::move(body)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deleteExecutionLogs(Json body) {

@@ -43,8 +43,8 @@ QCoro::Task<ApiResponse<BaseResponse>> saveAgentServices(Json entries);
 // `body`: {list: phone ids, proxyIds}.
 QCoro::Task<ApiResponse<BaseResponse>> setDevicesAgentServices(Json body);
 // Sends nothing when both lists are null or empty: error -1 "解绑代理和解绑设备不能为空".
-QCoro::Task<ApiResponse<BaseResponse>> removeDevicesAgentServices(std::optional<QStringList> list = std::nullopt,
-                                                                  std::optional<QStringList> proxyIds = std::nullopt);
+QCoro::Task<ApiResponse<BaseResponse>> removeDevicesAgentServices(
+    std::optional<QStringList> list = std::nullopt, std::optional<QStringList> proxyIds = std::nullopt);
 QCoro::Task<ApiResponse<BaseResponse>> removeAgentServices(QStringList proxyIds);
 // `remark` is trimmed by the caller.
 QCoro::Task<ApiResponse<BaseResponse>> setAgentServiceRemark(QString proxyId, QString remark);
@@ -57,7 +57,8 @@ QCoro::Task<ApiResponse<BaseResponse>> renameDaemonPlan(Json body);
 // `query`: {planId}.
 QCoro::Task<ApiResponse<BaseResponse>> removeDaemonPlan(QueryParams query);
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanDevices(qint64 pageNum, qint64 pageSize, QString planId);
-QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogs(qint64 pageNum, qint64 pageSize, QString planId);
+QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogs(qint64 pageNum, qint64 pageSize,
+                                                                  QString planId);
 // `body`: {logId, productCode (search text), operationType}.
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanExecutionLogDetails(Json body);
 // `body`: {guardPlanLogIds}.

@@ -10,8 +10,8 @@ QCoro::Task<ApiResponse<GoodsInfoResponse>> getPurchaseGoodsInfo() {
 }
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getBulkPurchaseGoodsInfo() {
-    return endpoint_routine::api<GoodsInfoResponse>(
-        HttpUtils::post(endpoint_routine::url(QStringLiteral("/api/discounts/queryDiscountsListV2")), Json::object()));
+    return endpoint_routine::api<GoodsInfoResponse>(HttpUtils::post(
+        endpoint_routine::url(QStringLiteral("/api/discounts/queryDiscountsListV2")), Json::object()));
 }
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getRenewGoodsInfo() {
@@ -20,8 +20,8 @@ QCoro::Task<ApiResponse<GoodsInfoResponse>> getRenewGoodsInfo() {
 }
 
 QCoro::Task<ApiResponse<GoodsInfoResponse>> getBulkRenewGoodsInfo() {
-    return endpoint_routine::api<GoodsInfoResponse>(
-        HttpUtils::post(endpoint_routine::url(QStringLiteral("/api/discounts/queryDiscountsList")), Json::object()));
+    return endpoint_routine::api<GoodsInfoResponse>(HttpUtils::post(
+        endpoint_routine::url(QStringLiteral("/api/discounts/queryDiscountsList")), Json::object()));
 }
 
 }  // namespace purchase_module

@@ -2,7 +2,9 @@
 
 namespace random_model {
 
-QString failureText() { return QStringLiteral("获取随机参数失败"); }
+QString failureText() {
+    return QStringLiteral("获取随机参数失败");
+}
 
 bool isOk(const Json& answer) {
     const Json* code = json_kind::find(answer, "code");

@@ -10,7 +10,9 @@ namespace user_module {
 
 namespace {
 
-QueryParam param(const char* key, std::optional<QString> value) { return {QString::fromLatin1(key), std::move(value)}; }
+QueryParam param(const char* key, std::optional<QString> value) {
+    return {QString::fromLatin1(key), std::move(value)};
+}
 
 Json body(std::initializer_list<std::pair<const char*, Json>> entries) {
     Json map = Json::object();
@@ -41,25 +43,30 @@ QCoro::Task<BaseResponse> smsLogin(QString account, QString code, int type) {
         return endpoint_routine::envelope(HttpUtils::post(
             url("/api/emailLogin"), body({{"mobile", toStd(account)}, {"code", toStd(code)}})));
     }
-    return endpoint_routine::envelope(postQuery("/api/smsLogin/v2", {param("mobile", account), param("code", code)}));
+    return endpoint_routine::envelope(
+        postQuery("/api/smsLogin/v2", {param("mobile", account), param("code", code)}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> register_(RequestRegister request) {
     return endpoint_routine::api(postQuery("/api/register/v2", queryParams(request.toJson())));
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> smsLoginCode(QString mobile, QString captchaCode, QString captchaToken) {
-    return endpoint_routine::api(HttpUtils::get(url("/api/public/sms/send/login/v4"),
-                                                _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+QCoro::Task<ApiResponse<BaseResponse>> smsLoginCode(QString mobile, QString captchaCode,
+                                                    QString captchaToken) {
+    return endpoint_routine::api(
+        HttpUtils::get(url("/api/public/sms/send/login/v4"),
+                       _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> refreshSmsCaptchaImage() {
     return endpoint_routine::api(HttpUtils::get(url("/api/sms/captchaImage")));
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getRegisterCode(QString mobile, QString captchaCode, QString captchaToken) {
-    return endpoint_routine::api(postQuery("/api/public/sms/send/registerV1",
-                                           _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+QCoro::Task<ApiResponse<BaseResponse>> getRegisterCode(QString mobile, QString captchaCode,
+                                                       QString captchaToken) {
+    return endpoint_routine::api(
+        postQuery("/api/public/sms/send/registerV1",
+                  _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> verification(int type, QString mobile, QString code) {
@@ -67,30 +74,35 @@ QCoro::Task<ApiResponse<BaseResponse>> verification(int type, QString mobile, QS
                                            {param("mobile", mobile), param("code", code)}));
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getVerificationCode(int type, QString captchaCode, QString captchaToken,
-                                                           std::optional<QString> email, QString mobile) {
+QCoro::Task<ApiResponse<BaseResponse>> getVerificationCode(int type, QString captchaCode,
+                                                           QString captchaToken, std::optional<QString> email,
+                                                           QString mobile) {
     if (type == 1) {
-        return endpoint_routine::api(
-            HttpUtils::get(url("/api/public/email/send/thirdLoginV1"),
-                           _withCaptcha({param("mobile", mobile), param("email", email)}, captchaToken, captchaCode)));
+        return endpoint_routine::api(HttpUtils::get(
+            url("/api/public/email/send/thirdLoginV1"),
+            _withCaptcha({param("mobile", mobile), param("email", email)}, captchaToken, captchaCode)));
     }
-    return endpoint_routine::api(HttpUtils::get(url("/api/public/mobile/newDeviceV1"),
-                                                _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+    return endpoint_routine::api(
+        HttpUtils::get(url("/api/public/mobile/newDeviceV1"),
+                       _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<BaseResponse> resetPsw(QString code, QString account, QString password, int type) {
-    return endpoint_routine::envelope(
-        HttpUtils::post(url(type == 1 ? "/api/user/email/reset/pwd" : "/api/user/recoverPwd"),
-                        body({{"mobile", toStd(account)}, {"code", toStd(code)}, {"password", toStd(password)}})));
+    return endpoint_routine::envelope(HttpUtils::post(
+        url(type == 1 ? "/api/user/email/reset/pwd" : "/api/user/recoverPwd"),
+        body({{"mobile", toStd(account)}, {"code", toStd(code)}, {"password", toStd(password)}})));
 }
 
 QCoro::Task<BaseResponse> getResetCode(QString mobile, QString captchaCode, QString captchaToken) {
-    return endpoint_routine::envelope(HttpUtils::get(url("/api/public/reset/pwd/codeV1"),
-                                                     _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+    return endpoint_routine::envelope(
+        HttpUtils::get(url("/api/public/reset/pwd/codeV1"),
+                       _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<BaseResponse> resetPw(RequestResetPw request, int type) {
-    if (type == 1) return endpoint_routine::envelope(HttpUtils::post(url("/api/user/email/update/pwd"), request.toJson()));
+    if (type == 1)
+        return endpoint_routine::envelope(
+            HttpUtils::post(url("/api/user/email/update/pwd"), request.toJson()));
     return endpoint_routine::envelope(postQuery("/api/user/resetPwd", queryParams(request.toJson())));
 }
 
@@ -100,8 +112,8 @@ QCoro::Task<BaseResponse> getForgetCode(int type, QString mobile, QString captch
         return endpoint_routine::envelope(
             HttpUtils::get(url("/api/update/pwd/email/codeV1"), _withCaptcha({}, captchaToken, captchaCode)));
     }
-    return endpoint_routine::envelope(
-        postQuery("/api/user/sms/send/resetV1", _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+    return endpoint_routine::envelope(postQuery(
+        "/api/user/sms/send/resetV1", _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> bindNewEmail(QString code, QString email, QString unbindCode) {
@@ -118,11 +130,13 @@ QCoro::Task<ApiResponse<BaseResponse>> getEmailBindCode(int type, QString captch
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> checkOldEmail(QString code) {
-    return endpoint_routine::api(HttpUtils::post(url("/api/user/email/unbind/check"), body({{"code", toStd(code)}})));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/user/email/unbind/check"), body({{"code", toStd(code)}})));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> removeTrustDevice(QString id) {
-    return endpoint_routine::api(HttpUtils::post(url("/api//user/login/device/remove"), body({{"id", toStd(id)}})));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api//user/login/device/remove"), body({{"id", toStd(id)}})));
 }
 
 QCoro::Task<BaseResponse> realNameAuth(QString realName, QString idCard) {
@@ -136,22 +150,25 @@ QCoro::Task<ApiResponse<BaseResponse>> modifySecurityCode(int codeType, QString 
         body({{"codeType", codeType}, {"securityCode", toStd(securityCode)}, {"code", toStd(code)}})));
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getMobileSecurityCode(int type, QString captchaCode, QString captchaToken) {
-    return endpoint_routine::api(HttpUtils::get(url(type == 1 ? "/api/email/securityCodeV1" : "/api/mobile/securityCodeV1"),
-                                                _withCaptcha({}, captchaToken, captchaCode)));
+QCoro::Task<ApiResponse<BaseResponse>> getMobileSecurityCode(int type, QString captchaCode,
+                                                             QString captchaToken) {
+    return endpoint_routine::api(
+        HttpUtils::get(url(type == 1 ? "/api/email/securityCodeV1" : "/api/mobile/securityCodeV1"),
+                       _withCaptcha({}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> setVerification(int secondVerifyStatus, QString code) {
-    return endpoint_routine::api(
-        HttpUtils::post(url("/api/user/second/verify/status"),
-                        body({{"secondVerifyStatus", secondVerifyStatus == 0 ? 0 : 1}, {"code", toStd(code)}})));
+    return endpoint_routine::api(HttpUtils::post(
+        url("/api/user/second/verify/status"),
+        body({{"secondVerifyStatus", secondVerifyStatus == 0 ? 0 : 1}, {"code", toStd(code)}})));
 }
 
-QCoro::Task<ApiResponse<BaseResponse>> getSetVerificationCode(int type, int secondVerifyStatus, QString captchaCode,
-                                                              QString captchaToken) {
+QCoro::Task<ApiResponse<BaseResponse>> getSetVerificationCode(int type, int secondVerifyStatus,
+                                                              QString captchaCode, QString captchaToken) {
     const bool close = secondVerifyStatus != 0;
-    const char* path = type == 1 ? (close ? "/api/email/second/verify/close/codeV1" : "/api/email/second/verify/open/codeV1")
-                                 : (close ? "/api/sms/second/verify/close/codeV1" : "/api/sms/second/verify/open/codeV1");
+    const char* path =
+        type == 1 ? (close ? "/api/email/second/verify/close/codeV1" : "/api/email/second/verify/open/codeV1")
+                  : (close ? "/api/sms/second/verify/close/codeV1" : "/api/sms/second/verify/open/codeV1");
     return endpoint_routine::api(HttpUtils::get(url(path), _withCaptcha({}, captchaToken, captchaCode)));
 }
 
@@ -164,20 +181,21 @@ QCoro::Task<ApiResponse<BaseResponse>> logout() {
 }
 
 QCoro::Task<ApiResponse<Json>> getUserClientList() {
-    return endpoint_routine::raw(HttpUtils::get(url("/api/user/login/device/page"),
-                                                {param("pageNum", QStringLiteral("1")), param("pageSize", QStringLiteral("10"))}));
+    return endpoint_routine::raw(
+        HttpUtils::get(url("/api/user/login/device/page"),
+                       {param("pageNum", QStringLiteral("1")), param("pageSize", QStringLiteral("10"))}));
 }
 
 QCoro::Task<ApiResponse<Json>> getClientLoginHistory(QString uldId) {
-    return endpoint_routine::raw(HttpUtils::get(
-        url("/api/user/login/device/detail/page"),
-        {param("uldId", uldId), param("pageNum", QStringLiteral("1")), param("pageSize", QStringLiteral("10"))}));
+    return endpoint_routine::raw(HttpUtils::get(url("/api/user/login/device/detail/page"),
+                                                {param("uldId", uldId), param("pageNum", QStringLiteral("1")),
+                                                 param("pageSize", QStringLiteral("10"))}));
 }
 
 QCoro::Task<ApiResponse<Json>> getLogEventsData(int pageNum, int pageSize, std::optional<QString> endTime,
-                                                std::optional<QString> ipAddr, std::optional<qint64> loginType,
-                                                std::optional<QString> mac, std::optional<QString> os,
-                                                std::optional<QString> startTime) {
+                                                std::optional<QString> ipAddr,
+                                                std::optional<qint64> loginType, std::optional<QString> mac,
+                                                std::optional<QString> os, std::optional<QString> startTime) {
     return endpoint_routine::raw(HttpUtils::get(
         url("/api/user/login/info/page"),
         {param("pageNum", QString::number(pageNum)), param("pageSize", QString::number(pageSize)),

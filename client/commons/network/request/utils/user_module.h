@@ -25,12 +25,15 @@ QCoro::Task<BaseResponse> login(RequestLogin request);
 QCoro::Task<BaseResponse> smsLogin(QString account, QString code, int type);
 // "register" is a C++ keyword.
 QCoro::Task<ApiResponse<BaseResponse>> register_(RequestRegister request);
-QCoro::Task<ApiResponse<BaseResponse>> smsLoginCode(QString mobile, QString captchaCode, QString captchaToken);
+QCoro::Task<ApiResponse<BaseResponse>> smsLoginCode(QString mobile, QString captchaCode,
+                                                    QString captchaToken);
 QCoro::Task<ApiResponse<BaseResponse>> refreshSmsCaptchaImage();
-QCoro::Task<ApiResponse<BaseResponse>> getRegisterCode(QString mobile, QString captchaCode, QString captchaToken);
+QCoro::Task<ApiResponse<BaseResponse>> getRegisterCode(QString mobile, QString captchaCode,
+                                                       QString captchaToken);
 QCoro::Task<ApiResponse<BaseResponse>> verification(int type, QString mobile, QString code);
-QCoro::Task<ApiResponse<BaseResponse>> getVerificationCode(int type, QString captchaCode, QString captchaToken,
-                                                           std::optional<QString> email, QString mobile);
+QCoro::Task<ApiResponse<BaseResponse>> getVerificationCode(int type, QString captchaCode,
+                                                           QString captchaToken, std::optional<QString> email,
+                                                           QString mobile);
 
 QCoro::Task<BaseResponse> resetPsw(QString code, QString account, QString password, int type);
 QCoro::Task<BaseResponse> getResetCode(QString mobile, QString captchaCode, QString captchaToken);
@@ -45,11 +48,12 @@ QCoro::Task<ApiResponse<BaseResponse>> checkOldEmail(QString code);
 QCoro::Task<ApiResponse<BaseResponse>> removeTrustDevice(QString id);
 QCoro::Task<BaseResponse> realNameAuth(QString realName, QString idCard);
 QCoro::Task<ApiResponse<BaseResponse>> modifySecurityCode(int codeType, QString code, QString securityCode);
-QCoro::Task<ApiResponse<BaseResponse>> getMobileSecurityCode(int type, QString captchaCode, QString captchaToken);
+QCoro::Task<ApiResponse<BaseResponse>> getMobileSecurityCode(int type, QString captchaCode,
+                                                             QString captchaToken);
 // Sends 0 for 0 and 1 for anything else.
 QCoro::Task<ApiResponse<BaseResponse>> setVerification(int secondVerifyStatus, QString code);
-QCoro::Task<ApiResponse<BaseResponse>> getSetVerificationCode(int type, int secondVerifyStatus, QString captchaCode,
-                                                              QString captchaToken);
+QCoro::Task<ApiResponse<BaseResponse>> getSetVerificationCode(int type, int secondVerifyStatus,
+                                                              QString captchaCode, QString captchaToken);
 
 // Throws when the answer is not a map or a field has another JSON kind.
 QCoro::Task<UserInfoResponse> userInfo();
@@ -59,9 +63,9 @@ QCoro::Task<ApiResponse<Json>> getUserClientList();
 QCoro::Task<ApiResponse<Json>> getClientLoginHistory(QString uldId);
 // The six filters are optional; an unset one is sent as a bare key.
 QCoro::Task<ApiResponse<Json>> getLogEventsData(int pageNum, int pageSize, std::optional<QString> endTime,
-                                                std::optional<QString> ipAddr, std::optional<qint64> loginType,
-                                                std::optional<QString> mac, std::optional<QString> os,
-                                                std::optional<QString> startTime);
+                                                std::optional<QString> ipAddr,
+                                                std::optional<qint64> loginType, std::optional<QString> mac,
+                                                std::optional<QString> os, std::optional<QString> startTime);
 // Throws when the answer is not a map.
 QCoro::Task<ApiResponse<BaseResponse>> getHelpContent();
 QCoro::Task<ApiResponse<PcUpgradeInfoResponse>> getPcUpgradeInfo();
