@@ -14,6 +14,7 @@ class StateContainer;
 class AppDatabase;
 class PersistentDataBox;
 class ControlDeviceDataModule;
+struct ClientIdentity;
 
 // Process-wide state, filled once by the start-up sequence and read everywhere.
 class Global {
@@ -29,6 +30,8 @@ class Global {
     static StateContainer* ref;
 
     static QCoro::Task<> initialize();
+    // What every request tells the service about this client, from the values above.
+    static ClientIdentity clientIdentity();
 
     // The directory of the running executable, with its trailing separator; every file of the client
     // that lies beside the executable is named relative to it.

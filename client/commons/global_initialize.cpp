@@ -8,6 +8,14 @@
 
 #include <QDesktopServices>
 
+ClientIdentity Global::clientIdentity() {
+    const auto text = [](const char* key) {
+        const auto value = deviceInfo.get(key);
+        return value && !value->is_null() ? json_kind::textOf(*value) : QString();
+    };
+    return {deviceId, channel, platform, text("Caption"), text("Version"), getVersionCode()};
+}
+
 QCoro::Task<> Global::initialize() {
     version = QStringLiteral(TLR_CLIENT_VERSION).section(QLatin1Char('+'), 0, 0);
 
@@ -25,6 +33,6 @@ QCoro::Task<> Global::initialize() {
     co_await PersistentDataBox::openForStartup();
 
     methods::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    Http::_instance();
+    Http::_instance().setClientIdentity(clientIdentity());
     co_await database().clearDevicesData();
 }
