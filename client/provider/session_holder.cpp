@@ -54,7 +54,8 @@ SessionHolder::SessionHolder(StateContainer& container) : container_(container) 
         const auto* session = container_.find<UserDataNotifier>();
         return session ? session->state().token.value_or(QString()) : QString();
     });
-    ended_ = transport.sessionEnded().plug([this](SessionNotice notice) { return sessionEnded(std::move(notice)); });
+    ended_ = transport.sessionEnded().plug(
+        [this](SessionNotice notice) { return sessionEnded(std::move(notice)); });
 }
 
 QCoro::Task<> SessionHolder::forceLogout() {
