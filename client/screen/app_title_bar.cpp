@@ -182,8 +182,7 @@ QCoro::Task<> AppTitleBar::openMessages() {
     auto& user = container_.get<UserDataNotifier>();
     QPointer<UserDataNotifier> session(&user);
     const auto answer = co_await device_module::noticeList(2);
-    if (answer.isCompleted() && answer.data->isSuccess() && answer.data->data && self &&
-        frame_seams::openMessageCenter()) {
+    if (answer.succeeded() && answer.data->data && self && frame_seams::openMessageCenter()) {
         auto shown = frame_seams::openMessageCenter()(*answer.data->data);
         co_await std::move(shown);
     }
