@@ -1,4 +1,5 @@
 #include "commons/widgets/data_table_sort.h"
+#include "commons/widgets/table_records.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,7 @@ class DataTableSortTest : public QObject {
     void sortComparison_data();
     void sortComparison();
     void sortOrderOfMixedColumn();
+    void rowsSortByTheColumnKey();
 };
 
 void DataTableSortTest::sortComparison_data() {
@@ -74,6 +76,43 @@ void DataTableSortTest::sortOrderOfMixedColumn() {
     };
     QCOMPARE(sorted(true), (QStringList{"9", "10", "2023-05-06 07:08:09", "", "<absent>"}));
     QCOMPARE(sorted(false), (QStringList{"", "<absent>", "2023-05-06 07:08:09", "10", "9"}));
+}
+
+void DataTableSortTest::rowsSortByTheColumnKey() {
+    const QList<TableColumnConfig> columns = {
+        {QStringLiteral("ip"), QStringLiteral("代理IP"), 160.0, TableColumnSize::medium, Qt::AlignCenter},
+        {QStringLiteral("expireTime"), QStringLiteral("到期时间"), std::nullopt, TableColumnSize::medium,
+         Qt::AlignLeft | Qt::AlignVCenter},
+    };
+    QVERIFY(!columns[0].sharesRemainingWidth());
+    QVERIFY(columns[1].sharesRemainingWidth());
+
+    const QList<QVariantMap> rows = {
+        {{"ip", "10.0.0.9"}, {"expireTime", "2024-05-01 10:00:00"}},
+        {{"ip", "10.0.0.10"}, {"expireTime", QVariant()}},
+        {{"ip", "10.0.0.2"}, {"expireTime", "2024-03-01 10:00:00"}},
+    };
+    // Pressing a header sorts the rows by the field its column names.
+    auto sortedBy = [&](const TableColumnConfig& column, bool ascending) {
+        QList<QVariantMap> sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const QVariantMap& a, const QVariantMap& b) {
+            return data_table_sort::compareTableSortValues(a.value(column.key), b.value(column.key),
+                                                           ascending) < 0;
+        });
+        QStringList ips;
+        for (const QVariantMap& row : sorted) ips << row.value(QStringLiteral("ip")).toString();
+        return ips;
+    };
+    QCOMPARE(sortedBy(columns[1], true), (QStringList{"10.0.0.2", "10.0.0.9", "10.0.0.10"}));
+    QCOMPARE(sortedBy(columns[1], false), (QStringList{"10.0.0.10", "10.0.0.9", "10.0.0.2"}));
+    QCOMPARE(sortedBy(columns[0], true), (QStringList{"10.0.0.10", "10.0.0.2", "10.0.0.9"}));  // as texts
+
+    // A tab's page is the caller's widget; the record does not keep a deleted page alive.
+    auto* page = new QWidget;
+    const TabPage tab{QStringLiteral("创建应用守护"), page};
+    QCOMPARE(tab.page.data(), page);
+    delete page;
+    QVERIFY(!tab.page);
 }
 
 QTEST_MAIN(DataTableSortTest)
