@@ -15,6 +15,7 @@ class DesktopMenuTest : public QObject {
     void contextEntryLook_data();
     void contextEntryLook();
     void contextContainerAndSeparator();
+    void separatorLineKeepsItsMargins();
     void contextMenuEntriesAndDeferred();
     void separatorGivesMenuTheFocus_data();
     void separatorGivesMenuTheFocus();
@@ -56,9 +57,10 @@ void DesktopMenuTest::contextContainerAndSeparator() {
     QCOMPARE(LumoDesktopMenuWidgetBuilder::containerLook(1).outerRadius, 7.0);
     QCOMPARE(LumoDesktopMenuWidgetBuilder::separatorMargins(false), QMargins(10, 5, 10, 6));
     QCOMPARE(LumoDesktopMenuWidgetBuilder::separatorMargins(true), QMargins(32, 5, 10, 6));
-    const auto& theme = LumoDesktopMenuTheme::themeForBrightness(LumoBrightness::dark);
-    QCOMPARE(theme.outerFill.rgba(), 0x33000000u);
-    QCOMPARE(theme.separatorColor.rgba(), 0xFFE0E0E0u);
+    // There is one look whatever the brightness.
+    const auto& dark = LumoDesktopMenuTheme::themeForBrightness(LumoBrightness::dark);
+    const auto& light = LumoDesktopMenuTheme::themeForBrightness(LumoBrightness::light);
+    QCOMPARE(&dark, &light);
 
     const auto deferred = LumoDesktopMenuWidgetBuilder::entryParts(LumoContextMenuEntry::deferred({}), false);
     QVERIFY(deferred.spinner);
@@ -69,6 +71,34 @@ void DesktopMenuTest::contextContainerAndSeparator() {
         true);
     QVERIFY(sub.chevron && sub.checkSlot && !sub.spinner);
     QCOMPARE(sub.label, QStringLiteral("分组"));
+}
+
+void DesktopMenuTest::separatorLineKeepsItsMargins() {
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const LumoDesktopMenuWidgetBuilder builder(450);
+    std::unique_ptr<QMenu> menu(builder.buildMenu(
+        {LumoContextMenuEntry::action(QStringLiteral("重启云机"), {}), LumoContextMenuEntry::separator(),
+         LumoContextMenuEntry::action(QStringLiteral("修改名称"), {})},
+        &host));
+    menu->popup(host.mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(menu->isVisible());
+    const QImage image = menu->grab().toImage();
+    const QRect row = menu->actionGeometry(menu->actions().at(1));
+    const QMargins margins = LumoDesktopMenuWidgetBuilder::separatorMargins(false);
+    const auto& theme = builder.theme();
+    // One line in the separator colour, its margins inside the entries' 4-px side space, on the menu's fill.
+    const int y = row.top() + margins.top();
+    const int from = row.left() + 4 + margins.left(), to = row.right() - 4 - margins.right();
+    for (int x = from; x <= to; ++x) QCOMPARE(image.pixelColor(x, y), theme.separatorColor);
+    QCOMPARE(image.pixelColor(from - 1, y), theme.innerFill);
+    QCOMPARE(image.pixelColor(to + 1, y), theme.innerFill);
+    QCOMPARE(image.pixelColor(from, y - 1), theme.innerFill);
+    QCOMPARE(image.pixelColor(from, y + 1), theme.innerFill);
+    QCOMPARE(row.height(), margins.top() + 1 + margins.bottom());
+    menu->close();
 }
 
 void DesktopMenuTest::contextMenuEntriesAndDeferred() {

@@ -67,17 +67,15 @@ void SelectionControlsTest::switchReportsOppositeOfOwnerValue_data() {
     QTest::addColumn<Opt>("value");
     QTest::addColumn<bool>("reported");
     QTest::addColumn<bool>("thumbRight");
-    QTest::addColumn<QRgb>("track");
-    QTest::newRow("absent") << Opt() << true << false << QRgb(0xFFDEDEDE);
-    QTest::newRow("off") << Opt(false) << true << false << QRgb(0xFFDEDEDE);
-    QTest::newRow("on") << Opt(true) << false << true << QRgb(0xFF266EFE);
+    QTest::newRow("absent") << Opt() << true << false;
+    QTest::newRow("off") << Opt(false) << true << false;
+    QTest::newRow("on") << Opt(true) << false << true;
 }
 
 void SelectionControlsTest::switchReportsOppositeOfOwnerValue() {
     QFETCH(Opt, value);
     QFETCH(bool, reported);
     QFETCH(bool, thumbRight);
-    QFETCH(QRgb, track);
     LumoSwitch sw(value, QStringLiteral("同步操作"));
     sw.resize(sw.sizeHint());
     QSignalSpy spy(&sw, &LumoSwitch::changed);
@@ -90,7 +88,13 @@ void SelectionControlsTest::switchReportsOppositeOfOwnerValue() {
     QCOMPARE(sw.thumbRect().right() > sw.trackRect().center().x(), thumbRight);
     const QPoint trackEdge = QPoint(int(sw.trackRect().center().x()), int(sw.trackRect().top()) + 1) +
                              QPoint(thumbRight ? -8 : 8, 0);
-    QCOMPARE(pixelAt(&sw, trackEdge).rgba(), track);
+    // The switch shares its on and off colours with the check box: the fill of a ticked box, the
+    // outline of an unticked one.
+    LumoCheckbox ticked(true, QStringLiteral("a")), unticked(false, QStringLiteral("b"));
+    for (auto* b : {&ticked, &unticked}) b->resize(b->sizeHint());
+    const QColor on = pixelAt(&ticked, ticked.boxRect().center() + QPoint(0, -6));
+    const QColor off = pixelAt(&unticked, QPoint(unticked.boxRect().left(), unticked.boxRect().center().y()));
+    QCOMPARE(pixelAt(&sw, trackEdge), thumbRight ? on : off);
     sw.setValue(!value.value_or(false));
     QCOMPARE(sw.thumbRect().right() > sw.trackRect().center().x(), !thumbRight);
 }
