@@ -3,12 +3,12 @@
 #include "commons/async/hi_defend.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/close_window_button.h"
-#include "screen/frame_colors.h"
 #include "screen/frame_seams.h"
 
 #include <QComboBox>
@@ -32,7 +32,7 @@ QToolButton* windowButton(const QString& icon, QWidget* parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                     "QToolButton:hover { background: %1; }")
-                         .arg(frame_colors::hover.name()));
+                         .arg(lumo_palette::highlight.name()));
     return b;
 }
 
@@ -61,7 +61,7 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#appTitleBar { background: %1; } QLabel { color: %2; font-size: 13px; }")
-                      .arg(frame_colors::titleBarBackground.name(), frame_colors::titleBarText.name()));
+                      .arg(lumo_palette::titleBarBackground.name(), lumo_palette::titleBarText.name()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 0, 0);

@@ -4,10 +4,10 @@
 #include "commons/global.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
+#include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "screen/close_window_dialog.h"
-#include "screen/frame_colors.h"
 
 MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* parent)
     : QToolButton(parent), container_(container) {
@@ -17,9 +17,9 @@ MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* p
     setFixedSize(40, 40);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       "QToolButton:hover { background: #E81123; }"));
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                 "QToolButton:hover { background: %1; }")
+                      .arg(lumo_palette::closeWindowHover.name()));
     connect(this, &QToolButton::clicked, this, [this] { HiDefend::spawn(decide()); });
 }
 

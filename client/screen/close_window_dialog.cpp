@@ -73,14 +73,23 @@ void CloseWindowDialog::confirm() {
     LumoDialog::dismiss(QString::fromLatin1(kTag), setting("quitOnClose") ? 0 : 1);
 }
 
+LumoDialogBox::Options CloseWindowDialog::frameOptions() {
+    LumoDialogBox::Options options;
+    options.title = QStringLiteral("请选择退出选项");
+    options.width = 400;
+    options.height = 200;
+    options.headerColor = lumo_palette::accent;
+    options.borderColor = lumo_palette::white;
+    options.titleColor = lumo_palette::white;
+    options.closeIconColor = lumo_palette::white;
+    return options;
+}
+
 QCoro::Task<std::optional<int>> CloseWindowDialog::show(StateContainer& container) {
     const QString tag = QString::fromLatin1(kTag);
     // Built outside the co_await: GCC 12 mishandles temporaries inside its operand.
     LumoDialog::Builder builder = [&container, tag] {
-        LumoDialogBox::Options options;
-        options.title = QStringLiteral("请选择退出选项");
-        options.width = 400;
-        options.height = 200;
+        LumoDialogBox::Options options = frameOptions();
         options.onClose = [tag] { LumoDialog::dismiss(tag); };
         return new LumoDialogBox(options, new CloseWindowDialog(container));
     };
