@@ -30,5 +30,5 @@ class HomeScreen : public QWidget {
     HomeLeftBar* leftBar_ = nullptr;
     AppTitleBar* titleBar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    std::array<QWidget*, 6> pages_{};
+    std::array<QWidget*, kHomePageCount> pages_{};
 };
