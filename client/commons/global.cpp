@@ -6,6 +6,7 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
 #include "commons/network/request/http.h"
+#include "commons/settings.h"
 #include "database/app_database.h"
 
 #include <QCoreApplication>
@@ -137,8 +138,8 @@ AppDatabase& Global::database() {
 }
 
 void Global::writeResolutionRadio(int index, int width, int height, int flag) {
-    setPersistentData(QStringLiteral("resolutionRadio"),
-                      QStringLiteral("%1|%2|%3|%4").arg(index).arg(width).arg(height).arg(flag));
+    settings::set(settings::resolutionRadio,
+                  QStringLiteral("%1|%2|%3|%4").arg(index).arg(width).arg(height).arg(flag));
 }
 
 void Global::adoptContainer(StateContainer& container) {
