@@ -33,7 +33,7 @@ inline constexpr Field<QString> zoomLevel{"zoomLevel"};
 // Control-window size as "index|width|height|flag"; written through Global::writeResolutionRadio.
 inline constexpr Field<QString> resolutionRadio{"resolutionRadio"};
 inline constexpr Field<qint64> videoLevel{"videoLevel"};
-// 1 for the higher preview quality, otherwise 0; any other number is stored as 0.
+// Stored as 1 or 0: any number but 1 is stored as 0.
 inline constexpr Field<qint64> previewVideoQuality{"previewVideoQuality"};
 // Account to session token (to remembered password), unprotected, newest last.
 inline constexpr Field<AccountTexts> loginList{"loginList"};
