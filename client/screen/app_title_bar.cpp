@@ -108,8 +108,8 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
 
     connect(lines_, &QComboBox::activated, this, [this](int index) {
         if (updatingLines_ || index < 0) return;
-        const QString code = lines_->itemData(index).toString();
-        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(code));
+        const auto line = SupplierLine(lines_->itemData(index).toInt());
+        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(line));
     });
     connect(&container_.get<DeviceDataNotifier>(), &NotifierBase::changed, this, [this] { refreshLines(); });
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, [this] { refreshUser(); });
@@ -124,7 +124,7 @@ void AppTitleBar::refreshLines() {
     lines_->clear();
     int selected = -1;
     for (const SupplierItem& line : s.supplierCodes) {
-        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), line.code);
+        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), int(line.code));
         if (s.supplierCode && line.code == *s.supplierCode) selected = lines_->count() - 1;
     }
     lines_->setCurrentIndex(selected);
@@ -170,7 +170,7 @@ bool AppTitleBar::messageButtonVisible() const {
 
 void AppTitleBar::pressUserChip() {
     if (container_.get<UserDataNotifier>().state().isLoggedIn()) {
-        container_.get<HomePageNotifier>().switchActivePage(4);
+        container_.get<HomePageNotifier>().switchActivePage(HomePage::userCenter);
     } else if (frame_seams::openLoginDialog()) {
         frame_seams::openLoginDialog()();
     }

@@ -103,12 +103,12 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     refresh();
 }
 
-qint64 HomeLeftBar::pageOf(int index) const {
-    return tabs_.at(index).page.value_or(index);
+HomePage HomeLeftBar::pageOf(int index) const {
+    return tabs_.at(index).page;
 }
 
 void HomeLeftBar::pressTab(int index) {
-    const qint64 page = pageOf(index);
+    const HomePage page = pageOf(index);
     auto& pages = container_.get<HomePageNotifier>();
     if (page == pages.state().activePage) return;
     if (!container_.get<UserDataNotifier>().state().isLoggedIn()) {
@@ -116,6 +116,6 @@ void HomeLeftBar::pressTab(int index) {
         return;
     }
     pages.switchActivePage(page);
-    if (page == 2 && frame_seams::switchPurchaseSubPage())
+    if (page == HomePage::purchase && frame_seams::switchPurchaseSubPage())
         HiDefend::spawn(frame_seams::switchPurchaseSubPage()(QStringLiteral("purchase")));
 }
