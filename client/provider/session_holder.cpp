@@ -3,6 +3,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/network/request/http.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/global_data_notifier.h"
@@ -18,8 +19,7 @@ namespace {
 std::optional<QString> accountToForget(StateContainer& container) {
     const UserDataState& session = container.get<UserDataNotifier>().state();
     if (session.data) return session.data->mobile;
-    const QVariant active = Global::getPersistentData(QStringLiteral("activeUser"));
-    return active.isValid() && !active.isNull() ? std::optional<QString>(active.toString()) : std::nullopt;
+    return settings::activeUser();
 }
 
 // Without a state container only the overlay and the login dialog remain.
@@ -27,10 +27,11 @@ QCoro::Task<> signOut(StateContainer* container) {
     LumoDialog::showLoading(QStringLiteral("正在清理数据..."));
     try {
         if (container) {
-            const auto account = accountToForget(*container);
-            container->get<GlobalDataNotifier>().setPersistentData(
-                QStringLiteral("userToken"),
-                QVariantMap{{QStringLiteral("user"), account ? QVariant(*account) : QVariant()}});
+            // Without an account there is no token to drop.
+            if (const auto account = accountToForget(*container)) {
+                container->get<GlobalDataNotifier>().update(
+                    [&] { return settings::dropUserToken(*account); });
+            }
             co_await container->get<UserDataNotifier>().switchUser();
         }
     } catch (...) {

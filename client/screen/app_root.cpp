@@ -36,7 +36,6 @@ AppRoot::~AppRoot() {
     SystemTrayManager::instance().setMainWindow(nullptr);
     sessionNotices_.reset();
     window_.reset();
-    if (Global::ref == &container_) Global::ref = nullptr;
 }
 
 void AppRoot::onMainWindowReady() {

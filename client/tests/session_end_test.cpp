@@ -99,7 +99,7 @@ class SessionEndTest : public QObject {
             return standin::ok(Json{{"echo", true}});
         });
         settings_ = PersistentDataBox::open(QStringLiteral("cache"), settingsDir_.path());
-        Global::persistentDataBox = settings_.get();
+        Global::Testing::setPersistentDataBox(settings_.get());
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"),
                                   new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
         frame_seams::openLoginDialog() = [this] {
@@ -120,7 +120,7 @@ class SessionEndTest : public QObject {
 
     void cleanupTestCase() {
         frame_seams::openLoginDialog() = nullptr;
-        Global::persistentDataBox = nullptr;
+        Global::Testing::setPersistentDataBox(nullptr);
     }
 
     void init() {
@@ -131,7 +131,7 @@ class SessionEndTest : public QObject {
         LumoDialog::setHost(host.get());
         host_ = std::move(host);
         container_ = std::make_unique<StateContainer>();
-        Global::ref = container_.get();
+        Global::Testing::setRef(container_.get());
         notices_ = holder().showNotice().plug(&session_notices::show);
         signIn();
         events_.clear();
@@ -140,7 +140,7 @@ class SessionEndTest : public QObject {
 
     void cleanup() {
         notices_.reset();
-        Global::ref = nullptr;
+        Global::Testing::setRef(nullptr);
         container_.reset();
         LumoDialog::setHost(nullptr);
         host_.reset();
@@ -154,7 +154,7 @@ class SessionEndTest : public QObject {
         QCOMPARE(*server_.recorder().last()->header("authorization"), std::string());
         signIn();
         container_.reset();  // the holder goes with its container, and its token with it
-        Global::ref = nullptr;
+        Global::Testing::setRef(nullptr);
         get(api("/api/test/echo"));
         QCOMPARE(*server_.recorder().last()->header("authorization"), std::string());
     }
