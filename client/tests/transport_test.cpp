@@ -713,6 +713,46 @@ class TransportTest : public QObject {
         QCOMPARE(ServiceAddresses::current(), before);
     }
 
+    void pageFetchesShareTheTransportsRules_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("status");      // 0: no answer
+        QTest::addColumn<QString>("result");  // the body, or the failure's text
+
+        QTest::newRow("page") << "page" << 200 << QStringLiteral("<p>云</p>");
+        QTest::newRow("missing page, status kept") << "missing" << 404 << QStringLiteral("nope");
+        QTest::newRow("http to another machine refused unsent")
+            << "remote" << 0 << QStringLiteral("(7)网络异常");
+        QTest::newRow("silent server times out") << "silent" << 0 << QStringLiteral("(2)响应超时");
+    }
+
+    void pageFetchesShareTheTransportsRules() {
+        QFETCH(QString, setup);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        ScopedTimings<TransportTimings> timings({0, setup == "silent" ? 50 : 0});
+        standin::ServiceStandin silent;
+        silent.start();
+        QUrl url(api("/api/test/page"));
+        if (setup == "page") server_.script("/api/test/page", ScriptedAnswer::raw("<p>云</p>", "text/html"));
+        if (setup == "missing") server_.script("/api/test/page", ScriptedAnswer::httpStatus(404, "nope"));
+        if (setup == "remote") url = QUrl(QStringLiteral("http://192.0.2.1/page"));
+        if (setup == "silent") {
+            url = QUrl(QString::fromStdString(silent.baseUrl()) + QStringLiteral("/page"));
+            silent.script("/page", ScriptedAnswer::delayed(std::chrono::minutes(5)), Times::Sticky);
+        }
+        server_.recorder().clear();
+        try {
+            const FetchedBody page = test_support::runTask(Http::_instance().fetch(url));
+            QCOMPARE(page.status, status);
+            QCOMPARE(QString::fromUtf8(page.body), result);
+            // A page is not the service: none of its headers, no token.
+            QVERIFY(!server_.recorder().last()->header("authorization"));
+        } catch (const HttpFailure& failure) {
+            QCOMPARE(status, 0);
+            QCOMPARE(failure.appException().toString(), result);
+        }
+    }
+
     void compiledInDefaultIsTheLocalStandIn() {
         QCOMPARE(ServiceAddresses::compiledDefaults().apiHost, QStringLiteral("http://127.0.0.1:18620"));
     }
