@@ -119,6 +119,11 @@ class ConvertingReader {
     void integer(const char* key, std::optional<qint64>& field) {
         field = integerOf(json_kind::find(object_, key));
     }
+    // The value as received, null included; none only when the key is missing.
+    void asSent(const char* key, std::optional<Json>& field) {
+        const auto it = object_.find(key);
+        field = it != object_.end() ? std::optional<Json>(*it) : std::nullopt;
+    }
 
     static std::optional<qint64> integerOf(const Json* value);
 
@@ -152,6 +157,7 @@ class Writer {
     void flag(const char* key, bool field) { out[key] = field ? 1 : 0; }
     void money(const char* key, const std::optional<Money>& field) { out[key] = toJson(field); }
     void any(const char* key, const std::optional<Json>& field) { out[key] = field ? *field : Json(); }
+    void asSent(const char* key, const std::optional<Json>& field) { any(key, field); }
     void textList(const char* key, const std::optional<QStringList>& field) {
         out[key] = json_kind::value(field);
     }
