@@ -1,6 +1,5 @@
 #pragma once
 
-#include "commons/json/query_string.h"
 #include "commons/network/model/record_io.h"
 
 #include <QStringList>
@@ -12,9 +11,12 @@ struct RequestUserCloudFile {
     std::optional<QString> bdyCode;
     std::optional<QString> fileType;
 
-    QueryParams toQuery() const {
-        return {{QStringLiteral("bdyCode"), bdyCode}, {QStringLiteral("fileType"), fileType}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("bdyCode", r.bdyCode);
+        io.text("fileType", r.fileType);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // The existence test: the file's MD5 and the name it is stored under (MD5, ".", lower-case suffix).
@@ -22,9 +24,12 @@ struct RequestCloudFileExists {
     QString fileMd5;
     QString fileName;
 
-    QueryParams toQuery() const {
-        return {{QStringLiteral("fileMd5"), fileMd5}, {QStringLiteral("fileName"), fileName}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("fileMd5", r.fileMd5);
+        io.text("fileName", r.fileName);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // A file added to the user's disk.
