@@ -1,5 +1,7 @@
 #include "provider/device_data_notifier.h"
 
+#include <QPointer>
+
 const QList<SupplierItem>& supplierList() {
     static const QList<SupplierItem> lines = {
         {QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0},
@@ -11,11 +13,6 @@ const QList<SupplierItem>& supplierList() {
     return lines;
 }
 
-std::function<QCoro::Task<>(DeviceDataNotifier&, QString)>& DeviceDataNotifier::lineSwitcher() {
-    static std::function<QCoro::Task<>(DeviceDataNotifier&, QString)> switcher;
-    return switcher;
-}
-
 void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<QString> active) {
     DeviceDataState next = state();
     next.supplierCodes = std::move(lines);
@@ -25,7 +22,14 @@ void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<QStri
 
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<QString> supplierCode, std::optional<QString>) {
     if (!supplierCode || supplierCode == state().supplierCode) co_return;
-    if (lineSwitcher()) co_await lineSwitcher()(*this, *supplierCode);
+    if (!lineSwitcher_.isPlugged()) {
+        lineSwitcher_(*this, *supplierCode);    // logs that nothing was done
+        setState(state(), /*republish=*/true);  // a selector showing the choice goes back
+        co_return;
+    }
+    QPointer<DeviceDataNotifier> self(this);
+    co_await lineSwitcher_(*this, *supplierCode);
+    if (!self) co_return;
     DeviceDataState next = state();
     next.supplierCode = supplierCode;
     setState(std::move(next));

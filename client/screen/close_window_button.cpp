@@ -6,6 +6,7 @@
 #include "commons/system_tray_manager.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
+#include "provider/frame_plugs.h"
 #include "screen/close_window_dialog.h"
 #include "screen/frame_colors.h"
 
@@ -20,12 +21,7 @@ MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* p
     setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; }"
                        "QToolButton:hover { background: #E81123; }"));
-    connect(this, &QToolButton::clicked, this, [this] { HiDefend::spawn(decide()); });
-}
-
-std::function<void(bool)>& MyCloseWindowsButton::setSyncOperation() {
-    static std::function<void(bool)> f;
-    return f;
+    connect(this, &QToolButton::clicked, this, [this] { spawn(this, decide()); });
 }
 
 QCoro::Task<> MyCloseWindowsButton::decide() {
@@ -43,9 +39,9 @@ QCoro::Task<> MyCloseWindowsButton::decide() {
         co_return;
     }
     if (quitOnClose) {
-        const auto* devices = Global::ref ? Global::ref->find<DeviceDataNotifier>() : nullptr;
-        if (devices && devices->state().supplierCode == QStringLiteral("zijieyun") && setSyncOperation())
-            setSyncOperation()(false);
+        const auto* devices = container_.find<DeviceDataNotifier>();
+        if (devices && devices->state().supplierCode == QStringLiteral("zijieyun"))
+            container_.get<FramePlugs>().setSyncOperation(false);
         if (mainWindow) mainWindow->close();
         co_return;
     }

@@ -1,30 +1,16 @@
 #include "screen/frame_seams.h"
 
+#include "commons/global.h"
+#include "commons/state/state_container.h"
+#include "provider/frame_plugs.h"
+
 namespace frame_seams {
 
-std::function<void()>& openLoginDialog() {
-    static std::function<void()> f;
-    return f;
-}
-
-std::function<QCoro::Task<>(QList<NoticeData>)>& openMessageCenter() {
-    static std::function<QCoro::Task<>(QList<NoticeData>)> f;
-    return f;
-}
-
-std::function<QCoro::Task<>(QString)>& switchPurchaseSubPage() {
-    static std::function<QCoro::Task<>(QString)> f;
-    return f;
-}
-
-std::array<PageBuilder, 6>& pageBuilders() {
-    static std::array<PageBuilder, 6> builders;
-    return builders;
-}
-
-std::function<QCoro::Task<>()>& startupCheck() {
-    static std::function<QCoro::Task<>()> f;
-    return f;
+std::function<void()> openLoginDialog() {
+    StateContainer* ref = Global::ref;
+    FramePlugs* plugs = ref ? ref->find<FramePlugs>() : nullptr;
+    if (!plugs || !plugs->openLoginDialog.isPlugged()) return {};
+    return [plugs] { plugs->openLoginDialog(); };
 }
 
 }  // namespace frame_seams

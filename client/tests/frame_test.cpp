@@ -10,13 +10,13 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
+#include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "routes/route_manager.h"
 #include "screen/app_title_bar.h"
 #include "screen/close_window_button.h"
 #include "screen/close_window_dialog.h"
-#include "screen/frame_seams.h"
 #include "screen/left_bar.h"
 #include "support/test_support.h"
 
@@ -95,6 +95,8 @@ struct CloseBench : QObject {
     QWidget window;
     MyCloseWindowsButton* button = nullptr;
     QStringList events;
+    Registration sync = container.get<FramePlugs>().setSyncOperation.plug(
+        [this](bool on) { events << (on ? "sync on" : "sync off"); });
 
     CloseBench() {
         test_support::runTask(PersistentDataBox::openForStartup());
@@ -107,12 +109,8 @@ struct CloseBench : QObject {
         window.show();
         LumoDialog::setHost(&window);
         SystemTrayManager::instance().setMainWindow(&window);
-        MyCloseWindowsButton::setSyncOperation() = [this](bool on) {
-            events << (on ? "sync on" : "sync off");
-        };
     }
     ~CloseBench() override {
-        MyCloseWindowsButton::setSyncOperation() = nullptr;
         SystemTrayManager::instance().setMainWindow(nullptr);
         LumoDialog::setHost(nullptr);
         Global::ref = nullptr;
@@ -149,11 +147,6 @@ class FrameTest : public QObject {
     void init() {
         loginOpened_ = 0;
         purchasePages_.clear();
-        frame_seams::openLoginDialog() = [this] { ++loginOpened_; };
-        frame_seams::switchPurchaseSubPage() = [this](QString page) -> QCoro::Task<> {
-            purchasePages_ << page;
-            co_return;
-        };
     }
 
     void exceptionFromAButtonHandlerIsLoggedOnce() {
@@ -214,8 +207,8 @@ class FrameTest : public QObject {
     void switchingPagesClearsTheCloudSelectionAndRepublishes() {
         StateContainer container;
         int cleared = 0;
-        HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
         auto& pages = container.get<HomePageNotifier>();
+        const Registration clear = pages.clearCloudSelection().plug([&] { ++cleared; });
         QSignalSpy spy(&pages, &NotifierBase::changed);
         pages.switchActivePage(1);
         pages.switchActivePage(1);
@@ -224,7 +217,6 @@ class FrameTest : public QObject {
         pages.switchActivePage(3);
         QCOMPARE(cleared, 2);
         QCOMPARE(pages.state().activePage, 3);
-        HomePageNotifier::clearCloudSelection() = nullptr;
     }
 
     void sessionStateRules() {
@@ -248,6 +240,7 @@ class FrameTest : public QObject {
 
     void leftBarSignedOut() {
         StateContainer container;
+        const auto plugged = plugFrame(container);
         HomeLeftBar bar(container, tabs());
         bar.pressTab(2);
         QCOMPARE(loginOpened_, 1);
@@ -268,6 +261,7 @@ class FrameTest : public QObject {
         QFETCH(int, tab);
         QFETCH(qint64, page);
         StateContainer container;
+        const auto plugged = plugFrame(container);
         container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
         HomeLeftBar bar(container, tabs());
         bar.pressTab(tab);
@@ -280,12 +274,12 @@ class FrameTest : public QObject {
         StateContainer container;
         container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
         int cleared = 0;
-        HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
+        const Registration clear =
+            container.get<HomePageNotifier>().clearCloudSelection().plug([&] { ++cleared; });
         HomeLeftBar bar(container, tabs());
         bar.pressTab(1);
         bar.pressTab(1);
         QCOMPARE(cleared, 1);
-        HomePageNotifier::clearCloudSelection() = nullptr;
     }
 
     void titleBarTexts() {
@@ -439,6 +433,18 @@ class FrameTest : public QObject {
     }
 
   private:
+    // The login dialog and the shop's sub-pages of this container, recorded.
+    std::vector<Registration> plugFrame(StateContainer& container) {
+        auto& plugs = container.get<FramePlugs>();
+        std::vector<Registration> handles;
+        handles.push_back(plugs.openLoginDialog.plug([this] { ++loginOpened_; }));
+        handles.push_back(plugs.switchPurchaseSubPage.plug([this](QString page) -> QCoro::Task<> {
+            purchasePages_ << page;
+            co_return;
+        }));
+        return handles;
+    }
+
     static QList<LeftBarTab> tabs() {
         return {{"assets/svg/ic_devices.svg", "设备", std::nullopt},
                 {"assets/svg/ic_uploads.svg", "云盘", std::nullopt},

@@ -12,8 +12,8 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
-#include "screen/frame_seams.h"
 #include "support/test_support.h"
 
 #include "native_host_standin.h"
@@ -94,6 +94,8 @@ class TransportTest : public QObject {
     std::unique_ptr<QWidget> host_;
     QStringList events_;
     bool holdSignOut_ = false;
+    Registration loginDialog_;
+    Registration switchUserStep_;
 
     QString api(const char* path) const { return ServiceAddresses::api(QString::fromUtf8(path)); }
     UserDataNotifier& session() { return container_.get<UserDataNotifier>(); }
@@ -107,6 +109,16 @@ class TransportTest : public QObject {
             QVariantMap{{QStringLiteral("user"), kMobile}, {QStringLiteral("token"), kToken}});
     }
     QVariant storedToken() { return Global::getPersistentData(QStringLiteral("userToken"), kMobile); }
+
+    Registration plugLoginDialog() {
+        return container_.get<FramePlugs>().openLoginDialog.plug([this] {
+            // What the user has at the moment the login dialog opens.
+            events_ << QStringLiteral("loginDialog token=%1 stored=%2 notices=%3")
+                           .arg(session().state().token.value_or(QStringLiteral("none")))
+                           .arg(storedToken().isValid() ? QStringLiteral("kept") : QStringLiteral("gone"))
+                           .arg(shownNotices(host_.get()).size());
+        });
+    }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -129,14 +141,8 @@ class TransportTest : public QObject {
         Global::persistentDataBox = settings_.get();
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"),
                                   new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
-        frame_seams::openLoginDialog() = [this] {
-            // What the user has at the moment the login dialog opens.
-            events_ << QStringLiteral("loginDialog token=%1 stored=%2 notices=%3")
-                           .arg(session().state().token.value_or(QStringLiteral("none")))
-                           .arg(storedToken().isValid() ? QStringLiteral("kept") : QStringLiteral("gone"))
-                           .arg(shownNotices(host_.get()).size());
-        };
-        UserDataNotifier::addSwitchUserStep([this]() -> QCoro::Task<> {
+        loginDialog_ = plugLoginDialog();
+        switchUserStep_ = session().addSwitchUserStep([this]() -> QCoro::Task<> {
             events_ << QStringLiteral("switchUser");
             // Held until a second sign-out has come in and is waiting for this one.
             QTimer poll;
@@ -149,7 +155,8 @@ class TransportTest : public QObject {
 
     void cleanupTestCase() {
         LumoDialog::setHost(nullptr);
-        frame_seams::openLoginDialog() = nullptr;
+        loginDialog_.reset();
+        switchUserStep_.reset();
         Global::persistentDataBox = nullptr;
         Global::ref = nullptr;
     }
@@ -699,10 +706,10 @@ class TransportTest : public QObject {
 
     void signOutWithoutLoginDialogSaysSo() {
         test_support::ScopedExecutableDirectory directory;
-        const auto openLogin = std::exchange(frame_seams::openLoginDialog(), nullptr);
+        loginDialog_.reset();
         server_.script("/api/test/echo", ScriptedAnswer::json(parsed(R"({"code":113,"data":{}})")));
         const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
-        frame_seams::openLoginDialog() = openLogin;
+        loginDialog_ = plugLoginDialog();
         QVERIFY(!outcome.failure);
         QVERIFY(!session().state().isLoggedIn());
         QCOMPARE(shownNotices(host_.get()).size(), 1);
