@@ -12,7 +12,7 @@ std::optional<BaiduSdkManager::SelectedDevice> NativeBridgeRequests::findSelecte
 }
 
 QCoro::Task<BaiduSdkManager::EnvelopeOutcome> NativeBridgeRequests::toggleCloudPhoneIme(QStringList cloudIds,
-                                                                                       qint64 inputLabel) {
+                                                                                        qint64 inputLabel) {
     const auto answer = co_await device_module::toggleCloudPhoneIme(std::move(cloudIds), inputLabel);
     BaiduSdkManager::EnvelopeOutcome outcome;
     if (answer.isCompleted() && answer.data) {

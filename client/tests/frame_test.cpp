@@ -17,7 +17,9 @@
 #include "screen/app_title_bar.h"
 #include "screen/close_window_button.h"
 #include "screen/close_window_dialog.h"
+#include "screen/home_screen.h"
 #include "screen/left_bar.h"
+#include "screen/main_window.h"
 #include "support/test_support.h"
 
 #include "native_host_standin.h"
@@ -280,6 +282,93 @@ class FrameTest : public QObject {
         bar.pressTab(1);
         bar.pressTab(1);
         QCOMPARE(cleared, 1);
+    }
+
+    // The cloud disk plugs its clearing in and takes it along when it goes; a new container starts empty.
+    void anAreaTakesItsBehaviourAlongWhenItGoes() {
+        ScopedExecutableDirectory exeDir;
+        struct CloudDisk {
+            int cleared = 0;
+            Registration clearing;
+            explicit CloudDisk(HomePageNotifier& pages)
+                : clearing(pages.clearCloudSelection().plug([this] { ++cleared; })) {}
+        };
+        StateContainer container;
+        auto& pages = container.get<HomePageNotifier>();
+        auto disk = std::make_unique<CloudDisk>(pages);
+        pages.switchActivePage(1);
+        QCOMPARE(disk->cleared, 1);
+
+        disk.reset();
+        pages.switchActivePage(1);  // nothing left to call: a warning instead
+        QCOMPARE(pages.state().activePage, 1);
+        QCOMPARE(countInLog(QStringLiteral("The cloud disk's selection is not available")), 1);
+
+        CloudDisk other(pages);
+        StateContainer fresh;
+        fresh.get<HomePageNotifier>().switchActivePage(1);
+        QCOMPARE(other.cleared, 0);
+    }
+
+    void eachContainerOpensItsOwnLoginDialog() {
+        StateContainer plugged;
+        const auto handles = plugFrame(plugged);
+        StateContainer bare;
+        HomeLeftBar bareBar(bare, tabs());
+        bareBar.pressTab(2);
+        QCOMPARE(loginOpened_, 0);
+        HomeLeftBar bar(plugged, tabs());
+        bar.pressTab(2);
+        QCOMPARE(loginOpened_, 1);
+    }
+
+    void choosingALine_data() {
+        QTest::addColumn<bool>("deviceState");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("before the device state") << false << "baiduyun" << QStringList() << 1;
+        QTest::newRow("with the device state") << true << "huaweiyun" << QStringList{"huaweiyun"} << 0;
+    }
+    // Without anything to switch the host and the previews, the selector keeps the line it shows.
+    void choosingALine() {
+        QFETCH(bool, deviceState);
+        QFETCH(QString, line);
+        QFETCH(QStringList, told);
+        QFETCH(int, warnings);
+        ScopedExecutableDirectory exeDir;
+        StateContainer container;
+        auto& devices = container.get<DeviceDataNotifier>();
+        devices.setLines(supplierList(), QStringLiteral("baiduyun"));
+        QStringList switched;
+        Registration switcher;
+        if (deviceState) {
+            switcher =
+                devices.lineSwitcher().plug([&switched](DeviceDataNotifier&, QString code) -> QCoro::Task<> {
+                    switched << code;
+                    co_return;
+                });
+        }
+        QWidget window;
+        auto* bar = new AppTitleBar(container, &window);
+        window.show();
+
+        QTest::keyClick(bar->lineSelector(), Qt::Key_Down);
+
+        QTRY_COMPARE(switched, told);
+        QCOMPARE(devices.state().supplierCode, std::optional<QString>(line));
+        QCOMPARE(bar->lineSelector()->currentData().toString(), line);
+        QCOMPARE(countInLog(QStringLiteral("The line switch is not available")), warnings);
+    }
+
+    void theWindowShowsTheDefaultRoute() {
+        StateContainer container;
+        MainWindow window(container);
+        QVERIFY(window.home());
+        QCOMPARE(window.home()->parentWidget(), &window);
+        QWidget* named = window.router().routeWithSetting(QStringLiteral("LoginScreen"), nullptr);
+        QVERIFY(qobject_cast<HomeScreen*>(named));
+        delete named;
     }
 
     void titleBarTexts() {
