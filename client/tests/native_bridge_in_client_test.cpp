@@ -24,7 +24,8 @@ class NativeBridgeInClientTest : public QObject {
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            if (auto* loading = qobject_cast<LumoLoadingWidget*>(watched)) shown_ << u"loading "_s + loading->text();
+            if (auto* loading = qobject_cast<LumoLoadingWidget*>(watched))
+                shown_ << u"loading "_s + loading->text();
             if (auto* toast = qobject_cast<LumoToastWidget*>(watched)) shown_ << u"toast "_s + toast->text();
         }
         return false;
@@ -68,8 +69,10 @@ class NativeBridgeInClientTest : public QObject {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("switched on") << QVariant(0) << 200 << u"ok"_s << uR"({"codeList":["c7"],"inputLabel":0})"_s
-                                     << QStringList{u"loading 正在开启输入法..."_s, u"toast 开启输入法成功"_s};
+        QTest::newRow("switched on") << QVariant(0) << 200 << u"ok"_s
+                                     << uR"({"codeList":["c7"],"inputLabel":0})"_s
+                                     << QStringList{u"loading 正在开启输入法..."_s,
+                                                    u"toast 开启输入法成功"_s};
         QTest::newRow("switched off, refused")
             << QVariant(u"1"_s) << 500 << u" 设备忙 "_s << uR"({"codeList":["c7"],"inputLabel":1})"_s
             << QStringList{u"loading 正在关闭输入法..."_s, u"toast 关闭输入法失败：设备忙"_s};
@@ -81,10 +84,12 @@ class NativeBridgeInClientTest : public QObject {
         QFETCH(QString, body);
         QFETCH(QStringList, expected);
         h_.signIn();
-        h_.server.script("/api/phone/inputMethod", standin::ScriptedAnswer::envelope(code, message.toStdString()));
+        h_.server.script("/api/phone/inputMethod",
+                         standin::ScriptedAnswer::envelope(code, message.toStdString()));
 
-        host_->sendEvent(u"TLR-Flutter_ToggleIme"_s,
-                         QVariantMap{{u"deviceId"_s, u"7"_s}, {u"cloudId"_s, u"c7"_s}, {u"inputLabel"_s, inputLabel}});
+        host_->sendEvent(
+            u"TLR-Flutter_ToggleIme"_s,
+            QVariantMap{{u"deviceId"_s, u"7"_s}, {u"cloudId"_s, u"c7"_s}, {u"inputLabel"_s, inputLabel}});
 
         QTRY_COMPARE(shown_, expected);
         QCOMPARE(inputMethodBodies(), QList<QString>{body});
@@ -92,7 +97,8 @@ class NativeBridgeInClientTest : public QObject {
     }
 
     void aKickedPhoneIsToldToTheUser() {
-        host_->sendEvent(u"TLR-Flutter_DeviceKickOut"_s, QVariantMap{{u"deviceId"_s, u"7"_s}, {u"deviceName"_s, u"A01"_s}});
+        host_->sendEvent(u"TLR-Flutter_DeviceKickOut"_s,
+                         QVariantMap{{u"deviceId"_s, u"7"_s}, {u"deviceName"_s, u"A01"_s}});
 
         QTRY_COMPARE(shown_, QStringList{u"toast 云机A01不支持多路流，被占用！"_s});
     }
@@ -100,15 +106,20 @@ class NativeBridgeInClientTest : public QObject {
     void withoutTheClientNothingIsShown() {
         test_support::ScopedExecutableDirectory directory;
         // Another container takes over the requests and goes: the bridge is left without any.
-        { StateContainer other; other.get<NativeBridgeRequests>(); }
+        {
+            StateContainer other;
+            other.get<NativeBridgeRequests>();
+        }
 
-        host_->sendEvent(u"TLR-Flutter_DeviceKickOut"_s, QVariantMap{{u"deviceId"_s, u"7"_s}, {u"deviceName"_s, u"A01"_s}});
+        host_->sendEvent(u"TLR-Flutter_DeviceKickOut"_s,
+                         QVariantMap{{u"deviceId"_s, u"7"_s}, {u"deviceName"_s, u"A01"_s}});
 
         QTRY_VERIFY(!host_->sentEvents().isEmpty() && host_->sentEvents().last().answer.has_value());
         QFile log(TlrLogs::filePath());
         QTRY_VERIFY(log.exists());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(log.readAll()).contains(u"The native bridge's requests is not available"_s));
+        QVERIFY(
+            QString::fromUtf8(log.readAll()).contains(u"The native bridge's requests is not available"_s));
         QVERIFY(shown_.isEmpty());
     }
 };

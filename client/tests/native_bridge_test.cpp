@@ -113,7 +113,7 @@ class NativeBridgeTest : public QObject {
     }
 
     // Every host event signal records its arrival as one line, but those named in `ignored`.
-    void recordAllHooks(const QStringList& ignored = {}) {
+    void recordAllEvents(const QStringList& ignored = {}) {
         BaiduSdkManager* m = manager;
         QObject* context = listener.get();
         auto record = [this](const QString& line) { effects.append(line); };
@@ -463,7 +463,7 @@ class NativeBridgeTest : public QObject {
         QFETCH(QStringList, expectedCalls);
         test_support::ScopedExecutableDirectory directory;  // the error guard's entries go here
         if (withContainer) useContainer();
-        recordAllHooks();
+        recordAllEvents();
 
         QCOMPARE(answerTo(method, arguments), answer);
 
@@ -488,7 +488,7 @@ class NativeBridgeTest : public QObject {
     void aBadControllerReportReachesTheErrorGuard() {
         test_support::ScopedExecutableDirectory directory;
         useContainer();
-        recordAllHooks();
+        recordAllEvents();
 
         QCOMPARE(answerTo(u"TLR-Flutter_OnControllerVisible"_s,
                           QVariantMap{{u"deviceId"_s, u"7"_s}, {u"shown"_s, 1}}),
@@ -499,14 +499,14 @@ class NativeBridgeTest : public QObject {
         QVERIFY(QString::fromUtf8(log.readAll()).contains(u"HiDefend report error."_s));
     }
 
-    void aFailingHookDoesNotChangeTheAnswer_data() {
+    void aFailingSlotDoesNotChangeTheAnswer_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<bool>("logged");
         QTest::newRow("ConnectionChanged drops it") << u"TLR-Flutter_ConnectionChanged"_s << false;
         QTest::newRow("StreamKicked logs it") << u"TLR-Flutter_StreamKicked"_s << true;
     }
 
-    void aFailingHookDoesNotChangeTheAnswer() {
+    void aFailingSlotDoesNotChangeTheAnswer() {
         QFETCH(QString, method);
         QFETCH(bool, logged);
         test_support::ScopedExecutableDirectory directory;
@@ -584,7 +584,7 @@ class NativeBridgeTest : public QObject {
         QFETCH(QVariant, outcome);
         QFETCH(QStringList, expected);
         if (withContainer) useContainer();
-        recordAllHooks();
+        recordAllEvents();
         requests.found = [found](QString) {
             return found.value<std::optional<BaiduSdkManager::SelectedDevice>>();
         };
@@ -666,7 +666,7 @@ class NativeBridgeTest : public QObject {
 
     void controlFormsReportTheirVisibility() {
         useContainer();
-        recordAllHooks({u"switching"_s});
+        recordAllEvents({u"switching"_s});
         runTask(manager->addToPreviewSection({huaweiRecord(u"11"_s)}));
         QTRY_COMPARE_WITH_TIMEOUT(host->previewState(u"11"_s), std::optional<int>(2), 5000);
         effects.clear();
@@ -690,7 +690,7 @@ class NativeBridgeTest : public QObject {
 
     void tooManyFormsAreRefused() {
         useContainer();
-        recordAllHooks({u"switching"_s, u"visible"_s});
+        recordAllEvents({u"switching"_s, u"visible"_s});
         for (int i = 0; i <= NativeHostStandin::maxForms; ++i)
             runTask(manager->openOperationForm(huaweiRecord(QString::number(i))));
 

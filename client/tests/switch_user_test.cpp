@@ -17,9 +17,8 @@ namespace {
 
 qint64 rowsOf(const QString& table) {
     return test_support::runTask([](QString name) -> QCoro::Task<qint64> {
-        co_return co_await Global::database().read<qint64>([name](SqlSession& s) {
-            return *s.integerValue(u"SELECT count(*) FROM \"%1\""_s.arg(name));
-        });
+        co_return co_await Global::database().read<qint64>(
+            [name](SqlSession& s) { return *s.integerValue(u"SELECT count(*) FROM \"%1\""_s.arg(name)); });
     }(table));
 }
 
@@ -29,8 +28,9 @@ void cachePhoneAndGroup() {
     const Device phone{.id = u"1024"_s, .name = u"云机-01"_s, .groupId = u"12"_s};
     batch.insert(DeviceGroups::tableName, DeviceGroups::columnNames(), group.toColumns());
     batch.insert(Devices::tableName, Devices::columnNames(), phone.toColumns());
-    test_support::runTask([](SqlBatch b) -> QCoro::Task<> { co_await Global::database().batch(std::move(b)); }(
-        std::move(batch)));
+    test_support::runTask([](SqlBatch b) -> QCoro::Task<> {
+        co_await Global::database().batch(std::move(b));
+    }(std::move(batch)));
 }
 
 UserInfoData account() {

@@ -3,9 +3,8 @@
 #include "commons/native/method_channel.h"
 #include "commons/state/plug_point.h"
 
-#include <QObject>
-
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QStringList>
 #include <QVariant>
 
