@@ -2,6 +2,7 @@
 
 #include "commons/state/notifier.h"
 #include "commons/state/plug_point.h"
+#include "provider/supplier_line.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -11,7 +12,7 @@
 #include <optional>
 
 struct SupplierItem {
-    QString code;
+    SupplierLine code;
     QString name;
     qint64 count = 0;
     bool operator==(const SupplierItem&) const = default;
@@ -21,9 +22,8 @@ struct SupplierItem {
 const QList<SupplierItem>& supplierList();
 
 struct DeviceDataState {
-    QList<SupplierItem> supplierCodes = {
-        SupplierItem{QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0}};
-    std::optional<QString> supplierCode = QStringLiteral("baiduyun");
+    QList<SupplierItem> supplierCodes = {SupplierItem{SupplierLine::baiduyun, QStringLiteral("线路一"), 0}};
+    std::optional<SupplierLine> supplierCode = SupplierLine::baiduyun;
     bool operator==(const DeviceDataState&) const = default;
 };
 
@@ -32,13 +32,13 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
   public:
     explicit DeviceDataNotifier(StateContainer& container) : Notifier(container) {}
 
-    void setLines(QList<SupplierItem> lines, std::optional<QString> active);
-    QCoro::Task<> filterDevices(std::optional<QString> supplierCode,
+    void setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active);
+    QCoro::Task<> filterDevices(std::optional<SupplierLine> supplierCode,
                                 std::optional<QString> keyword = std::nullopt);
 
     // Switching the line drives the native host and the preview state; the device state plugs it in.
     // Until then a line cannot be chosen: the attempt is logged and the line stays as it is.
-    using LineSwitch = QCoro::Task<>(DeviceDataNotifier&, QString supplierCode);
+    using LineSwitch = QCoro::Task<>(DeviceDataNotifier&, SupplierLine line);
     PlugPoint<LineSwitch>& lineSwitcher() { return lineSwitcher_; }
 
   private:

@@ -1,6 +1,6 @@
 #include "provider/home_page_notifier.h"
 
-void HomePageNotifier::switchActivePage(qint64 page) {
-    if (page == 1) clearCloudSelection_();
+void HomePageNotifier::switchActivePage(HomePage page) {
+    if (page == HomePage::cloudDisk) clearCloudSelection_();
     setState({page}, /*republish=*/true);
 }

@@ -33,7 +33,7 @@ UserDataNotifier::UserDataNotifier(StateContainer& container) : Notifier(contain
 }
 
 void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInfoData> data) {
-    container().get<HomePageNotifier>().switchActivePage(0);
+    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
     if (!token && !data) {
         popupPoller_(false);
     } else {
@@ -48,7 +48,7 @@ void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInf
 }
 
 QCoro::Task<> UserDataNotifier::switchUser() {
-    container().get<HomePageNotifier>().switchActivePage(0);
+    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
     QPointer<UserDataNotifier> self(this);
     for (const CleanUpStep& step : switchUserSteps_.functions()) {
         co_await step();

@@ -2,13 +2,14 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
+#include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "screen/close_window_dialog.h"
-#include "screen/frame_colors.h"
 
 MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* parent)
     : QToolButton(parent), container_(container) {
@@ -18,16 +19,16 @@ MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* p
     setFixedSize(40, 40);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       "QToolButton:hover { background: #E81123; }"));
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                 "QToolButton:hover { background: %1; }")
+                      .arg(lumo_palette::closeWindowHover.name()));
     connect(this, &QToolButton::clicked, this, [this] { spawn(this, decide()); });
 }
 
 QCoro::Task<> MyCloseWindowsButton::decide() {
     QPointer<QWidget> mainWindow = window();
-    const bool closeSilently = Global::getPersistentData(QStringLiteral("closeSilently")).toBool();
-    const bool quitOnClose = Global::getPersistentData(QStringLiteral("quitOnClose")).toBool();
+    const bool closeSilently = settings::get(settings::closeSilently);
+    const bool quitOnClose = settings::get(settings::quitOnClose);
     if (!closeSilently) {
         const std::optional<int> choice = co_await CloseWindowDialog::show(container_);
         if (!mainWindow) co_return;
@@ -40,7 +41,7 @@ QCoro::Task<> MyCloseWindowsButton::decide() {
     }
     if (quitOnClose) {
         const auto* devices = container_.find<DeviceDataNotifier>();
-        if (devices && devices->state().supplierCode == QStringLiteral("zijieyun"))
+        if (devices && devices->state().supplierCode == SupplierLine::zijieyun)
             container_.get<FramePlugs>().setSyncOperation(false);
         if (mainWindow) mainWindow->close();
         co_return;

@@ -4,6 +4,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/texture_frame_source.h"
+#include "commons/settings.h"
 
 #include <QPointer>
 
@@ -316,7 +317,8 @@ void BaiduSdkManager::_onControllerVisible(const QVariantMap& arguments) {
 
 void BaiduSdkManager::_onVideoLevelChanged(const QVariantMap& arguments) {
     try {
-        Global::setPersistentData(u"videoLevel"_s, arguments.value(u"videoLevel"_s));
+        const QVariant level = arguments.value(u"videoLevel"_s);
+        if (cv::isInteger(level)) settings::set(settings::videoLevel, qint64(level.toLongLong()));
     } catch (const std::exception&) {
     }
 }
