@@ -20,6 +20,7 @@ class NativeBridgeInClientTest : public QObject {
     std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
     std::unique_ptr<NativeHostStandin> host_;
     std::unique_ptr<QWidget> window_;
+    std::unique_ptr<StateContainer> client_;  // the running client's holders, fresh for each test
     QStringList shown_;  // overlays and toasts as they appear: "loading <text>", "toast <text>"
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -54,10 +55,12 @@ class NativeBridgeInClientTest : public QObject {
         window_->resize(900, 600);
         window_->show();
         LumoDialog::setHost(window_.get());
-        h_.container.get<NativeBridgeRequests>();
+        client_ = std::make_unique<StateContainer>();
+        client_->get<NativeBridgeRequests>();
     }
 
     void cleanup() {
+        client_.reset();
         LumoDialog::setHost(nullptr);
         window_.reset();
         host_.reset();

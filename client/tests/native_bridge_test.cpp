@@ -525,6 +525,22 @@ class NativeBridgeTest : public QObject {
         QVERIFY(!text.contains(u"HiDefend"_s));
     }
 
+    // Any other event's slot that fails is the error guard's business; the host still gets its 0.
+    void aFailingSlotOfAnotherEventReachesTheErrorGuard() {
+        test_support::ScopedExecutableDirectory directory;
+        useContainer();
+        connect(manager, &BaiduSdkManager::restartWindowRequested, listener.get(),
+                [](QString) { throw std::runtime_error("window gone"); });
+
+        QCOMPARE(answerTo(u"TLR-Flutter_RestartPhone"_s, QVariantMap{{u"deviceId"_s, u"7"_s}}), u"0"_s);
+
+        QFile log(TlrLogs::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains(u"HiDefend report error."_s));
+        QVERIFY(text.contains(u"window gone"_s));
+    }
+
     void inputMethodSwitch_data() {
         using Found = std::optional<BaiduSdkManager::SelectedDevice>;
         using Outcome = BaiduSdkManager::EnvelopeOutcome;
