@@ -40,7 +40,6 @@ class TitleBarMessagesTest : public QObject {
                 co_return;
             });
     }
-    void cleanup() { messageCenter_.reset(); }
 
     void outcomes_data() {
         QTest::addColumn<QString>("listAnswer");  // "" the stand-in's own, "drop" no answer, else a JSON body

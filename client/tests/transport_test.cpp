@@ -155,8 +155,6 @@ class TransportTest : public QObject {
 
     void cleanupTestCase() {
         LumoDialog::setHost(nullptr);
-        loginDialog_.reset();
-        switchUserStep_.reset();
         Global::Testing::setPersistentDataBox(nullptr);
         Global::Testing::setRef(nullptr);
     }
