@@ -42,6 +42,14 @@ const qint64& Global::versionIterateNo = values.versionIterateNo;
 PersistentDataBox* const& Global::persistentDataBox = values.persistentDataBox;
 StateContainer* const& Global::ref = values.ref;
 
+ClientIdentity Global::clientIdentity() {
+    const auto text = [](const char* key) {
+        const auto value = deviceInfo.get(key);
+        return value && !value->is_null() ? json_kind::textOf(*value) : QString();
+    };
+    return {deviceId, channel, platform, text("Caption"), text("Version"), getVersionCode()};
+}
+
 QCoro::Task<> Global::initialize() {
     values.version = QStringLiteral(TLR_CLIENT_VERSION).section(QLatin1Char('+'), 0, 0);
 
@@ -59,7 +67,7 @@ QCoro::Task<> Global::initialize() {
     values.persistentDataBox = (co_await PersistentDataBox::openForStartup(executableDirectory())).release();
 
     methods::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    Http::_instance();
+    Http::_instance().setClientIdentity(clientIdentity());
     co_await database().clearDevicesData();
 }
 

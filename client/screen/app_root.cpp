@@ -9,6 +9,8 @@
 #include "commons/widgets/lumo_theme.h"
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
+#include "provider/session_holder.h"
+#include "screen/dialog/session_notice_dialogs.h"
 #include "screen/main_window.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@ AppRoot::AppRoot() {
     container_.get<GlobalDataNotifier>();
     // The native bridge's toasts, overlay and input-method requests go through this client's screens.
     container_.get<NativeBridgeRequests>();
+    sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
     LumoDialog::setHost(window_.get());
@@ -34,6 +37,7 @@ AppRoot::AppRoot() {
 AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
+    sessionNotices_.reset();
     window_.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "screen/app_title_bar.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/request/http.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
@@ -12,12 +13,9 @@
 #include "screen/close_window_button.h"
 
 #include <QComboBox>
-#include <QCoro/QCoroNetworkReply>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QToolButton>
 #include <QWindow>
 
@@ -47,11 +45,6 @@ class ClickableChip : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 };
-
-QNetworkAccessManager& avatarNetwork() {
-    static QNetworkAccessManager manager;
-    return manager;
-}
 
 }  // namespace
 
@@ -147,11 +140,15 @@ void AppTitleBar::refreshUser() {
     const QString scheme = address.scheme().toLower();
     if (url.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
     auto load = [](QPointer<AppTitleBar> self, QUrl address) -> QCoro::Task<> {
-        std::unique_ptr<QNetworkReply> reply(avatarNetwork().get(QNetworkRequest(address)));
-        co_await reply.get();
+        FetchedBody fetched;
+        try {
+            fetched = co_await Http::_instance().fetch(address);
+        } catch (const HttpFailure&) {
+            co_return;  // the placeholder stays
+        }
         if (!self || self->avatarUrl_ != address.toString()) co_return;
         QPixmap image;
-        if (reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll()))
+        if (fetched.status >= 200 && fetched.status <= 299 && image.loadFromData(fetched.body))
             self->avatar_->setPixmap(
                 image.scaled(18, 18, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     };
@@ -185,7 +182,7 @@ QCoro::Task<> AppTitleBar::openMessages() {
     auto& user = container_.get<UserDataNotifier>();
     QPointer<UserDataNotifier> session(&user);
     const auto answer = co_await device_module::noticeList(2);
-    if (answer.isCompleted() && answer.data->isSuccess() && answer.data->data && self) {
+    if (answer.succeeded() && answer.data->data && self) {
         auto shown = self->container_.get<FramePlugs>().openMessageCenter(*answer.data->data);
         co_await std::move(shown);
     }
