@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_dialog.h"
 
 void PcUpgradeNotifier::getPcUpgradingInformation() {
-    HiDefend::spawn(checkForRelease());
+    spawn(this, checkForRelease());
 }
 
 QCoro::Task<> PcUpgradeNotifier::checkForRelease() {

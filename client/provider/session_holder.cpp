@@ -6,9 +6,9 @@
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "screen/frame_seams.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -39,8 +39,8 @@ QCoro::Task<> signOut(StateContainer* container) {
         throw;
     }
     LumoDialog::closeLoading();
-    if (const auto& openLogin = frame_seams::openLoginDialog()) {
-        openLogin();
+    if (container) {
+        container->get<FramePlugs>().openLoginDialog();  // logs when no login dialog is plugged in
     } else {
         TlrLogs::warn(QStringLiteral("Forced sign-out: the login dialog is not available yet."),
                       QStringLiteral("session"));

@@ -7,10 +7,10 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
+#include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/close_window_button.h"
-#include "screen/frame_seams.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -102,7 +102,7 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     connect(lines_, &QComboBox::activated, this, [this](int index) {
         if (updatingLines_ || index < 0) return;
         const auto line = SupplierLine(lines_->itemData(index).toInt());
-        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(line));
+        spawn(this, container_.get<DeviceDataNotifier>().filterDevices(line));
     });
     connect(&container_.get<DeviceDataNotifier>(), &NotifierBase::changed, this, [this] { refreshLines(); });
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, [this] { refreshUser(); });
@@ -152,7 +152,7 @@ void AppTitleBar::refreshUser() {
             self->avatar_->setPixmap(
                 image.scaled(18, 18, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     };
-    HiDefend::spawn(load(this, address));
+    spawn(this, load(this, address));
 }
 
 QString AppTitleBar::userText() const {
@@ -168,13 +168,13 @@ bool AppTitleBar::messageButtonVisible() const {
 void AppTitleBar::pressUserChip() {
     if (container_.get<UserDataNotifier>().state().isLoggedIn()) {
         container_.get<HomePageNotifier>().switchActivePage(HomePage::userCenter);
-    } else if (frame_seams::openLoginDialog()) {
-        frame_seams::openLoginDialog()();
+    } else {
+        container_.get<FramePlugs>().openLoginDialog();
     }
 }
 
 void AppTitleBar::pressMessageButton() {
-    HiDefend::spawn(openMessages());
+    spawn(this, openMessages());
 }
 
 QCoro::Task<> AppTitleBar::openMessages() {
@@ -182,8 +182,8 @@ QCoro::Task<> AppTitleBar::openMessages() {
     auto& user = container_.get<UserDataNotifier>();
     QPointer<UserDataNotifier> session(&user);
     const auto answer = co_await device_module::noticeList(2);
-    if (answer.succeeded() && answer.data->data && self && frame_seams::openMessageCenter()) {
-        auto shown = frame_seams::openMessageCenter()(*answer.data->data);
+    if (answer.succeeded() && answer.data->data && self) {
+        auto shown = self->container_.get<FramePlugs>().openMessageCenter(*answer.data->data);
         co_await std::move(shown);
     }
     if (session) session->getMessageUnreadNum();

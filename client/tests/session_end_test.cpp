@@ -6,10 +6,10 @@
 #include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/frame_plugs.h"
 #include "provider/session_holder.h"
 #include "provider/user_data_notifier.h"
 #include "screen/dialog/session_notice_dialogs.h"
-#include "screen/frame_seams.h"
 #include "support/test_support.h"
 
 #include "native_host_standin.h"
@@ -73,6 +73,8 @@ class SessionEndTest : public QObject {
     std::unique_ptr<PersistentDataBox> settings_;
     std::unique_ptr<StateContainer> container_;
     Registration notices_;
+    Registration loginDialog_;
+    Registration switchUserStep_;
     std::unique_ptr<QWidget> host_;
     QStringList events_;
     bool holdSignOut_ = false;
@@ -91,6 +93,16 @@ class SessionEndTest : public QObject {
     }
     QVariant storedToken() { return Global::getPersistentData(QStringLiteral("userToken"), kMobile); }
 
+    Registration plugLoginDialog() {
+        return container_->get<FramePlugs>().openLoginDialog.plug([this] {
+            // What the user has at the moment the login dialog opens.
+            events_ << QStringLiteral("loginDialog token=%1 stored=%2 notices=%3")
+                           .arg(session().state().token.value_or(QStringLiteral("none")))
+                           .arg(storedToken().isValid() ? QStringLiteral("kept") : QStringLiteral("gone"))
+                           .arg(shownNotices(host_.get()).size());
+        });
+    }
+
   private Q_SLOTS:
     void initTestCase() {
         server_.start();
@@ -102,26 +114,9 @@ class SessionEndTest : public QObject {
         Global::Testing::setPersistentDataBox(settings_.get());
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"),
                                   new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
-        frame_seams::openLoginDialog() = [this] {
-            // What the user has at the moment the login dialog opens.
-            events_ << QStringLiteral("loginDialog token=%1 stored=%2 notices=%3")
-                           .arg(session().state().token.value_or(QStringLiteral("none")))
-                           .arg(storedToken().isValid() ? QStringLiteral("kept") : QStringLiteral("gone"))
-                           .arg(shownNotices(host_.get()).size());
-        };
-        UserDataNotifier::addSwitchUserStep([this]() -> QCoro::Task<> {
-            events_ << QStringLiteral("switchUser");
-            // Held until a second sign-out has come in and is waiting for this one.
-            while (holdSignOut_ && holder().forcedLogoutWaiters() == 0) {
-                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-            }
-        });
     }
 
-    void cleanupTestCase() {
-        frame_seams::openLoginDialog() = nullptr;
-        Global::Testing::setPersistentDataBox(nullptr);
-    }
+    void cleanupTestCase() { Global::Testing::setPersistentDataBox(nullptr); }
 
     void init() {
         server_.clearScripts();
@@ -133,6 +128,14 @@ class SessionEndTest : public QObject {
         container_ = std::make_unique<StateContainer>();
         Global::Testing::setRef(container_.get());
         notices_ = holder().showNotice().plug(&session_notices::show);
+        loginDialog_ = plugLoginDialog();
+        switchUserStep_ = session().addSwitchUserStep([this]() -> QCoro::Task<> {
+            events_ << QStringLiteral("switchUser");
+            // Held until a second sign-out has come in and is waiting for this one.
+            while (holdSignOut_ && holder().forcedLogoutWaiters() == 0) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            }
+        });
         signIn();
         events_.clear();
         holdSignOut_ = false;
@@ -253,10 +256,9 @@ class SessionEndTest : public QObject {
 
     void signOutWithoutLoginDialogSaysSo() {
         test_support::ScopedExecutableDirectory directory;
-        const auto openLogin = std::exchange(frame_seams::openLoginDialog(), nullptr);
+        loginDialog_.reset();
         server_.script("/api/test/echo", ScriptedAnswer::json(parsed(R"({"code":113,"data":{}})")));
         get(api("/api/test/echo"));
-        frame_seams::openLoginDialog() = openLogin;
         QVERIFY(!session().state().isLoggedIn());
         QCOMPARE(shownNotices(host_.get()).size(), 1);
         QFile log(TlrLogs::filePath());
