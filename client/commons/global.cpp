@@ -1,11 +1,10 @@
 #include "commons/global.h"
 
+#include "commons/app_paths.h"
 #include "commons/ini_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 std::optional<QString> Global::version;
 LumoDeviceInfo Global::deviceInfo;
@@ -16,34 +15,16 @@ qint64 Global::versionIterateNo = 0;
 PersistentDataBox* Global::persistentDataBox = nullptr;
 StateContainer* Global::ref = nullptr;
 
-namespace {
-
-QString& executableDirectoryOverride() {
-    static QString directory;
-    return directory;
-}
-
-}  // namespace
-
 QString Global::directoryOfExecutable(const QString& executablePath) {
-    static const QRegularExpression exeName(QStringLiteral("[^/\\\\]*.exe$"));
-    QString directory = executablePath;
-    const auto match = exeName.match(directory);
-    if (match.hasMatch()) return directory.left(match.capturedStart());
-    // No ".exe" to strip outside Windows: drop the last path component, keep the separator.
-    const qsizetype slash = directory.lastIndexOf(QLatin1Char('/'));
-    return slash >= 0 ? directory.left(slash + 1) : QString();
+    return app_paths::directoryOfExecutable(executablePath);
 }
 
 QString Global::executableDirectory() {
-    if (!executableDirectoryOverride().isEmpty()) return executableDirectoryOverride();
-    return directoryOfExecutable(QCoreApplication::applicationFilePath());
+    return app_paths::executableDirectory();
 }
 
 void Global::setExecutableDirectoryForTesting(const QString& directory) {
-    QString dir = directory;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    executableDirectoryOverride() = dir;
+    app_paths::setExecutableDirectoryForTesting(directory);
 }
 
 QString Global::readChannel() {

@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "commons/app_paths.h"
 #include "commons/global.h"
 
 #include <QCoreApplication>
@@ -70,7 +71,7 @@ void requireSchema(SqlSession& session) {
 }  // namespace
 
 QString AppDatabase::databaseFile() {
-    return Global::executableDirectory() + QStringLiteral("cache.dll");
+    return app_paths::executableDirectory() + QStringLiteral("cache.dll");
 }
 
 void AppDatabase::migration(SqlSession& session) {

@@ -1,4 +1,4 @@
-#include "commons/async/tlr_application.h"
+#include "commons/tlr_application.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/l10n/app_localizations.h"

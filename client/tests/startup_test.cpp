@@ -1,4 +1,4 @@
-#include "commons/async/tlr_application.h"
+#include "commons/tlr_application.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/ffi/lumo_device_info.h"
 #include "commons/global.h"
