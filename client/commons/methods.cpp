@@ -4,14 +4,11 @@
 #include "commons/log/redact.h"
 #include "commons/timings.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -262,19 +259,6 @@ QCoro::Task<> launchOuterUrl(QUrl url) {
         throw std::runtime_error((QStringLiteral("无法打开链接 ") + log_redact::url(url)).toStdString());
     }
     co_return;
-}
-
-QCoro::Task<QString> fetchHtmlFromUrl(QString address) {
-    static thread_local QNetworkAccessManager manager;
-    const QUrl url(address);
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        if (status.toInt() != 200) throw std::runtime_error("加载失败");
-        co_return QString::fromUtf8(reply->readAll());
-    }
-    throw std::runtime_error(log_redact::text(reply->errorString()).toStdString());
 }
 
 QCoro::Task<bool> ensurePageControllerReady(std::function<bool()> isAttached,

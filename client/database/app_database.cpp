@@ -1,7 +1,6 @@
 #include "database/app_database.h"
 
 #include "commons/app_paths.h"
-#include "commons/global.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -141,17 +140,4 @@ QCoro::Task<> AppDatabase::clearDevicesData() {
     batch.execute(QStringLiteral("DELETE FROM device_groups"), {}, DeviceGroups::tableName);
     batch.execute(QStringLiteral("DELETE FROM devices"), {}, Devices::tableName);
     co_await this->batch(std::move(batch));
-}
-
-AppDatabase& Global::database() {
-    static AppDatabase* instance = nullptr;
-    if (!instance) {
-        instance = new AppDatabase();
-        // Closed with the application object, while Qt can still end the database thread cleanly.
-        qAddPostRoutine([] {
-            delete instance;
-            instance = nullptr;
-        });
-    }
-    return *instance;
 }

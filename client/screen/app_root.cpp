@@ -8,6 +8,8 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/global_data_notifier.h"
+#include "provider/session_holder.h"
+#include "screen/dialog/session_notice_dialogs.h"
 #include "screen/main_window.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@ AppRoot::AppRoot() {
     applyTheme();
     // Reading the settings holder sets Global::ref for code outside the screens.
     container_.get<GlobalDataNotifier>();
+    sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
     LumoDialog::setHost(window_.get());
@@ -31,8 +34,8 @@ AppRoot::AppRoot() {
 AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
+    sessionNotices_.reset();
     window_.reset();
-    if (Global::ref == &container_) Global::ref = nullptr;
 }
 
 void AppRoot::onMainWindowReady() {

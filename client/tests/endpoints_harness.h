@@ -5,7 +5,7 @@
 
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
-#include "commons/network/request/session_seams.h"
+#include "commons/network/request/http.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
@@ -45,15 +45,16 @@ class Harness {
         server.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
         server.start();
         addresses = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server.baseUrl()));
-        Global::deviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-        Global::channel = QStringLiteral("pc");
-        Global::platform = QStringLiteral("windows");
-        Global::ref = &container;
-        session_seams::setTokenReader([this] { return token; });
+        Global::Testing::setDeviceId(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        Global::Testing::setChannel(QStringLiteral("pc"));
+        Global::Testing::setPlatform(QStringLiteral("windows"));
+        Global::Testing::setRef(&container);
+        Http::_instance().setClientIdentity(Global::clientIdentity());
+        tokenSource = Http::_instance().sessionToken().plug([this] { return token.value_or(QString()); });
     }
     ~Harness() {
-        session_seams::setTokenReader(nullptr);
-        Global::ref = nullptr;
+        tokenSource.reset();
+        Global::Testing::setRef(nullptr);
     }
 
     // Fresh demo data, no scripts, nothing recorded, signed out.
@@ -103,6 +104,7 @@ class Harness {
     std::unique_ptr<ScopedServiceAddresses> addresses;
     StateContainer container;
     std::optional<QString> token;
+    Registration tokenSource;
 };
 
 template <class T>
