@@ -1,5 +1,6 @@
 #include "commons/global.h"
 
+#include "commons/app_paths.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/device_id.h"
 #include "commons/ini_file.h"
@@ -9,11 +10,9 @@
 #include "commons/settings.h"
 #include "database/app_database.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -26,7 +25,6 @@ struct Values {
     qint64 versionIterateNo = 0;
     PersistentDataBox* persistentDataBox = nullptr;
     StateContainer* ref = nullptr;
-    QString executableDirectoryOverride;
 };
 
 Values values;
@@ -72,18 +70,11 @@ QCoro::Task<> Global::initialize() {
 }
 
 QString Global::directoryOfExecutable(const QString& executablePath) {
-    static const QRegularExpression exeName(QStringLiteral("[^/\\\\]*.exe$"));
-    QString directory = executablePath;
-    const auto match = exeName.match(directory);
-    if (match.hasMatch()) return directory.left(match.capturedStart());
-    // No ".exe" to strip outside Windows: drop the last path component, keep the separator.
-    const qsizetype slash = directory.lastIndexOf(QLatin1Char('/'));
-    return slash >= 0 ? directory.left(slash + 1) : QString();
+    return app_paths::directoryOfExecutable(executablePath);
 }
 
 QString Global::executableDirectory() {
-    if (!values.executableDirectoryOverride.isEmpty()) return values.executableDirectoryOverride;
-    return directoryOfExecutable(QCoreApplication::applicationFilePath());
+    return app_paths::executableDirectory();
 }
 
 QString Global::readChannel() {
@@ -191,7 +182,5 @@ void Global::Testing::setRef(StateContainer* container) {
 }
 
 void Global::Testing::setExecutableDirectory(const QString& directory) {
-    QString dir = directory;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    values.executableDirectoryOverride = dir;
+    app_paths::setExecutableDirectoryForTesting(directory);
 }

@@ -4,7 +4,6 @@
 #include "commons/log/redact.h"
 #include "commons/timings.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDesktopServices>

@@ -72,10 +72,6 @@ QCoro::Task<> launchOuterUrl(QUrl url);
 // The facility that really opens a URL; start-up registers the desktop's, tests a recorder.
 void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
-// A plain GET on the transport's connections, without the service's headers. Status 200 gives the body as
-// UTF-8 text. Defined with the transport, whose address rules and time-outs it follows.
-QCoro::Task<QString> fetchHtmlFromUrl(QString address);
-
 struct PageControllerTimings {
     int pollMs = 50;
     int giveUpMs = 60000;

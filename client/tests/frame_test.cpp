@@ -1,4 +1,3 @@
-#include "commons/async/tlr_application.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/l10n/app_localizations.h"
@@ -7,6 +6,7 @@
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
+#include "commons/tlr_application.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"

@@ -1,5 +1,6 @@
 #include "commons/methods.h"
 #include "commons/json/json_kind.h"
+#include "commons/network/request/page_fetch.h"
 #include "commons/timings.h"
 #include "support/test_support.h"
 

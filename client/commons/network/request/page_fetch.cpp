@@ -1,4 +1,5 @@
-#include "commons/methods.h"
+#include "commons/network/request/page_fetch.h"
+
 #include "commons/network/request/http.h"
 
 namespace methods {
