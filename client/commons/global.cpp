@@ -10,7 +10,6 @@
 #include "commons/settings.h"
 #include "database/app_database.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -64,7 +63,6 @@ QCoro::Task<> Global::initialize() {
 
     values.persistentDataBox = (co_await PersistentDataBox::openForStartup(executableDirectory())).release();
 
-    methods::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     Http::_instance().setClientIdentity(clientIdentity());
     co_await database().clearDevicesData();
 }

@@ -80,11 +80,13 @@ QDateTime requireIso(const QString& text) {
     return *parsed;
 }
 
-std::function<bool(const QUrl&)>& urlOpener() {
-    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
+PlugPoint<bool(const QUrl&)>& substituteOpener() {
+    static PlugPoint<bool(const QUrl&)> opener(QStringLiteral("The substitute URL opener"));
     return opener;
+}
+
+bool openUrl(const QUrl& url) {
+    return substituteOpener().isPlugged() ? substituteOpener()(url) : QDesktopServices::openUrl(url);
 }
 
 }  // namespace
@@ -248,14 +250,14 @@ double calculateTextWidth(const QString& text, const QFont& font) {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 
-void setUrlOpener(std::function<bool(const QUrl&)> opener) {
-    urlOpener() = std::move(opener);
+Registration substituteUrlOpenerForTesting(std::function<bool(const QUrl&)> opener) {
+    return substituteOpener().plug(std::move(opener));
 }
 
 QCoro::Task<> launchOuterUrl(QUrl url) {
     const QString scheme = url.scheme().toLower();
     const bool allowed = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-    if (!allowed || !urlOpener()(url)) {
+    if (!allowed || !openUrl(url)) {
         throw std::runtime_error((QStringLiteral("无法打开链接 ") + log_redact::url(url)).toStdString());
     }
     co_return;

@@ -2,11 +2,11 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
-#include "commons/global_settings.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
+#include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
 
 #include <QPointer>
@@ -26,10 +26,8 @@ double UserDataState::deviceListWidth() const {
 
 UserDataNotifier::UserDataNotifier(StateContainer& container) : Notifier(container) {
     // The settings accessors resolve per-account keys against whoever is signed in.
-    global_settings::setSignedInAccountReader([](StateContainer& c) -> std::optional<QString> {
-        const UserDataState& s = c.get<UserDataNotifier>().state();
-        return s.data ? s.data->mobile : std::nullopt;
-    });
+    accountReader_ = container.get<GlobalDataNotifier>().signedInAccount.plug(
+        [this]() -> std::optional<QString> { return state().data ? state().data->mobile : std::nullopt; });
 }
 
 void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInfoData> data) {

@@ -46,4 +46,5 @@ class UserDataNotifier : public Notifier<UserDataState> {
   private:
     PlugList<QCoro::Task<>()> switchUserSteps_;
     PlugPoint<void(bool start)> popupPoller_{QStringLiteral("The pop-up poller")};
+    Registration accountReader_;
 };

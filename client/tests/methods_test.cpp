@@ -234,7 +234,7 @@ class MethodsTest : public QObject {
 
     void outerUrlsOnlyForWebAddresses() {
         QList<QUrl> opened;
-        methods::setUrlOpener([&](const QUrl& u) {
+        Registration opener = methods::substituteUrlOpenerForTesting([&](const QUrl& u) {
             opened << u;
             return true;
         });
@@ -245,7 +245,7 @@ class MethodsTest : public QObject {
         QVERIFY(refused);
         QVERIFY(QString::fromStdString(*refused).startsWith(QStringLiteral("无法打开链接 ")));
         QCOMPARE(opened.size(), 1);
-        methods::setUrlOpener([](const QUrl&) { return false; });
+        opener = methods::substituteUrlOpenerForTesting([](const QUrl&) { return false; });
         QVERIFY(test_support::failureOf(methods::launchOuterUrl(QUrl(QStringLiteral("http://example.com")))));
     }
 
