@@ -1,5 +1,5 @@
-#include "commons/log/tlr_logs.h"
 #include "commons/state/plug_point.h"
+#include "commons/log/tlr_logs.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
