@@ -1,29 +1,67 @@
 #include "commons/global.h"
 
+#include "commons/box/persistent_data_box.h"
+#include "commons/device_id.h"
 #include "commons/ini_file.h"
+#include "commons/log/tlr_logs.h"
+#include "commons/methods.h"
+#include "commons/network/request/http.h"
+#include "commons/settings.h"
+#include "database/app_database.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-std::optional<QString> Global::version;
-LumoDeviceInfo Global::deviceInfo;
-QString Global::deviceId;
-QString Global::channel = QStringLiteral("pc");
-QString Global::platform = QStringLiteral("windows");
-qint64 Global::versionIterateNo = 0;
-PersistentDataBox* Global::persistentDataBox = nullptr;
-StateContainer* Global::ref = nullptr;
-
 namespace {
 
-QString& executableDirectoryOverride() {
-    static QString directory;
-    return directory;
-}
+struct Values {
+    std::optional<QString> version;
+    LumoDeviceInfo deviceInfo;
+    QString deviceId;
+    QString channel = QStringLiteral("pc");
+    QString platform = QStringLiteral("windows");
+    qint64 versionIterateNo = 0;
+    PersistentDataBox* persistentDataBox = nullptr;
+    StateContainer* ref = nullptr;
+    QString executableDirectoryOverride;
+};
+
+Values values;
 
 }  // namespace
+
+const std::optional<QString>& Global::version = values.version;
+const LumoDeviceInfo& Global::deviceInfo = values.deviceInfo;
+const QString& Global::deviceId = values.deviceId;
+const QString& Global::channel = values.channel;
+const QString& Global::platform = values.platform;
+const qint64& Global::versionIterateNo = values.versionIterateNo;
+PersistentDataBox* const& Global::persistentDataBox = values.persistentDataBox;
+StateContainer* const& Global::ref = values.ref;
+
+QCoro::Task<> Global::initialize() {
+    values.version = QStringLiteral(TLR_CLIENT_VERSION).section(QLatin1Char('+'), 0, 0);
+
+    values.deviceInfo = co_await LumoDeviceInfoCollector::collect();
+    values.deviceId = device_id::buildPcDeviceId(deviceInfo.map());
+    if (deviceId.isEmpty()) {
+        TlrLogs::warn(QStringLiteral("未能从硬件标识计算出本机编号，设备标识将为空。"),
+                      QStringLiteral("device"));
+    }
+    TlrLogs::debug(deviceInfo.toString());
+
+    readChannel();
+    readLauncher();
+
+    values.persistentDataBox = (co_await PersistentDataBox::openForStartup(executableDirectory())).release();
+
+    methods::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    Http::_instance();
+    co_await database().clearDevicesData();
+}
 
 QString Global::directoryOfExecutable(const QString& executablePath) {
     static const QRegularExpression exeName(QStringLiteral("[^/\\\\]*.exe$"));
@@ -36,22 +74,17 @@ QString Global::directoryOfExecutable(const QString& executablePath) {
 }
 
 QString Global::executableDirectory() {
-    if (!executableDirectoryOverride().isEmpty()) return executableDirectoryOverride();
+    if (!values.executableDirectoryOverride.isEmpty()) return values.executableDirectoryOverride;
     return directoryOfExecutable(QCoreApplication::applicationFilePath());
-}
-
-void Global::setExecutableDirectoryForTesting(const QString& directory) {
-    QString dir = directory;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    executableDirectoryOverride() = dir;
 }
 
 QString Global::readChannel() {
     const QString path = executableDirectory() + QStringLiteral("config.ini");
     if (!QFileInfo::exists(path)) return channel;
     const IniFile ini = IniFile::load(path);
-    channel = ini.value(QStringLiteral("Common"), QStringLiteral("channel")).value_or(QStringLiteral("pc"));
-    platform =
+    values.channel =
+        ini.value(QStringLiteral("Common"), QStringLiteral("channel")).value_or(QStringLiteral("pc"));
+    values.platform =
         ini.value(QStringLiteral("Common"), QStringLiteral("platform")).value_or(QStringLiteral("windows"));
     return channel;
 }
@@ -65,7 +98,7 @@ qint64 Global::readLauncher() {
     bool ok = false;
     const qint64 number = text.trimmed().toLongLong(&ok);
     if (!ok) throw IniError(QStringLiteral("versionIterateNo is not a whole number: %1").arg(text));
-    versionIterateNo = number;
+    values.versionIterateNo = number;
     return versionIterateNo;
 }
 
@@ -89,4 +122,68 @@ const Global::ZoomOptions& Global::zoomOptions() {
         {QStringLiteral("60%"), 0.6},  {QStringLiteral("50%"), 0.5},  {QStringLiteral("40%"), 0.4},
     };
     return options;
+}
+
+AppDatabase& Global::database() {
+    static AppDatabase* instance = nullptr;
+    if (!instance) {
+        instance = new AppDatabase();
+        // Closed with the application object, while Qt can still end the database thread cleanly.
+        qAddPostRoutine([] {
+            delete instance;
+            instance = nullptr;
+        });
+    }
+    return *instance;
+}
+
+void Global::writeResolutionRadio(int index, int width, int height, int flag) {
+    settings::set(settings::resolutionRadio,
+                  QStringLiteral("%1|%2|%3|%4").arg(index).arg(width).arg(height).arg(flag));
+}
+
+void Global::adoptContainer(StateContainer& container) {
+    if (!values.ref) values.ref = &container;
+}
+
+void Global::releaseContainer(const StateContainer& container) {
+    if (values.ref == &container) values.ref = nullptr;
+}
+
+void Global::Testing::setVersion(std::optional<QString> version) {
+    values.version = std::move(version);
+}
+
+void Global::Testing::setDeviceInfo(LumoDeviceInfo info) {
+    values.deviceInfo = std::move(info);
+}
+
+void Global::Testing::setDeviceId(QString id) {
+    values.deviceId = std::move(id);
+}
+
+void Global::Testing::setChannel(QString channel) {
+    values.channel = std::move(channel);
+}
+
+void Global::Testing::setPlatform(QString platform) {
+    values.platform = std::move(platform);
+}
+
+void Global::Testing::setVersionIterateNo(qint64 number) {
+    values.versionIterateNo = number;
+}
+
+void Global::Testing::setPersistentDataBox(PersistentDataBox* box) {
+    values.persistentDataBox = box;
+}
+
+void Global::Testing::setRef(StateContainer* container) {
+    values.ref = container;
+}
+
+void Global::Testing::setExecutableDirectory(const QString& directory) {
+    QString dir = directory;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    values.executableDirectoryOverride = dir;
 }

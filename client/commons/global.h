@@ -13,20 +13,22 @@
 class StateContainer;
 class AppDatabase;
 class PersistentDataBox;
-class ControlDeviceDataModule;
+class GlobalDataNotifier;
 
-// Process-wide state, filled once by the start-up sequence and read everywhere.
+// Process-wide state, filled once by the start-up sequence and read everywhere. The values are
+// read-only views: only `initialize` and the configuration readers write them (tests go through
+// Global::Testing).
 class Global {
   public:
-    static std::optional<QString> version;
-    static LumoDeviceInfo deviceInfo;
-    static QString deviceId;
-    static QString channel;
-    static QString platform;
-    static qint64 versionIterateNo;
-    static PersistentDataBox* persistentDataBox;
+    static const std::optional<QString>& version;
+    static const LumoDeviceInfo& deviceInfo;
+    static const QString& deviceId;
+    static const QString& channel;
+    static const QString& platform;
+    static const qint64& versionIterateNo;
+    static PersistentDataBox* const& persistentDataBox;
     // Set when the settings holder is first created; code outside the screens skips holders until then.
-    static StateContainer* ref;
+    static StateContainer* const& ref;
 
     static QCoro::Task<> initialize();
 
@@ -34,7 +36,6 @@ class Global {
     // that lies beside the executable is named relative to it.
     static QString executableDirectory();
     static QString directoryOfExecutable(const QString& executablePath);
-    static void setExecutableDirectoryForTesting(const QString& directory);
 
     static QString readChannel();
     static qint64 readLauncher();
@@ -44,10 +45,10 @@ class Global {
     static const ZoomOptions& zoomOptions();
 
     static AppDatabase& database();
-    static ControlDeviceDataModule& controlDeviceDataModule();
 
     // The settings record by key (exact, case-sensitive); an unknown key reads as an invalid QVariant.
-    // Maps come back as PersistentData::AccountTexts, in their stored order.
+    // Maps come back as PersistentData::AccountTexts, in their stored order. Callers use the typed
+    // accessors of commons/settings.h; these are the record's own entry points.
     static QVariant getPersistentData(const QString& key,
                                       const std::optional<QString>& filter = std::nullopt);
     // True when the record changed; the changed record is then written to the box without waiting.
@@ -55,4 +56,24 @@ class Global {
     static void writeResolutionRadio(int index, int width, int height, int flag);
 
     static QCoro::Task<> forceLogout();
+
+    // Stand-ins for the start-up sequence in tests.
+    struct Testing {
+        static void setVersion(std::optional<QString> version);
+        static void setDeviceInfo(LumoDeviceInfo info);
+        static void setDeviceId(QString id);
+        static void setChannel(QString channel);
+        static void setPlatform(QString platform);
+        static void setVersionIterateNo(qint64 number);
+        static void setPersistentDataBox(PersistentDataBox* box);
+        static void setRef(StateContainer* container);
+        static void setExecutableDirectory(const QString& directory);
+    };
+
+  private:
+    friend class GlobalDataNotifier;
+
+    // The settings holder that is created first hands in its container, and takes it back when it goes.
+    static void adoptContainer(StateContainer& container);
+    static void releaseContainer(const StateContainer& container);
 };

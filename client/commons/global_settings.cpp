@@ -428,8 +428,3 @@ bool Global::setPersistentData(const QString& key, const QVariant& value) {
     HiDefend::spawn(box.put(PersistentDataBox::recordKey, std::move(record)));
     return true;
 }
-
-void Global::writeResolutionRadio(int index, int width, int height, int flag) {
-    setPersistentData(QStringLiteral("resolutionRadio"),
-                      QStringLiteral("%1|%2|%3|%4").arg(index).arg(width).arg(height).arg(flag));
-}

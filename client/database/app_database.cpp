@@ -141,16 +141,3 @@ QCoro::Task<> AppDatabase::clearDevicesData() {
     batch.execute(QStringLiteral("DELETE FROM devices"), {}, Devices::tableName);
     co_await this->batch(std::move(batch));
 }
-
-AppDatabase& Global::database() {
-    static AppDatabase* instance = nullptr;
-    if (!instance) {
-        instance = new AppDatabase();
-        // Closed with the application object, while Qt can still end the database thread cleanly.
-        qAddPostRoutine([] {
-            delete instance;
-            instance = nullptr;
-        });
-    }
-    return *instance;
-}

@@ -2,28 +2,29 @@
 
 const QList<SupplierItem>& supplierList() {
     static const QList<SupplierItem> lines = {
-        {QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0},
-        {QStringLiteral("huaweiyun"), QStringLiteral("线路二"), 0},
-        {QStringLiteral("zijieyun"), QStringLiteral("线路三"), 0},
-        {QStringLiteral("aliyun"), QStringLiteral("线路四"), 0},
-        {QStringLiteral("zebyun"), QStringLiteral("线路五"), 0},
+        {SupplierLine::baiduyun, QStringLiteral("线路一"), 0},
+        {SupplierLine::huaweiyun, QStringLiteral("线路二"), 0},
+        {SupplierLine::zijieyun, QStringLiteral("线路三"), 0},
+        {SupplierLine::aliyun, QStringLiteral("线路四"), 0},
+        {SupplierLine::zebyun, QStringLiteral("线路五"), 0},
     };
     return lines;
 }
 
-std::function<QCoro::Task<>(DeviceDataNotifier&, QString)>& DeviceDataNotifier::lineSwitcher() {
-    static std::function<QCoro::Task<>(DeviceDataNotifier&, QString)> switcher;
+std::function<QCoro::Task<>(DeviceDataNotifier&, SupplierLine)>& DeviceDataNotifier::lineSwitcher() {
+    static std::function<QCoro::Task<>(DeviceDataNotifier&, SupplierLine)> switcher;
     return switcher;
 }
 
-void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<QString> active) {
+void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active) {
     DeviceDataState next = state();
     next.supplierCodes = std::move(lines);
     next.supplierCode = std::move(active);
     setState(std::move(next));
 }
 
-QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<QString> supplierCode, std::optional<QString>) {
+QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
+                                                std::optional<QString>) {
     if (!supplierCode || supplierCode == state().supplierCode) co_return;
     if (lineSwitcher()) co_await lineSwitcher()(*this, *supplierCode);
     DeviceDataState next = state();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/state/notifier.h"
+#include "provider/supplier_line.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -10,7 +11,7 @@
 #include <optional>
 
 struct SupplierItem {
-    QString code;
+    SupplierLine code;
     QString name;
     qint64 count = 0;
     bool operator==(const SupplierItem&) const = default;
@@ -20,9 +21,8 @@ struct SupplierItem {
 const QList<SupplierItem>& supplierList();
 
 struct DeviceDataState {
-    QList<SupplierItem> supplierCodes = {
-        SupplierItem{QStringLiteral("baiduyun"), QStringLiteral("线路一"), 0}};
-    std::optional<QString> supplierCode = QStringLiteral("baiduyun");
+    QList<SupplierItem> supplierCodes = {SupplierItem{SupplierLine::baiduyun, QStringLiteral("线路一"), 0}};
+    std::optional<SupplierLine> supplierCode = SupplierLine::baiduyun;
     bool operator==(const DeviceDataState&) const = default;
 };
 
@@ -31,10 +31,10 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
   public:
     explicit DeviceDataNotifier(StateContainer& container) : Notifier(container) {}
 
-    void setLines(QList<SupplierItem> lines, std::optional<QString> active);
-    QCoro::Task<> filterDevices(std::optional<QString> supplierCode,
+    void setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active);
+    QCoro::Task<> filterDevices(std::optional<SupplierLine> supplierCode,
                                 std::optional<QString> keyword = std::nullopt);
 
     // Switching the line drives the native host and the preview state; the device state fills this in.
-    static std::function<QCoro::Task<>(DeviceDataNotifier&, QString)>& lineSwitcher();
+    static std::function<QCoro::Task<>(DeviceDataNotifier&, SupplierLine)>& lineSwitcher();
 };

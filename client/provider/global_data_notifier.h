@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/settings.h"
 #include "commons/state/notifier.h"
 
 #include <QStringList>
@@ -16,5 +17,18 @@ struct GlobalDataState {
 class GlobalDataNotifier : public Notifier<GlobalDataState> {
   public:
     explicit GlobalDataNotifier(StateContainer& container);
+    ~GlobalDataNotifier() override;
+
+    // The record's own keys; screens use the typed forms below.
     void setPersistentData(const QString& key, const QVariant& value = {});
+
+    template <class T>
+    void set(settings::Field<T> field, const T& value) {
+        update([&] { return settings::set(field, value); });
+    }
+    // Runs one of the settings writers and republishes when it changed the record.
+    template <class Write>
+    void update(Write&& write) {
+        if (std::forward<Write>(write)()) setState({}, /*republish=*/true);
+    }
 };

@@ -5,7 +5,7 @@ std::function<void()>& HomePageNotifier::clearCloudSelection() {
     return clear;
 }
 
-void HomePageNotifier::switchActivePage(qint64 page) {
-    if (page == 1 && clearCloudSelection()) clearCloudSelection()();
+void HomePageNotifier::switchActivePage(HomePage page) {
+    if (page == HomePage::cloudDisk && clearCloudSelection()) clearCloudSelection()();
     setState({page}, /*republish=*/true);
 }

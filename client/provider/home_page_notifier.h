@@ -4,19 +4,29 @@
 
 #include <functional>
 
+// The pages of the home shell, numbered as the shell's page stack holds them.
+enum class HomePage : int {
+    devices = 0,
+    cloudDisk = 1,
+    purchase = 2,
+    customerService = 3,
+    userCenter = 4,
+    exchangeCodes = 5,
+};
+inline constexpr int kHomePageCount = 6;
+
 struct HomePageState {
-    qint64 activePage = 0;
+    HomePage activePage = HomePage::devices;
     bool operator==(const HomePageState&) const = default;
 };
 
-// The page of the home shell: 0 devices, 1 cloud disk, 2 shop, 3 customer service, 4 user centre,
-// 5 exchange codes. The shell's page stack follows this holder; nothing else switches pages.
+// The page of the home shell. The shell's page stack follows this holder; nothing else switches pages.
 class HomePageNotifier : public Notifier<HomePageState> {
   public:
     explicit HomePageNotifier(StateContainer& container) : Notifier(container) {}
 
     // Publishes also when the page is already shown, so watchers redraw.
-    void switchActivePage(qint64 page);
+    void switchActivePage(HomePage page);
 
     // The cloud disk's selection is emptied whenever its page is opened; set by the cloud disk.
     static std::function<void()>& clearCloudSelection();

@@ -45,7 +45,7 @@ std::function<void(bool)>& UserDataNotifier::popupPoller() {
 }
 
 void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInfoData> data) {
-    container().get<HomePageNotifier>().switchActivePage(0);
+    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
     if (!token && !data) {
         if (popupPoller()) popupPoller()(false);
     } else {
@@ -60,7 +60,7 @@ void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInf
 }
 
 QCoro::Task<> UserDataNotifier::switchUser() {
-    container().get<HomePageNotifier>().switchActivePage(0);
+    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
     for (const CleanUpStep& step : switchUserSteps()) co_await step();
     if (popupPoller()) popupPoller()(false);
     UserDataState next = state();

@@ -32,7 +32,6 @@ AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
     window_.reset();
-    if (Global::ref == &container_) Global::ref = nullptr;
 }
 
 void AppRoot::onMainWindowReady() {

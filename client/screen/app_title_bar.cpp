@@ -3,12 +3,12 @@
 #include "commons/async/hi_defend.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/close_window_button.h"
-#include "screen/frame_colors.h"
 #include "screen/frame_seams.h"
 
 #include <QComboBox>
@@ -32,7 +32,7 @@ QToolButton* windowButton(const QString& icon, QWidget* parent) {
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                     "QToolButton:hover { background: %1; }")
-                         .arg(frame_colors::hover.name()));
+                         .arg(lumo_palette::highlight.name()));
     return b;
 }
 
@@ -61,7 +61,7 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#appTitleBar { background: %1; } QLabel { color: %2; font-size: 13px; }")
-                      .arg(frame_colors::titleBarBackground.name(), frame_colors::titleBarText.name()));
+                      .arg(lumo_palette::titleBarBackground.name(), lumo_palette::titleBarText.name()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 0, 0);
@@ -108,8 +108,8 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
 
     connect(lines_, &QComboBox::activated, this, [this](int index) {
         if (updatingLines_ || index < 0) return;
-        const QString code = lines_->itemData(index).toString();
-        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(code));
+        const auto line = SupplierLine(lines_->itemData(index).toInt());
+        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(line));
     });
     connect(&container_.get<DeviceDataNotifier>(), &NotifierBase::changed, this, [this] { refreshLines(); });
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, [this] { refreshUser(); });
@@ -124,7 +124,7 @@ void AppTitleBar::refreshLines() {
     lines_->clear();
     int selected = -1;
     for (const SupplierItem& line : s.supplierCodes) {
-        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), line.code);
+        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), int(line.code));
         if (s.supplierCode && line.code == *s.supplierCode) selected = lines_->count() - 1;
     }
     lines_->setCurrentIndex(selected);
@@ -170,7 +170,7 @@ bool AppTitleBar::messageButtonVisible() const {
 
 void AppTitleBar::pressUserChip() {
     if (container_.get<UserDataNotifier>().state().isLoggedIn()) {
-        container_.get<HomePageNotifier>().switchActivePage(4);
+        container_.get<HomePageNotifier>().switchActivePage(HomePage::userCenter);
     } else if (frame_seams::openLoginDialog()) {
         frame_seams::openLoginDialog()();
     }

@@ -2,12 +2,13 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
+#include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "screen/close_window_dialog.h"
-#include "screen/frame_colors.h"
 
 MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* parent)
     : QToolButton(parent), container_(container) {
@@ -17,9 +18,9 @@ MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* p
     setFixedSize(40, 40);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"
-                       "QToolButton:hover { background: #E81123; }"));
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                 "QToolButton:hover { background: %1; }")
+                      .arg(lumo_palette::closeWindowHover.name()));
     connect(this, &QToolButton::clicked, this, [this] { HiDefend::spawn(decide()); });
 }
 
@@ -30,8 +31,8 @@ std::function<void(bool)>& MyCloseWindowsButton::setSyncOperation() {
 
 QCoro::Task<> MyCloseWindowsButton::decide() {
     QPointer<QWidget> mainWindow = window();
-    const bool closeSilently = Global::getPersistentData(QStringLiteral("closeSilently")).toBool();
-    const bool quitOnClose = Global::getPersistentData(QStringLiteral("quitOnClose")).toBool();
+    const bool closeSilently = settings::get(settings::closeSilently);
+    const bool quitOnClose = settings::get(settings::quitOnClose);
     if (!closeSilently) {
         const std::optional<int> choice = co_await CloseWindowDialog::show(container_);
         if (!mainWindow) co_return;
@@ -44,7 +45,7 @@ QCoro::Task<> MyCloseWindowsButton::decide() {
     }
     if (quitOnClose) {
         const auto* devices = Global::ref ? Global::ref->find<DeviceDataNotifier>() : nullptr;
-        if (devices && devices->state().supplierCode == QStringLiteral("zijieyun") && setSyncOperation())
+        if (devices && devices->state().supplierCode == SupplierLine::zijieyun && setSyncOperation())
             setSyncOperation()(false);
         if (mainWindow) mainWindow->close();
         co_return;

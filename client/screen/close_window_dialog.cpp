@@ -1,6 +1,6 @@
 #include "screen/close_window_dialog.h"
 
-#include "commons/global.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -10,14 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-bool setting(const char* key) {
-    return Global::getPersistentData(QString::fromLatin1(key)).toBool();
-}
-
-}  // namespace
 
 CloseWindowDialog::CloseWindowDialog(StateContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
@@ -50,19 +42,20 @@ void CloseWindowDialog::refresh() {
         old->hide();
         old->deleteLater();
     }
-    const bool quitOnClose = setting("quitOnClose");
-    auto& settings = container_.get<GlobalDataNotifier>();
+    const bool quitOnClose = settings::get(settings::quitOnClose);
+    auto& globalData = container_.get<GlobalDataNotifier>();
     quit_ = new LumoCheckbox(quitOnClose, QStringLiteral("退出程序"), false, this);
     tray_ = new LumoCheckbox(!quitOnClose, QStringLiteral("最小化到系统托盘"), false, this);
-    silent_ = new LumoCheckbox(setting("closeSilently"), QStringLiteral("不再提示"), false, this);
-    connect(quit_, &LumoCheckbox::changed, this, [&settings](std::optional<bool> v) {
-        settings.setPersistentData(QStringLiteral("quitOnClose"), v.value_or(false));
+    silent_ =
+        new LumoCheckbox(settings::get(settings::closeSilently), QStringLiteral("不再提示"), false, this);
+    connect(quit_, &LumoCheckbox::changed, this, [&globalData](std::optional<bool> v) {
+        globalData.set(settings::quitOnClose, v.value_or(false));
     });
-    connect(tray_, &LumoCheckbox::changed, this, [&settings](std::optional<bool> v) {
-        settings.setPersistentData(QStringLiteral("quitOnClose"), !v.value_or(true));
+    connect(tray_, &LumoCheckbox::changed, this, [&globalData](std::optional<bool> v) {
+        globalData.set(settings::quitOnClose, !v.value_or(true));
     });
-    connect(silent_, &LumoCheckbox::changed, this, [&settings](std::optional<bool> v) {
-        settings.setPersistentData(QStringLiteral("closeSilently"), v.value_or(false));
+    connect(silent_, &LumoCheckbox::changed, this, [&globalData](std::optional<bool> v) {
+        globalData.set(settings::closeSilently, v.value_or(false));
     });
     choices_->addWidget(quit_);
     choices_->addWidget(tray_);
@@ -70,17 +63,26 @@ void CloseWindowDialog::refresh() {
 }
 
 void CloseWindowDialog::confirm() {
-    LumoDialog::dismiss(QString::fromLatin1(kTag), setting("quitOnClose") ? 0 : 1);
+    LumoDialog::dismiss(QString::fromLatin1(kTag), settings::get(settings::quitOnClose) ? 0 : 1);
+}
+
+LumoDialogBox::Options CloseWindowDialog::frameOptions() {
+    LumoDialogBox::Options options;
+    options.title = QStringLiteral("请选择退出选项");
+    options.width = 400;
+    options.height = 200;
+    options.headerColor = lumo_palette::accent;
+    options.borderColor = lumo_palette::white;
+    options.titleColor = lumo_palette::white;
+    options.closeIconColor = lumo_palette::white;
+    return options;
 }
 
 QCoro::Task<std::optional<int>> CloseWindowDialog::show(StateContainer& container) {
     const QString tag = QString::fromLatin1(kTag);
     // Built outside the co_await: GCC 12 mishandles temporaries inside its operand.
     LumoDialog::Builder builder = [&container, tag] {
-        LumoDialogBox::Options options;
-        options.title = QStringLiteral("请选择退出选项");
-        options.width = 400;
-        options.height = 200;
+        LumoDialogBox::Options options = frameOptions();
         options.onClose = [tag] { LumoDialog::dismiss(tag); };
         return new LumoDialogBox(options, new CloseWindowDialog(container));
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/widgets/lumo_dialog_box.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -19,6 +21,8 @@ class CloseWindowDialog : public QWidget {
 
     // Opens it modally; 0 quit, 1 tray, nothing when dismissed.
     static QCoro::Task<std::optional<int>> show(StateContainer& container);
+    // The frame it opens in: blue header with a white title and close cross. The caller adds onClose.
+    static LumoDialogBox::Options frameOptions();
 
     LumoCheckbox* quitBox() const { return quit_; }
     LumoCheckbox* trayBox() const { return tray_; }

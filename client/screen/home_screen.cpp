@@ -16,11 +16,11 @@
 HomeScreen::HomeScreen(StateContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     const AppLocalizations& texts = AppLocalizations::of();
     const QList<LeftBarTab> tabs = {
-        {QStringLiteral("assets/svg/ic_devices.svg"), texts.devices(), std::nullopt},
-        {QStringLiteral("assets/svg/ic_uploads.svg"), texts.cloudDisk(), std::nullopt},
-        {QStringLiteral("assets/svg/ic_payments.svg"), texts.purchase(), std::nullopt},
-        {QStringLiteral("assets/svg/ic_exchange.svg"), texts.exchangeCode(), 5},
-        {QStringLiteral("assets/svg/ic_connect.svg"), texts.customerService(), 3},
+        {QStringLiteral("assets/svg/ic_devices.svg"), texts.devices(), HomePage::devices},
+        {QStringLiteral("assets/svg/ic_uploads.svg"), texts.cloudDisk(), HomePage::cloudDisk},
+        {QStringLiteral("assets/svg/ic_payments.svg"), texts.purchase(), HomePage::purchase},
+        {QStringLiteral("assets/svg/ic_exchange.svg"), texts.exchangeCode(), HomePage::exchangeCodes},
+        {QStringLiteral("assets/svg/ic_connect.svg"), texts.customerService(), HomePage::customerService},
     };
 
     auto* row = new QHBoxLayout(this);
@@ -58,11 +58,12 @@ int HomeScreen::currentPage() const {
     return stack_->currentIndex();
 }
 
-void HomeScreen::showPage(qint64 index) {
-    if (index < 0 || index >= qint64(pages_.size())) return;
-    QWidget* holder = pages_[std::size_t(index)];
+void HomeScreen::showPage(HomePage page) {
+    const auto index = std::size_t(page);
+    if (index >= pages_.size()) return;
+    QWidget* holder = pages_[index];
     if (holder->layout()->isEmpty()) {
-        const auto& build = frame_seams::pageBuilders()[std::size_t(index)];
+        const auto& build = frame_seams::pageBuilders()[index];
         if (build) holder->layout()->addWidget(build(holder));
     }
     stack_->setCurrentIndex(int(index));

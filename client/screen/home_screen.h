@@ -1,5 +1,7 @@
 #pragma once
 
+#include "provider/home_page_notifier.h"
+
 #include <QWidget>
 
 #include <array>
@@ -22,11 +24,11 @@ class HomeScreen : public QWidget {
     QWidget* page(int index) const { return pages_.at(std::size_t(index)); }
 
   private:
-    void showPage(qint64 index);
+    void showPage(HomePage page);
 
     StateContainer& container_;
     HomeLeftBar* leftBar_ = nullptr;
     AppTitleBar* titleBar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    std::array<QWidget*, 6> pages_{};
+    std::array<QWidget*, kHomePageCount> pages_{};
 };

@@ -2,10 +2,10 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "screen/frame_colors.h"
 #include "screen/frame_seams.h"
 
 #include <QLabel>
@@ -37,8 +37,8 @@ class LeftBarTabButton : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = active_ ? frame_colors::accent : frame_colors::leftBarText;
-        if (active_) p.fillRect(QRect(0, (height() - 50) / 2, 3, 50), frame_colors::accent);
+        const QColor colour = active_ ? lumo_palette::accent : lumo_palette::leftBarText;
+        if (active_) p.fillRect(QRect(0, (height() - 50) / 2, 3, 50), lumo_palette::accent);
         const QPixmap icon = lumo_svg::render(QStringLiteral(":/svg/") + QFileInfo(tab_.icon).fileName(),
                                               QSize(24, 24), devicePixelRatioF(), colour);
         p.drawPixmap((width() - 24) / 2, 6, icon);
@@ -63,7 +63,7 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(
-        QStringLiteral("#homeLeftBar { background: %1; }").arg(frame_colors::leftBarBackground.name()));
+        QStringLiteral("#homeLeftBar { background: %1; }").arg(lumo_palette::leftBarBackground.name()));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 16);
@@ -103,12 +103,12 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     refresh();
 }
 
-qint64 HomeLeftBar::pageOf(int index) const {
-    return tabs_.at(index).page.value_or(index);
+HomePage HomeLeftBar::pageOf(int index) const {
+    return tabs_.at(index).page;
 }
 
 void HomeLeftBar::pressTab(int index) {
-    const qint64 page = pageOf(index);
+    const HomePage page = pageOf(index);
     auto& pages = container_.get<HomePageNotifier>();
     if (page == pages.state().activePage) return;
     if (!container_.get<UserDataNotifier>().state().isLoggedIn()) {
@@ -116,6 +116,6 @@ void HomeLeftBar::pressTab(int index) {
         return;
     }
     pages.switchActivePage(page);
-    if (page == 2 && frame_seams::switchPurchaseSubPage())
+    if (page == HomePage::purchase && frame_seams::switchPurchaseSubPage())
         HiDefend::spawn(frame_seams::switchPurchaseSubPage()(QStringLiteral("purchase")));
 }

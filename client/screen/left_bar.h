@@ -1,17 +1,17 @@
 #pragma once
 
+#include "provider/home_page_notifier.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
-
-#include <optional>
 
 class StateContainer;
 
 struct LeftBarTab {
     QString icon;
     QString label;
-    std::optional<qint64> page;  // absent: the tab's position
+    HomePage page;
 };
 
 // The dark column of page tabs at the left of the home shell.
@@ -20,7 +20,7 @@ class HomeLeftBar : public QWidget {
   public:
     HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWidget* parent = nullptr);
 
-    qint64 pageOf(int index) const;
+    HomePage pageOf(int index) const;
     void pressTab(int index);
     const QList<LeftBarTab>& tabs() const { return tabs_; }
 

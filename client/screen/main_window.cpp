@@ -1,6 +1,6 @@
 #include "screen/main_window.h"
 
-#include "screen/frame_colors.h"
+#include "commons/widgets/lumo_palette.h"
 #include "screen/home_screen.h"
 
 #include <QVBoxLayout>
@@ -10,7 +10,7 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent) : QWidget(par
     setWindowFlag(Qt::FramelessWindowHint, true);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#mainWindow { background: %1; border: 1px solid %2; }")
-                      .arg(frame_colors::surface.name(), frame_colors::accent.name()));
+                      .arg(lumo_palette::white.name(), lumo_palette::accent.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     home_ = new HomeScreen(container, this);

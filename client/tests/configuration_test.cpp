@@ -21,10 +21,10 @@ class ConfigurationTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void cleanup() {
-        Global::channel = QStringLiteral("pc");
-        Global::platform = QStringLiteral("windows");
-        Global::versionIterateNo = 0;
-        Global::version.reset();
+        Global::Testing::setChannel(QStringLiteral("pc"));
+        Global::Testing::setPlatform(QStringLiteral("windows"));
+        Global::Testing::setVersionIterateNo(0);
+        Global::Testing::setVersion(std::nullopt);
     }
 
     void executableDirectoryRule_data() {
@@ -104,7 +104,7 @@ class ConfigurationTest : public QObject {
     void versionCode() {
         QFETCH(QString, version);
         QFETCH(qint64, code);
-        Global::version = version == "<none>" ? std::nullopt : std::optional<QString>(version);
+        Global::Testing::setVersion(version == "<none>" ? std::nullopt : std::optional<QString>(version));
         QCOMPARE(Global::getVersionCode(), code);
     }
 

@@ -45,15 +45,15 @@ class Harness {
         server.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
         server.start();
         addresses = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server.baseUrl()));
-        Global::deviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-        Global::channel = QStringLiteral("pc");
-        Global::platform = QStringLiteral("windows");
-        Global::ref = &container;
+        Global::Testing::setDeviceId(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        Global::Testing::setChannel(QStringLiteral("pc"));
+        Global::Testing::setPlatform(QStringLiteral("windows"));
+        Global::Testing::setRef(&container);
         session_seams::setTokenReader([this] { return token; });
     }
     ~Harness() {
         session_seams::setTokenReader(nullptr);
-        Global::ref = nullptr;
+        Global::Testing::setRef(nullptr);
     }
 
     // Fresh demo data, no scripts, nothing recorded, signed out.

@@ -118,8 +118,8 @@ class EndpointsOrdersTest : public QObject {
     void initTestCase() {
         server_.start();
         addresses_ = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server_.baseUrl()));
-        Global::deviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-        Global::version = QStringLiteral("1.2.3");
+        Global::Testing::setDeviceId(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        Global::Testing::setVersion(QStringLiteral("1.2.3"));
     }
 
     void init() {

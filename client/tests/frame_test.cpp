@@ -4,6 +4,7 @@
 #include "commons/l10n/app_localizations.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/method_channel.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
 #include "commons/widgets/lumo_checkbox.h"
@@ -97,9 +98,9 @@ struct CloseBench : QObject {
     QStringList events;
 
     CloseBench() {
-        test_support::runTask(PersistentDataBox::openForStartup());
-        box.reset(Global::persistentDataBox);
-        Global::ref = &container;
+        box = test_support::runTask(PersistentDataBox::openForStartup(exeDir.path()));
+        Global::Testing::setPersistentDataBox(box.get());
+        Global::Testing::setRef(&container);
         SystemTrayManager::resetForTesting(std::make_unique<FakeTray>(calls, true));
         window.resize(900, 600);
         button = new MyCloseWindowsButton(container, &window);
@@ -115,8 +116,8 @@ struct CloseBench : QObject {
         MyCloseWindowsButton::setSyncOperation() = nullptr;
         SystemTrayManager::instance().setMainWindow(nullptr);
         LumoDialog::setHost(nullptr);
-        Global::ref = nullptr;
-        Global::persistentDataBox = nullptr;
+        Global::Testing::setRef(nullptr);
+        Global::Testing::setPersistentDataBox(nullptr);
     }
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Close) return false;
@@ -125,9 +126,7 @@ struct CloseBench : QObject {
         return true;
     }
     CloseWindowDialog* dialog() const { return window.findChild<CloseWindowDialog*>(); }
-    bool setting(const char* key) const {
-        return Global::getPersistentData(QString::fromLatin1(key)).toBool();
-    }
+    static bool setting(settings::Field<bool> field) { return settings::get(field); }
     static void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void pressConfirm() const {
         for (auto* b : dialog()->findChildren<LumoTextButton*>()) {
@@ -217,13 +216,13 @@ class FrameTest : public QObject {
         HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
         auto& pages = container.get<HomePageNotifier>();
         QSignalSpy spy(&pages, &NotifierBase::changed);
-        pages.switchActivePage(1);
-        pages.switchActivePage(1);
+        pages.switchActivePage(HomePage::cloudDisk);
+        pages.switchActivePage(HomePage::cloudDisk);
         QCOMPARE(cleared, 2);
         QCOMPARE(spy.count(), 2);
-        pages.switchActivePage(3);
+        pages.switchActivePage(HomePage::customerService);
         QCOMPARE(cleared, 2);
-        QCOMPARE(pages.state().activePage, 3);
+        QCOMPARE(pages.state().activePage, HomePage::customerService);
         HomePageNotifier::clearCloudSelection() = nullptr;
     }
 
@@ -251,29 +250,30 @@ class FrameTest : public QObject {
         HomeLeftBar bar(container, tabs());
         bar.pressTab(2);
         QCOMPARE(loginOpened_, 1);
-        QCOMPARE(container.get<HomePageNotifier>().state().activePage, 0);
+        QCOMPARE(container.get<HomePageNotifier>().state().activePage, HomePage::devices);
         bar.pressTab(0);  // the active tab: nothing, not even the login dialog
         QCOMPARE(loginOpened_, 1);
     }
 
     void leftBarSignedIn_data() {
         QTest::addColumn<int>("tab");
-        QTest::addColumn<qint64>("page");
-        QTest::newRow("购买") << 2 << qint64(2);
-        QTest::newRow("兑换码") << 3 << qint64(5);
-        QTest::newRow("客服") << 4 << qint64(3);
-        QTest::newRow("云盘") << 1 << qint64(1);
+        QTest::addColumn<HomePage>("page");
+        QTest::newRow("购买") << 2 << HomePage::purchase;
+        QTest::newRow("兑换码") << 3 << HomePage::exchangeCodes;
+        QTest::newRow("客服") << 4 << HomePage::customerService;
+        QTest::newRow("云盘") << 1 << HomePage::cloudDisk;
     }
     void leftBarSignedIn() {
         QFETCH(int, tab);
-        QFETCH(qint64, page);
+        QFETCH(HomePage, page);
         StateContainer container;
         container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
         HomeLeftBar bar(container, tabs());
         bar.pressTab(tab);
         QCOMPARE(container.get<HomePageNotifier>().state().activePage, page);
         QCOMPARE(loginOpened_, 0);
-        QCOMPARE(purchasePages_, page == 2 ? QStringList{QStringLiteral("purchase")} : QStringList{});
+        QCOMPARE(purchasePages_,
+                 page == HomePage::purchase ? QStringList{QStringLiteral("purchase")} : QStringList{});
     }
 
     void pressingTheActiveTabAgainDoesNothing() {
@@ -299,8 +299,9 @@ class FrameTest : public QObject {
         container.get<DeviceDataNotifier>().setLines({}, std::nullopt);
         QCOMPARE(bar->lineSelector()->count(), 0);
         QCOMPARE(bar->lineSelector()->placeholderText(), QStringLiteral("暂无设备"));
-        container.get<DeviceDataNotifier>().setLines({{"baiduyun", "线路一", 3}, {"zijieyun", "线路三", 12}},
-                                                     QStringLiteral("zijieyun"));
+        container.get<DeviceDataNotifier>().setLines(
+            {{SupplierLine::baiduyun, "线路一", 3}, {SupplierLine::zijieyun, "线路三", 12}},
+            SupplierLine::zijieyun);
         QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路三(12)"));
 
         auto& user = container.get<UserDataNotifier>();
@@ -313,7 +314,7 @@ class FrameTest : public QObject {
         user.updateUserData(Json{{"userNick", "小明"}});
         QCOMPARE(bar->userText(), QStringLiteral("小明"));
         bar->pressUserChip();
-        QCOMPARE(container.get<HomePageNotifier>().state().activePage, 4);
+        QCOMPARE(container.get<HomePageNotifier>().state().activePage, HomePage::userCenter);
     }
 
     // Maximised from outside (the start-up screen-scale check), the button offers to restore.
@@ -376,12 +377,12 @@ class FrameTest : public QObject {
         QCOMPARE(bench.dialog()->quitBox()->value(), std::optional<bool>(false));
         QCOMPARE(bench.dialog()->trayBox()->value(), std::optional<bool>(true));
         CloseBench::press(bench.dialog()->quitBox());
-        QVERIFY(bench.setting("quitOnClose"));
+        QVERIFY(bench.setting(settings::quitOnClose));
         QCOMPARE(bench.dialog()->trayBox()->value(), std::optional<bool>(false));  // one choice
         CloseBench::press(bench.dialog()->trayBox());
         CloseBench::press(bench.dialog()->silentBox());
-        QVERIFY(!bench.setting("quitOnClose"));
-        QVERIFY(bench.setting("closeSilently"));
+        QVERIFY(!bench.setting(settings::quitOnClose));
+        QVERIFY(bench.setting(settings::closeSilently));
         bench.pressConfirm();
         QTRY_VERIFY(bench.window.isHidden());
         QTRY_VERIFY(!bench.dialog());
@@ -402,7 +403,7 @@ class FrameTest : public QObject {
         CloseBench::press(bench.dialog()->quitBox());
         bench.pressConfirm();
         QTRY_COMPARE(bench.events, QStringList{"close"});
-        QVERIFY(!bench.setting("closeSilently"));
+        QVERIFY(!bench.setting(settings::closeSilently));
     }
 
     // The choice is stored as it is ticked; the cross neither quits nor hides.
@@ -413,24 +414,24 @@ class FrameTest : public QObject {
         CloseBench::press(bench.dialog()->quitBox());
         CloseBench::press(bench.window.findChild<QWidget*>(QStringLiteral("lumoDialogBoxClose")));
         QTRY_VERIFY(!bench.dialog());
-        QVERIFY(bench.setting("quitOnClose"));
+        QVERIFY(bench.setting(settings::quitOnClose));
         QVERIFY(bench.window.isVisible());
         QCOMPARE(bench.events, QStringList());
         QCOMPARE(bench.calls.installs, 0);
     }
 
     void silentQuitSwitchesSyncOffOnlyOnItsLine_data() {
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<SupplierLine>("line");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("zijieyun") << "zijieyun" << QStringList{"sync off", "close"};
-        QTest::newRow("other line") << "baiduyun" << QStringList{"close"};
+        QTest::newRow("zijieyun") << SupplierLine::zijieyun << QStringList{"sync off", "close"};
+        QTest::newRow("other line") << SupplierLine::baiduyun << QStringList{"close"};
     }
     void silentQuitSwitchesSyncOffOnlyOnItsLine() {
-        QFETCH(QString, line);
+        QFETCH(SupplierLine, line);
         QFETCH(QStringList, events);
         CloseBench bench;
-        Global::setPersistentData(QStringLiteral("closeSilently"), true);
-        Global::setPersistentData(QStringLiteral("quitOnClose"), true);
+        settings::set(settings::closeSilently, true);
+        settings::set(settings::quitOnClose, true);
         bench.container.get<DeviceDataNotifier>().setLines({SupplierItem{line, QStringLiteral("线路"), 3}},
                                                            line);
         bench.button->click();
@@ -440,11 +441,11 @@ class FrameTest : public QObject {
 
   private:
     static QList<LeftBarTab> tabs() {
-        return {{"assets/svg/ic_devices.svg", "设备", std::nullopt},
-                {"assets/svg/ic_uploads.svg", "云盘", std::nullopt},
-                {"assets/svg/ic_payments.svg", "购买", std::nullopt},
-                {"assets/svg/ic_exchange.svg", "兑换码", 5},
-                {"assets/svg/ic_connect.svg", "客服", 3}};
+        return {{"assets/svg/ic_devices.svg", "设备", HomePage::devices},
+                {"assets/svg/ic_uploads.svg", "云盘", HomePage::cloudDisk},
+                {"assets/svg/ic_payments.svg", "购买", HomePage::purchase},
+                {"assets/svg/ic_exchange.svg", "兑换码", HomePage::exchangeCodes},
+                {"assets/svg/ic_connect.svg", "客服", HomePage::customerService}};
     }
 
     NativeHostStandin* host_ = nullptr;

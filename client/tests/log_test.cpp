@@ -137,8 +137,9 @@ class LogTest : public QObject {
         TlrLogs::warn(QStringLiteral("running client, first entry"));
         runFailingCopy(exeDir.path());
         TlrLogs::warn(QStringLiteral("running client, later entry"));
-        const QList<int> at = linesOf({QStringLiteral("previous run"), QStringLiteral("running client, first entry"),
-                                       QStringLiteral("could not start"), QStringLiteral("running client, later entry")});
+        const QList<int> at =
+            linesOf({QStringLiteral("previous run"), QStringLiteral("running client, first entry"),
+                     QStringLiteral("could not start"), QStringLiteral("running client, later entry")});
         QCOMPARE(at[0], -1);
         QCOMPARE(at[1], 0);
         QVERIFY(at[2] > at[1]);
@@ -150,7 +151,8 @@ class LogTest : public QObject {
         TlrLogs::warn(QStringLiteral("a client that has ended"));
         TlrLogs::resetForTesting();
         runFailingCopy(exeDir.path());
-        const QList<int> at = linesOf({QStringLiteral("a client that has ended"), QStringLiteral("could not start")});
+        const QList<int> at =
+            linesOf({QStringLiteral("a client that has ended"), QStringLiteral("could not start")});
         QCOMPARE(at[0], -1);
         QVERIFY(at[1] >= 0);
     }

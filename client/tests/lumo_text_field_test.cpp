@@ -5,6 +5,7 @@
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_local_captcha.h"
+#include "commons/widgets/lumo_palette.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -13,6 +14,8 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -487,6 +490,47 @@ class LumoTextFieldTest : public QObject {
                 QVERIFY(!readable.contains(QStringLiteral("XY9Z"), Qt::CaseInsensitive));
             }
         }
+    }
+
+    void caretIsDrawnInTheAccent() {
+        // A steady caret, so that what is grabbed does not depend on the blink.
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        auto restore = qScopeGuard([flash] { QGuiApplication::styleHints()->setCursorFlashTime(flash); });
+        Shown<NormalLumoTextField> ui(LumoTextFieldParams{});
+        QVERIFY(QTest::qWaitForWindowActive(&ui.window));
+        QLineEdit* edit = ui.field->editor();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+
+        // The caret stands right of the text: a column of the accent as high as a line of text.
+        const QImage image = edit->grab().toImage();
+        int caretColumn = -1, caretHeight = 0, textInk = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            int run = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == lumo_palette::caret)
+                    ++run;
+                else if (c.lightness() < 0x80)
+                    ++textInk;
+            }
+            if (run > caretHeight) {
+                caretHeight = run;
+                caretColumn = x;
+            }
+        }
+        QVERIFY(textInk > 0);  // the text itself keeps its dark colour
+        QVERIFY2(caretHeight >= QFontMetrics(edit->font()).ascent(),
+                 qPrintable(QString::number(caretHeight)));
+        QVERIFY(caretColumn > QFontMetrics(edit->font()).horizontalAdvance(QStringLiteral("ab")));
+
+        edit->clearFocus();
+        QTRY_VERIFY(!edit->hasFocus());
+        const QImage unfocused = edit->grab().toImage();
+        for (int y = 0; y < unfocused.height(); ++y)
+            QVERIFY(unfocused.pixelColor(caretColumn, y) != lumo_palette::caret);
     }
 
     void captchaCodesComeFromTheAlphabet() {

@@ -4,6 +4,7 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/native/texture_frame_source.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "native_host_standin.h"
 #include "support/test_support.h"
@@ -88,7 +89,7 @@ class NativeBridgeTest : public QObject {
 
     void useContainer() {
         container = std::make_unique<StateContainer>();
-        Global::ref = container.get();
+        Global::Testing::setRef(container.get());
     }
 
     // Every hook records its call as one line.
@@ -181,7 +182,7 @@ class NativeBridgeTest : public QObject {
 
     void cleanup() {
         host.reset();
-        Global::ref = nullptr;
+        Global::Testing::setRef(nullptr);
         container.reset();
         manager->hooks = {};
     }
@@ -467,15 +468,15 @@ class NativeBridgeTest : public QObject {
     void videoLevelFromTheHostIsStored() {
         test_support::ScopedExecutableDirectory directory;
         std::unique_ptr<PersistentDataBox> box = PersistentDataBox::open(u"cache"_s, directory.path());
-        Global::persistentDataBox = box.get();
+        Global::Testing::setPersistentDataBox(box.get());
         auto closeBox = qScopeGuard([&] {
             runTask(box->whenWritten());
-            Global::persistentDataBox = nullptr;
+            Global::Testing::setPersistentDataBox(nullptr);
         });
 
         QCOMPARE(answerTo(u"TLR-Flutter_SetVideoLevel"_s, QVariantMap{{u"videoLevel"_s, 3}}), u"0"_s);
 
-        QCOMPARE(Global::getPersistentData(u"videoLevel"_s).toLongLong(), 3);
+        QCOMPARE(settings::get(settings::videoLevel), 3);
     }
 
     void aBadControllerReportReachesTheErrorGuard() {

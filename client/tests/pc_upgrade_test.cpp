@@ -35,7 +35,7 @@ class PcUpgradeTest : public QObject {
         host_->resize(800, 600);
         host_->show();
         LumoDialog::setHost(host_.get());
-        Global::version = QStringLiteral("1.2.3");
+        Global::Testing::setVersion(QStringLiteral("1.2.3"));
     }
     void cleanup() {
         LumoDialog::setHost(nullptr);

@@ -100,11 +100,14 @@ class ScopedProtectionKey {
 // The box of the start-up, closed again at the end of the test.
 class ScopedStartupBox {
   public:
-    ScopedStartupBox() { runTask(PersistentDataBox::openForStartup()); }
+    ScopedStartupBox() {
+        Global::Testing::setPersistentDataBox(
+            runTask(PersistentDataBox::openForStartup(Global::executableDirectory())).release());
+    }
     ~ScopedStartupBox() {
         runTask(Global::persistentDataBox->whenWritten());
         delete Global::persistentDataBox;
-        Global::persistentDataBox = nullptr;
+        Global::Testing::setPersistentDataBox(nullptr);
     }
     PersistentDataBox& box() const { return *Global::persistentDataBox; }
 };
@@ -455,8 +458,7 @@ class SettingsBoxTest : public QObject {
                      e.what());
         }
         // Start-up fails the same way.
-        QVERIFY(test_support::failureOf(PersistentDataBox::openForStartup()).has_value());
-        QVERIFY(Global::persistentDataBox == nullptr);
+        QVERIFY(test_support::failureOf(PersistentDataBox::openForStartup(dir.path())).has_value());
         first.reset();
         QVERIFY(openBox(dir)->isEmpty());
     }

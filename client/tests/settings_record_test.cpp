@@ -59,7 +59,7 @@ class SettingsRecordTest : public QObject {
     void cleanup() {
         protected_value::setKeyDirectoryForTesting({});
         global_settings::setSignedInAccountReader({});
-        Global::ref = nullptr;
+        Global::Testing::setRef(nullptr);
     }
 
     void accessors_data() {
@@ -290,17 +290,17 @@ class SettingsRecordTest : public QObject {
         ScopedExecutableDirectory dir;
         StateContainer container;
         if (!signedIn.isEmpty()) {
-            Global::ref = &container;
+            Global::Testing::setRef(&container);
             global_settings::setSignedInAccountReader(
                 [signedIn](StateContainer&) { return std::optional(signedIn); });
         }
         // A box without a record: the accessors start from the defaults.
         std::unique_ptr<PersistentDataBox> box = PersistentDataBox::open(QStringLiteral("cache"), dir.path());
-        Global::persistentDataBox = box.get();
+        Global::Testing::setPersistentDataBox(box.get());
         auto closeBox = qScopeGuard([&] {
             runTask(box->whenWritten());
             box.reset();
-            Global::persistentDataBox = nullptr;
+            Global::Testing::setPersistentDataBox(nullptr);
         });
         const QString hive = dir.filePath(QStringLiteral("cache.hive"));
 
@@ -322,26 +322,26 @@ class SettingsRecordTest : public QObject {
 
     void popupTimeOfAnyOtherValueIsNow() {
         ScopedExecutableDirectory dir;
-        runTask(PersistentDataBox::openForStartup());
-        std::unique_ptr<PersistentDataBox> box(Global::persistentDataBox);
+        std::unique_ptr<PersistentDataBox> box = runTask(PersistentDataBox::openForStartup(dir.path()));
+        Global::Testing::setPersistentDataBox(box.get());
         const QDateTime before = QDateTime::currentDateTime();
         QVERIFY(Global::setPersistentData(QStringLiteral("previousCouponPopupTime"), QStringLiteral("soon")));
         const QDateTime stored =
             Global::getPersistentData(QStringLiteral("previousCouponPopupTime")).toDateTime();
         QVERIFY(stored >= before.addMSecs(-1) && stored <= QDateTime::currentDateTime());
         runTask(box->whenWritten());
-        Global::persistentDataBox = nullptr;
+        Global::Testing::setPersistentDataBox(nullptr);
     }
 
     void writeResolutionRadio() {
         ScopedExecutableDirectory dir;
-        runTask(PersistentDataBox::openForStartup());
-        std::unique_ptr<PersistentDataBox> box(Global::persistentDataBox);
+        std::unique_ptr<PersistentDataBox> box = runTask(PersistentDataBox::openForStartup(dir.path()));
+        Global::Testing::setPersistentDataBox(box.get());
         Global::writeResolutionRadio(1, 480, 720, 1);
         QCOMPARE(Global::getPersistentData(QStringLiteral("resolutionRadio")),
                  QVariant(QStringLiteral("1|480|720|1")));
         runTask(box->whenWritten());
-        Global::persistentDataBox = nullptr;
+        Global::Testing::setPersistentDataBox(nullptr);
     }
 
   private:

@@ -4,6 +4,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/channel_endpoint.h"
+#include "commons/settings.h"
 #include "screen/app_root.h"
 #include "screen/main_window.h"
 #include "support/test_support.h"
@@ -74,7 +75,7 @@ class StartupTest : public QObject {
         QVERIFY(root);
         QVERIFY(QFileInfo::exists(exeDir_->filePath("cache.hive")));
         QVERIFY(QFileInfo::exists(exeDir_->filePath("cache.dll")));
-        QCOMPARE(Global::getPersistentData(QStringLiteral("showPreviewExpirationTime")).toBool(), true);
+        QVERIFY(settings::get(settings::showPreviewExpirationTime));
         QVERIFY(!Global::deviceId.isEmpty() || countInLog(QStringLiteral("device - Level.warning")) == 1);
         MainWindow& window = root->window();
         QCOMPARE(window.windowTitle(), QStringLiteral("Tellura云手机"));

@@ -120,13 +120,13 @@ class TransportTest : public QObject {
         });
         server_.on("PUT", "/api/userProduct",
                    [](const standin::Request&, standin::StandinState&) { return standin::ok(); });
-        Global::deviceId = kDeviceId;
-        Global::version = QStringLiteral("1.2.3");
-        Global::channel = QStringLiteral("pc");
-        Global::platform = QStringLiteral("windows");
-        Global::ref = &container_;
+        Global::Testing::setDeviceId(kDeviceId);
+        Global::Testing::setVersion(QStringLiteral("1.2.3"));
+        Global::Testing::setChannel(QStringLiteral("pc"));
+        Global::Testing::setPlatform(QStringLiteral("windows"));
+        Global::Testing::setRef(&container_);
         settings_ = PersistentDataBox::open(QStringLiteral("cache"), settingsDir_.path());
-        Global::persistentDataBox = settings_.get();
+        Global::Testing::setPersistentDataBox(settings_.get());
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"),
                                   new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
         frame_seams::openLoginDialog() = [this] {
@@ -150,8 +150,8 @@ class TransportTest : public QObject {
     void cleanupTestCase() {
         LumoDialog::setHost(nullptr);
         frame_seams::openLoginDialog() = nullptr;
-        Global::persistentDataBox = nullptr;
-        Global::ref = nullptr;
+        Global::Testing::setPersistentDataBox(nullptr);
+        Global::Testing::setRef(nullptr);
     }
 
     void init() {
@@ -161,8 +161,8 @@ class TransportTest : public QObject {
         host->resize(1600, 900);
         LumoDialog::setHost(host.get());
         host_ = std::move(host);
-        Global::deviceInfo =
-            LumoDeviceInfo(parsed(R"({"os":{"Caption":"Microsoft Windows 10 Pro","Version":"10.0.19045"}})"));
+        Global::Testing::setDeviceInfo(LumoDeviceInfo(
+            parsed(R"({"os":{"Caption":"Microsoft Windows 10 Pro","Version":"10.0.19045"}})")));
         signIn();
         events_.clear();
         holdSignOut_ = false;
@@ -195,7 +195,7 @@ class TransportTest : public QObject {
         if (!token) test_support::runTask(session().switchUser());
         Json os = {{"Version", "10.0.19045"}};
         if (!caption.isEmpty()) os["Caption"] = toStd(caption);
-        Global::deviceInfo = LumoDeviceInfo(Json{{"os", os}});
+        Global::Testing::setDeviceInfo(LumoDeviceInfo(Json{{"os", os}}));
 
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         Outcome outcome;
@@ -237,9 +237,9 @@ class TransportTest : public QObject {
     }
 
     void noTokenBeforeTheStateContainerExists() {
-        Global::ref = nullptr;
+        Global::Testing::setRef(nullptr);
         const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
-        Global::ref = &container_;
+        Global::Testing::setRef(&container_);
         QVERIFY(!outcome.failure);
         const auto request = server_.recorder().last();
         QVERIFY(request->header("authorization"));

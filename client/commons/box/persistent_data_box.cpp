@@ -1,7 +1,7 @@
 #include "commons/box/persistent_data_box.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/box/box_file_platform.h"
-#include "commons/global.h"
 #include "commons/secret/protected_value.h"
 
 #include <QCoro/QCoroFuture>
@@ -214,11 +214,16 @@ std::unique_ptr<PersistentDataBox> PersistentDataBox::open(const QString& name, 
     return box;
 }
 
-QCoro::Task<> PersistentDataBox::openForStartup() {
-    Global::persistentDataBox = open(QStringLiteral("cache"), Global::executableDirectory()).release();
-    if (!Global::persistentDataBox->isEmpty()) co_return;
-    co_await Global::persistentDataBox->put(recordKey, PersistentData{});
-    Global::setPersistentData(QStringLiteral("showPreviewExpirationTime"), true);
+QCoro::Task<std::unique_ptr<PersistentDataBox>> PersistentDataBox::openForStartup(QString folder) {
+    std::unique_ptr<PersistentDataBox> box = open(QStringLiteral("cache"), folder);
+    if (!box->isEmpty()) co_return box;
+    co_await box->put(recordKey, PersistentData{});
+    // A first start shows the preview expiration times; a stored record that lacks the field reads it
+    // as false. Written as the settings accessor would: started, not awaited.
+    PersistentData first;
+    first.showPreviewExpirationTime = true;
+    HiDefend::spawn(box->put(recordKey, std::move(first)));
+    co_return box;
 }
 
 PersistentData* PersistentDataBox::get(const QString& key) {

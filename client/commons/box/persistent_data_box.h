@@ -23,9 +23,9 @@ class PersistentDataBox {
     // frame with a good checksum cannot be decoded. A damaged tail is cut off.
     static std::unique_ptr<PersistentDataBox> open(const QString& name, const QString& folder);
 
-    // Start-up: opens the box "cache" beside the executable into Global::persistentDataBox and, when
-    // it holds nothing, stores the default record and turns on "showPreviewExpirationTime".
-    static QCoro::Task<> openForStartup();
+    // Start-up: opens the box "cache" in the folder and, when it holds nothing, stores the default
+    // record and turns on "showPreviewExpirationTime".
+    static QCoro::Task<std::unique_ptr<PersistentDataBox>> openForStartup(QString folder);
 
     ~PersistentDataBox();
     PersistentDataBox(const PersistentDataBox&) = delete;

@@ -4,6 +4,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/texture_frame_source.h"
+#include "commons/settings.h"
 
 #include <memory>
 #include <stdexcept>
@@ -307,7 +308,8 @@ QCoro::Task<> BaiduSdkManager::_onControllerVisible(QVariantMap arguments) {
 
 void BaiduSdkManager::_onVideoLevelChanged(const QVariantMap& arguments) {
     try {
-        Global::setPersistentData(u"videoLevel"_s, arguments.value(u"videoLevel"_s));
+        const QVariant level = arguments.value(u"videoLevel"_s);
+        if (cv::isInteger(level)) settings::set(settings::videoLevel, qint64(level.toLongLong()));
     } catch (const std::exception&) {
     }
 }

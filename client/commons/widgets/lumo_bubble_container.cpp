@@ -3,9 +3,9 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace bubble_arrow {
 
@@ -171,12 +171,12 @@ QPainterPath NoticeBubblePainter::outlinePath(QSizeF size) {
 }
 
 void NoticeBubblePainter::paint(QPainter* p, QSizeF size) const {
-    const QColor fill = QColor::fromRgba(0xFFFFF7E6);
+    const QColor fill = lumo_palette::noticeBubbleFill;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->fillPath(bodyPath(size), fill);
     p->fillPath(arrowPath(size), fill);
-    p->strokePath(outlinePath(size), QPen(QColor::fromRgba(0xFFFFD580), 1));
+    p->strokePath(outlinePath(size), QPen(lumo_palette::noticeBubbleOutline, 1));
     p->restore();
 }
 
@@ -186,14 +186,12 @@ LumoBubbleContainer::LumoBubbleContainer(const QString& text, LumoBubbleOptions 
     painter_.arrowOffset = options_.arrowOffset;
     label_ = new QLabel(text, this);
     label_->setWordWrap(true);
-    label_->setAlignment(Qt::AlignCenter);
+    // Justified lines in a block as wide as its widest line; the block is centred in the bubble.
+    label_->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);
     label_->setFont(lumo_theme::font(12));
     QPalette pal = label_->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgba(0xFF764500));
+    pal.setColor(QPalette::WindowText, lumo_palette::bubbleText);
     label_->setPalette(pal);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(options_.margin + textInset());
-    layout->addWidget(label_);
     if (options_.width)
         setFixedSize(int(*options_.width) + options_.margin.left() + options_.margin.right(),
                      int(options_.height) + options_.margin.top() + options_.margin.bottom());
@@ -219,6 +217,16 @@ QMargins LumoBubbleContainer::textInset() const {
             break;
     }
     return inset;
+}
+
+void LumoBubbleContainer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QRect area = rect().marginsRemoved(options_.margin + textInset());
+    const QRect lines =
+        QFontMetrics(label_->font())
+            .boundingRect(QRect(0, 0, std::max(area.width(), 1), 1 << 20), Qt::TextWordWrap, label_->text());
+    const int blockWidth = std::min(area.width(), lines.width() + 1);
+    label_->setGeometry(area.x() + (area.width() - blockWidth) / 2, area.y(), blockWidth, area.height());
 }
 
 void LumoBubbleContainer::paintEvent(QPaintEvent*) {

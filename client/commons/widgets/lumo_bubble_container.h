@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/widgets/lumo_palette.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QPainterPath>
@@ -38,8 +40,8 @@ int verticalShift(BubbleArrowPosition position);
 
 class BubblePainter {
   public:
-    QColor borderColor = QColor::fromRgba(0xFFFFC770);
-    QColor fillColor = QColor::fromRgba(0xFFFFF6E1);
+    QColor borderColor = lumo_palette::bubbleBorder;
+    QColor fillColor = lumo_palette::bubbleFill;
     qreal borderWidth = 1;
     qreal cornerRadius = 6;
     qreal arrowWidth = 16;
@@ -83,6 +85,7 @@ class LumoBubbleContainer : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     LumoBubbleOptions options_;

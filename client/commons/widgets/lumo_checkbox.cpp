@@ -74,10 +74,10 @@ void LumoCheckbox::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool on = value_ != false;  // true or mixed
     p.setPen(QPen(on ? lumo_palette::accent : lumo_palette::idle, 1));
-    p.setBrush(on ? lumo_palette::accent : QColor(Qt::white));
+    p.setBrush(on ? lumo_palette::accent : lumo_palette::white);
     p.drawRoundedRect(box, 2, 2);
     if (!on) return;
-    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(lumo_palette::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     const QPointF c = box.center();
     if (value_ == true) {
@@ -109,7 +109,7 @@ void LumoCircleCheckbox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0.5, (height() - kCircle) / 2.0 + 0.5, kCircle - 1, kCircle - 1);
     p.setPen(QPen(value_ ? lumo_palette::accent : lumo_palette::idle, 1));
-    p.setBrush(Qt::white);
+    p.setBrush(lumo_palette::white);
     p.drawEllipse(circle);
     if (!value_) return;
     p.setPen(Qt::NoPen);

@@ -3,16 +3,15 @@
 #include "commons/state/debouncer.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -82,23 +81,15 @@ QString pageSizeBoxStyle() {
     const QString border = lumo_palette::controlBorder.name();
     const QString text = lumo_palette::normalLabel.name();
     return QStringLiteral(
-               "QComboBox { background: white; border: 0.6px solid %1; border-radius: 3px; padding-left: 4px;"
+               "QComboBox { background: %5; border: 0.6px solid %1; border-radius: 3px; padding-left: 4px;"
                " color: %2; font-family: '%3'; font-size: 14px; }"
                "QComboBox::drop-down { border: none; width: 20px; }"
                "QComboBox::down-arrow { image: url(:/icons/pager_expand_more.svg); width: 20px; height: "
                "20px; }"
-               "QComboBox QAbstractItemView { background: white; border: 0.6px solid %1; color: %2;"
-               " selection-background-color: #F4F3F8; selection-color: %2; outline: 0; }")
-        .arg(border, text, lumo_palette::fontFamily);
-}
-
-QString pageBoxStyle() {
-    return QStringLiteral(
-               "QLineEdit { background: white; border: 0.6px solid %1; border-radius: 3px; padding: 0 4px;"
-               " color: %2; font-family: '%3'; font-size: 14px; }"
-               "QLineEdit:focus { border-color: %4; }")
-        .arg(lumo_palette::controlBorder.name(), lumo_palette::normalLabel.name(), lumo_palette::fontFamily,
-             lumo_palette::accent.name());
+               "QComboBox QAbstractItemView { background: %5; border: 0.6px solid %1; color: %2;"
+               " selection-background-color: %4; selection-color: %2; outline: 0; }")
+        .arg(border, text, lumo_palette::fontFamily, lumo_palette::highlight.name(),
+             lumo_palette::white.name());
 }
 
 }  // namespace
@@ -166,7 +157,7 @@ void LumoNumberPaginator::paintEvent(QPaintEvent*) {
         const bool isCurrent = page == current_;
         if (page != -1) {
             p.setPen(QPen(isCurrent ? lumo_palette::accent : border, 0.6));
-            p.setBrush(isCurrent ? lumo_palette::accent : QColor(Qt::white));
+            p.setBrush(isCurrent ? lumo_palette::accent : lumo_palette::white);
             p.drawRoundedRect(box, 3, 3);
         }
         if (chevron) {
@@ -184,7 +175,7 @@ void LumoNumberPaginator::paintEvent(QPaintEvent*) {
             p.drawPath(arrow);
             continue;
         }
-        p.setPen(isCurrent ? QColor(Qt::white) : lumo_palette::normalLabel);
+        p.setPen(isCurrent ? lumo_palette::white : lumo_palette::normalLabel);
         p.drawText(box, Qt::AlignCenter, page < 0 ? QStringLiteral("…") : QString::number(page + 1));
     }
 }
@@ -223,14 +214,13 @@ LumoDataTablePager::LumoDataTablePager(PaginatorController* controller, QList<in
 
     row->addWidget(pagerText(QStringLiteral("前往"), content_), 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    pageBox_ = new QLineEdit(content_);
+    LumoTextFieldParams pageBoxParams;
+    pageBoxParams.width = 60;
+    pageBoxParams.height = 28;
+    pageBoxParams.hint = QStringLiteral("页码");
+    pageBox_ = new NumericLumoTextField(std::move(pageBoxParams), {NumericType::positiveInteger},
+                                        std::nullopt, content_);
     pageBox_->setObjectName(QStringLiteral("pagerPageBox"));
-    pageBox_->setFixedSize(60, 28);
-    pageBox_->setPlaceholderText(QStringLiteral("页码"));
-    pageBox_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pageBox_));
-    pageBox_->setInputMethodHints(Qt::ImhDigitsOnly);
-    pageBox_->setStyleSheet(pageBoxStyle());
     row->addWidget(pageBox_, 0, Qt::AlignVCenter);
     row->addSpacing(4);
     row->addWidget(pagerText(QStringLiteral("页"), content_), 0, Qt::AlignVCenter);
@@ -242,7 +232,8 @@ LumoDataTablePager::LumoDataTablePager(PaginatorController* controller, QList<in
     }
     connect(sizes_, &QComboBox::activated, this, &LumoDataTablePager::onPageSizeChosen);
     connect(paginator_, &LumoNumberPaginator::pageChanged, this, &LumoDataTablePager::onPaginatorPageChanged);
-    connect(pageBox_, &QLineEdit::textChanged, this, &LumoDataTablePager::onPageBoxEdited);
+    connect(pageBox_, &LumoTextField::changed, this,
+            [this](bool, const QString& text) { onPageBoxEdited(text); });
     redraw();
 }
 

@@ -6,7 +6,7 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
+class NumericLumoTextField;
 
 // What a paged table tells its pager and lets it do. Table models implement it and emit changed() whenever
 // the row count, the rows per page or the first visible row change.
@@ -83,7 +83,7 @@ class LumoDataTablePager : public QWidget {
     QLabel* countLabel() const { return count_; }
     QComboBox* pageSizeBox() const { return sizes_; }
     LumoNumberPaginator* paginator() const { return paginator_; }
-    QLineEdit* pageBox() const { return pageBox_; }
+    NumericLumoTextField* pageBox() const { return pageBox_; }
 
   private:
     void onControllerChanged();
@@ -100,5 +100,5 @@ class LumoDataTablePager : public QWidget {
     QLabel* count_ = nullptr;
     QComboBox* sizes_ = nullptr;
     LumoNumberPaginator* paginator_ = nullptr;
-    QLineEdit* pageBox_ = nullptr;
+    NumericLumoTextField* pageBox_ = nullptr;
 };

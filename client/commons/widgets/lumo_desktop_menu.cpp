@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -215,7 +216,7 @@ class DeferredSpinner : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xFF9E9E9E), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(lumo_palette::mutedGrey, 2, Qt::SolidLine, Qt::RoundCap));
         const QRectF ring(kEntrySpaceX + kEntryInset + kLabelPadding + 1, (height() - 16) / 2.0 + 1, 14, 14);
         p.drawArc(ring, -angle_ * 16, 270 * 16);
     }
@@ -225,17 +226,52 @@ class DeferredSpinner : public QWidget {
     int angle_ = 0;
 };
 
+// The pointer entering or moving over a separator gives its menu the focus back from an open sub-menu.
+class SeparatorFocus : public QObject {
+  public:
+    explicit SeparatorFocus(QMenu* menu) : QObject(menu), menu_(menu) { menu->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        QPoint at;
+        if (event->type() == QEvent::MouseMove)
+            at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        else if (event->type() == QEvent::Enter)
+            at = static_cast<QEnterEvent*>(event)->position().toPoint();
+        else
+            return false;
+        const QAction* over = menu_->actionAt(at);
+        if (!over || !over->isSeparator()) return false;
+        menu_->setActiveAction(nullptr);
+        // Close the sub-menus opened from this menu, so that it is the active one again.
+        while (QWidget* top = QApplication::activePopupWidget()) {
+            if (top == menu_ || !opensFromHere(top)) break;
+            top->hide();
+        }
+        return false;
+    }
+
+  private:
+    bool opensFromHere(const QObject* popup) const {
+        for (const QObject* o = popup->parent(); o; o = o->parent())
+            if (o == menu_) return true;
+        return false;
+    }
+
+    QMenu* menu_;
+};
+
 }  // namespace
 
 const LumoDesktopMenuTheme& LumoDesktopMenuTheme::themeForBrightness(LumoBrightness) {
     static const LumoDesktopMenuTheme light = [] {
         LumoDesktopMenuTheme t;
-        t.outerFill = QColor::fromRgba(0x33000000);
-        t.shadowColor = QColor::fromRgba(0x40000000);
+        t.outerFill = lumo_palette::menuOuterFill;
+        t.shadowColor = lumo_palette::menuShadow;
         t.shadowBlurRadius = 12;
-        t.innerFill = Qt::white;
+        t.innerFill = lumo_palette::white;
         t.innerRadius = 6;
-        t.separatorColor = QColor::fromRgba(0xFFE0E0E0);
+        t.separatorColor = lumo_palette::menuSeparator;
         t.entryFont = lumo_theme::font(14);
         t.entryRadius = 4;
         return t;
@@ -281,19 +317,15 @@ const LumoDesktopMenuTheme& LumoDesktopMenuWidgetBuilder::theme() const {
 }
 
 QColor LumoDesktopMenuWidgetBuilder::entryTextColor(const LumoMenuEntryState& s) {
-    if (s.selected && s.menuFocused) return Qt::black;
-    if (s.destructive) return QColor::fromRgba(0xFFF44336);
-    if (s.disabled) return QColor::fromRgba(0xFF9E9E9E);
+    if (s.selected && s.menuFocused) return lumo_palette::black;
+    if (s.destructive) return lumo_palette::menuDestructive;
+    if (s.disabled) return lumo_palette::menuDisabled;
     return lumo_palette::normalLabel;
 }
 
 QColor LumoDesktopMenuWidgetBuilder::entryFill(const LumoMenuEntryState& s) {
     if (s.selected && s.menuFocused) return lumo_palette::highlight;
-    if (s.selected) {
-        QColor blue = QColor::fromRgba(0xFF2196F3);
-        blue.setAlphaF(0.3);
-        return blue;
-    }
+    if (s.selected) return lumo_palette::menuUnfocusedSelection;
     return Qt::transparent;
 }
 
@@ -327,6 +359,7 @@ QMenu* LumoDesktopMenuWidgetBuilder::newMenu(const QString& title, QWidget* pare
     menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     menu->setMaximumWidth(maxWidth_ + 2 * (kShadowMargin + kFrame + kEntrySpaceX));
+    new SeparatorFocus(menu);
     return menu;
 }
 

@@ -120,7 +120,7 @@ void LumoDialogBox::paintEvent(QPaintEvent*) {
                              (options_.titleAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, title);
         }
     }
-    painter.setPen(QPen(options_.headerColor, 1));
+    painter.setPen(QPen(options_.borderColor.value_or(options_.headerColor), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 }

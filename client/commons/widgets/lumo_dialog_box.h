@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QPainterPath;
@@ -34,7 +35,8 @@ class LumoDialogBox : public QWidget {
     struct Options {
         QString title{};
         qreal headerHeight = lumo_palette::dialogHeaderHeight;  // 0 or less: no header at all
-        QColor headerColor = lumo_palette::dialogHeader;        // also the colour of the border
+        QColor headerColor = lumo_palette::dialogHeader;
+        std::optional<QColor> borderColor{};  // absent: the header colour
         Qt::Alignment titleAlignment = Qt::AlignHCenter;
         int titlePx = lumo_palette::dialogTitlePx;
         bool titleBold = true;

@@ -2,21 +2,19 @@
 
 #include "commons/widgets/lumo_palette.h"
 
-// Colours and measures of the text fields, the combo box and the captcha; the shared colours come
-// from the kit's palette.
+// Measures of the text fields, the combo box and the captcha, with their colours named from the
+// kit's palette.
 namespace lumo_field_style {
 
-using lumo_palette::argb;
-
 inline constexpr QColor border = lumo_palette::controlBorder;
-inline constexpr QColor errorRed = argb(0xFFFF0000);
-inline constexpr QColor errorShadow = argb(0x33FF0000);
+inline constexpr QColor errorRed = lumo_palette::fieldError;
+inline constexpr QColor errorShadow = lumo_palette::fieldErrorShadow;
 inline constexpr QColor disabledFill = lumo_palette::highlight;
-inline constexpr QColor text = argb(0xFF202020);
-inline constexpr QColor hint = argb(0xFF999999);
-inline constexpr QColor clearCircle = argb(0xFF999999);
-inline constexpr QColor grey = argb(0xFF9E9E9E);
-inline constexpr QColor matchHighlight = argb(0xFF448AFF);
+inline constexpr QColor text = lumo_palette::fieldText;
+inline constexpr QColor hint = lumo_palette::fieldHint;
+inline constexpr QColor clearCircle = lumo_palette::secondaryText;
+inline constexpr QColor grey = lumo_palette::mutedGrey;
+inline constexpr QColor matchHighlight = lumo_palette::fieldMatch;
 
 inline constexpr qreal borderWidth = 0.6;
 inline constexpr int defaultHeight = 36;
@@ -43,6 +41,6 @@ inline constexpr int comboListBottomReserve = 16;
 
 inline constexpr int captchaWidth = 160;
 inline constexpr int captchaHeight = 46;
-inline constexpr QColor captchaBackground = argb(0xFFD8D8D8);
+inline constexpr QColor captchaBackground = lumo_palette::captchaBackground;
 
 }  // namespace lumo_field_style

@@ -32,13 +32,14 @@ void LumoImageButton::enterEvent(QEnterEvent*) {
         tip_ = new QLabel(tooltip_, layer);
         tip_->setObjectName(QStringLiteral("lumoImageButtonTip"));
         tip_->setAlignment(Qt::AlignCenter);
-        tip_->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border-radius: 4px;"
-                                           " padding: 4px 8px; font-family: '%1'; font-size: 12px; }")
-                                .arg(lumo_palette::fontFamily));
+        tip_->setStyleSheet(
+            QStringLiteral("QLabel { background: %2; color: %3; border-radius: 4px;"
+                           " padding: 4px 8px; font-family: '%1'; font-size: 12px; }")
+                .arg(lumo_palette::fontFamily, lumo_palette::white.name(), lumo_palette::black.name()));
         auto* shadow = new QGraphicsDropShadowEffect(tip_);
         shadow->setBlurRadius(8);
         shadow->setOffset(0, 0);
-        shadow->setColor(QColor::fromRgba(0x33000000));
+        shadow->setColor(lumo_palette::shadow);
         tip_->setGraphicsEffect(shadow);
         tip_->adjustSize();
     }

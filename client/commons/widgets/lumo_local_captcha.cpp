@@ -12,18 +12,8 @@
 
 namespace {
 
-using lumo_palette::argb;
-
-// Black, green, blue, red accent, teal, amber, deep purple accent, 54 % black, blue grey, brown.
-constexpr std::array<QColor, 10> kCharacterColours = {
-    argb(0xFF000000), argb(0xFF4CAF50), argb(0xFF2196F3), argb(0xFFFF5252), argb(0xFF009688),
-    argb(0xFFFFC107), argb(0xFF7C4DFF), argb(0x8A000000), argb(0xFF607D8B), argb(0xFF795548),
-};
-// 54 % black, grey, blue grey, red accent, teal, amber, brown.
-constexpr std::array<QColor, 7> kNoiseColours = {
-    argb(0x8A000000), argb(0xFF9E9E9E), argb(0xFF607D8B), argb(0xFFFF5252),
-    argb(0xFF009688), argb(0xFFFFC107), argb(0xFF795548),
-};
+constexpr const auto& kCharacterColours = lumo_palette::captchaColors;
+constexpr const auto& kNoiseColours = lumo_palette::captchaNoiseColors;
 
 qint64 monotonicMs() {
     static QElapsedTimer clock = [] {

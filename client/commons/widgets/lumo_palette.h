@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 // The colours and measures of the client's own control set, in one place so that every control and
@@ -13,13 +14,30 @@ constexpr QColor argb(std::uint32_t v) {
     return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(v >> 24));
 }
 
+// A colour as style sheets spell it.
+inline QString css(const QColor& c) {
+    if (c.alpha() == 255) return c.name();
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
 // Shared by every control of the kit.
-inline constexpr QColor accent = argb(0xFF266EFE);     // checked, switched on, selected, primary
-inline constexpr QColor idle = argb(0xFFDEDEDE);       // unchecked, switched off
-inline constexpr QColor highlight = argb(0xFFF4F3F8);  // pointer hover, highlighted entries
+inline constexpr QColor accent = argb(0xFF266EFE);             // checked, switched on, selected, primary
+inline constexpr QColor idle = argb(0xFFDEDEDE);               // unchecked, switched off
+inline constexpr QColor highlight = argb(0xFFF4F3F8);          // pointer hover, highlighted entries
+inline constexpr QColor translucentAccent = argb(0xCC266EFE);  // hovered or focused check boxes
 inline constexpr QColor white = argb(0xFFFFFFFF);
+inline constexpr QColor black = argb(0xFF000000);
 inline constexpr QColor controlBorder = argb(0xFFD8D8D8);
 inline constexpr QColor secondaryText = argb(0xFF999999);  // arrows, hints
+inline constexpr QColor hairLine = argb(0xFFEDEDED);
+inline constexpr QColor caret = accent;
+inline constexpr QColor shadow = argb(0x33000000);  // pop-ups, tooltips
+inline constexpr QColor comboShadow = argb(0x3C000000);
+inline constexpr QColor mutedGrey = argb(0xFF9E9E9E);  // disabled entries, spinners
+inline constexpr QColor scrollerFill = argb(0x66000000);
+
+// Standard check boxes: the outline while no fill applies; the fills follow the accent.
+inline constexpr QColor checkBoxOutline = argb(0xFF999999);
 
 // Text buttons.
 inline constexpr QColor primaryHover = argb(0xFF004CE3);
@@ -73,6 +91,59 @@ inline constexpr int noticeMaxLines = 2;
 inline constexpr int noticeMaxTextPx = 18;
 inline constexpr qreal noticeGlowBlur = 8;
 inline constexpr qreal noticeGlowSpread = 0.1;
+
+// Text fields, combo box and captcha.
+inline constexpr QColor fieldText = argb(0xFF202020);
+inline constexpr QColor fieldHint = secondaryText;
+inline constexpr QColor fieldError = argb(0xFFFF0000);
+inline constexpr QColor fieldErrorShadow = argb(0x33FF0000);
+inline constexpr QColor fieldMatch = argb(0xFF448AFF);
+inline constexpr QColor captchaBackground = controlBorder;
+// Black, green, blue, red accent, teal, amber, deep purple accent, 54 % black, blue grey, brown.
+inline constexpr std::array<QColor, 10> captchaColors = {
+    argb(0xFF000000), argb(0xFF4CAF50), argb(0xFF2196F3), argb(0xFFFF5252), argb(0xFF009688),
+    argb(0xFFFFC107), argb(0xFF7C4DFF), argb(0x8A000000), argb(0xFF607D8B), argb(0xFF795548),
+};
+// 54 % black, grey, blue grey, red accent, teal, amber, brown.
+inline constexpr std::array<QColor, 7> captchaNoiseColors = {
+    argb(0x8A000000), argb(0xFF9E9E9E), argb(0xFF607D8B), argb(0xFFFF5252),
+    argb(0xFF009688), argb(0xFFFFC107), argb(0xFF795548),
+};
+
+// Right-click menus.
+inline constexpr QColor menuOuterFill = argb(0x33000000);
+inline constexpr QColor menuShadow = argb(0x40000000);
+inline constexpr QColor menuSeparator = argb(0xFFE0E0E0);
+inline constexpr QColor menuDestructive = argb(0xFFF44336);
+inline constexpr QColor menuDisabled = mutedGrey;
+inline constexpr QColor menuUnfocusedSelection = argb(0x4D2196F3);
+
+// Bubbles.
+inline constexpr QColor bubbleFill = argb(0xFFFFF6E1);
+inline constexpr QColor bubbleBorder = argb(0xFFFFC770);
+inline constexpr QColor bubbleText = argb(0xFF764500);
+inline constexpr QColor noticeBubbleFill = argb(0xFFFFF7E6);
+inline constexpr QColor noticeBubbleOutline = argb(0xFFFFD580);
+
+// Shared screen pieces.
+inline constexpr QColor numberButtonHover = argb(0xFFECEBF2);
+inline constexpr QColor numberButtonPressed = argb(0xFFE2E1EA);
+inline constexpr QColor submitFrom = argb(0xFFF11F38);
+inline constexpr QColor submitTo = argb(0xFFFF744B);
+inline constexpr QColor submitDisabledFrom = argb(0xFFF5A9B3);
+inline constexpr QColor submitDisabledTo = argb(0xFFFFC9B8);
+inline constexpr QColor submitShadow = argb(0x339E9E9E);
+inline constexpr QColor tabSelected = argb(0xFF3B7CFF);
+inline constexpr QColor tabIdle = highlight;
+inline constexpr QColor pageTabIdle = argb(0xFFF4F4F8);
+inline constexpr QColor tabShadow = argb(0x1A9E9E9E);
+
+// Window frame: left bar, title bar, window buttons.
+inline constexpr QColor leftBarBackground = argb(0xFF2B2E36);
+inline constexpr QColor leftBarText = argb(0xFFE6E8EC);
+inline constexpr QColor titleBarBackground = argb(0xFFF2F3F5);
+inline constexpr QColor titleBarText = normalLabel;
+inline constexpr QColor closeWindowHover = argb(0xFFE81123);
 
 // Divider line and rotating icon.
 inline constexpr QColor divider = highlight;

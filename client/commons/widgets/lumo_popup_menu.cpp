@@ -38,7 +38,9 @@ class PopupList : public QWidget {
         // A soft shadow (black 20 %, offset 2,3, blur 4) drawn as a few fading rounded rectangles.
         for (int i = 4; i >= 1; --i) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 0x33 / (i + 1)));
+            QColor ring = lumo_palette::shadow;
+            ring.setAlpha(lumo_palette::shadow.alpha() / (i + 1));
+            p.setBrush(ring);
             p.drawRoundedRect(box.translated(2, 3).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5),
                               look_.cornerRadius + i * 0.5, look_.cornerRadius + i * 0.5);
         }

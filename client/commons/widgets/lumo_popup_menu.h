@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/widgets/lumo_palette.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
@@ -26,7 +28,7 @@ struct LumoPopupMenuLook {
     qreal width = 120;
     qreal rowHeight = 32;
     qreal cornerRadius = 3;
-    QColor background = Qt::white;
+    QColor background = lumo_palette::white;
 };
 
 class LumoPopupMenuEntry : public QAbstractButton {

@@ -10,11 +10,11 @@
 LumoScrollerButton::LumoScrollerButton(QScrollBar* controller, const QString& label, QWidget* parent)
     : QPushButton(label, parent), controller_(controller) {
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(0,0,0,102); color: white; border: 1px solid white;"
-                       " border-radius: 4px; padding: 4px 10px; font-family: '%1'; font-size: 12px;"
-                       " font-weight: bold; }")
-            .arg(lumo_palette::fontFamily));
+    setStyleSheet(QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %3;"
+                                 " border-radius: 4px; padding: 4px 10px; font-family: '%1'; font-size: 12px;"
+                                 " font-weight: bold; }")
+                      .arg(lumo_palette::fontFamily, lumo_palette::css(lumo_palette::scrollerFill),
+                           lumo_palette::css(lumo_palette::white)));
     hide();  // takes no space while hidden
     if (controller_) connect(controller_, &QScrollBar::valueChanged, this, &LumoScrollerButton::onScrolled);
     connect(this, &QPushButton::clicked, this, &LumoScrollerButton::scrollBack);

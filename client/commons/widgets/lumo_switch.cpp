@@ -75,6 +75,6 @@ void LumoSwitch::paintEvent(QPaintEvent*) {
     }
     p.setBrush(isOn() ? lumo_palette::accent : lumo_palette::idle);
     p.drawRoundedRect(trackRect(), 8, 8);
-    p.setBrush(Qt::white);
+    p.setBrush(lumo_palette::white);
     p.drawEllipse(thumbRect());
 }

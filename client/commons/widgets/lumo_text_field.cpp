@@ -7,11 +7,14 @@
 #include "commons/widgets/lumo_theme.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +29,69 @@ QString css(const QColor& c) {
 ValidationRule patternRule(const QString& pattern, const QString& message) {
     return ValidationRule{{}, QRegularExpression(pattern), message};
 }
+
+// The stock line edit draws its caret in the text colour; this style hides it so that the edit can
+// draw its own in the caret colour.
+class CaretlessStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TextCursorWidth) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// A line edit whose caret has a colour of its own.
+class CaretLineEdit : public QLineEdit {
+  public:
+    explicit CaretLineEdit(QWidget* parent) : QLineEdit(parent) {
+        // One style for every field, kept until the application goes.
+        static QPointer<CaretlessStyle> caretless;
+        if (!caretless) {
+            caretless = new CaretlessStyle;
+            caretless->setParent(QCoreApplication::instance());
+        }
+        setStyle(caretless);
+        connect(&blink_, &QTimer::timeout, this, [this] {
+            caretOn_ = !caretOn_;
+            update();
+        });
+        connect(this, &QLineEdit::cursorPositionChanged, this, &CaretLineEdit::restartBlink);
+        connect(this, &QLineEdit::textChanged, this, &CaretLineEdit::restartBlink);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        if (!hasFocus() || !caretOn_ || isReadOnly() || hasSelectedText()) return;
+        // cursorRect() reserves five pixels before the caret position.
+        const QRect around = cursorRect();
+        QPainter painter(this);
+        painter.fillRect(QRect(around.x() + 5, around.y(), 1, around.height()), lumo_palette::caret);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        restartBlink();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        blink_.stop();
+        update();
+    }
+
+  private:
+    void restartBlink() {
+        caretOn_ = true;
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        if (hasFocus() && flash > 0)
+            blink_.start(flash / 2);
+        else
+            blink_.stop();
+        update();
+    }
+
+    QTimer blink_;
+    bool caretOn_ = true;
+};
 
 }  // namespace
 
@@ -120,7 +186,7 @@ LumoTextField::LumoTextField(LumoTextFieldParams params, QWidget* parent)
 
     if (params_.prefix) boxLayout_->addWidget(params_.prefix, 0, Qt::AlignVCenter);
 
-    edit_ = new QLineEdit(box_);
+    edit_ = new CaretLineEdit(box_);
     edit_->setFrame(false);
     edit_->setFont(lumo_theme::font(style::textPx));
     edit_->setPlaceholderText(params_.hint);

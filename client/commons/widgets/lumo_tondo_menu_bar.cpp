@@ -5,16 +5,20 @@
 #include "commons/widgets/lumo_theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -238,10 +242,12 @@ void TondoPopup::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     p.setPen(Qt::NoPen);
     for (int i = kShadowMargin; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 0x33 * (kShadowMargin + 1 - i) / (kShadowMargin + 1) / 2));
+        QColor ring = lumo_palette::shadow;
+        ring.setAlpha(lumo_palette::shadow.alpha() * (kShadowMargin + 1 - i) / (kShadowMargin + 1) / 2);
+        p.setBrush(ring);
         p.drawRoundedRect(box.adjusted(-i, -i, i, i), 4 + i, 4 + i);
     }
-    p.setBrush(Qt::white);
+    p.setBrush(lumo_palette::white);
     p.drawRoundedRect(box, 4, 4);
 }
 
@@ -406,7 +412,7 @@ void TondoMenuWidget::closeAll() {
 }
 
 TondoMenuItemStyle TondoMenuBar::defaultStyle() {
-    return TondoMenuItemStyle{lumo_theme::font(14), Qt::black};
+    return TondoMenuItemStyle{lumo_theme::font(14), lumo_palette::black};
 }
 
 TondoMenuBar::TondoMenuBar(QList<TondoMenuItemPtr> items, int width, TondoMenuBarMode, QWidget* parent)
@@ -416,7 +422,9 @@ TondoMenuBar::TondoMenuBar(QList<TondoMenuItemPtr> items, int width, TondoMenuBa
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = transparentScrollArea(this);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollBar_ = scroll->horizontalScrollBar();
     auto* row = new QWidget;
+    row->installEventFilter(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -424,10 +432,43 @@ TondoMenuBar::TondoMenuBar(QList<TondoMenuItemPtr> items, int width, TondoMenuBa
     const TondoMenuItemStyle style = defaultStyle();
     for (const TondoMenuItemPtr& item : items_) {
         auto* widget = new TondoMenuWidget(item, style, row);
+        widget->installEventFilter(this);
         layout->addWidget(widget);
         widgets_ << widget;
     }
     layout->addStretch(1);
     scroll->setWidget(row);
     outer->addWidget(scroll);
+}
+
+bool TondoMenuBar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() != Qt::LeftButton) break;
+            dragOrigin_ = e->globalPosition().x();
+            dragStartValue_ = scrollBar_->value();
+            dragging_ = false;
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (!(e->buttons() & Qt::LeftButton) || !dragOrigin_) break;
+            const qreal dx = e->globalPosition().x() - *dragOrigin_;
+            if (!dragging_ && std::abs(dx) >= QApplication::startDragDistance()) dragging_ = true;
+            if (!dragging_) break;
+            scrollBar_->setValue(dragStartValue_ - int(std::lround(dx)));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+            dragOrigin_.reset();
+            // A drag is not a press on the entry it started on.
+            if (std::exchange(dragging_, false)) return true;
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/widgets/lumo_palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -59,7 +61,7 @@ enum class TondoMenuBarMode { hover };
 
 struct TondoMenuItemStyle {
     QFont font;
-    QColor color = Qt::black;
+    QColor color = lumo_palette::black;
 };
 
 // Where a pop-up goes in the window's layer; an unset side is free.
@@ -74,6 +76,7 @@ TondoPopupPlacement placePopup(bool isTopEntry, QPointF entryPosition, QSizeF en
 QRect popupGeometry(const TondoPopupPlacement& placement, QSize wanted, QSize layerSize);
 }  // namespace tondo_menu
 
+class QScrollBar;
 class TondoPopup;
 
 // The top entry of a bar with the bookkeeping of its cascade of pop-ups.
@@ -145,7 +148,15 @@ class TondoMenuBar : public QWidget {
     QList<TondoMenuWidget*> menuWidgets() const { return widgets_; }
     static TondoMenuItemStyle defaultStyle();
 
+  protected:
+    // Dragging with the mouse scrolls the entries sideways.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QList<TondoMenuItemPtr> items_;
     QList<TondoMenuWidget*> widgets_;
+    QScrollBar* scrollBar_ = nullptr;
+    std::optional<qreal> dragOrigin_;
+    int dragStartValue_ = 0;
+    bool dragging_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/widgets/lumo_palette.h"
+
 #include <QColor>
 #include <QFlags>
 
@@ -7,13 +9,13 @@
 
 class QStyleOption;
 
-// The fill of the client's standard check boxes (outline 0xFF999999, 1 px) by interaction state.
+// The fill of the client's standard check boxes by interaction state; the theme's check box draws it.
 class CheckBoxDefaultOverlay {
   public:
     enum State { hovered = 0x1, focused = 0x2, pressed = 0x4, selected = 0x8 };
     Q_DECLARE_FLAGS(States, State)
 
-    explicit CheckBoxDefaultOverlay(QColor color = QColor::fromRgba(0xFF266EFE)) : color_(color) {}
+    explicit CheckBoxDefaultOverlay(QColor color = lumo_palette::accent) : color_(color) {}
 
     // None: the check box keeps its default look.
     std::optional<QColor> resolve(States states) const;

@@ -8,23 +8,24 @@
 
 LinearGradientButton::LinearGradientButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
-    setFixedSize(182, 40);
+    // The shadow (spread 1, one pixel down) lies outside the 182 × 40 box.
+    setFixedSize(182 + 2, 40 + 2);
     setCursor(Qt::PointingHandCursor);
     setFont(lumo_theme::font(14, true));
 }
 
 QPair<QColor, QColor> LinearGradientButton::gradientColors() const {
-    if (isEnabled()) return {QColor::fromRgba(0xFFF11F38), QColor::fromRgba(0xFFFF744B)};
-    return {QColor::fromRgba(0xFFF5A9B3), QColor::fromRgba(0xFFFFC9B8)};
+    if (isEnabled()) return {lumo_palette::submitFrom, lumo_palette::submitTo};
+    return {lumo_palette::submitDisabledFrom, lumo_palette::submitDisabledTo};
 }
 
 void LinearGradientButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QRectF box = QRectF(rect()).adjusted(1, 0, -1, -2);
+    const QRectF box(1, 0, 182, 40);
     p.setPen(Qt::NoPen);
     if (isEnabled()) {
-        p.setBrush(QColor::fromRgba(0x339E9E9E));
+        p.setBrush(lumo_palette::submitShadow);
         p.drawRoundedRect(box.adjusted(-1, 0, 1, 2), 21, 21);
     }
     const auto [from, to] = gradientColors();
@@ -33,7 +34,7 @@ void LinearGradientButton::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, to);
     p.setBrush(gradient);
     p.drawRoundedRect(box, 20, 20);
-    p.setPen(Qt::white);
+    p.setPen(lumo_palette::white);
     p.drawText(box, Qt::AlignCenter, text());
 }
 
@@ -44,5 +45,5 @@ Line::Line(QWidget* parent) : QWidget(parent) {
 
 void Line::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(0xFFEDEDED));
+    p.fillRect(rect(), lumo_palette::hairLine);
 }

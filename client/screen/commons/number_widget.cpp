@@ -31,8 +31,8 @@ class RoundedBox : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFFEDEDED), 1));
-        p.setBrush(Qt::white);
+        p.setPen(QPen(lumo_palette::hairLine, 1));
+        p.setBrush(lumo_palette::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
     void resizeEvent(QResizeEvent*) override {
@@ -54,9 +54,12 @@ NumberWidget::NumberWidget(int value, int minimum, int maximum, QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QString buttonStyle = QStringLiteral(
-        "QToolButton { background: #F4F3F8; border: none; border-radius: 8px; }"
-        "QToolButton:hover { background: #ECEBF2; } QToolButton:pressed { background: #E2E1EA; }");
+    const QString buttonStyle =
+        QStringLiteral(
+            "QToolButton { background: %1; border: none; border-radius: 8px; }"
+            "QToolButton:hover { background: %2; } QToolButton:pressed { background: %3; }")
+            .arg(lumo_palette::highlight.name(), lumo_palette::numberButtonHover.name(),
+                 lumo_palette::numberButtonPressed.name());
     minus_ = new QToolButton(box);
     plus_ = new QToolButton(box);
     for (auto [button, isPlus] : {std::pair{minus_, false}, std::pair{plus_, true}}) {
@@ -73,8 +76,8 @@ NumberWidget::NumberWidget(int value, int minimum, int maximum, QWidget* parent)
     field_->setFrame(false);
     field_->setInputMethodHints(Qt::ImhDigitsOnly);
     field_->setFont(lumo_theme::font(14));
-    field_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; border: none; color: #333333; }"));
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(lumo_palette::normalLabel.name()));
     row->addWidget(minus_);
     row->addWidget(field_, 1);
     row->addWidget(plus_);

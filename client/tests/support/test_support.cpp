@@ -6,13 +6,13 @@
 namespace test_support {
 
 ScopedExecutableDirectory::ScopedExecutableDirectory() {
-    Global::setExecutableDirectoryForTesting(dir_.path());
+    Global::Testing::setExecutableDirectory(dir_.path());
     TlrLogs::resetForTesting();
 }
 
 ScopedExecutableDirectory::~ScopedExecutableDirectory() {
     TlrLogs::resetForTesting();
-    Global::setExecutableDirectoryForTesting({});
+    Global::Testing::setExecutableDirectory({});
 }
 
 }  // namespace test_support

@@ -11,7 +11,7 @@
 #include "screen/commons/linear_gradient_button.h"
 #include "screen/commons/number_widget.h"
 #include "screen/commons/tab_buttons.h"
-#include "ui_kit3_fakes.h"
+#include "support/fake_paginator.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -192,4 +192,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&bench, argc, argv);
 }
 
-#include "ui_kit3_gallery_bench.moc"
+#include "kit_gallery_bench.moc"
