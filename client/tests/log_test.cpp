@@ -171,7 +171,7 @@ class LogTest : public QObject {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], kFailingCopy) == 0) {
-        Global::setExecutableDirectoryForTesting(QString::fromLocal8Bit(argv[2]));
+        Global::Testing::setExecutableDirectory(QString::fromLocal8Bit(argv[2]));
         TlrLogs::error(QStringLiteral("could not start"), QStringLiteral("the settings box is in use"));
         return 1;
     }
