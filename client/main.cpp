@@ -1,6 +1,6 @@
 #include "commons/async/hi_defend.h"
-#include "commons/async/tlr_application.h"
 #include "commons/native/default_endpoints.h"
+#include "commons/tlr_application.h"
 #include "screen/app_root.h"
 
 #include <QApplication>

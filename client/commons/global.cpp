@@ -1,5 +1,6 @@
 #include "commons/global.h"
 
+#include "commons/app_paths.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/device_id.h"
 #include "commons/ini_file.h"
@@ -9,11 +10,8 @@
 #include "commons/settings.h"
 #include "database/app_database.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -26,7 +24,6 @@ struct Values {
     qint64 versionIterateNo = 0;
     PersistentDataBox* persistentDataBox = nullptr;
     StateContainer* ref = nullptr;
-    QString executableDirectoryOverride;
 };
 
 Values values;
@@ -41,6 +38,14 @@ const QString& Global::platform = values.platform;
 const qint64& Global::versionIterateNo = values.versionIterateNo;
 PersistentDataBox* const& Global::persistentDataBox = values.persistentDataBox;
 StateContainer* const& Global::ref = values.ref;
+
+ClientIdentity Global::clientIdentity() {
+    const auto text = [](const char* key) {
+        const auto value = deviceInfo.get(key);
+        return value && !value->is_null() ? json_kind::textOf(*value) : QString();
+    };
+    return {deviceId, channel, platform, text("Caption"), text("Version"), getVersionCode()};
+}
 
 QCoro::Task<> Global::initialize() {
     values.version = QStringLiteral(TLR_CLIENT_VERSION).section(QLatin1Char('+'), 0, 0);
@@ -58,24 +63,16 @@ QCoro::Task<> Global::initialize() {
 
     values.persistentDataBox = (co_await PersistentDataBox::openForStartup(executableDirectory())).release();
 
-    methods::setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    Http::_instance();
+    Http::_instance().setClientIdentity(clientIdentity());
     co_await database().clearDevicesData();
 }
 
 QString Global::directoryOfExecutable(const QString& executablePath) {
-    static const QRegularExpression exeName(QStringLiteral("[^/\\\\]*.exe$"));
-    QString directory = executablePath;
-    const auto match = exeName.match(directory);
-    if (match.hasMatch()) return directory.left(match.capturedStart());
-    // No ".exe" to strip outside Windows: drop the last path component, keep the separator.
-    const qsizetype slash = directory.lastIndexOf(QLatin1Char('/'));
-    return slash >= 0 ? directory.left(slash + 1) : QString();
+    return app_paths::directoryOfExecutable(executablePath);
 }
 
 QString Global::executableDirectory() {
-    if (!values.executableDirectoryOverride.isEmpty()) return values.executableDirectoryOverride;
-    return directoryOfExecutable(QCoreApplication::applicationFilePath());
+    return app_paths::executableDirectory();
 }
 
 QString Global::readChannel() {
@@ -183,7 +180,5 @@ void Global::Testing::setRef(StateContainer* container) {
 }
 
 void Global::Testing::setExecutableDirectory(const QString& directory) {
-    QString dir = directory;
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    values.executableDirectoryOverride = dir;
+    app_paths::setExecutableDirectoryForTesting(directory);
 }

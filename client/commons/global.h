@@ -14,6 +14,7 @@ class StateContainer;
 class AppDatabase;
 class PersistentDataBox;
 class GlobalDataNotifier;
+struct ClientIdentity;
 
 // Process-wide state, filled once by the start-up sequence and read everywhere. The values are
 // read-only views: only `initialize` and the configuration readers write them (tests go through
@@ -31,6 +32,8 @@ class Global {
     static StateContainer* const& ref;
 
     static QCoro::Task<> initialize();
+    // What every request tells the service about this client, from the values above.
+    static ClientIdentity clientIdentity();
 
     // The directory of the running executable, with its trailing separator; every file of the client
     // that lies beside the executable is named relative to it.

@@ -1,30 +1,15 @@
-#include "commons/global_settings.h"
+#include "commons/settings.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/secret/protected_value.h"
+#include "commons/state/state_container.h"
+#include "provider/global_data_notifier.h"
 
 #include <QDateTime>
 
 #include <stdexcept>
-
-namespace global_settings {
-
-namespace {
-
-SignedInAccountReader& accountReader() {
-    static SignedInAccountReader reader;
-    return reader;
-}
-
-}  // namespace
-
-void setSignedInAccountReader(SignedInAccountReader reader) {
-    accountReader() = std::move(reader);
-}
-
-}  // namespace global_settings
 
 namespace {
 
@@ -37,9 +22,10 @@ PersistentDataBox& settingsBox() {
 }
 
 Account signedInAccount() {
-    const auto& reader = global_settings::accountReader();
-    if (!Global::ref || !reader) return std::nullopt;
-    Account account = reader(*Global::ref);
+    // Until a session holder plugs in, nobody counts as signed in.
+    auto* holder = Global::ref ? Global::ref->find<GlobalDataNotifier>() : nullptr;
+    if (!holder || !holder->signedInAccount.isPlugged()) return std::nullopt;
+    Account account = holder->signedInAccount();
     if (account && account->isEmpty()) return std::nullopt;
     return account;
 }

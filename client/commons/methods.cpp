@@ -4,14 +4,11 @@
 #include "commons/log/redact.h"
 #include "commons/timings.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -83,11 +80,13 @@ QDateTime requireIso(const QString& text) {
     return *parsed;
 }
 
-std::function<bool(const QUrl&)>& urlOpener() {
-    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
+PlugPoint<bool(const QUrl&)>& substituteOpener() {
+    static PlugPoint<bool(const QUrl&)> opener(QStringLiteral("The substitute URL opener"));
     return opener;
+}
+
+bool openUrl(const QUrl& url) {
+    return substituteOpener().isPlugged() ? substituteOpener()(url) : QDesktopServices::openUrl(url);
 }
 
 }  // namespace
@@ -251,30 +250,17 @@ double calculateTextWidth(const QString& text, const QFont& font) {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 
-void setUrlOpener(std::function<bool(const QUrl&)> opener) {
-    urlOpener() = std::move(opener);
+Registration substituteUrlOpenerForTesting(std::function<bool(const QUrl&)> opener) {
+    return substituteOpener().plug(std::move(opener));
 }
 
 QCoro::Task<> launchOuterUrl(QUrl url) {
     const QString scheme = url.scheme().toLower();
     const bool allowed = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-    if (!allowed || !urlOpener()(url)) {
+    if (!allowed || !openUrl(url)) {
         throw std::runtime_error((QStringLiteral("无法打开链接 ") + log_redact::url(url)).toStdString());
     }
     co_return;
-}
-
-QCoro::Task<QString> fetchHtmlFromUrl(QString address) {
-    static thread_local QNetworkAccessManager manager;
-    const QUrl url(address);
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        if (status.toInt() != 200) throw std::runtime_error("加载失败");
-        co_return QString::fromUtf8(reply->readAll());
-    }
-    throw std::runtime_error(log_redact::text(reply->errorString()).toStdString());
 }
 
 QCoro::Task<bool> ensurePageControllerReady(std::function<bool()> isAttached,

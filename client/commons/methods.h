@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/state/plug_point.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QCoro/QCoroTask>
@@ -69,11 +71,8 @@ double calculateTextWidth(const QString& text, const QFont& font);
 // Opens http(s) addresses in the external browser; anything else, or a refusal by the system,
 // raises "无法打开链接 " and the address.
 QCoro::Task<> launchOuterUrl(QUrl url);
-// The facility that really opens a URL; start-up registers the desktop's, tests a recorder.
-void setUrlOpener(std::function<bool(const QUrl&)> opener);
-
-// A plain GET, not through the API transport. Status 200 gives the body as UTF-8 text.
-QCoro::Task<QString> fetchHtmlFromUrl(QString address);
+// Tests see the URLs that would open instead of the desktop opening them, as long as they keep the handle.
+[[nodiscard]] Registration substituteUrlOpenerForTesting(std::function<bool(const QUrl&)> opener);
 
 struct PageControllerTimings {
     int pollMs = 50;

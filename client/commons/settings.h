@@ -1,7 +1,7 @@
 #pragma once
 
+#include "commons/box/device_sort_option.h"
 #include "commons/box/persistent_data.h"
-#include "provider/device_sort_option.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "database/app_database.h"
 
-#include "commons/global.h"
+#include "commons/app_paths.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -70,7 +70,7 @@ void requireSchema(SqlSession& session) {
 }  // namespace
 
 QString AppDatabase::databaseFile() {
-    return Global::executableDirectory() + QStringLiteral("cache.dll");
+    return app_paths::executableDirectory() + QStringLiteral("cache.dll");
 }
 
 void AppDatabase::migration(SqlSession& session) {

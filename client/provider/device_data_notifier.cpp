@@ -1,5 +1,7 @@
 #include "provider/device_data_notifier.h"
 
+#include <QPointer>
+
 const QList<SupplierItem>& supplierList() {
     static const QList<SupplierItem> lines = {
         {SupplierLine::baiduyun, QStringLiteral("线路一"), 0},
@@ -9,11 +11,6 @@ const QList<SupplierItem>& supplierList() {
         {SupplierLine::zebyun, QStringLiteral("线路五"), 0},
     };
     return lines;
-}
-
-std::function<QCoro::Task<>(DeviceDataNotifier&, SupplierLine)>& DeviceDataNotifier::lineSwitcher() {
-    static std::function<QCoro::Task<>(DeviceDataNotifier&, SupplierLine)> switcher;
-    return switcher;
 }
 
 void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active) {
@@ -26,7 +23,14 @@ void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<Suppl
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
                                                 std::optional<QString>) {
     if (!supplierCode || supplierCode == state().supplierCode) co_return;
-    if (lineSwitcher()) co_await lineSwitcher()(*this, *supplierCode);
+    if (!lineSwitcher_.isPlugged()) {
+        lineSwitcher_(*this, *supplierCode);    // logs that nothing was done
+        setState(state(), /*republish=*/true);  // a selector showing the choice goes back
+        co_return;
+    }
+    QPointer<DeviceDataNotifier> self(this);
+    co_await lineSwitcher_(*this, *supplierCode);
+    if (!self) co_return;
     DeviceDataState next = state();
     next.supplierCode = supplierCode;
     setState(std::move(next));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/state/notifier.h"
+#include "commons/state/plug_point.h"
 #include "provider/supplier_line.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,11 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     QCoro::Task<> filterDevices(std::optional<SupplierLine> supplierCode,
                                 std::optional<QString> keyword = std::nullopt);
 
-    // Switching the line drives the native host and the preview state; the device state fills this in.
-    static std::function<QCoro::Task<>(DeviceDataNotifier&, SupplierLine)>& lineSwitcher();
+    // Switching the line drives the native host and the preview state; the device state plugs it in.
+    // Until then a line cannot be chosen: the attempt is logged and the line stays as it is.
+    using LineSwitch = QCoro::Task<>(DeviceDataNotifier&, SupplierLine line);
+    PlugPoint<LineSwitch>& lineSwitcher() { return lineSwitcher_; }
+
+  private:
+    PlugPoint<LineSwitch> lineSwitcher_{QStringLiteral("The line switch")};
 };

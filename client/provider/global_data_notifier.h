@@ -2,6 +2,7 @@
 
 #include "commons/settings.h"
 #include "commons/state/notifier.h"
+#include "commons/state/plug_point.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -31,4 +32,8 @@ class GlobalDataNotifier : public Notifier<GlobalDataState> {
     void update(Write&& write) {
         if (std::forward<Write>(write)()) setState({}, /*republish=*/true);
     }
+
+    // The signed-in user's account, against which the per-account settings are resolved; the session
+    // holder plugs it in.
+    PlugPoint<std::optional<QString>()> signedInAccount{QStringLiteral("The signed-in account")};
 };

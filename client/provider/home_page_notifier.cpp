@@ -1,11 +1,6 @@
 #include "provider/home_page_notifier.h"
 
-std::function<void()>& HomePageNotifier::clearCloudSelection() {
-    static std::function<void()> clear;
-    return clear;
-}
-
 void HomePageNotifier::switchActivePage(HomePage page) {
-    if (page == HomePage::cloudDisk && clearCloudSelection()) clearCloudSelection()();
+    if (page == HomePage::cloudDisk) clearCloudSelection_();
     setState({page}, /*republish=*/true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/state/notifier.h"
+#include "commons/state/plug_point.h"
 
 #include <functional>
 
@@ -28,6 +29,9 @@ class HomePageNotifier : public Notifier<HomePageState> {
     // Publishes also when the page is already shown, so watchers redraw.
     void switchActivePage(HomePage page);
 
-    // The cloud disk's selection is emptied whenever its page is opened; set by the cloud disk.
-    static std::function<void()>& clearCloudSelection();
+    // The cloud disk's selection is emptied whenever its page is opened; plugged in by the cloud disk.
+    PlugPoint<void()>& clearCloudSelection() { return clearCloudSelection_; }
+
+  private:
+    PlugPoint<void()> clearCloudSelection_{QStringLiteral("The cloud disk's selection")};
 };

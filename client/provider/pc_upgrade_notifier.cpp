@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_dialog.h"
 
 void PcUpgradeNotifier::getPcUpgradingInformation() {
-    HiDefend::spawn(checkForRelease());
+    spawn(this, checkForRelease());
 }
 
 QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
@@ -14,7 +14,7 @@ QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
     const auto answer = co_await user_module::getPcUpgradeInfo();
     LumoDialog::closeLoading();
 
-    if (answer.isCompleted() && answer.data && answer.data->isSuccess()) {
+    if (answer.succeeded()) {
         const auto& now = answer.data->now;
         if (!now) {
             LumoDialog::showNotify(QStringLiteral("您当前使用的已是最新版本"), NoticeType::success);

@@ -1,10 +1,12 @@
 #include "provider/user_data_notifier.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/global_settings.h"
+#include "commons/global.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
+#include "database/app_database.h"
+#include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
 
 #include <QPointer>
@@ -24,45 +26,36 @@ double UserDataState::deviceListWidth() const {
 
 UserDataNotifier::UserDataNotifier(StateContainer& container) : Notifier(container) {
     // The settings accessors resolve per-account keys against whoever is signed in.
-    global_settings::setSignedInAccountReader([](StateContainer& c) -> std::optional<QString> {
-        const UserDataState& s = c.get<UserDataNotifier>().state();
-        return s.data ? s.data->mobile : std::nullopt;
-    });
-}
-
-std::vector<UserDataNotifier::CleanUpStep>& UserDataNotifier::switchUserSteps() {
-    static std::vector<CleanUpStep> steps;
-    return steps;
-}
-
-void UserDataNotifier::addSwitchUserStep(CleanUpStep step) {
-    switchUserSteps().push_back(std::move(step));
-}
-
-std::function<void(bool)>& UserDataNotifier::popupPoller() {
-    static std::function<void(bool)> poller;
-    return poller;
+    accountReader_ = container.get<GlobalDataNotifier>().signedInAccount.plug(
+        [this]() -> std::optional<QString> { return state().data ? state().data->mobile : std::nullopt; });
 }
 
 void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInfoData> data) {
     container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
     if (!token && !data) {
-        if (popupPoller()) popupPoller()(false);
+        popupPoller_(false);
     } else {
         UserDataState next = state();
         if (token) next.token = std::move(token);
         if (data) next.data = std::move(data);
         setState(std::move(next));
-        if (popupPoller()) popupPoller()(true);
+        popupPoller_(true);
     }
     const QString mobile = state().data && state().data->mobile ? *state().data->mobile : QString();
-    HiDefend::spawn(BaiduSdkManager::initialize().switchUser(mobile));
+    spawn(this, BaiduSdkManager::initialize().switchUser(mobile));
 }
 
 QCoro::Task<> UserDataNotifier::switchUser() {
     container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
-    for (const CleanUpStep& step : switchUserSteps()) co_await step();
-    if (popupPoller()) popupPoller()(false);
+    QPointer<UserDataNotifier> self(this);
+    for (const CleanUpStep& step : switchUserSteps_.functions()) {
+        co_await step();
+        if (!self) co_return;
+    }
+    // The phones and groups of the previous account leave the device cache.
+    co_await Global::database().clearDevicesData();
+    if (!self) co_return;
+    popupPoller_(false);
     UserDataState next = state();
     next.token = QString();
     next.data = UserInfoData{};
@@ -94,7 +87,7 @@ void UserDataNotifier::setMessageUnreadNum(qint64 count) {
 }
 
 void UserDataNotifier::getMessageUnreadNum() {
-    HiDefend::spawn(refreshMessageUnreadNum());
+    spawn(this, refreshMessageUnreadNum());
 }
 
 QCoro::Task<> UserDataNotifier::refreshMessageUnreadNum() {

@@ -2,6 +2,7 @@
 
 #include "commons/network/model/user_info_data.h"
 #include "commons/state/notifier.h"
+#include "commons/state/plug_point.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,8 +21,8 @@ struct UserDataState {
     bool operator==(const UserDataState&) const = default;
 };
 
-// Who is signed in. Areas that keep per-user state register a clean-up step, run in registration
-// order by switchUser before the session is emptied.
+// Who is signed in. Areas that keep per-user state add a clean-up step, run in the order they were
+// added by switchUser before the session is emptied; a step leaves with its handle.
 class UserDataNotifier : public Notifier<UserDataState> {
   public:
     explicit UserDataNotifier(StateContainer& container);
@@ -36,10 +37,14 @@ class UserDataNotifier : public Notifier<UserDataState> {
     QCoro::Task<> refreshMessageUnreadNum();
 
     using CleanUpStep = std::function<QCoro::Task<>()>;
-    static void addSwitchUserStep(CleanUpStep step);
+    [[nodiscard]] Registration addSwitchUserStep(CleanUpStep step) {
+        return switchUserSteps_.add(std::move(step));
+    }
     // The pop-up poller of the shop, once it exists: started afresh on login, stopped on switch.
-    static std::function<void(bool start)>& popupPoller();
+    PlugPoint<void(bool start)>& popupPoller() { return popupPoller_; }
 
   private:
-    static std::vector<CleanUpStep>& switchUserSteps();
+    PlugList<QCoro::Task<>()> switchUserSteps_;
+    PlugPoint<void(bool start)> popupPoller_{QStringLiteral("The pop-up poller")};
+    Registration accountReader_;
 };

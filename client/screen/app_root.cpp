@@ -8,6 +8,9 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/global_data_notifier.h"
+#include "provider/native_bridge_requests.h"
+#include "provider/session_holder.h"
+#include "screen/dialog/session_notice_dialogs.h"
 #include "screen/main_window.h"
 
 #include <QApplication>
@@ -23,6 +26,9 @@ AppRoot::AppRoot() {
     applyTheme();
     // Reading the settings holder sets Global::ref for code outside the screens.
     container_.get<GlobalDataNotifier>();
+    // The native bridge's toasts, overlay and input-method requests go through this client's screens.
+    container_.get<NativeBridgeRequests>();
+    sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
     LumoDialog::setHost(window_.get());
@@ -31,6 +37,7 @@ AppRoot::AppRoot() {
 AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
+    sessionNotices_.reset();
     window_.reset();
 }
 
@@ -61,7 +68,7 @@ void AppRoot::onMainWindowReady() {
             TlrLogs::warn(QStringLiteral("读取屏幕缩放失败：") + describeException(std::current_exception()));
         }
     };
-    HiDefend::spawn(askScale(&w));
+    spawn(&w, askScale(&w));
     HiDefend::spawn(SystemTrayManager::instance().initialize());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/state/plug_point.h"
 #include "commons/state/state_container.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,7 @@ class AppRoot {
   private:
     StateContainer container_;
     std::unique_ptr<MainWindow> window_;
+    Registration sessionNotices_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

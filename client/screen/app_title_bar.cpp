@@ -1,23 +1,21 @@
 #include "screen/app_title_bar.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/request/http.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
+#include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/close_window_button.h"
-#include "screen/frame_seams.h"
 
 #include <QComboBox>
-#include <QCoro/QCoroNetworkReply>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QToolButton>
 #include <QWindow>
 
@@ -47,11 +45,6 @@ class ClickableChip : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 };
-
-QNetworkAccessManager& avatarNetwork() {
-    static QNetworkAccessManager manager;
-    return manager;
-}
 
 }  // namespace
 
@@ -109,7 +102,7 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     connect(lines_, &QComboBox::activated, this, [this](int index) {
         if (updatingLines_ || index < 0) return;
         const auto line = SupplierLine(lines_->itemData(index).toInt());
-        HiDefend::spawn(container_.get<DeviceDataNotifier>().filterDevices(line));
+        spawn(this, container_.get<DeviceDataNotifier>().filterDevices(line));
     });
     connect(&container_.get<DeviceDataNotifier>(), &NotifierBase::changed, this, [this] { refreshLines(); });
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, [this] { refreshUser(); });
@@ -147,15 +140,19 @@ void AppTitleBar::refreshUser() {
     const QString scheme = address.scheme().toLower();
     if (url.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
     auto load = [](QPointer<AppTitleBar> self, QUrl address) -> QCoro::Task<> {
-        std::unique_ptr<QNetworkReply> reply(avatarNetwork().get(QNetworkRequest(address)));
-        co_await reply.get();
+        FetchedBody fetched;
+        try {
+            fetched = co_await Http::_instance().fetch(address);
+        } catch (const HttpFailure&) {
+            co_return;  // the placeholder stays
+        }
         if (!self || self->avatarUrl_ != address.toString()) co_return;
         QPixmap image;
-        if (reply->error() == QNetworkReply::NoError && image.loadFromData(reply->readAll()))
+        if (fetched.status >= 200 && fetched.status <= 299 && image.loadFromData(fetched.body))
             self->avatar_->setPixmap(
                 image.scaled(18, 18, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     };
-    HiDefend::spawn(load(this, address));
+    spawn(this, load(this, address));
 }
 
 QString AppTitleBar::userText() const {
@@ -171,13 +168,13 @@ bool AppTitleBar::messageButtonVisible() const {
 void AppTitleBar::pressUserChip() {
     if (container_.get<UserDataNotifier>().state().isLoggedIn()) {
         container_.get<HomePageNotifier>().switchActivePage(HomePage::userCenter);
-    } else if (frame_seams::openLoginDialog()) {
-        frame_seams::openLoginDialog()();
+    } else {
+        container_.get<FramePlugs>().openLoginDialog();
     }
 }
 
 void AppTitleBar::pressMessageButton() {
-    HiDefend::spawn(openMessages());
+    spawn(this, openMessages());
 }
 
 QCoro::Task<> AppTitleBar::openMessages() {
@@ -185,9 +182,8 @@ QCoro::Task<> AppTitleBar::openMessages() {
     auto& user = container_.get<UserDataNotifier>();
     QPointer<UserDataNotifier> session(&user);
     const auto answer = co_await device_module::noticeList(2);
-    if (answer.isCompleted() && answer.data->isSuccess() && answer.data->data && self &&
-        frame_seams::openMessageCenter()) {
-        auto shown = frame_seams::openMessageCenter()(*answer.data->data);
+    if (answer.succeeded() && answer.data->data && self) {
+        auto shown = self->container_.get<FramePlugs>().openMessageCenter(*answer.data->data);
         co_await std::move(shown);
     }
     if (session) session->getMessageUnreadNum();

@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
+#include "provider/frame_plugs.h"
 #include "screen/close_window_dialog.h"
 
 MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* parent)
@@ -21,12 +22,7 @@ MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* p
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                  "QToolButton:hover { background: %1; }")
                       .arg(lumo_palette::closeWindowHover.name()));
-    connect(this, &QToolButton::clicked, this, [this] { HiDefend::spawn(decide()); });
-}
-
-std::function<void(bool)>& MyCloseWindowsButton::setSyncOperation() {
-    static std::function<void(bool)> f;
-    return f;
+    connect(this, &QToolButton::clicked, this, [this] { spawn(this, decide()); });
 }
 
 QCoro::Task<> MyCloseWindowsButton::decide() {
@@ -44,9 +40,9 @@ QCoro::Task<> MyCloseWindowsButton::decide() {
         co_return;
     }
     if (quitOnClose) {
-        const auto* devices = Global::ref ? Global::ref->find<DeviceDataNotifier>() : nullptr;
-        if (devices && devices->state().supplierCode == SupplierLine::zijieyun && setSyncOperation())
-            setSyncOperation()(false);
+        const auto* devices = container_.find<DeviceDataNotifier>();
+        if (devices && devices->state().supplierCode == SupplierLine::zijieyun)
+            container_.get<FramePlugs>().setSyncOperation(false);
         if (mainWindow) mainWindow->close();
         co_return;
     }

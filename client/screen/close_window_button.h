@@ -3,8 +3,6 @@
 #include <QCoro/QCoroTask>
 #include <QToolButton>
 
-#include <functional>
-
 class StateContainer;
 
 // The window's close button: asks with the close dialog, or quits or hides into the tray at once,
@@ -14,11 +12,9 @@ class MyCloseWindowsButton : public QToolButton {
   public:
     explicit MyCloseWindowsButton(StateContainer& container, QWidget* parent = nullptr);
 
+    // A silent quit on the line that has the host's synchronous operation switches it off first,
+    // through FramePlugs::setSyncOperation.
     QCoro::Task<> decide();
-
-    // The preview host's synchronous operation, switched off before a silent quit on the line that
-    // has it; the device state sets it.
-    static std::function<void(bool)>& setSyncOperation();
 
   private:
     StateContainer& container_;

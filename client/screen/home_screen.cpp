@@ -3,9 +3,9 @@
 #include "commons/async/hi_defend.h"
 #include "commons/l10n/app_localizations.h"
 #include "commons/state/state_container.h"
+#include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/app_title_bar.h"
-#include "screen/frame_seams.h"
 #include "screen/left_bar.h"
 
 #include <QHBoxLayout>
@@ -49,9 +49,7 @@ HomeScreen::HomeScreen(StateContainer& container, QWidget* parent) : QWidget(par
     connect(&pages, &NotifierBase::changed, this, [this, &pages] { showPage(pages.state().activePage); });
     showPage(pages.state().activePage);
 
-    if (frame_seams::startupCheck()) {
-        QTimer::singleShot(0, this, [] { HiDefend::spawn(frame_seams::startupCheck()()); });
-    }
+    QTimer::singleShot(0, this, [this] { spawn(this, container_.get<FramePlugs>().startupCheck()); });
 }
 
 int HomeScreen::currentPage() const {
@@ -63,8 +61,8 @@ void HomeScreen::showPage(HomePage page) {
     if (index >= pages_.size()) return;
     QWidget* holder = pages_[index];
     if (holder->layout()->isEmpty()) {
-        const auto& build = frame_seams::pageBuilders()[index];
-        if (build) holder->layout()->addWidget(build(holder));
+        if (QWidget* built = container_.get<FramePlugs>().pageBuilder(int(index))(holder))
+            holder->layout()->addWidget(built);
     }
     stack_->setCurrentIndex(int(index));
 }

@@ -4,9 +4,9 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
+#include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "screen/frame_seams.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -112,10 +112,10 @@ void HomeLeftBar::pressTab(int index) {
     auto& pages = container_.get<HomePageNotifier>();
     if (page == pages.state().activePage) return;
     if (!container_.get<UserDataNotifier>().state().isLoggedIn()) {
-        if (frame_seams::openLoginDialog()) frame_seams::openLoginDialog()();
+        container_.get<FramePlugs>().openLoginDialog();
         return;
     }
     pages.switchActivePage(page);
-    if (page == HomePage::purchase && frame_seams::switchPurchaseSubPage())
-        HiDefend::spawn(frame_seams::switchPurchaseSubPage()(QStringLiteral("purchase")));
+    if (page == HomePage::purchase)
+        spawn(this, container_.get<FramePlugs>().switchPurchaseSubPage(QStringLiteral("purchase")));
 }

@@ -5,7 +5,10 @@
 
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(StateContainer& container, QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(StateContainer& container, QWidget* parent)
+    : QWidget(parent), router_([&container](QWidget* routeParent) -> QWidget* {
+          return new HomeScreen(container, routeParent);
+      }) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlag(Qt::FramelessWindowHint, true);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -13,6 +16,8 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent) : QWidget(par
                       .arg(lumo_palette::white.name(), lumo_palette::accent.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    home_ = new HomeScreen(container, this);
-    layout->addWidget(home_);
+    // No initial route is named, so the window starts at the default one.
+    QWidget* page = router_.routeWithSetting(QStringLiteral("/"), this);
+    home_ = qobject_cast<HomeScreen*>(page);
+    layout->addWidget(page);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "routes/route_manager.h"
+
 #include <QWidget>
 
 class HomeScreen;
@@ -12,10 +14,13 @@ class MainWindow : public QWidget {
   public:
     explicit MainWindow(StateContainer& container, QWidget* parent = nullptr);
     HomeScreen* home() const { return home_; }
+    // Resolves route names to pages; the window shows the page of the default route.
+    const RouteManager& router() const { return router_; }
 
     static constexpr int kMinimumWidth = 1600;
     static constexpr int kMinimumHeight = 900;
 
   private:
+    RouteManager router_;
     HomeScreen* home_ = nullptr;
 };

@@ -5,7 +5,7 @@
 
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
-#include "commons/network/request/session_seams.h"
+#include "commons/network/request/http.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
@@ -49,10 +49,11 @@ class Harness {
         Global::Testing::setChannel(QStringLiteral("pc"));
         Global::Testing::setPlatform(QStringLiteral("windows"));
         Global::Testing::setRef(&container);
-        session_seams::setTokenReader([this] { return token; });
+        Http::_instance().setClientIdentity(Global::clientIdentity());
+        tokenSource = Http::_instance().sessionToken().plug([this] { return token.value_or(QString()); });
     }
     ~Harness() {
-        session_seams::setTokenReader(nullptr);
+        tokenSource.reset();
         Global::Testing::setRef(nullptr);
     }
 
@@ -103,6 +104,7 @@ class Harness {
     std::unique_ptr<ScopedServiceAddresses> addresses;
     StateContainer container;
     std::optional<QString> token;
+    Registration tokenSource;
 };
 
 template <class T>

@@ -391,6 +391,53 @@ class EndpointsOrdersTest : public QObject {
         QCOMPARE(QString::number(*response.data->data->orderNo), orderNo);
     }
 
+    // Order and payment records are read from the answer's map: any other answer fails the routine, where a
+    // routine that only reads the envelope completes with code 500.
+    void answerNotAMap_data() {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("fails");
+        const QByteArray json("application/json");
+        QTest::newRow("order list, list") << "orderList"
+                                          << "/api/order/list" << QByteArray("[]") << json << true;
+        QTest::newRow("purchase, plain text")
+            << "orderNewSubmit single"
+            << "/api/v2/order/submitBuy" << QByteArray("busy") << QByteArray("text/plain") << true;
+        QTest::newRow("renewal, no body") << "orderRenew"
+                                          << "/api/v2/order/submitRenewal" << QByteArray() << json << true;
+        QTest::newRow("pay types, number")
+            << "getPayType"
+            << "/api/paymentMethod/getPayType" << QByteArray("200") << json << true;
+        QTest::newRow("pay string, map sent as text")
+            << "getSvrOrderStr"
+            << "/api/paymentMethod/getOrderStr" << QByteArray("{\"code\":200,\"msg\":\"ok\"}")
+            << QByteArray("text/html") << true;
+        QTest::newRow("order-channel pay string, JSON text")
+            << "orderStr"
+            << "/api/order/getOrderStr" << QByteArray("\"ok\"") << json << true;
+        QTest::newRow("cancel reads the envelope, plain text")
+            << "orderCancel"
+            << "/api/order/cancel/1858000000000000001" << QByteArray("busy") << QByteArray("text/plain")
+            << false;
+    }
+
+    void answerNotAMap() {
+        QFETCH(QString, routine);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, fails);
+        server_.script(path.toStdString(),
+                       ScriptedAnswer::raw(body.toStdString(), contentType.toStdString()));
+        const auto failure = test_support::failureOf(calls().at(routine)());
+        QCOMPARE(failure.has_value(), fails);
+        if (failure)
+            QVERIFY2(QString::fromStdString(*failure).contains(QLatin1String("expected map")),
+                     failure->c_str());
+    }
+
     void submittedOrderNumberMustBeText() {
         server_.script("/api/v2/order/submitBuy",
                        ScriptedAnswer::json(Json{

@@ -209,6 +209,47 @@ class EndpointsShopTest : public QObject {
         QCOMPARE(response.data->isSuccess(), success);
     }
 
+    // The catalogue is read from the answer's map: any other answer fails the routine instead of completing
+    // it with some made-up code, whatever the body would read as elsewhere.
+    void answerNotAMapFailsCatalogue_data() {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("list") << "getPurchaseGoodsInfo" << QByteArray("[{\"code\":200}]")
+                              << QByteArray("application/json");
+        QTest::newRow("JSON text") << "getBulkPurchaseGoodsInfo" << QByteArray("\"ok\"")
+                                   << QByteArray("application/json");
+        QTest::newRow("no body") << "getRenewGoodsInfo" << QByteArray() << QByteArray("application/json");
+        QTest::newRow("plain text") << "getBulkRenewGoodsInfo" << QByteArray("service busy")
+                                    << QByteArray("text/plain");
+        QTest::newRow("map sent as text")
+            << "getPurchaseGoodsInfo" << QByteArray("{\"code\":200,\"msg\":\"ok\",\"data\":[]}")
+            << QByteArray("text/html");
+    }
+
+    void answerNotAMapFailsCatalogue() {
+        QFETCH(QString, routine);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        const std::map<QString, std::string> paths = {
+            {"getPurchaseGoodsInfo", "/api/goods/v3/goods/allInfoCategoryPCV2"},
+            {"getBulkPurchaseGoodsInfo", "/api/discounts/queryDiscountsListV2"},
+            {"getRenewGoodsInfo", "/api/goods/v3/goods/allInfoCategoryPC"},
+            {"getBulkRenewGoodsInfo", "/api/discounts/queryDiscountsList"},
+        };
+        server_.script(paths.at(routine), ScriptedAnswer::raw(body.toStdString(), contentType.toStdString()));
+        const auto failure = test_support::failureOf(routines().at(routine)());
+        QVERIFY(failure);
+        QVERIFY2(QString::fromStdString(*failure).contains(QLatin1String("expected map")), failure->c_str());
+
+        // The same routine still reads a map answer that carries no catalogue.
+        server_.script(paths.at(routine), ScriptedAnswer::envelope(200, "操作成功"));
+        const auto response = test_support::runTask(routines().at(routine)());
+        QVERIFY(response.isCompleted());
+        QVERIFY(response.data->isSuccess());
+        QVERIFY(!response.data->data);
+    }
+
     // One value of the wrong kind anywhere in the tree fails the whole catalogue and names where it is.
     void wrongKindFailsCatalogue_data() {
         QTest::addColumn<QString>("pointer");

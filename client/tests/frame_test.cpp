@@ -1,4 +1,3 @@
-#include "commons/async/tlr_application.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/l10n/app_localizations.h"
@@ -7,18 +6,21 @@
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
+#include "commons/tlr_application.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
+#include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "routes/route_manager.h"
 #include "screen/app_title_bar.h"
 #include "screen/close_window_button.h"
 #include "screen/close_window_dialog.h"
-#include "screen/frame_seams.h"
+#include "screen/home_screen.h"
 #include "screen/left_bar.h"
+#include "screen/main_window.h"
 #include "support/test_support.h"
 
 #include "native_host_standin.h"
@@ -96,6 +98,8 @@ struct CloseBench : QObject {
     QWidget window;
     MyCloseWindowsButton* button = nullptr;
     QStringList events;
+    Registration sync = container.get<FramePlugs>().setSyncOperation.plug(
+        [this](bool on) { events << (on ? "sync on" : "sync off"); });
 
     CloseBench() {
         box = test_support::runTask(PersistentDataBox::openForStartup(exeDir.path()));
@@ -108,12 +112,8 @@ struct CloseBench : QObject {
         window.show();
         LumoDialog::setHost(&window);
         SystemTrayManager::instance().setMainWindow(&window);
-        MyCloseWindowsButton::setSyncOperation() = [this](bool on) {
-            events << (on ? "sync on" : "sync off");
-        };
     }
     ~CloseBench() override {
-        MyCloseWindowsButton::setSyncOperation() = nullptr;
         SystemTrayManager::instance().setMainWindow(nullptr);
         LumoDialog::setHost(nullptr);
         Global::Testing::setRef(nullptr);
@@ -148,11 +148,6 @@ class FrameTest : public QObject {
     void init() {
         loginOpened_ = 0;
         purchasePages_.clear();
-        frame_seams::openLoginDialog() = [this] { ++loginOpened_; };
-        frame_seams::switchPurchaseSubPage() = [this](QString page) -> QCoro::Task<> {
-            purchasePages_ << page;
-            co_return;
-        };
     }
 
     void exceptionFromAButtonHandlerIsLoggedOnce() {
@@ -213,8 +208,8 @@ class FrameTest : public QObject {
     void switchingPagesClearsTheCloudSelectionAndRepublishes() {
         StateContainer container;
         int cleared = 0;
-        HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
         auto& pages = container.get<HomePageNotifier>();
+        const Registration clear = pages.clearCloudSelection().plug([&] { ++cleared; });
         QSignalSpy spy(&pages, &NotifierBase::changed);
         pages.switchActivePage(HomePage::cloudDisk);
         pages.switchActivePage(HomePage::cloudDisk);
@@ -223,7 +218,6 @@ class FrameTest : public QObject {
         pages.switchActivePage(HomePage::customerService);
         QCOMPARE(cleared, 2);
         QCOMPARE(pages.state().activePage, HomePage::customerService);
-        HomePageNotifier::clearCloudSelection() = nullptr;
     }
 
     void sessionStateRules() {
@@ -247,6 +241,7 @@ class FrameTest : public QObject {
 
     void leftBarSignedOut() {
         StateContainer container;
+        const auto plugged = plugFrame(container);
         HomeLeftBar bar(container, tabs());
         bar.pressTab(2);
         QCOMPARE(loginOpened_, 1);
@@ -267,6 +262,7 @@ class FrameTest : public QObject {
         QFETCH(int, tab);
         QFETCH(HomePage, page);
         StateContainer container;
+        const auto plugged = plugFrame(container);
         container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
         HomeLeftBar bar(container, tabs());
         bar.pressTab(tab);
@@ -280,12 +276,101 @@ class FrameTest : public QObject {
         StateContainer container;
         container.get<UserDataNotifier>().login(QStringLiteral("tok"), userWith(QStringLiteral("nick")));
         int cleared = 0;
-        HomePageNotifier::clearCloudSelection() = [&] { ++cleared; };
+        const Registration clear =
+            container.get<HomePageNotifier>().clearCloudSelection().plug([&] { ++cleared; });
         HomeLeftBar bar(container, tabs());
         bar.pressTab(1);
         bar.pressTab(1);
         QCOMPARE(cleared, 1);
-        HomePageNotifier::clearCloudSelection() = nullptr;
+    }
+
+    // The cloud disk plugs its clearing in and takes it along when it goes; a new container starts empty.
+    void anAreaTakesItsBehaviourAlongWhenItGoes() {
+        ScopedExecutableDirectory exeDir;
+        struct CloudDisk {
+            int cleared = 0;
+            Registration clearing;
+            explicit CloudDisk(HomePageNotifier& pages)
+                : clearing(pages.clearCloudSelection().plug([this] { ++cleared; })) {}
+        };
+        StateContainer container;
+        auto& pages = container.get<HomePageNotifier>();
+        auto disk = std::make_unique<CloudDisk>(pages);
+        pages.switchActivePage(HomePage::cloudDisk);
+        QCOMPARE(disk->cleared, 1);
+
+        disk.reset();
+        pages.switchActivePage(HomePage::cloudDisk);  // nothing left to call: a warning instead
+        QCOMPARE(pages.state().activePage, HomePage::cloudDisk);
+        QCOMPARE(countInLog(QStringLiteral("The cloud disk's selection is not available")), 1);
+
+        CloudDisk other(pages);
+        StateContainer fresh;
+        fresh.get<HomePageNotifier>().switchActivePage(HomePage::cloudDisk);
+        QCOMPARE(other.cleared, 0);
+    }
+
+    void eachContainerOpensItsOwnLoginDialog() {
+        StateContainer plugged;
+        const auto handles = plugFrame(plugged);
+        StateContainer bare;
+        HomeLeftBar bareBar(bare, tabs());
+        bareBar.pressTab(2);
+        QCOMPARE(loginOpened_, 0);
+        HomeLeftBar bar(plugged, tabs());
+        bar.pressTab(2);
+        QCOMPARE(loginOpened_, 1);
+    }
+
+    void choosingALine_data() {
+        QTest::addColumn<bool>("deviceState");
+        QTest::addColumn<SupplierLine>("line");
+        QTest::addColumn<QList<SupplierLine>>("told");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("before the device state")
+            << false << SupplierLine::baiduyun << QList<SupplierLine>() << 1;
+        QTest::newRow("with the device state")
+            << true << SupplierLine::huaweiyun << QList<SupplierLine>{SupplierLine::huaweiyun} << 0;
+    }
+    // Without anything to switch the host and the previews, the selector keeps the line it shows.
+    void choosingALine() {
+        QFETCH(bool, deviceState);
+        QFETCH(SupplierLine, line);
+        QFETCH(QList<SupplierLine>, told);
+        QFETCH(int, warnings);
+        ScopedExecutableDirectory exeDir;
+        StateContainer container;
+        auto& devices = container.get<DeviceDataNotifier>();
+        devices.setLines(supplierList(), SupplierLine::baiduyun);
+        QList<SupplierLine> switched;
+        Registration switcher;
+        if (deviceState) {
+            switcher = devices.lineSwitcher().plug(
+                [&switched](DeviceDataNotifier&, SupplierLine code) -> QCoro::Task<> {
+                    switched << code;
+                    co_return;
+                });
+        }
+        QWidget window;
+        auto* bar = new AppTitleBar(container, &window);
+        window.show();
+
+        QTest::keyClick(bar->lineSelector(), Qt::Key_Down);
+
+        QTRY_COMPARE(switched, told);
+        QCOMPARE(devices.state().supplierCode, std::optional<SupplierLine>(line));
+        QCOMPARE(SupplierLine(bar->lineSelector()->currentData().toInt()), line);
+        QCOMPARE(countInLog(QStringLiteral("The line switch is not available")), warnings);
+    }
+
+    void theWindowShowsTheDefaultRoute() {
+        StateContainer container;
+        MainWindow window(container);
+        QVERIFY(window.home());
+        QCOMPARE(window.home()->parentWidget(), &window);
+        QWidget* named = window.router().routeWithSetting(QStringLiteral("LoginScreen"), nullptr);
+        QVERIFY(qobject_cast<HomeScreen*>(named));
+        delete named;
     }
 
     void titleBarTexts() {
@@ -440,6 +525,18 @@ class FrameTest : public QObject {
     }
 
   private:
+    // The login dialog and the shop's sub-pages of this container, recorded.
+    std::vector<Registration> plugFrame(StateContainer& container) {
+        auto& plugs = container.get<FramePlugs>();
+        std::vector<Registration> handles;
+        handles.push_back(plugs.openLoginDialog.plug([this] { ++loginOpened_; }));
+        handles.push_back(plugs.switchPurchaseSubPage.plug([this](QString page) -> QCoro::Task<> {
+            purchasePages_ << page;
+            co_return;
+        }));
+        return handles;
+    }
+
     static QList<LeftBarTab> tabs() {
         return {{"assets/svg/ic_devices.svg", "设备", HomePage::devices},
                 {"assets/svg/ic_uploads.svg", "云盘", HomePage::cloudDisk},

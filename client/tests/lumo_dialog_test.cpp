@@ -1,7 +1,6 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/async/hi_defend.h"
 #include "commons/timings.h"
-#include "commons/widgets/lumo_action.h"
 #include "commons/widgets/lumo_dialog_box.h"
 #include "commons/widgets/lumo_divider_line.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
@@ -375,55 +374,6 @@ class LumoDialogTest : public QObject {
         QCoreApplication::processEvents();
         QVERIFY(!kept->done);
         QCOMPARE(snapshot(), QStringLiteral("kept"));
-    }
-
-    void actionSequence_data() {
-        QTest::addColumn<QString>("outcome");
-        QTest::addColumn<bool>("succeeded");
-        QTest::addColumn<QString>("toast");
-        QTest::newRow("success") << "200" << true << "";
-        QTest::newRow("refused with message") << "500:服务器繁忙" << false << "服务器繁忙";
-        QTest::newRow("refused without message") << "1002:" << false << "未定义错误";
-        QTest::newRow("no envelope") << "none" << false << "未定义错误";
-        QTest::newRow("throws after awaiting") << "throw" << false << "内部错误: 记录格式错误";
-        QTest::newRow("refusal thrown") << "refusal" << false << "未定义错误";
-        QTest::newRow("follow-up throws") << "followup" << false << "内部错误: 设备离线";
-    }
-
-    void actionSequence() {
-        QFETCH(QString, outcome);
-        QFETCH(bool, succeeded);
-        QFETCH(QString, toast);
-        bool overlayDuringCall = false;
-        bool followedUp = false;
-        auto call = [&]() -> QCoro::Task<UserActionReply> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-            const auto loading = visible<LumoLoadingWidget>(*host_);
-            overlayDuringCall =
-                loading.size() == 1 && loading.first()->text() == QStringLiteral("正在保存...");
-            if (outcome == QStringLiteral("throw")) throw std::runtime_error("记录格式错误");
-            if (outcome == QStringLiteral("refusal")) throw UserActionFailure(401, {});
-            if (outcome == QStringLiteral("none")) co_return UserActionReply{};
-            if (outcome == QStringLiteral("200") || outcome == QStringLiteral("followup"))
-                co_return UserActionReply::ok();
-            const auto parts = outcome.split(QLatin1Char(':'));
-            co_return UserActionReply{parts[0].toInt(), parts[1]};
-        };
-        auto onSuccess = [&]() -> QCoro::Task<> {
-            followedUp = true;
-            if (outcome == QStringLiteral("followup")) throw std::runtime_error("设备离线");
-            co_return;
-        };
-
-        QCOMPARE(runTask(runUserAction(QStringLiteral("正在保存..."), call, onSuccess)), succeeded);
-        QVERIFY(overlayDuringCall);
-        QCOMPARE(followedUp, succeeded || outcome == QStringLiteral("followup"));
-        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), 0);
-        const auto toasts = visible<LumoToastWidget>(*host_);
-        QCOMPARE(toasts.isEmpty() ? QString() : toasts.first()->text(), toast);
-        if (!toast.isEmpty())
-            QCOMPARE(toasts.first()->iconResource(), QStringLiteral(":/icons/toast_failure.svg"));
-        QVERIFY(pageTakesClicks());
     }
 
     void frameClampedToWindow_data() {

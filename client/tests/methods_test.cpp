@@ -1,5 +1,6 @@
 #include "commons/methods.h"
 #include "commons/json/json_kind.h"
+#include "commons/network/request/page_fetch.h"
 #include "commons/timings.h"
 #include "support/test_support.h"
 
@@ -233,7 +234,7 @@ class MethodsTest : public QObject {
 
     void outerUrlsOnlyForWebAddresses() {
         QList<QUrl> opened;
-        methods::setUrlOpener([&](const QUrl& u) {
+        Registration opener = methods::substituteUrlOpenerForTesting([&](const QUrl& u) {
             opened << u;
             return true;
         });
@@ -244,7 +245,7 @@ class MethodsTest : public QObject {
         QVERIFY(refused);
         QVERIFY(QString::fromStdString(*refused).startsWith(QStringLiteral("无法打开链接 ")));
         QCOMPARE(opened.size(), 1);
-        methods::setUrlOpener([](const QUrl&) { return false; });
+        opener = methods::substituteUrlOpenerForTesting([](const QUrl&) { return false; });
         QVERIFY(test_support::failureOf(methods::launchOuterUrl(QUrl(QStringLiteral("http://example.com")))));
     }
 

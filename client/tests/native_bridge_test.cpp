@@ -73,10 +73,6 @@ QVariantMap huaweiRecord(const QString& id) {
             {u"port"_s, u"9000"_s}, {u"session_id"_s, u"s1"_s},  {u"token"_s, u"t1"_s}};
 }
 
-QCoro::Task<> completed() {
-    co_return;
-}
-
 }  // namespace
 
 class NativeBridgeTest : public QObject {
@@ -85,72 +81,79 @@ class NativeBridgeTest : public QObject {
     BaiduSdkManager* manager = nullptr;
     std::unique_ptr<NativeHostStandin> host;
     std::unique_ptr<StateContainer> container;
-    QStringList effects;  // hooks called, toasts shown, in order
+    QStringList effects;                // signals received, requests made, toasts shown, in order
+    std::unique_ptr<QObject> listener;  // the context of every connection a test makes
+
+    // The bridge's requests, recorded; the selection lookup and the input-method call as a test sets them.
+    struct RecordingRequests : BaiduSdkManager::Requests {
+        QStringList* effects = nullptr;
+        std::function<std::optional<BaiduSdkManager::SelectedDevice>(QString)> found;
+        std::function<QCoro::Task<BaiduSdkManager::EnvelopeOutcome>(QStringList, qint64)> request;
+
+        std::optional<BaiduSdkManager::SelectedDevice> findSelectedDevice(const QString& id) override {
+            return found ? found(id) : std::nullopt;
+        }
+        QCoro::Task<BaiduSdkManager::EnvelopeOutcome> toggleCloudPhoneIme(QStringList ids,
+                                                                          qint64 label) override {
+            if (!request) throw std::runtime_error("no input method request in this test");
+            return request(std::move(ids), label);
+        }
+        void showLoading(const QString& text) override { effects->append(u"loading "_s + text); }
+        void closeLoading() override { effects->append(u"loading closed"_s); }
+        void toast(const QString& text, BaiduSdkManager::ToastKind kind) override {
+            static const char* kinds[] = {"plain", "success", "failure"};
+            effects->append(u"toast %1 %2"_s.arg(QLatin1String(kinds[static_cast<int>(kind)]), text));
+        }
+    };
+    RecordingRequests requests;
+    Registration requestsServed;
 
     void useContainer() {
         container = std::make_unique<StateContainer>();
         Global::Testing::setRef(container.get());
     }
 
-    // Every hook records its call as one line.
-    void recordAllHooks() {
-        auto& h = manager->hooks;
+    // Every host event signal records its arrival as one line, but those named in `ignored`.
+    void recordAllEvents(const QStringList& ignored = {}) {
+        BaiduSdkManager* m = manager;
+        QObject* context = listener.get();
         auto record = [this](const QString& line) { effects.append(line); };
-        h.switchingOnConnection = [record](QString id, std::optional<int> status) {
-            record(u"switching %1 %2"_s.arg(id, status ? QString::number(*status) : u"-"_s));
-            return completed();
-        };
-        h.onControllerVisible = [record](QString id, std::optional<bool> shown, std::optional<int> status) {
-            record(u"visible %1 %2 %3"_s.arg(id, shown ? (*shown ? u"true"_s : u"false"_s) : u"-"_s,
-                                             status ? QString::number(*status) : u"-"_s));
-            return completed();
-        };
-        h.setPhoneSwipe = [record](QString id, double code) {
-            record(u"swipe %1 %2"_s.arg(id).arg(code));
-            return completed();
-        };
-        h.onNativeConnectionChanged = [record](QVariantMap arguments) {
-            record(u"connection "_s + wire(arguments));
-            return completed();
-        };
-        h.hintOperateFormOver = [record] {
-            record(u"formNumOver"_s);
-            return completed();
-        };
-        h.dragUploadFile = [record](QString podId, QVariantList files) {
+        if (!ignored.contains(u"switching"_s)) {
+            connect(m, &BaiduSdkManager::switchingConnection, context,
+                    [record](QString id, std::optional<int> status) {
+                        record(u"switching %1 %2"_s.arg(id, status ? QString::number(*status) : u"-"_s));
+                    });
+        }
+        if (!ignored.contains(u"visible"_s)) {
+            connect(
+                m, &BaiduSdkManager::controllerVisible, context,
+                [record](QString id, std::optional<bool> shown, std::optional<int> status) {
+                    record(u"visible %1 %2 %3"_s.arg(id, shown ? (*shown ? u"true"_s : u"false"_s) : u"-"_s,
+                                                     status ? QString::number(*status) : u"-"_s));
+                });
+        }
+        connect(m, &BaiduSdkManager::phoneSwipe, context,
+                [record](QString id, double code) { record(u"swipe %1 %2"_s.arg(id).arg(code)); });
+        connect(m, &BaiduSdkManager::nativeConnectionChanged, context,
+                [record](QVariantMap arguments) { record(u"connection "_s + wire(arguments)); });
+        connect(m, &BaiduSdkManager::operateFormOver, context, [record] { record(u"formNumOver"_s); });
+        connect(m, &BaiduSdkManager::dragUploadFile, context, [record](QString podId, QVariantList files) {
             record(u"drag %1 %2"_s.arg(podId, wire(files)));
-            return completed();
-        };
-        h.clearExpiredDevices = [record](QStringList ids) {
-            record(u"expired "_s + ids.join(u','));
-            return completed();
-        };
-        h.retryStreamsPreviewForceRefresh = [record](QString id) {
-            record(u"forceRefresh "_s + id);
-            return completed();
-        };
-        h.showRestartWindow = [record](QString id) {
-            record(u"restartWindow "_s + id);
-            return completed();
-        };
-        h.showUploadWindow = [record](QString id) {
-            record(u"uploadWindow "_s + id);
-            return completed();
-        };
-        h.onStreamKicked = [record](QString id, std::optional<QString> endpoint) {
-            record(u"kicked %1 %2"_s.arg(id, endpoint.value_or(u"-"_s)));
-            return completed();
-        };
-        h.onZebPreviewTokenExpired = [record](QVariantMap arguments) {
-            record(u"tokenExpired "_s + wire(arguments));
-            return completed();
-        };
-        h.showLoading = [record](QString text) { record(u"loading "_s + text); };
-        h.closeLoading = [record] { record(u"loading closed"_s); };
-        h.toast = [record](QString text, BaiduSdkManager::ToastKind kind) {
-            static const char* kinds[] = {"plain", "success", "failure"};
-            record(u"toast %1 %2"_s.arg(QLatin1String(kinds[static_cast<int>(kind)]), text));
-        };
+        });
+        connect(m, &BaiduSdkManager::devicesExpired, context,
+                [record](QStringList ids) { record(u"expired "_s + ids.join(u',')); });
+        connect(m, &BaiduSdkManager::previewForceRefresh, context,
+                [record](QString id) { record(u"forceRefresh "_s + id); });
+        connect(m, &BaiduSdkManager::restartWindowRequested, context,
+                [record](QString id) { record(u"restartWindow "_s + id); });
+        connect(m, &BaiduSdkManager::uploadWindowRequested, context,
+                [record](QString id) { record(u"uploadWindow "_s + id); });
+        connect(m, &BaiduSdkManager::streamKicked, context,
+                [record](QString id, std::optional<QString> endpoint) {
+                    record(u"kicked %1 %2"_s.arg(id, endpoint.value_or(u"-"_s)));
+                });
+        connect(m, &BaiduSdkManager::zebPreviewTokenExpired, context,
+                [record](QVariantMap arguments) { record(u"tokenExpired "_s + wire(arguments)); });
     }
 
     // Sends an event and waits for the client's answer: "0", or "error" for an error answer.
@@ -176,15 +179,19 @@ class NativeBridgeTest : public QObject {
     void init() {
         host = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 30, 20});
         native_endpoints::install(BaiduSdkManager::channelName, host.get());
-        manager->hooks = {};
         effects.clear();
+        listener = std::make_unique<QObject>();
+        requests = RecordingRequests{};
+        requests.effects = &effects;
+        requestsServed = manager->useRequests(requests);
     }
 
     void cleanup() {
         host.reset();
         Global::Testing::setRef(nullptr);
         container.reset();
-        manager->hooks = {};
+        requestsServed.reset();
+        listener.reset();
     }
 
     void initializeReturnsTheOneInstance() { QCOMPARE(&BaiduSdkManager::initialize(), manager); }
@@ -457,7 +464,7 @@ class NativeBridgeTest : public QObject {
         QFETCH(QStringList, expectedCalls);
         test_support::ScopedExecutableDirectory directory;  // the error guard's entries go here
         if (withContainer) useContainer();
-        recordAllHooks();
+        recordAllEvents();
 
         QCOMPARE(answerTo(method, arguments), answer);
 
@@ -482,7 +489,7 @@ class NativeBridgeTest : public QObject {
     void aBadControllerReportReachesTheErrorGuard() {
         test_support::ScopedExecutableDirectory directory;
         useContainer();
-        recordAllHooks();
+        recordAllEvents();
 
         QCOMPARE(answerTo(u"TLR-Flutter_OnControllerVisible"_s,
                           QVariantMap{{u"deviceId"_s, u"7"_s}, {u"shown"_s, 1}}),
@@ -493,26 +500,22 @@ class NativeBridgeTest : public QObject {
         QVERIFY(QString::fromUtf8(log.readAll()).contains(u"HiDefend report error."_s));
     }
 
-    void aFailingHookDoesNotChangeTheAnswer_data() {
+    void aFailingSlotDoesNotChangeTheAnswer_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<bool>("logged");
         QTest::newRow("ConnectionChanged drops it") << u"TLR-Flutter_ConnectionChanged"_s << false;
         QTest::newRow("StreamKicked logs it") << u"TLR-Flutter_StreamKicked"_s << true;
     }
 
-    void aFailingHookDoesNotChangeTheAnswer() {
+    void aFailingSlotDoesNotChangeTheAnswer() {
         QFETCH(QString, method);
         QFETCH(bool, logged);
         test_support::ScopedExecutableDirectory directory;
         useContainer();
-        manager->hooks.onNativeConnectionChanged = [](QVariantMap) -> QCoro::Task<> {
-            throw std::runtime_error("state gone");
-            co_return;
-        };
-        manager->hooks.onStreamKicked = [](QString, std::optional<QString>) -> QCoro::Task<> {
-            throw std::runtime_error("state gone");
-            co_return;
-        };
+        connect(manager, &BaiduSdkManager::nativeConnectionChanged, listener.get(),
+                [](QVariantMap) { throw std::runtime_error("state gone"); });
+        connect(manager, &BaiduSdkManager::streamKicked, listener.get(),
+                [](QString, std::optional<QString>) { throw std::runtime_error("state gone"); });
 
         QCOMPARE(answerTo(method, QVariantMap{{u"deviceId"_s, u"7"_s}, {u"status"_s, 1}}), u"0"_s);
 
@@ -520,6 +523,22 @@ class NativeBridgeTest : public QObject {
         const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         QCOMPARE(text.contains(u"[抢占踢流] 处理失败: state gone"_s), logged);
         QVERIFY(!text.contains(u"HiDefend"_s));
+    }
+
+    // Any other event's slot that fails is the error guard's business; the host still gets its 0.
+    void aFailingSlotOfAnotherEventReachesTheErrorGuard() {
+        test_support::ScopedExecutableDirectory directory;
+        useContainer();
+        connect(manager, &BaiduSdkManager::restartWindowRequested, listener.get(),
+                [](QString) { throw std::runtime_error("window gone"); });
+
+        QCOMPARE(answerTo(u"TLR-Flutter_RestartPhone"_s, QVariantMap{{u"deviceId"_s, u"7"_s}}), u"0"_s);
+
+        QFile log(TlrLogs::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains(u"HiDefend report error."_s));
+        QVERIFY(text.contains(u"window gone"_s));
     }
 
     void inputMethodSwitch_data() {
@@ -582,13 +601,12 @@ class NativeBridgeTest : public QObject {
         QFETCH(QVariant, outcome);
         QFETCH(QStringList, expected);
         if (withContainer) useContainer();
-        recordAllHooks();
-        manager->hooks.findSelectedDevice = [found](QString) {
+        recordAllEvents();
+        requests.found = [found](QString) {
             return found.value<std::optional<BaiduSdkManager::SelectedDevice>>();
         };
-        manager->hooks.toggleCloudPhoneIme =
-            [this, outcome](QStringList cloudIds,
-                            qint64 label) -> QCoro::Task<BaiduSdkManager::EnvelopeOutcome> {
+        requests.request = [this, outcome](QStringList cloudIds,
+                                           qint64 label) -> QCoro::Task<BaiduSdkManager::EnvelopeOutcome> {
             effects.append(u"request %1 %2"_s.arg(cloudIds.join(u','), QString::number(label)));
             if (outcome.typeId() == QMetaType::QString)
                 throw std::runtime_error(outcome.toString().toStdString());
@@ -627,10 +645,8 @@ class NativeBridgeTest : public QObject {
         QFETCH(QList<int>, statuses);
         useContainer();
         QList<QVariantMap> reports;
-        manager->hooks.onNativeConnectionChanged = [&reports](QVariantMap arguments) {
-            reports.append(arguments);
-            return completed();
-        };
+        connect(manager, &BaiduSdkManager::nativeConnectionChanged, listener.get(),
+                [&reports](QVariantMap arguments) { reports.append(arguments); });
         QSignalSpy frames(&TextureFrameSource::instance(), &TextureFrameSource::frameAvailable);
         const QString id = record.value(u"id"_s).toString();
 
@@ -667,8 +683,7 @@ class NativeBridgeTest : public QObject {
 
     void controlFormsReportTheirVisibility() {
         useContainer();
-        recordAllHooks();
-        manager->hooks.switchingOnConnection = {};
+        recordAllEvents({u"switching"_s});
         runTask(manager->addToPreviewSection({huaweiRecord(u"11"_s)}));
         QTRY_COMPARE_WITH_TIMEOUT(host->previewState(u"11"_s), std::optional<int>(2), 5000);
         effects.clear();
@@ -692,9 +707,7 @@ class NativeBridgeTest : public QObject {
 
     void tooManyFormsAreRefused() {
         useContainer();
-        recordAllHooks();
-        manager->hooks.onControllerVisible = {};
-        manager->hooks.switchingOnConnection = {};
+        recordAllEvents({u"switching"_s, u"visible"_s});
         for (int i = 0; i <= NativeHostStandin::maxForms; ++i)
             runTask(manager->openOperationForm(huaweiRecord(QString::number(i))));
 

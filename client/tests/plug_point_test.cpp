@@ -1,6 +1,7 @@
 #include "commons/state/plug_point.h"
 #include "commons/log/tlr_logs.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
@@ -43,6 +44,22 @@ class PlugPointTest : public QObject {
         QCOMPARE(QCoro::waitFor(point()), 0);
         Registration handle = point.plug([]() -> QCoro::Task<int> { co_return 7; });
         QCOMPARE(QCoro::waitFor(point()), 7);
+    }
+
+    // The behaviour may be unplugged while a task it started still waits; what it captured stays valid.
+    void aWaitingTaskOutlivesItsHandle() {
+        PlugPoint<QCoro::Task<QString>()> point(QStringLiteral("waiting"));
+        QObject gate;
+        auto text = std::make_shared<QString>(QStringLiteral("kept"));
+        Registration handle = point.plug([text, &gate]() -> QCoro::Task<QString> {
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_return *text;
+        });
+        auto task = point();
+        handle.reset();
+        text.reset();
+        gate.setObjectName(QStringLiteral("open"));
+        QCOMPARE(QCoro::waitFor(std::move(task)), QStringLiteral("kept"));
     }
 
     void listRunsInOrderAndForgetsLeavers() {

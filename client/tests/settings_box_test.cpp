@@ -167,8 +167,6 @@ Q_DECLARE_METATYPE(PersistentData)
 class SettingsBoxTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void cleanup() { box_file_platform::setSyncForTesting({}); }
-
     void goldenBytes_data() {
         QTest::addColumn<PersistentData>("record");
         QTest::addColumn<bool>("wholeFrame");
@@ -401,7 +399,7 @@ class SettingsBoxTest : public QObject {
         bool failSync = true;
         QStringList synced;
         qint64 boxSizeAtSync = -1;
-        box_file_platform::setSyncForTesting([&](QFile& file) {
+        Registration sync = box_file_platform::substituteSyncForTesting([&](QFile& file) {
             synced << file.fileName();
             boxSizeAtSync = QFileInfo(hive).size();
             return !failSync && file.flush();

@@ -1,8 +1,8 @@
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
-#include "commons/global_settings.h"
 #include "commons/secret/protected_value.h"
 #include "commons/state/state_container.h"
+#include "provider/global_data_notifier.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -58,7 +58,6 @@ class SettingsRecordTest : public QObject {
     void init() { protected_value::setKeyDirectoryForTesting(keyDir_.path()); }
     void cleanup() {
         protected_value::setKeyDirectoryForTesting({});
-        global_settings::setSignedInAccountReader({});
         Global::Testing::setRef(nullptr);
     }
 
@@ -289,10 +288,11 @@ class SettingsRecordTest : public QObject {
         QFETCH(Calls, calls);
         ScopedExecutableDirectory dir;
         StateContainer container;
+        Registration reader;
         if (!signedIn.isEmpty()) {
             Global::Testing::setRef(&container);
-            global_settings::setSignedInAccountReader(
-                [signedIn](StateContainer&) { return std::optional(signedIn); });
+            reader = container.get<GlobalDataNotifier>().signedInAccount.plug(
+                [signedIn] { return std::optional(signedIn); });
         }
         // A box without a record: the accessors start from the defaults.
         std::unique_ptr<PersistentDataBox> box = PersistentDataBox::open(QStringLiteral("cache"), dir.path());

@@ -1,8 +1,8 @@
 #include "endpoints_harness.h"
 
+#include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/app_title_bar.h"
-#include "screen/frame_seams.h"
 
 #include <QtTest>
 
@@ -17,6 +17,7 @@ class TitleBarMessagesTest : public QObject {
 
     Harness h_;
     test_support::ScopedExecutableDirectory directory_;
+    Registration messageCenter_;
     QList<qsizetype> opened_;  // sizes of the lists the message centre was opened with
 
     UserDataNotifier& signedIn() {
@@ -33,12 +34,12 @@ class TitleBarMessagesTest : public QObject {
     void init() {
         h_.reset();
         opened_.clear();
-        frame_seams::openMessageCenter() = [this](QList<NoticeData> notices) -> QCoro::Task<> {
-            opened_ << notices.size();
-            co_return;
-        };
+        messageCenter_ = h_.container.get<FramePlugs>().openMessageCenter.plug(
+            [this](QList<NoticeData> notices) -> QCoro::Task<> {
+                opened_ << notices.size();
+                co_return;
+            });
     }
-    void cleanup() { frame_seams::openMessageCenter() = nullptr; }
 
     void outcomes_data() {
         QTest::addColumn<QString>("listAnswer");  // "" the stand-in's own, "drop" no answer, else a JSON body

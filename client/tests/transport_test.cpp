@@ -1,26 +1,15 @@
-#include "commons/box/persistent_data_box.h"
-#include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
-#include "commons/native/channel_endpoint.h"
 #include "commons/network/model/api_response.h"
 #include "commons/network/model/base_response.h"
 #include "commons/network/request/http_utils.h"
-#include "commons/network/request/session_notice_dialogs.h"
 #include "commons/network/request/session_signals.h"
 #include "commons/network/service_addresses.h"
-#include "commons/state/state_container.h"
 #include "commons/timings.h"
-#include "commons/widgets/lumo_dialog.h"
-#include "provider/user_data_notifier.h"
-#include "screen/frame_seams.h"
 #include "support/test_support.h"
-
-#include "native_host_standin.h"
 
 #include <service_standin.h>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QtTest>
 
@@ -33,7 +22,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QString kDeviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-const QString kMobile = QStringLiteral("13800000000");
 const QString kToken = QStringLiteral("tok-3f9a-SECRET");
 const QString kSecretQuery = QStringLiteral("s3cretPass");
 
@@ -54,26 +42,17 @@ Outcome call(QCoro::Task<Json> task) {
     }
 }
 
-QStringList plainLines(const QWidget* dialog) {
-    QStringList lines;
-    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-        if (label->textFormat() == Qt::PlainText) lines << label->text();
+// A reported notice as a line: its kind and every value it carries.
+QString described(const SessionNotice& notice) {
+    const auto text = [](const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); };
+    if (const auto* ban = std::get_if<BanNotice>(&notice)) {
+        return QStringList{BanNotice::tag, text(ban->reason), text(ban->time)}.join(u'|');
     }
-    return lines;
-}
-
-// What the open notices say, one entry per dialog: tag, title and lines.
-QStringList shownNotices(const QWidget* host) {
-    QStringList shown;
-    for (const auto* ban : host->findChildren<BanConfirmationDialog*>()) {
-        shown << QStringList{BanNotice::tag, ban->options().title, plainLines(ban).join(u'|')}.join(u'|');
-    }
-    for (const auto* offline : host->findChildren<OfflineConfirmationDialog*>()) {
-        shown << QStringList{OfflineNotice::tag, offline->options().title, offline->notice().clientName,
-                             plainLines(offline).join(u'|')}
-                     .join(u'|');
-    }
-    return shown;
+    const auto& offline = std::get<OfflineNotice>(notice);
+    return QStringList{OfflineNotice::tag,
+                       offline.outType ? QString::number(*offline.outType) : QStringLiteral("-"),
+                       text(offline.deviceName), offline.clientName}
+        .join(u'|');
 }
 
 Json parsed(const char* text) {
@@ -88,25 +67,26 @@ class TransportTest : public QObject {
   private:
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
-    StateContainer container_;
-    QTemporaryDir settingsDir_;
-    std::unique_ptr<PersistentDataBox> settings_;
-    std::unique_ptr<QWidget> host_;
+    std::optional<QString> token_;
+    // What was told of ended sessions, and when the telling had finished.
     QStringList events_;
-    bool holdSignOut_ = false;
+    Registration tokenSource_;
+    Registration sessionEnded_;
 
     QString api(const char* path) const { return ServiceAddresses::api(QString::fromUtf8(path)); }
-    UserDataNotifier& session() { return container_.get<UserDataNotifier>(); }
 
-    void signIn() {
-        UserInfoData user;
-        user.mobile = kMobile;
-        session().login(kToken, user);
-        Global::setPersistentData(
-            QStringLiteral("userToken"),
-            QVariantMap{{QStringLiteral("user"), kMobile}, {QStringLiteral("token"), kToken}});
+    static ClientIdentity identity(const QString& caption) {
+        return {kDeviceId, QStringLiteral("pc"),         QStringLiteral("windows"),
+                caption,   QStringLiteral("10.0.19045"), 1020300};
     }
-    QVariant storedToken() { return Global::getPersistentData(QStringLiteral("userToken"), kMobile); }
+
+    // Takes a turn of the event loop before it is done, so that a caller that did not wait for it would
+    // see the notice without the "handled" line.
+    QCoro::Task<> reportEnded(SessionNotice notice) {
+        events_ << described(notice);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        events_ << QStringLiteral("handled");
+    }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -120,52 +100,22 @@ class TransportTest : public QObject {
         });
         server_.on("PUT", "/api/userProduct",
                    [](const standin::Request&, standin::StandinState&) { return standin::ok(); });
-        Global::Testing::setDeviceId(kDeviceId);
-        Global::Testing::setVersion(QStringLiteral("1.2.3"));
-        Global::Testing::setChannel(QStringLiteral("pc"));
-        Global::Testing::setPlatform(QStringLiteral("windows"));
-        Global::Testing::setRef(&container_);
-        settings_ = PersistentDataBox::open(QStringLiteral("cache"), settingsDir_.path());
-        Global::Testing::setPersistentDataBox(settings_.get());
-        native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"),
-                                  new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
-        frame_seams::openLoginDialog() = [this] {
-            // What the user has at the moment the login dialog opens.
-            events_ << QStringLiteral("loginDialog token=%1 stored=%2 notices=%3")
-                           .arg(session().state().token.value_or(QStringLiteral("none")))
-                           .arg(storedToken().isValid() ? QStringLiteral("kept") : QStringLiteral("gone"))
-                           .arg(shownNotices(host_.get()).size());
-        };
-        UserDataNotifier::addSwitchUserStep([this]() -> QCoro::Task<> {
-            events_ << QStringLiteral("switchUser");
-            // Held until a second sign-out has come in and is waiting for this one.
-            QTimer poll;
-            poll.start(1);
-            while (holdSignOut_ && session_signals::forcedLogoutWaiters() == 0) {
-                co_await qCoro(&poll, &QTimer::timeout);
-            }
-        });
-    }
-
-    void cleanupTestCase() {
-        LumoDialog::setHost(nullptr);
-        frame_seams::openLoginDialog() = nullptr;
-        Global::Testing::setPersistentDataBox(nullptr);
-        Global::Testing::setRef(nullptr);
     }
 
     void init() {
         server_.clearScripts();
         server_.recorder().clear();
-        auto host = std::make_unique<QWidget>();
-        host->resize(1600, 900);
-        LumoDialog::setHost(host.get());
-        host_ = std::move(host);
-        Global::Testing::setDeviceInfo(LumoDeviceInfo(
-            parsed(R"({"os":{"Caption":"Microsoft Windows 10 Pro","Version":"10.0.19045"}})")));
-        signIn();
+        Http::_instance().setClientIdentity(identity(QStringLiteral("Microsoft Windows 10 Pro")));
+        token_ = kToken;
+        tokenSource_ = Http::_instance().sessionToken().plug([this] { return token_.value_or(QString()); });
+        sessionEnded_ = Http::_instance().sessionEnded().plug(
+            [this](SessionNotice notice) { return reportEnded(std::move(notice)); });
         events_.clear();
-        holdSignOut_ = false;
+    }
+
+    void cleanup() {
+        tokenSource_.reset();
+        sessionEnded_.reset();
     }
 
     void headersInOrderWithSignature_data() {
@@ -192,10 +142,13 @@ class TransportTest : public QObject {
         QFETCH(QString, sentCaption);
         QFETCH(std::optional<QString>, token);
         QFETCH(QString, sentToken);
-        if (!token) test_support::runTask(session().switchUser());
-        Json os = {{"Version", "10.0.19045"}};
-        if (!caption.isEmpty()) os["Caption"] = toStd(caption);
-        Global::Testing::setDeviceInfo(LumoDeviceInfo(Json{{"os", os}}));
+        token_ = token;
+        Http::_instance().setClientIdentity(identity(caption));
+        // A server that sets a cookie gets it back from no later request.
+        standin::Answer withCookie = standin::ok();
+        withCookie.headers.push_back({"Set-Cookie", "session=abc; Path=/"});
+        server_.script("/api/test/echo", ScriptedAnswer::with(withCookie));
+        QVERIFY(!call(HttpUtils::get(api("/api/test/echo"))).failure);
 
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         Outcome outcome;
@@ -208,16 +161,17 @@ class TransportTest : public QObject {
         const auto request = server_.recorder().last();
         QVERIFY(request);
         QCOMPARE(QByteArray::fromStdString(request->method), method);
-        const std::vector<std::string> ours = {"content-type", "authorization", "clienttype", "platform",
-                                               "channel",      "devicesid",     "devicename", "systemversion",
-                                               "request-date", "versioncode",   "randomstr"};
-        std::vector<std::pair<std::string, std::string>> sent;
-        for (const auto& [name, value] : request->headers) {
-            if (std::find(ours.begin(), ours.end(), name) != ours.end()) sent.emplace_back(name, value);
-        }
-        std::vector<std::string> names;
-        for (const auto& header : sent) names.push_back(header.first);
-        QCOMPARE(names, ours);  // lower case, once each, in this order
+        // Ours, lower case, once each, in this order; around them those of the HTTP client itself, and
+        // nothing else: no cookie, whatever was answered before.
+        const QStringList ours = {"content-type", "authorization", "clienttype", "platform",
+                                  "channel",      "devicesid",     "devicename", "systemversion",
+                                  "request-date", "versioncode",   "randomstr"};
+        const QStringList expectedNames =
+            QStringList{"Host"} + ours +
+            QStringList{"Content-Length", "Connection", "Accept-Encoding", "Accept-Language", "User-Agent"};
+        QStringList names;
+        for (const auto& header : request->headers) names << QString::fromStdString(header.first);
+        QCOMPARE(names, expectedNames);
 
         const auto value = [&](const char* name) { return QString::fromStdString(*request->header(name)); };
         QCOMPARE(value("content-type"), QStringLiteral("application/json"));
@@ -236,10 +190,9 @@ class TransportTest : public QObject {
         QCOMPARE(value("randomstr"), methods::stringToUtf8Md5(kDeviceId + caption + stamp));
     }
 
-    void noTokenBeforeTheStateContainerExists() {
-        Global::Testing::setRef(nullptr);
+    void noTokenWithoutASession() {
+        tokenSource_.reset();
         const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
-        Global::Testing::setRef(&container_);
         QVERIFY(!outcome.failure);
         const auto request = server_.recorder().last();
         QVERIFY(request->header("authorization"));
@@ -365,23 +318,30 @@ class TransportTest : public QObject {
         QTest::addColumn<QString>("msg");
         QTest::addColumn<bool>("badRequest");
 
-        QTest::newRow("connection refused") << "refused" << qint64(6) << QStringLiteral("连接异常") << false;
-        QTest::newRow("connection dropped") << "drop" << qint64(6) << QStringLiteral("连接异常") << false;
-        QTest::newRow("receive time-out") << "timeout" << qint64(2) << QStringLiteral("响应超时") << true;
-        QTest::newRow("cancelled") << "cancel" << qint64(5) << QStringLiteral("请求取消") << true;
+        QTest::addColumn<QString>("reach");  // "network", "timeout" (a network failure too) or "answered"
+
+        QTest::newRow("connection refused")
+            << "refused" << qint64(6) << QStringLiteral("连接异常") << false << "network";
+        QTest::newRow("connection dropped")
+            << "drop" << qint64(6) << QStringLiteral("连接异常") << false << "network";
+        QTest::newRow("receive time-out")
+            << "timeout" << qint64(2) << QStringLiteral("响应超时") << true << "timeout";
+        QTest::newRow("cancelled") << "cancel" << qint64(5) << QStringLiteral("请求取消") << true
+                                   << "answered";
         QTest::newRow("malformed json")
-            << "malformed" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false;
+            << "malformed" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false
+            << "answered";
         const QList<QPair<int, const char*>> statuses = {
             {400, "请求语法错误"},   {401, "没有权限"},       {403, "服务器拒绝执行"},
             {404, "无法连接服务器"}, {405, "请求方法被禁止"}, {500, "服务器内部错误"},
             {502, "无效的请求"},     {503, "服务器异常"},     {505, "不支持HTTP协议请求"},
         };
         for (const auto& [status, text] : statuses) {
-            QTest::addRow("HTTP %d", status)
-                << QStringLiteral("status") << qint64(status) << QString::fromUtf8(text) << true;
+            QTest::addRow("HTTP %d", status) << QStringLiteral("status") << qint64(status)
+                                             << QString::fromUtf8(text) << true << "answered";
         }
         QTest::newRow("HTTP 418 keeps its reason phrase")
-            << "status" << qint64(418) << QStringLiteral("I'm a teapot") << false;
+            << "status" << qint64(418) << QStringLiteral("I'm a teapot") << false << "answered";
     }
 
     void failureTable() {
@@ -389,6 +349,7 @@ class TransportTest : public QObject {
         QFETCH(qint64, code);
         QFETCH(QString, msg);
         QFETCH(bool, badRequest);
+        QFETCH(QString, reach);
 
         ScopedTimings<TransportTimings> timings({0, setup == "timeout" ? 50 : 0});
         // Answers that never come hold a server thread until their server stops, so they get one of their
@@ -426,9 +387,12 @@ class TransportTest : public QObject {
         QCOMPARE(failure.cause()->msg(), std::optional<QString>(msg));
         QCOMPARE(dynamic_cast<const BadRequestException*>(failure.cause().get()) != nullptr, badRequest);
         QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("(%1)%2").arg(code).arg(msg));
-        QVERIFY(events_.isEmpty());  // a failed exchange, an HTTP 401 included, never signs out
+        QVERIFY(events_.isEmpty());  // a failed exchange, an HTTP 401 included, never ends the session
 
         const auto response = ApiResponse<BaseResponse>::error(*failure.cause());
+        // The kind of failure reaches whoever reads the result.
+        QCOMPARE(response.message->isNetwork(), reach != "answered");
+        QCOMPARE(response.message->isTimeout(), reach == "timeout");
         QCOMPARE(
             response.toString(),
             QStringLiteral("Status : Status.error \n Message : (%1)%2 \n Data : null").arg(code).arg(msg));
@@ -438,19 +402,30 @@ class TransportTest : public QObject {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("badRequest");
-        QTest::newRow("connection time-out") << 0 << QStringLiteral("(0)连接超时") << true;
-        QTest::newRow("send time-out") << 1 << QStringLiteral("(1)请求超时") << true;
-        QTest::newRow("bad certificate") << 3 << QStringLiteral("(3)证书错误") << true;
-        QTest::newRow("other without a message") << 7 << QStringLiteral("(7)网络异常") << false;
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("timeout");
+        QTest::newRow("connection time-out") << 0 << QStringLiteral("(0)连接超时") << true << true << true;
+        QTest::newRow("send time-out") << 1 << QStringLiteral("(1)请求超时") << true << true << true;
+        QTest::newRow("bad certificate") << 3 << QStringLiteral("(3)证书错误") << true << true << false;
+        QTest::newRow("other without a message")
+            << 7 << QStringLiteral("(7)网络异常") << false << false << false;
     }
 
     void failureKindsWithoutALoopbackCase() {
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(bool, badRequest);
+        QFETCH(bool, network);
+        QFETCH(bool, timeout);
         const auto created = AppException::create(HttpFailure(HttpFailureKind(kind), {}));
         QCOMPARE(created->toString(), text);
         QCOMPARE(dynamic_cast<const BadRequestException*>(created.get()) != nullptr, badRequest);
+        QCOMPARE(created->failureKind(), std::optional(HttpFailureKind(kind)));
+        QCOMPARE(created->isNetwork(), network);
+        QCOMPARE(created->isTimeout(), timeout);
+        // A refusal in the service's own answer is neither.
+        const AppException refusal(500, QStringLiteral("x"));
+        QVERIFY(!refusal.failureKind() && !refusal.isNetwork() && !refusal.isTimeout());
         QCOMPARE(AppException().toString(), QString());
     }
 
@@ -584,45 +559,31 @@ class TransportTest : public QObject {
         QCOMPARE(next->headers.size(), request.headers.size() - (keepsToken ? 0 : 1));
     }
 
-    void sessionSignals_data() {
+    void sessionEndReported_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<Json>("answer");
-        QTest::addColumn<QString>("notice");  // empty: the session stays
+        QTest::addColumn<QString>("reported");  // empty: nothing is reported
 
         QTest::newRow("113 bans with reason and time")
             << QByteArray("GET")
             << parsed(
                    R"({"code":113,"msg":"x","data":{"remark":"违规","createTime":"2024-05-01T10:20:30.000Z"}})")
-            << QStringLiteral(
-                   "BanConfirmationDialog|封禁提醒|封禁原因:  违规|封禁时间:  2024-05-01 10:20:30");
+            << QStringLiteral("BanConfirmationDialog|违规|2024-05-01 10:20:30");
         QTest::newRow("113 with a time that does not parse")
             << QByteArray("POST") << parsed(R"({"code":113,"data":{"remark":"r","createTime":"yesterday"}})")
-            << QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  ");
+            << QStringLiteral("BanConfirmationDialog|r|-");
         QTest::newRow("401 outType 4 bans with operateTime")
             << QByteArray("POST")
             << parsed(
-                   R"({"code":401,"data":{"outType":4,"remark":"r","createTime":"2020-01-01 00:00:00","operateTime":"2024-06-02 08:09:10"}})")
-            << QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  2024-06-02 08:09:10");
+                   R"({"code":401,"data":{"outType":4,"createTime":"2020-01-01 00:00:00","operateTime":"2024-06-02 08:09:10"}})")
+            << QStringLiteral("BanConfirmationDialog|-|2024-06-02 08:09:10");
         QTest::newRow("401 outType 1 from an Android phone")
             << QByteArray("GET")
             << parsed(R"({"code":401,"data":{"outType":1,"clientType":2,"deviceName":"Mi 11"}})")
-            << QStringLiteral(
-                   "OfflineConfirmationDialog|下线通知|Android客户端|"
-                   "本设备登录的账号已被下线，如不是您在常用设备"
-                   "Mi 11(Android客户端)上对本设备操作下线，请尽快修改密码以保证您账号的安全。");
-        QTest::newRow("401 outType 2, no device name")
-            << QByteArray("GET") << parsed(R"({"code":401,"data":{"outType":2,"clientType":5}})")
-            << QStringLiteral(
-                   "OfflineConfirmationDialog|下线通知|PC客户端|您的密码在设备(PC客户端)"
-                   "上被修改，请重新登录。");
-        QTest::newRow("401 outType 3")
-            << QByteArray("GET") << parsed(R"({"code":401,"data":{"outType":3,"clientType":1}})")
-            << QStringLiteral(
-                   "OfflineConfirmationDialog|下线通知|iOS客户端|您的密码已被管理员修改，请重新登录。");
+            << QStringLiteral("OfflineConfirmationDialog|1|Mi 11|Android客户端");
         QTest::newRow("401 without outType, unknown client")
             << QByteArray("GET") << parsed(R"({"code":401,"data":{"clientType":9}})")
-            << QStringLiteral(
-                   "OfflineConfirmationDialog|下线通知|未知客户端|本设备登录的账号已被下线，请重新登录。");
+            << QStringLiteral("OfflineConfirmationDialog|-|-|未知客户端");
         QTest::newRow("401 with null data")
             << QByteArray("GET") << parsed(R"({"code":401,"data":null})") << QString();
         QTest::newRow("401 with list data")
@@ -633,27 +594,32 @@ class TransportTest : public QObject {
                                     << QString();
     }
 
-    void sessionSignals() {
+    void sessionEndReported() {
         QFETCH(QByteArray, method);
         QFETCH(Json, answer);
-        QFETCH(QString, notice);
+        QFETCH(QString, reported);
         server_.script("/api/test/echo", ScriptedAnswer::json(answer));
         const QString url = api("/api/test/echo");
         const auto outcome = method == "GET" ? call(HttpUtils::get(url)) : call(HttpUtils::post(url));
         QVERIFY(!outcome.failure);
         QCOMPARE(outcome.body, answer);  // the routine still gets the answer
-        if (notice.isEmpty()) {
-            QVERIFY(events_.isEmpty());
-            QVERIFY(shownNotices(host_.get()).isEmpty());
-            QCOMPARE(session().state().token, std::optional(kToken));
-            QVERIFY(storedToken().isValid());
-            return;
-        }
-        // Signed out (session emptied, stored token dropped) before the login dialog, the notice after it.
-        QCOMPARE(events_, QStringList({QStringLiteral("switchUser"),
-                                       QStringLiteral("loginDialog token= stored=gone notices=0")}));
-        QCOMPARE(shownNotices(host_.get()), QStringList{notice});
-        QVERIFY(!session().state().isLoggedIn());
+        // ... and only once the end of the session has been handled.
+        QCOMPARE(events_,
+                 reported.isEmpty() ? QStringList() : QStringList({reported, QStringLiteral("handled")}));
+    }
+
+    void sessionEndWithNobodyToTellIsLogged() {
+        test_support::ScopedExecutableDirectory directory;
+        sessionEnded_.reset();
+        const Json answer = parsed(R"({"code":113,"data":{}})");
+        server_.script("/api/test/echo", ScriptedAnswer::json(answer));
+        const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
+        QVERIFY(!outcome.failure);
+        QCOMPARE(outcome.body, answer);
+        QFile log(TlrLogs::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("The end of a session is not available")));
     }
 
     void putIsNeverInspected() {
@@ -668,47 +634,6 @@ class TransportTest : public QObject {
         QCOMPARE(request->method, std::string("PUT"));
         QCOMPARE(request->target, std::string("/api/userProduct?id=42&name=%E4%BA%91%E6%9C%BA+1"));
         QCOMPARE(request->body, std::string());
-    }
-
-    void twoSignOutsAtOnceClearTheSessionOnce() {
-        holdSignOut_ = true;
-        server_.script("/api/test/echo",
-                       ScriptedAnswer::json(parsed(R"({"code":113,"data":{"remark":"a"}})")));
-        server_.script("/api/test/echo",
-                       ScriptedAnswer::json(parsed(R"({"code":401,"data":{"outType":3}})")));
-
-        auto both = [](QString url) -> QCoro::Task<QList<Json>> {
-            auto first = HttpUtils::get(url);
-            auto second = HttpUtils::post(url);
-            QList<Json> bodies;
-            bodies << co_await std::move(first);
-            bodies << co_await std::move(second);
-            co_return bodies;
-        };
-        const auto bodies = test_support::runTask(both(api("/api/test/echo")));
-        QCOMPARE(bodies.size(), 2);
-        // The second sign-out joined the first: one clean-up, one login dialog, then both notices.
-        QCOMPARE(events_, QStringList({QStringLiteral("switchUser"),
-                                       QStringLiteral("loginDialog token= stored=gone notices=0")}));
-        QCOMPARE(shownNotices(host_.get()),
-                 QStringList({QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  a|封禁时间:  "),
-                              QStringLiteral("OfflineConfirmationDialog|下线通知|未知客户端|"
-                                             "您的密码已被管理员修改，请重新登录。")}));
-        QCOMPARE(session_signals::forcedLogoutWaiters(), 0);
-    }
-
-    void signOutWithoutLoginDialogSaysSo() {
-        test_support::ScopedExecutableDirectory directory;
-        const auto openLogin = std::exchange(frame_seams::openLoginDialog(), nullptr);
-        server_.script("/api/test/echo", ScriptedAnswer::json(parsed(R"({"code":113,"data":{}})")));
-        const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
-        frame_seams::openLoginDialog() = openLogin;
-        QVERIFY(!outcome.failure);
-        QVERIFY(!session().state().isLoggedIn());
-        QCOMPARE(shownNotices(host_.get()).size(), 1);
-        QFile log(TlrLogs::filePath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("login dialog is not available")));
     }
 
     void noLogLineNorFailureTextCarriesQueryOrToken() {
@@ -786,6 +711,46 @@ class TransportTest : public QObject {
         }
         QCOMPARE(ok, accepted);
         QCOMPARE(ServiceAddresses::current(), before);
+    }
+
+    void pageFetchesShareTheTransportsRules_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("status");      // 0: no answer
+        QTest::addColumn<QString>("result");  // the body, or the failure's text
+
+        QTest::newRow("page") << "page" << 200 << QStringLiteral("<p>云</p>");
+        QTest::newRow("missing page, status kept") << "missing" << 404 << QStringLiteral("nope");
+        QTest::newRow("http to another machine refused unsent")
+            << "remote" << 0 << QStringLiteral("(7)网络异常");
+        QTest::newRow("silent server times out") << "silent" << 0 << QStringLiteral("(2)响应超时");
+    }
+
+    void pageFetchesShareTheTransportsRules() {
+        QFETCH(QString, setup);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        ScopedTimings<TransportTimings> timings({0, setup == "silent" ? 50 : 0});
+        standin::ServiceStandin silent;
+        silent.start();
+        QUrl url(api("/api/test/page"));
+        if (setup == "page") server_.script("/api/test/page", ScriptedAnswer::raw("<p>云</p>", "text/html"));
+        if (setup == "missing") server_.script("/api/test/page", ScriptedAnswer::httpStatus(404, "nope"));
+        if (setup == "remote") url = QUrl(QStringLiteral("http://192.0.2.1/page"));
+        if (setup == "silent") {
+            url = QUrl(QString::fromStdString(silent.baseUrl()) + QStringLiteral("/page"));
+            silent.script("/page", ScriptedAnswer::delayed(std::chrono::minutes(5)), Times::Sticky);
+        }
+        server_.recorder().clear();
+        try {
+            const FetchedBody page = test_support::runTask(Http::_instance().fetch(url));
+            QCOMPARE(page.status, status);
+            QCOMPARE(QString::fromUtf8(page.body), result);
+            // A page is not the service: none of its headers, no token.
+            QVERIFY(!server_.recorder().last()->header("authorization"));
+        } catch (const HttpFailure& failure) {
+            QCOMPARE(status, 0);
+            QCOMPARE(failure.appException().toString(), result);
+        }
     }
 
     void compiledInDefaultIsTheLocalStandIn() {

@@ -4,19 +4,19 @@ namespace box_file_platform {
 
 namespace {
 
-std::function<bool(QFile&)>& syncOverride() {
-    static std::function<bool(QFile&)> sync;
+PlugPoint<bool(QFile&)>& substituteSync() {
+    static PlugPoint<bool(QFile&)> sync(QStringLiteral("The substitute disk sync"));
     return sync;
 }
 
 }  // namespace
 
 bool syncToDisk(QFile& file) {
-    return syncOverride() ? syncOverride()(file) : detail::syncToDiskNative(file);
+    return substituteSync().isPlugged() ? substituteSync()(file) : detail::syncToDiskNative(file);
 }
 
-void setSyncForTesting(std::function<bool(QFile&)> sync) {
-    syncOverride() = std::move(sync);
+Registration substituteSyncForTesting(std::function<bool(QFile&)> sync) {
+    return substituteSync().plug(std::move(sync));
 }
 
 }  // namespace box_file_platform

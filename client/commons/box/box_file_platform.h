@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/state/plug_point.h"
+
 #include <QFile>
 #include <QString>
 
@@ -25,8 +27,8 @@ bool syncToDisk(QFile& file);
 // Renames `from` to `to`, replacing `to`, and makes the rename itself durable.
 bool replaceFile(const QString& from, const QString& to, QString* error);
 
-// Lets a test stand in for syncToDisk; an empty function restores the real one.
-void setSyncForTesting(std::function<bool(QFile&)> sync);
+// Lets a test stand in for syncToDisk for as long as it keeps the handle.
+[[nodiscard]] Registration substituteSyncForTesting(std::function<bool(QFile&)> sync);
 
 namespace detail {
 bool syncToDiskNative(QFile& file);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "provider/device_sort_option.h"
+#include "commons/box/device_sort_option.h"
 
 #include <QDateTime>
 #include <QList>

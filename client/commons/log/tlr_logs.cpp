@@ -1,6 +1,6 @@
 #include "commons/log/tlr_logs.h"
 
-#include "commons/global.h"
+#include "commons/app_paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -101,7 +101,7 @@ void TlrLogs::resetForTesting() {
 }
 
 QString TlrLogs::filePath() {
-    return QDir(Global::executableDirectory()).filePath(QStringLiteral("logs/rendering.log"));
+    return QDir(app_paths::executableDirectory()).filePath(QStringLiteral("logs/rendering.log"));
 }
 
 QStringList TlrLogs::formatEntry(const QString& message, LogLevel level, const QString& tag,

@@ -6,6 +6,8 @@
 #include "commons/native/texture_frame_source.h"
 #include "commons/settings.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <stdexcept>
 
@@ -62,10 +64,15 @@ qint64 inputLabelOf(const QVariant& value) {
     return ok ? parsed : 0;
 }
 
-template <class Hook, class... Args>
-QCoro::Task<> runHook(Hook hook, Args... args) {
-    if (!hook) co_return;
-    co_await hook(std::move(args)...);
+// Slots run while the event is being answered; one that throws reaches the error guard and leaves
+// the answer as it is.
+template <class Emit>
+void deliver(Emit emitIt) {
+    try {
+        emitIt();
+    } catch (...) {
+        HiDefend::reportError(std::current_exception());
+    }
 }
 
 bool hasContainer() {
@@ -86,6 +93,10 @@ BaiduSdkManager& BaiduSdkManager::initialize() {
 }
 
 BaiduSdkManager::BaiduSdkManager() : _methodChannel(channelName) {}
+
+Registration BaiduSdkManager::useRequests(Requests& requests) {
+    return _requests.plug([served = &requests] { return served; });
+}
 
 std::optional<PlatformException> BaiduSdkManager::placementFailure(const QVariant& answer) {
     if (answer.metaType() != QMetaType::fromType<PlatformException>()) return std::nullopt;
@@ -219,25 +230,25 @@ QCoro::Task<QVariant> BaiduSdkManager::_handleMethodCall(MethodCall call) {
     const QString deviceId = textOrEmpty(arguments, u"deviceId"_s);
 
     if (method == QLatin1String("TLR-Flutter_OnControllerVisible")) {
-        if (hasContainer()) HiDefend::spawn(_onControllerVisible(arguments));
+        if (hasContainer()) _onControllerVisible(arguments);
     } else if (method == QLatin1String("TLR-Flutter_SetVideoLevel")) {
         _onVideoLevelChanged(arguments);
     } else if (method == QLatin1String("TLR-Flutter_PhoneAppSwipe")) {
         if (hasContainer()) {
             const QVariant code = arguments.value(u"code"_s);
             if (!cv::isNumber(code)) throw EventArgumentError("PhoneAppSwipe: code is not a number");
-            HiDefend::spawn(runHook(hooks.setPhoneSwipe, deviceId, code.toDouble()));
+            deliver([&] { Q_EMIT phoneSwipe(deviceId, code.toDouble()); });
         }
     } else if (method == QLatin1String("TLR-Flutter_ConnectionChanged")) {
-        if (hasContainer()) HiDefend::spawn(_onConnectionChanged(arguments));
+        if (hasContainer()) _onConnectionChanged(arguments);
     } else if (method == QLatin1String("TLR-Flutter_FormNumOver")) {
-        if (hasContainer()) HiDefend::spawn(runHook(hooks.hintOperateFormOver));
+        if (hasContainer()) deliver([&] { Q_EMIT operateFormOver(); });
     } else if (method == QLatin1String("TLR-Flutter_dragFileUpload")) {
         const QVariant podId = arguments.value(u"podId"_s);
         const QVariant fileList = arguments.value(u"fileList"_s);
         if (!cv::isText(podId)) throw EventArgumentError("dragFileUpload: podId is not a text");
         if (!cv::isList(fileList)) throw EventArgumentError("dragFileUpload: fileList is not a list");
-        HiDefend::spawn(runHook(hooks.dragUploadFile, podId.toString(), fileList.toList()));
+        deliver([&] { Q_EMIT dragUploadFile(podId.toString(), fileList.toList()); });
     } else if (method == QLatin1String("TLR-Flutter_DeviceExpired")) {
         if (hasContainer()) {
             const QVariant deviceIds = arguments.value(u"deviceIds"_s);
@@ -249,57 +260,55 @@ QCoro::Task<QVariant> BaiduSdkManager::_handleMethodCall(MethodCall call) {
                 else if (cv::isInteger(id))
                     ids.append(QString::number(id.toLongLong()));
             }
-            HiDefend::spawn(runHook(hooks.clearExpiredDevices, ids));
+            deliver([&] { Q_EMIT devicesExpired(ids); });
         }
     } else if (method == QLatin1String("TLR-Flutter_DeviceKickOut")) {
-        HiDefend::spawn(removeFromPreviewSection({deviceId}, true));
+        spawn(this, removeFromPreviewSection({deviceId}, true));
         _toast(u"云机"_s + textOrEmpty(arguments, u"deviceName"_s) + u"不支持多路流，被占用！"_s,
                ToastKind::plain);
     } else if (method == QLatin1String("TLR-Flutter_DeviceRetryStreams")) {
         const QVariant reason = arguments.value(u"reason"_s);
         if (!cv::isInteger(reason)) throw EventArgumentError("DeviceRetryStreams: reason is not an integer");
         if (reason.toLongLong() == 1005) {
-            if (hasContainer()) HiDefend::spawn(runHook(hooks.retryStreamsPreviewForceRefresh, deviceId));
+            if (hasContainer()) deliver([&] { Q_EMIT previewForceRefresh(deviceId); });
         } else {
-            HiDefend::spawn(retryStreamsPreviewSection({deviceId}));
+            spawn(this, retryStreamsPreviewSection({deviceId}));
         }
     } else if (method == QLatin1String("TLR-Flutter_RestartPhone")) {
-        if (hasContainer()) HiDefend::spawn(runHook(hooks.showRestartWindow, deviceId));
+        if (hasContainer()) deliver([&] { Q_EMIT restartWindowRequested(deviceId); });
     } else if (method == QLatin1String("TLR-Flutter_UploadFile")) {
-        if (hasContainer()) HiDefend::spawn(runHook(hooks.showUploadWindow, deviceId));
+        if (hasContainer()) deliver([&] { Q_EMIT uploadWindowRequested(deviceId); });
     } else if (method == QLatin1String("TLR-Flutter_RetryGetStream")) {
-        HiDefend::spawn(restartPhone({deviceId}));
+        spawn(this, restartPhone({deviceId}));
     } else if (method == QLatin1String("TLR-Flutter_ToggleIme")) {
-        HiDefend::spawn(_onToggleIme(arguments));
+        spawn(this, _onToggleIme(arguments));
     } else if (method == QLatin1String("TLR-Flutter_StreamKicked")) {
         const auto kickedId = textArgument(arguments, u"deviceId"_s);
-        if (kickedId && hasContainer()) {
-            HiDefend::spawn(_onStreamKicked(*kickedId, textArgument(arguments, u"endpoint"_s)));
-        }
+        if (kickedId && hasContainer()) _onStreamKicked(*kickedId, textArgument(arguments, u"endpoint"_s));
     } else if (method == QLatin1String("TLR-Flutter_PreviewTokenExpired")) {
-        if (hasContainer()) HiDefend::spawn(runHook(hooks.onZebPreviewTokenExpired, arguments));
+        if (hasContainer()) deliver([&] { Q_EMIT zebPreviewTokenExpired(arguments); });
     }
     // Every event, known or not, is answered with 0 at once.
     co_return qint64(0);
 }
 
-QCoro::Task<> BaiduSdkManager::_onControllerVisible(QVariantMap arguments) {
+void BaiduSdkManager::_onControllerVisible(const QVariantMap& arguments) {
     const QString deviceId = textOrEmpty(arguments, u"deviceId"_s);
     const QVariant status = arguments.value(u"status"_s);
     const QVariant shown = arguments.value(u"shown"_s);
     const bool kindsFit =
         (cv::isNull(shown) || cv::isBool(shown)) && (cv::isNull(status) || cv::isInteger(status));
     try {
-        co_await runHook(hooks.switchingOnConnection, deviceId, integerArgument(status));
+        Q_EMIT switchingConnection(deviceId, integerArgument(status));
         if (kindsFit) {
-            co_await runHook(hooks.onControllerVisible, deviceId,
-                             cv::isBool(shown) ? std::optional<bool>(shown.toBool()) : std::nullopt,
-                             integerArgument(status));
+            Q_EMIT controllerVisible(deviceId,
+                                     cv::isBool(shown) ? std::optional<bool>(shown.toBool()) : std::nullopt,
+                                     integerArgument(status));
         }
     } catch (const std::exception&) {
         // a holder that cannot follow one window report is no reason to bother the user; the error
         // guard only hears about reports of the wrong shape
-        co_return;
+        return;
     }
     if (!kindsFit) {
         HiDefend::reportError(u"OnControllerVisible: shown must be a boolean and status an integer"_s);
@@ -314,46 +323,49 @@ void BaiduSdkManager::_onVideoLevelChanged(const QVariantMap& arguments) {
     }
 }
 
-QCoro::Task<> BaiduSdkManager::_onConnectionChanged(QVariantMap arguments) {
+void BaiduSdkManager::_onConnectionChanged(const QVariantMap& arguments) {
     try {
-        co_await runHook(hooks.onNativeConnectionChanged, std::move(arguments));
+        Q_EMIT nativeConnectionChanged(arguments);
     } catch (const std::exception&) {
     }
 }
 
-QCoro::Task<> BaiduSdkManager::_onStreamKicked(QString deviceId, std::optional<QString> endpoint) {
+void BaiduSdkManager::_onStreamKicked(const QString& deviceId, const std::optional<QString>& endpoint) {
     try {
-        co_await runHook(hooks.onStreamKicked, deviceId, endpoint);
+        Q_EMIT streamKicked(deviceId, endpoint);
     } catch (...) {
         TlrLogs::warn(u"[抢占踢流] 处理失败: "_s + describeException(std::current_exception()), u"preview"_s);
     }
 }
 
 QCoro::Task<> BaiduSdkManager::_onToggleIme(QVariantMap arguments) {
+    QPointer<BaiduSdkManager> self(this);
     const std::optional<QString> deviceId = textArgument(arguments, u"deviceId"_s);
     std::optional<QString> cloudId = textArgument(arguments, u"cloudId"_s);
     const qint64 inputLabel = inputLabelOf(arguments.value(u"inputLabel"_s));
     const QString label = inputLabel == 0 ? u"开启"_s : u"关闭"_s;
+    Requests* requests = _requests();
+    if (!requests) co_return;
     try {
         if (deviceId && !deviceId->isEmpty()) {
             std::optional<SelectedDevice> found;
-            if (hasContainer() && hooks.findSelectedDevice) found = hooks.findSelectedDevice(*deviceId);
+            if (hasContainer()) found = requests->findSelectedDevice(*deviceId);
             if (found && found->authType == 2 && found->isAuthorizedOperate == 0) {
                 _toast(u"请选择需允许操作的云机"_s, ToastKind::failure);
-                if (hooks.closeLoading) hooks.closeLoading();
+                _closeLoading();
                 co_return;
             }
             if (!cloudId || cloudId->isEmpty()) cloudId = found ? found->cloudId : std::nullopt;
         }
         if (!cloudId || cloudId->isEmpty()) {
             _toast(u"未找到云机ID，输入法切换失败"_s, ToastKind::failure);
-            if (hooks.closeLoading) hooks.closeLoading();
+            _closeLoading();
             co_return;
         }
-        if (hooks.showLoading) hooks.showLoading(u"正在"_s + label + u"输入法..."_s);
-        if (!hooks.toggleCloudPhoneIme) throw std::runtime_error("input method request unavailable");
+        requests->showLoading(u"正在"_s + label + u"输入法..."_s);
         const QStringList cloudIds{*cloudId};
-        const EnvelopeOutcome outcome = co_await hooks.toggleCloudPhoneIme(cloudIds, inputLabel);
+        const EnvelopeOutcome outcome = co_await requests->toggleCloudPhoneIme(cloudIds, inputLabel);
+        if (!self) co_return;
         if (outcome.completed && outcome.code == 200) {
             _toast(label + u"输入法成功"_s, ToastKind::success);
         } else {
@@ -364,11 +376,16 @@ QCoro::Task<> BaiduSdkManager::_onToggleIme(QVariantMap arguments) {
             _toast(text, ToastKind::failure);
         }
     } catch (...) {
+        if (!self) co_return;
         _toast(u"输入法切换失败："_s + describeException(std::current_exception()), ToastKind::failure);
     }
-    if (hooks.closeLoading) hooks.closeLoading();
+    _closeLoading();
 }
 
-void BaiduSdkManager::_toast(const QString& text, ToastKind kind) const {
-    if (hooks.toast) hooks.toast(text, kind);
+void BaiduSdkManager::_toast(const QString& text, ToastKind kind) {
+    if (Requests* requests = _requests()) requests->toast(text, kind);
+}
+
+void BaiduSdkManager::_closeLoading() {
+    if (Requests* requests = _requests()) requests->closeLoading();
 }

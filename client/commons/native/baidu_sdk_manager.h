@@ -1,12 +1,13 @@
 #pragma once
 
 #include "commons/native/method_channel.h"
+#include "commons/state/plug_point.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
 #include <optional>
 
 // The client's one connection to the native preview and control host: every command goes out
@@ -16,7 +17,12 @@
 // placed, they give the PlatformException as their value instead of failing (read it with
 // BaiduSdkManager::placementFailure); closeDeviceControllers, setPreviewStartupPriority and
 // syncPreviewState fail in that case too. A failure the host answers with always fails the task.
-class BaiduSdkManager {
+//
+// Host events that other holders act on arrive as the signals below; holders connect them with
+// themselves as context. Events that need the state container are only signalled while Global::ref
+// is set. A slot that throws does not change the host's answer.
+class BaiduSdkManager : public QObject {
+    Q_OBJECT
   public:
     static inline const QString channelName = QStringLiteral("com.tlr.sdk_manager/methods");
 
@@ -36,44 +42,18 @@ class BaiduSdkManager {
         std::optional<QString> message;
     };
 
-    // The work that other state holders do for host events. An empty hook means nothing is done.
-    // Hooks marked (container) are only called while Global::ref is set.
-    struct Hooks {
-        // (container) DeviceSwitchingNotifier::onConnection; status absent when not an integer.
-        std::function<QCoro::Task<>(QString deviceId, std::optional<int> status)> switchingOnConnection;
-        // (container) DeviceManagerNotifier::onControllerVisible.
-        std::function<QCoro::Task<>(QString deviceId, std::optional<bool> shown, std::optional<int> status)>
-            onControllerVisible;
-        // (container) DeviceManagerNotifier::setPhoneSwipe.
-        std::function<QCoro::Task<>(QString deviceId, double code)> setPhoneSwipe;
-        // (container) DeviceManagerNotifier::onNativeConnectionChanged, with the event's whole map.
-        std::function<QCoro::Task<>(QVariantMap arguments)> onNativeConnectionChanged;
-        // (container) DeviceManagerNotifier::hintOperateFormOver.
-        std::function<QCoro::Task<>()> hintOperateFormOver;
-        // BaiduOssSdkManager::dragUploadFile.
-        std::function<QCoro::Task<>(QString podId, QVariantList fileList)> dragUploadFile;
-        // (container) DeviceDataNotifier::clearExpiredDevices; ids as texts.
-        std::function<QCoro::Task<>(QStringList deviceIds)> clearExpiredDevices;
-        // (container) DeviceManagerNotifier::retryStreamsPreviewForceRefresh.
-        std::function<QCoro::Task<>(QString deviceId)> retryStreamsPreviewForceRefresh;
-        // (container) DeviceManagerNotifier::showRestartWindow.
-        std::function<QCoro::Task<>(QString deviceId)> showRestartWindow;
-        // (container) DeviceManagerNotifier::showUploadWindow.
-        std::function<QCoro::Task<>(QString deviceId)> showUploadWindow;
-        // (container) DeviceManagerNotifier::onStreamKicked.
-        std::function<QCoro::Task<>(QString deviceId, std::optional<QString> endpoint)> onStreamKicked;
-        // (container) DeviceManagerNotifier::onZebPreviewTokenExpired, with the event's whole map.
-        std::function<QCoro::Task<>(QVariantMap arguments)> onZebPreviewTokenExpired;
-
-        // (container) The phone with this id in DeviceDataState::selectedDevices.
-        std::function<std::optional<SelectedDevice>(QString deviceId)> findSelectedDevice;
+    // What the input-method switch and the kicked-phone toast ask of the rest of the client. The
+    // running client provides it (provider/native_bridge_requests.h); tests provide their own.
+    class Requests {
+      public:
+        virtual ~Requests() = default;
+        // The phone with this id in the preview selection; only asked while Global::ref is set.
+        virtual std::optional<SelectedDevice> findSelectedDevice(const QString& deviceId) = 0;
         // device_module::toggleCloudPhoneIme.
-        std::function<QCoro::Task<EnvelopeOutcome>(QStringList cloudIds, qint64 inputLabel)>
-            toggleCloudPhoneIme;
-        // LumoDialog: loading overlay and toasts.
-        std::function<void(QString text)> showLoading;
-        std::function<void()> closeLoading;
-        std::function<void(QString text, ToastKind kind)> toast;
+        virtual QCoro::Task<EnvelopeOutcome> toggleCloudPhoneIme(QStringList cloudIds, qint64 inputLabel) = 0;
+        virtual void showLoading(const QString& text) = 0;
+        virtual void closeLoading() = 0;
+        virtual void toast(const QString& text, ToastKind kind) = 0;
     };
 
     // Creates the one instance and registers the event handler on first call; later calls return it.
@@ -82,7 +62,9 @@ class BaiduSdkManager {
     // The failure that kept a call from being placed, when an operation's value is one.
     static std::optional<PlatformException> placementFailure(const QVariant& answer);
 
-    Hooks hooks;
+    // Until the handle goes, `requests` serves the bridge; without any, what needs them is logged and
+    // not done.
+    [[nodiscard]] Registration useRequests(Requests& requests);
 
     QCoro::Task<> closeDeviceControllers(QStringList ids, QStringList cloudIds);
     QCoro::Task<QVariant> setPreviewPlayState(QStringList ids, int playType);
@@ -111,6 +93,32 @@ class BaiduSdkManager {
     QCoro::Task<QVariant> setSyncOperation(bool isGroup);
     QCoro::Task<> syncPreviewState(QStringList ids, qint64 generation);
 
+  Q_SIGNALS:
+    // DeviceSwitchingNotifier::onConnection, then controllerVisible; status absent when not an integer.
+    void switchingConnection(QString deviceId, std::optional<int> status);
+    // DeviceManagerNotifier::onControllerVisible.
+    void controllerVisible(QString deviceId, std::optional<bool> shown, std::optional<int> status);
+    // DeviceManagerNotifier::setPhoneSwipe.
+    void phoneSwipe(QString deviceId, double code);
+    // DeviceManagerNotifier::onNativeConnectionChanged, with the event's whole map.
+    void nativeConnectionChanged(QVariantMap arguments);
+    // DeviceManagerNotifier::hintOperateFormOver.
+    void operateFormOver();
+    // BaiduOssSdkManager::dragUploadFile; signalled with or without the container.
+    void dragUploadFile(QString podId, QVariantList fileList);
+    // DeviceDataNotifier::clearExpiredDevices; ids as texts.
+    void devicesExpired(QStringList deviceIds);
+    // DeviceManagerNotifier::retryStreamsPreviewForceRefresh.
+    void previewForceRefresh(QString deviceId);
+    // DeviceManagerNotifier::showRestartWindow.
+    void restartWindowRequested(QString deviceId);
+    // DeviceManagerNotifier::showUploadWindow.
+    void uploadWindowRequested(QString deviceId);
+    // DeviceManagerNotifier::onStreamKicked.
+    void streamKicked(QString deviceId, std::optional<QString> endpoint);
+    // DeviceManagerNotifier::onZebPreviewTokenExpired, with the event's whole map.
+    void zebPreviewTokenExpired(QVariantMap arguments);
+
   private:
     BaiduSdkManager();
 
@@ -118,12 +126,14 @@ class BaiduSdkManager {
     QCoro::Task<> _sendAwaitingAnswer(QString method, QVariant arguments);
 
     QCoro::Task<QVariant> _handleMethodCall(MethodCall call);
-    QCoro::Task<> _onControllerVisible(QVariantMap arguments);
+    void _onControllerVisible(const QVariantMap& arguments);
     void _onVideoLevelChanged(const QVariantMap& arguments);
-    QCoro::Task<> _onConnectionChanged(QVariantMap arguments);
-    QCoro::Task<> _onStreamKicked(QString deviceId, std::optional<QString> endpoint);
+    void _onConnectionChanged(const QVariantMap& arguments);
+    void _onStreamKicked(const QString& deviceId, const std::optional<QString>& endpoint);
     QCoro::Task<> _onToggleIme(QVariantMap arguments);
-    void _toast(const QString& text, ToastKind kind) const;
+    void _toast(const QString& text, ToastKind kind);
+    void _closeLoading();
 
     MethodChannel _methodChannel;
+    PlugPoint<Requests*()> _requests{QStringLiteral("The native bridge's requests")};
 };

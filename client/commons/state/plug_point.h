@@ -101,8 +101,16 @@ class PlugPoint<R(Args...)> {
     R operator()(Args... args) const {
         if (slot_->function) {
             // A copy, so that the behaviour may unplug itself while it runs.
-            const Function function = slot_->function;
-            return function(std::forward<Args>(args)...);
+            Function function = slot_->function;
+            if constexpr (plug_detail::IsTask<R>::value) {
+                // A coroutine lambda's captures live in the function object: it stays with the task
+                // until the task is done.
+                return [](Function kept, Args... inner) -> R {
+                    co_return co_await kept(std::forward<Args>(inner)...);
+                }(std::move(function), std::forward<Args>(args)...);
+            } else {
+                return function(std::forward<Args>(args)...);
+            }
         }
         TlrLogs::warn(name_ + QStringLiteral(" is not available; nothing was done."), QStringLiteral("plug"));
         return plug_detail::emptyResult<R>();

@@ -27,6 +27,9 @@ struct ApiResponse {
     }
 
     bool isCompleted() const { return status == Status::completed; }
+    // Completed with a record that tells success (the service's code 200).
+    bool succeeded() const requires requires(const T& record) { record.isSuccess(); }
+    { return isCompleted() && data && data->isSuccess(); }
 
     QString toString() const {
         return QStringLiteral("Status : ") + ::toString(status) + QStringLiteral(" \n Message : ") +

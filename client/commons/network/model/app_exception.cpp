@@ -5,6 +5,21 @@
 AppException::AppException(std::optional<qint64> code, std::optional<QString> msg)
     : code_(code), msg_(std::move(msg)), text_(toString().toStdString()) {}
 
+AppException::AppException(HttpFailureKind kind, std::optional<qint64> code, std::optional<QString> msg)
+    : AppException(code, std::move(msg)) {
+    failureKind_ = kind;
+}
+
+bool AppException::isTimeout() const {
+    return failureKind_ == HttpFailureKind::connectionTimeout ||
+           failureKind_ == HttpFailureKind::sendTimeout || failureKind_ == HttpFailureKind::receiveTimeout;
+}
+
+bool AppException::isNetwork() const {
+    return isTimeout() || failureKind_ == HttpFailureKind::connectionError ||
+           failureKind_ == HttpFailureKind::badCertificate;
+}
+
 QString AppException::toString() const {
     QString text;
     if (code_) text += QStringLiteral("(%1)").arg(*code_);
@@ -17,14 +32,20 @@ namespace {
 using Created = std::shared_ptr<const AppException>;
 
 template <class E>
-Created make(qint64 code, const QString& msg) {
-    return std::make_shared<const E>(code, msg);
+Created make(HttpFailureKind kind, qint64 code, const QString& msg) {
+    return std::make_shared<const E>(kind, code, msg);
+}
+
+template <class E>
+Created make(HttpFailureKind kind, const QString& msg) {
+    return make<E>(kind, static_cast<qint64>(kind), msg);
 }
 
 Created forStatus(const std::optional<HttpAnswer>& answer) {
+    constexpr auto kind = HttpFailureKind::badResponse;
     const int status = answer ? answer->status : 0;
     const auto bad = [status](const char* text) {
-        return make<BadRequestException>(status, QString::fromUtf8(text));
+        return make<BadRequestException>(kind, status, QString::fromUtf8(text));
     };
     switch (status) {
         case 400:
@@ -46,14 +67,14 @@ Created forStatus(const std::optional<HttpAnswer>& answer) {
         case 505:
             return bad("不支持HTTP协议请求");
         default:
-            return make<AppException>(status, answer ? answer->statusText : QString());
+            return make<AppException>(kind, status, answer ? answer->statusText : QString());
     }
 }
 
 }  // namespace
 
 std::shared_ptr<const AppException> AppException::create(const HttpFailure& failure) {
-    const auto kind = static_cast<qint64>(failure.kind());
+    const auto kind = failure.kind();
     switch (failure.kind()) {
         case HttpFailureKind::connectionTimeout:
             return make<BadRequestException>(kind, QStringLiteral("连接超时"));

@@ -1,5 +1,7 @@
 #include "commons/network/model/base_response.h"
 
+#include <type_traits>
+
 namespace {
 
 Json failureEnvelope(const QString& msg) {
@@ -7,14 +9,6 @@ Json failureEnvelope(const QString& msg) {
     map["code"] = 500;
     map["msg"] = json_kind::toStd(msg);
     return map;
-}
-
-std::optional<qint64> totalOf(const Json& value) {
-    if (value.is_number_integer()) return value.get<qint64>();
-    if (value.is_number_unsigned()) return static_cast<qint64>(value.get<quint64>());
-    bool ok = false;
-    const qint64 parsed = json_kind::textOf(value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(parsed) : std::nullopt;
 }
 
 }  // namespace
@@ -29,40 +23,34 @@ Json BaseResponse::_normalizeResponse(const Json& answer) {
     return failureEnvelope(trimmed);
 }
 
-namespace {
-
-BaseResponse readEnvelope(const Json& map, std::optional<Json> data) {
-    BaseResponse response;
-    if (const auto it = map.find("msg"); it != map.end() && !it->is_null())
-        response.msg = json_kind::textOf(*it);
-    if (const auto it = map.find("code"); it != map.end()) response.code = *it;
-    response.data = std::move(data);
-    if (const auto it = map.find("total"); it != map.end()) response.total = totalOf(*it);
-    return response;
+// msg in its text form, code and data as received, total as an integer or a text holding one.
+template <class Self, class Io>
+void BaseResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.asSent("code", r.code);
+    // Reading takes data apart (see fromJson), so that a large list is never copied.
+    if constexpr (!std::decay_t<Io>::reading) io.asSent("data", r.data);
+    io.integer("total", r.total);
 }
-
-}  // namespace
 
 BaseResponse BaseResponse::fromJson(Json answer) {
     // Phone lists are large: take the data out of the answer instead of copying it.
     Json map = answer.is_object() ? std::move(answer) : _normalizeResponse(answer);
     std::optional<Json> data;
     if (const auto it = map.find("data"); it != map.end()) data = std::move(*it);
-    return readEnvelope(map, std::move(data));
+    return fromJsonData(map, std::move(data));
 }
 
 BaseResponse BaseResponse::fromJsonData(const Json& answer, std::optional<Json> data) {
-    if (answer.is_object()) return readEnvelope(answer, std::move(data));
-    return readEnvelope(_normalizeResponse(answer), std::move(data));
+    BaseResponse response = answer.is_object()
+                                ? record_io::readConverting<BaseResponse>(answer)
+                                : record_io::readConverting<BaseResponse>(_normalizeResponse(answer));
+    response.data = std::move(data);
+    return response;
 }
 
 Json BaseResponse::toJson() const {
-    Json map = Json::object();
-    map["msg"] = json_kind::value(msg);
-    map["code"] = code ? *code : Json();
-    map["data"] = data ? *data : Json();
-    map["total"] = json_kind::value(total);
-    return map;
+    return record_io::write(*this);
 }
 
 bool BaseResponse::isSuccess() const {

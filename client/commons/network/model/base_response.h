@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QString>
 
@@ -18,6 +18,8 @@ struct BaseResponse {
     // Like fromJson, with `data` given by the caller instead of taken from the answer.
     static BaseResponse fromJsonData(const Json& answer, std::optional<Json> data);
     Json toJson() const;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
 
     // code is the integer 200 (200.0 and "200" are not).
     bool isSuccess() const;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
-#include "commons/json/query_string.h"
-#include "commons/network/model/record_kinds.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -13,9 +11,12 @@ struct RequestUserCloudFile {
     std::optional<QString> bdyCode;
     std::optional<QString> fileType;
 
-    QueryParams toQuery() const {
-        return {{QStringLiteral("bdyCode"), bdyCode}, {QStringLiteral("fileType"), fileType}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("bdyCode", r.bdyCode);
+        io.text("fileType", r.fileType);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // The existence test: the file's MD5 and the name it is stored under (MD5, ".", lower-case suffix).
@@ -23,9 +24,12 @@ struct RequestCloudFileExists {
     QString fileMd5;
     QString fileName;
 
-    QueryParams toQuery() const {
-        return {{QStringLiteral("fileMd5"), fileMd5}, {QStringLiteral("fileName"), fileName}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("fileMd5", r.fileMd5);
+        io.text("fileName", r.fileName);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // A file added to the user's disk.
@@ -42,21 +46,21 @@ struct RequestSaveCloudFile {
     double storage = 0;
     qint64 fileType = 2;  // 1 APK, 2 other file, 3 picture
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["fileMd5"] = json_kind::toStd(fileMd5);
-        out["appName"] = json_kind::value(appName);
-        out["fileName"] = json_kind::toStd(fileName);
-        out["versionName"] = json_kind::value(versionName);
-        out["versionCode"] = json_kind::value(versionCode);
-        out["appStore"] = json_kind::value(appStore);
-        out["imgUrl"] = json_kind::value(imgUrl);
-        out["fileUrl"] = json_kind::value(fileUrl);
-        out["hwFileUrl"] = json_kind::value(hwFileUrl);
-        out["storage"] = record_kind::write(std::optional<double>(storage));
-        out["fileType"] = fileType;
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("fileMd5", r.fileMd5);
+        io.text("appName", r.appName);
+        io.text("fileName", r.fileName);
+        io.text("versionName", r.versionName);
+        io.integer("versionCode", r.versionCode);
+        io.text("appStore", r.appStore);
+        io.text("imgUrl", r.imgUrl);
+        io.text("fileUrl", r.fileUrl);
+        io.text("hwFileUrl", r.hwFileUrl);
+        io.numeral("storage", r.storage);
+        io.integer("fileType", r.fileType);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // One disk file pushed to phones (their cloud ids).
@@ -65,13 +69,13 @@ struct RequestCloudFilePush {
     QStringList bdyCodeList;
     QString id;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["bdyCode"] = json_kind::value(bdyCode);
-        out["bdyCodeList"] = json_kind::value(std::optional<QStringList>(bdyCodeList));
-        out["id"] = json_kind::toStd(id);
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("bdyCode", r.bdyCode);
+        io.textList("bdyCodeList", r.bdyCodeList);
+        io.text("id", r.id);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // APK files uninstalled from phones (their cloud ids).
@@ -79,10 +83,10 @@ struct RequestUploadSomeApp {
     QStringList ids;
     QStringList bdyCodeList;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["ids"] = json_kind::value(std::optional<QStringList>(ids));
-        out["bdyCodeList"] = json_kind::value(std::optional<QStringList>(bdyCodeList));
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("ids", r.ids);
+        io.textList("bdyCodeList", r.bdyCodeList);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

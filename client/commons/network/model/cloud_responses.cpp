@@ -1,64 +1,71 @@
 #include "commons/network/model/cloud_responses.h"
 
-#include "commons/network/model/record_fields.h"
+using record_io::Absent;
 
-TLR_KIND_RECORD_JSON(UserFileData, TLR_USER_FILE_FIELDS)
-TLR_KIND_RECORD_JSON(FileExistsData, TLR_FILE_EXISTS_FIELDS)
-TLR_KIND_RECORD_JSON(CloudDiskData, TLR_CLOUD_DISK_FIELDS)
-
-CloudUserFileResponse CloudUserFileResponse::fromJson(const Json& answer) {
-    const Json& map = json_kind::requireObject(answer);
-    CloudUserFileResponse response;
-    response.data = json_kind::list<UserFileData>(map, "data");
-    response.rows = json_kind::any(map, "rows");
-    response.code = json_kind::number(map, "code");
-    response.msg = json_kind::text(map, "msg");
-    return response;
+template <class Self, class Io>
+void UserFileData::fields(Self& r, Io& io) {
+    io.text("id", r.id);
+    io.text("appName", r.appName);
+    io.text("appStore", r.appStore);
+    io.text("versionName", r.versionName);
+    io.text("imgUrl", r.imgUrl);
+    io.text("fileUrl", r.fileUrl);
+    io.text("fileMd5", r.fileMd5);
+    io.numeral("storage", r.storage);
+    io.numeral("status", r.status);
+    io.numeral("fileType", r.fileType);
 }
 
-Json CloudUserFileResponse::toJson() const {
-    Json out = Json::object();
-    if (data) out["data"] = listToJson(*data);
-    out["rows"] = record_kind::write(rows);
-    out["code"] = record_kind::write(code);
-    out["msg"] = json_kind::value(msg);
-    return out;
+template <class Self, class Io>
+void CloudUserFileResponse::fields(Self& r, Io& io) {
+    io.list("data", r.data, Absent::omitted);
+    io.any("rows", r.rows);
+    io.numeral("code", r.code);
+    io.text("msg", r.msg);
 }
 
-FileExistsResponse FileExistsResponse::fromJson(const Json& answer) {
-    const Json& map = json_kind::requireObject(answer);
-    FileExistsResponse response;
-    response.msg = json_kind::text(map, "msg");
-    response.code = json_kind::number(map, "code");
-    try {
-        response.data = json_kind::record<Data>(map, "data");
-    } catch (const JsonKindError&) {
-        response.data.reset();
-    }
-    return response;
+template <class Self, class Io>
+void FileExistsData::fields(Self& r, Io& io) {
+    io.text("id", r.id);
+    io.text("appName", r.appName);
+    io.text("appStore", r.appStore);
+    io.text("versionName", r.versionName);
+    io.integer("versionCode", r.versionCode);
+    io.text("createTime", r.createTime);
+    io.any("imgUrl", r.imgUrl);
+    io.text("fileUrl", r.fileUrl);
+    io.text("hwFileUrl", r.hwFileUrl);
+    io.numeral("storage", r.storage);
+    io.text("fileMd5", r.fileMd5);
+    io.text("fileName", r.fileName);
+    io.numeral("fileType", r.fileType);
+    io.any("fileId", r.fileId);
+    io.any("fileMd5List", r.fileMd5List);
 }
 
-Json FileExistsResponse::toJson() const {
-    Json out = Json::object();
-    out["msg"] = json_kind::value(msg);
-    out["code"] = record_kind::write(code);
-    if (data) out["data"] = data->toJson();
-    return out;
+template <class Self, class Io>
+void FileExistsResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.numeral("code", r.code);
+    io.recordOrNone("data", r.data, Absent::omitted);
 }
 
-CloudDiskResponse CloudDiskResponse::fromJson(const Json& answer) {
-    const Json& map = json_kind::requireObject(answer);
-    CloudDiskResponse response;
-    response.msg = json_kind::text(map, "msg");
-    response.code = json_kind::number(map, "code");
-    response.data = json_kind::record<Data>(map, "data");
-    return response;
+template <class Self, class Io>
+void CloudDiskData::fields(Self& r, Io& io) {
+    io.numeral("storageTotal", r.storageTotal);
+    io.numeral("storage", r.storage);
 }
 
-Json CloudDiskResponse::toJson() const {
-    Json out = Json::object();
-    out["msg"] = json_kind::value(msg);
-    out["code"] = record_kind::write(code);
-    if (data) out["data"] = data->toJson();
-    return out;
+template <class Self, class Io>
+void CloudDiskResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.numeral("code", r.code);
+    io.record("data", r.data, Absent::omitted);
 }
+
+TLR_RECORD_IO_JSON(UserFileData)
+TLR_RECORD_IO_JSON(CloudUserFileResponse)
+TLR_RECORD_IO_JSON(FileExistsData)
+TLR_RECORD_IO_JSON(FileExistsResponse)
+TLR_RECORD_IO_JSON(CloudDiskData)
+TLR_RECORD_IO_JSON(CloudDiskResponse)

@@ -1,19 +1,15 @@
 #pragma once
 
-#include "commons/network/model/record_kinds.h"
+#include "commons/network/model/record_io.h"
 
 #include <QList>
 
 // One file on the user's cloud disk; `id` goes out in pushes, uninstalls and deletions.
-// clang-format off
-#define TLR_USER_FILE_FIELDS(X)                                                                          \
-    X(text, id) X(text, appName) X(text, appStore) X(text, versionName) X(text, imgUrl) X(text, fileUrl) \
-    X(text, fileMd5) X(number, storage) X(number, status) X(number, fileType)
-// clang-format on
-
 struct UserFileData {
-    TLR_USER_FILE_FIELDS(TLR_KIND_DECLARE)
-    TLR_KIND_RECORD_MEMBERS(UserFileData)
+    std::optional<QString> id, appName, appStore, versionName, imgUrl, fileUrl, fileMd5;
+    std::optional<double> storage, status, fileType;
+
+    TLR_RECORD_IO_MEMBERS(UserFileData)
 };
 
 // The file list: `data` stays null when the answer has none, and is an empty list for an empty array.
@@ -23,20 +19,22 @@ struct CloudUserFileResponse {
     std::optional<double> code;
     std::optional<QString> msg;
 
-    TLR_KIND_RECORD_MEMBERS(CloudUserFileResponse)
+    TLR_RECORD_IO_MEMBERS(CloudUserFileResponse)
 };
 
 // A file the service already stores: a non-empty `hwFileUrl` means it need not be uploaded again.
-// clang-format off
-#define TLR_FILE_EXISTS_FIELDS(X)                                                                          \
-    X(text, id) X(text, appName) X(text, appStore) X(text, versionName) X(integer, versionCode)          \
-    X(text, createTime) X(any, imgUrl) X(text, fileUrl) X(text, hwFileUrl) X(number, storage)             \
-    X(text, fileMd5) X(text, fileName) X(number, fileType) X(any, fileId) X(any, fileMd5List)
-// clang-format on
-
 struct FileExistsData {
-    TLR_FILE_EXISTS_FIELDS(TLR_KIND_DECLARE)
-    TLR_KIND_RECORD_MEMBERS(FileExistsData)
+    std::optional<QString> id, appName, appStore, versionName;
+    std::optional<qint64> versionCode;
+    std::optional<QString> createTime;
+    std::optional<Json> imgUrl;
+    std::optional<QString> fileUrl, hwFileUrl;
+    std::optional<double> storage;
+    std::optional<QString> fileMd5, fileName;
+    std::optional<double> fileType;
+    std::optional<Json> fileId, fileMd5List;
+
+    TLR_RECORD_IO_MEMBERS(FileExistsData)
 };
 
 // The existence test. A `data` that cannot be read is taken as no stored file, and the answer still counts.
@@ -47,15 +45,14 @@ struct FileExistsResponse {
     std::optional<double> code;
     std::optional<Data> data;
 
-    TLR_KIND_RECORD_MEMBERS(FileExistsResponse)
+    TLR_RECORD_IO_MEMBERS(FileExistsResponse)
 };
 
 // The disk's capacity and the space used.
-#define TLR_CLOUD_DISK_FIELDS(X) X(number, storageTotal) X(number, storage)
-
 struct CloudDiskData {
-    TLR_CLOUD_DISK_FIELDS(TLR_KIND_DECLARE)
-    TLR_KIND_RECORD_MEMBERS(CloudDiskData)
+    std::optional<double> storageTotal, storage;
+
+    TLR_RECORD_IO_MEMBERS(CloudDiskData)
 };
 
 struct CloudDiskResponse {
@@ -65,5 +62,5 @@ struct CloudDiskResponse {
     std::optional<double> code;
     std::optional<Data> data;
 
-    TLR_KIND_RECORD_MEMBERS(CloudDiskResponse)
+    TLR_RECORD_IO_MEMBERS(CloudDiskResponse)
 };

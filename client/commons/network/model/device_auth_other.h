@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -13,15 +13,15 @@ struct DeviceAuthOther {
     bool isAuthorizedOperate = false;  // operate, else only view
     bool isResidue = false;            // the whole remaining time of each phone, else `hour`
 
-    Json toJson() const {
-        Json j = Json::object();
-        j["productIds"] = json_kind::value(std::optional<QStringList>(productIds));
-        j["mobile"] = json_kind::toStd(mobile);
-        j["code"] = json_kind::toStd(code);
-        j["day"] = nullptr;
-        j["hour"] = hour;
-        j["isAuthorizedOperate"] = isAuthorizedOperate ? 1 : 0;
-        j["isResidue"] = isResidue ? 1 : 0;
-        return j;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("productIds", r.productIds);
+        io.text("mobile", r.mobile);
+        io.text("code", r.code);
+        io.constant("day", nullptr);
+        io.integer("hour", r.hour);
+        io.flag("isAuthorizedOperate", r.isAuthorizedOperate);
+        io.flag("isResidue", r.isResidue);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,21 +1,36 @@
 #include "commons/network/model/device_auth_record_response.h"
 
-TLR_RECORD_JSON_FUNCTIONS(AuthRecordData, TLR_AUTH_RECORD_FIELDS)
-
-DeviceAuthRecordResponse DeviceAuthRecordResponse::fromJson(const Json& answer) {
-    DeviceAuthRecordResponse response;
-    response.msg = json_kind::text(answer, "msg");
-    response.code = json_kind::integer(answer, "code");
-    response.total = json_kind::integer(answer, "total");
-    response.data = json_kind::list<AuthRecordData>(answer, "data");
-    return response;
+template <class Self, class Io>
+void AuthRecordData::fields(Self& r, Io& io) {
+    io.text("createTime", r.createTime);
+    io.text("updateTime", r.updateTime);
+    io.text("id", r.id);
+    io.text("authId", r.authId);
+    io.text("authMobile", r.authMobile);
+    io.text("authName", r.authName);
+    io.text("authedId", r.authedId);
+    io.text("authedName", r.authedName);
+    io.text("endTime", r.endTime);
+    io.text("repayTime", r.repayTime);
+    io.text("authEndTime", r.authEndTime);
+    io.integer("hour", r.hour);
+    io.text("productId", r.productId);
+    io.integer("status", r.status);
+    io.text("productName", r.productName);
+    io.text("authedMobile", r.authedMobile);
+    io.text("productType", r.productType);
+    io.text("authedProductId", r.authedProductId);
+    io.text("spuId", r.spuId);
+    io.text("optImgUrl", r.optImgUrl);
 }
 
-Json DeviceAuthRecordResponse::toJson() const {
-    Json out = Json::object();
-    out["msg"] = json_kind::value(msg);
-    out["code"] = json_kind::value(code);
-    out["total"] = json_kind::value(total);
-    if (data) out["data"] = listToJson(*data);
-    return out;
+template <class Self, class Io>
+void DeviceAuthRecordResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.integer("code", r.code);
+    io.integer("total", r.total);
+    io.list("data", r.data, record_io::Absent::omitted);
 }
+
+TLR_RECORD_IO_JSON(AuthRecordData)
+TLR_RECORD_IO_JSON(DeviceAuthRecordResponse)

@@ -1,24 +1,19 @@
 #pragma once
 
-#include "commons/network/model/record_fields.h"
+#include "commons/network/model/record_io.h"
 
 #include <QList>
 
 // One grant record; the grant tables build their rows from its map, so the keys are also row keys.
-// clang-format off
-#define TLR_AUTH_RECORD_FIELDS(X)                                                                           \
-    X(text, createTime) X(text, updateTime) X(text, id) X(text, authId) X(text, authMobile) X(text, authName) \
-    X(text, authedId) X(text, authedName) X(text, endTime) X(text, repayTime) X(text, authEndTime)           \
-    X(integer, hour) X(text, productId) X(integer, status) X(text, productName) X(text, authedMobile)       \
-    X(text, productType) X(text, authedProductId) X(text, spuId) X(text, optImgUrl)
-// clang-format on
-
 struct AuthRecordData {
-    TLR_AUTH_RECORD_FIELDS(TLR_RECORD_DECLARE)
+    std::optional<QString> createTime, updateTime, id, authId, authMobile, authName, authedId, authedName,
+        endTime, repayTime, authEndTime;
+    std::optional<qint64> hour;
+    std::optional<QString> productId;
+    std::optional<qint64> status;
+    std::optional<QString> productName, authedMobile, productType, authedProductId, spuId, optImgUrl;
 
-    static AuthRecordData fromJson(const Json& map);
-    Json toJson() const;
-    bool operator==(const AuthRecordData&) const = default;
+    TLR_RECORD_IO_MEMBERS(AuthRecordData)
 };
 
 // The grant records; the entries are read whatever the code says.
@@ -28,6 +23,5 @@ struct DeviceAuthRecordResponse {
     std::optional<qint64> total;
     std::optional<QList<AuthRecordData>> data;
 
-    static DeviceAuthRecordResponse fromJson(const Json& answer);
-    Json toJson() const;
+    TLR_RECORD_IO_MEMBERS(DeviceAuthRecordResponse)
 };

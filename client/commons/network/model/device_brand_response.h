@@ -1,21 +1,18 @@
 #pragma once
 
-#include "commons/network/model/record_kinds.h"
+#include "commons/network/model/record_io.h"
 
 #include <QList>
 
 // One phone model of a line: `id` goes out as mbId, `paasBrandId` as the zebyun brandId, `propertyName` to
 // zijieyun and `templateId` to aliyun.
-// clang-format off
-#define TLR_MOBILE_BRAND_FIELDS(X)                                                                          \
-    X(text, id) X(text, paasBrandId) X(text, brandName) X(text, propertyName) X(integer, brandLevel)       \
-    X(integer, parentId) X(integer, sort) X(integer, status) X(integer, deleted) X(text, createTime)      \
-    X(text, updateTime) X(text, templateId) X(any, mobileBrandList)
-// clang-format on
-
 struct MobileBrandList {
-    TLR_MOBILE_BRAND_FIELDS(TLR_KIND_DECLARE)
-    TLR_KIND_RECORD_MEMBERS(MobileBrandList)
+    std::optional<QString> id, paasBrandId, brandName, propertyName;
+    std::optional<qint64> brandLevel, parentId, sort, status, deleted;
+    std::optional<QString> createTime, updateTime, templateId;
+    std::optional<Json> mobileBrandList;
+
+    TLR_RECORD_IO_MEMBERS(MobileBrandList)
 };
 
 // One brand with its models.
@@ -31,7 +28,7 @@ struct DeviceBrandData {
     std::optional<QString> updateTime;
     std::optional<QList<MobileBrandList>> mobileBrandList;
 
-    TLR_KIND_RECORD_MEMBERS(DeviceBrandData)
+    TLR_RECORD_IO_MEMBERS(DeviceBrandData)
 };
 
 // The model list of a line; the brands are read whatever the code says.
@@ -42,5 +39,5 @@ struct DeviceBrandResponse {
     std::optional<qint64> code;
     std::optional<QList<Data>> data;
 
-    TLR_KIND_RECORD_MEMBERS(DeviceBrandResponse)
+    TLR_RECORD_IO_MEMBERS(DeviceBrandResponse)
 };

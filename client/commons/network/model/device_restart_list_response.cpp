@@ -1,22 +1,29 @@
 #include "commons/network/model/device_restart_list_response.h"
 
-#include "commons/network/model/record_fields.h"
-
-TLR_KIND_RECORD_JSON(RestartRecordData, TLR_RESTART_RECORD_FIELDS)
-
-DeviceRestartListResponse DeviceRestartListResponse::fromJson(const Json& answer) {
-    const Json& map = json_kind::requireObject(answer);
-    DeviceRestartListResponse response;
-    response.msg = json_kind::text(map, "msg");
-    response.code = json_kind::number(map, "code");
-    response.data = json_kind::list<RestartRecordData>(map, "data");
-    return response;
+template <class Self, class Io>
+void RestartRecordData::fields(Self& r, Io& io) {
+    io.text("id", r.id);
+    io.text("userId", r.userId);
+    io.numeral("status", r.status);
+    io.text("restartDate", r.restartDate);
+    io.text("createDate", r.createDate);
+    io.text("updateDate", r.updateDate);
+    io.text("batchNumber", r.batchNumber);
+    io.numeral("count", r.count);
+    io.numeral("totalNum", r.totalNum);
+    io.numeral("circulateNum", r.circulateNum);
+    io.numeral("deviceNum", r.deviceNum);
+    io.numeral("hourDate", r.hourDate);
+    io.numeral("minuteDate", r.minuteDate);
+    io.numeral("secondDate", r.secondDate);
 }
 
-Json DeviceRestartListResponse::toJson() const {
-    Json out = Json::object();
-    out["msg"] = json_kind::value(msg);
-    out["code"] = record_kind::write(code);
-    if (data) out["data"] = listToJson(*data);
-    return out;
+template <class Self, class Io>
+void DeviceRestartListResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.numeral("code", r.code);
+    io.list("data", r.data, record_io::Absent::omitted);
 }
+
+TLR_RECORD_IO_JSON(RestartRecordData)
+TLR_RECORD_IO_JSON(DeviceRestartListResponse)

@@ -1,17 +1,25 @@
 #include "commons/network/model/device_transfer_response.h"
 
-TLR_RECORD_JSON_FUNCTIONS(TransferRecordData, TLR_TRANSFER_RECORD_FIELDS)
-
-DeviceTransferRecordResponse DeviceTransferRecordResponse::fromJson(const Json& answer) {
-    DeviceTransferRecordResponse response;
-    response.total = json_kind::integer(answer, "total");
-    response.data = json_kind::list<TransferRecordData>(answer, "data");
-    response.rows = json_kind::any(answer, "rows");
-    response.code = json_kind::integer(answer, "code");
-    response.msg = json_kind::text(answer, "msg");
-    return response;
+template <class Self, class Io>
+void TransferRecordData::fields(Self& r, Io& io) {
+    io.text("id", r.id);
+    io.text("shiftNo", r.shiftNo);
+    io.text("userId", r.userId);
+    io.text("shiftUserId", r.shiftUserId);
+    io.integer("cloudCount", r.cloudCount);
+    io.text("upIds", r.upIds);
+    io.text("createTime", r.createTime);
+    io.text("shiftMobile", r.shiftMobile);
 }
 
-Json DeviceTransferRecordResponse::toJson() const {
-    return rowsAnswerToJson(total, data, rows, code, msg);
+template <class Self, class Io>
+void DeviceTransferRecordResponse::fields(Self& r, Io& io) {
+    io.integer("total", r.total);
+    io.list("data", r.data, record_io::Absent::omitted);
+    io.any("rows", r.rows);
+    io.integer("code", r.code);
+    io.text("msg", r.msg);
 }
+
+TLR_RECORD_IO_JSON(TransferRecordData)
+TLR_RECORD_IO_JSON(DeviceTransferRecordResponse)

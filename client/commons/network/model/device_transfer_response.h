@@ -1,22 +1,16 @@
 #pragma once
 
-#include "commons/network/model/record_fields.h"
+#include "commons/network/model/record_io.h"
 
 #include <QList>
 
 // One transfer; the record table builds its rows from its map.
-// clang-format off
-#define TLR_TRANSFER_RECORD_FIELDS(X)                                                                      \
-    X(text, id) X(text, shiftNo) X(text, userId) X(text, shiftUserId) X(integer, cloudCount) X(text, upIds) \
-    X(text, createTime) X(text, shiftMobile)
-// clang-format on
-
 struct TransferRecordData {
-    TLR_TRANSFER_RECORD_FIELDS(TLR_RECORD_DECLARE)
+    std::optional<QString> id, shiftNo, userId, shiftUserId;
+    std::optional<qint64> cloudCount;
+    std::optional<QString> upIds, createTime, shiftMobile;
 
-    static TransferRecordData fromJson(const Json& map);
-    Json toJson() const;
-    bool operator==(const TransferRecordData&) const = default;
+    TLR_RECORD_IO_MEMBERS(TransferRecordData)
 };
 
 // The transfer records; the entries are read whatever the code says, "rows" is held unread.
@@ -27,6 +21,5 @@ struct DeviceTransferRecordResponse {
     std::optional<qint64> code;
     std::optional<QString> msg;
 
-    static DeviceTransferRecordResponse fromJson(const Json& answer);
-    Json toJson() const;
+    TLR_RECORD_IO_MEMBERS(DeviceTransferRecordResponse)
 };

@@ -1,20 +1,19 @@
 #include "commons/network/model/devices_list_response.h"
 
-DevicesListResponse DevicesListResponse::fromJson(const Json& answer) {
-    DevicesListResponse response;
-    response.msg = json_kind::text(answer, "msg");
-    response.code = json_kind::integer(answer, "code");
-    if (json_kind::find(answer, "data")) {
-        response.data = QList<DeviceData>();
-        if (response.code == 200) response.data = json_kind::list<DeviceData>(answer, "data");
+#include <type_traits>
+
+template <class Self, class Io>
+void DevicesListResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.integer("code", r.code);
+    if constexpr (std::decay_t<Io>::reading) {
+        // The entries of an answer that is not a success are not looked at.
+        if (r.code != 200) {
+            if (json_kind::find(io.object(), "data")) r.data = QList<DeviceData>();
+            return;
+        }
     }
-    return response;
+    io.list("data", r.data, record_io::Absent::omitted);
 }
 
-Json DevicesListResponse::toJson() const {
-    Json out = Json::object();
-    out["msg"] = json_kind::value(msg);
-    out["code"] = json_kind::value(code);
-    if (data) out["data"] = listToJson(*data);
-    return out;
-}
+TLR_RECORD_IO_JSON(DevicesListResponse)

@@ -11,6 +11,5 @@ struct DevicesListResponse {
     std::optional<qint64> code;
     std::optional<QList<DeviceData>> data;
 
-    static DevicesListResponse fromJson(const Json& answer);
-    Json toJson() const;
+    TLR_RECORD_IO_MEMBERS(DevicesListResponse)
 };

@@ -237,13 +237,8 @@ void SkuList::fields(Self& r, Io& io) {
     io.text("currencyCode", r.currencyCode);
     io.text("currencySymbol", r.currencySymbol);
     io.integer("saleNumberSpecial", r.saleNumberSpecial);
-    if constexpr (reading) {
-        // Only a list is read; any other value leaves the offer without steps instead of failing.
-        const Json* ladders = json_kind::find(io.object(), "ladderVOList");
-        if (ladders && ladders->is_array()) io.list("ladderVOList", r.ladderVOList);
-    } else {
-        io.list("ladderVOList", r.ladderVOList);
-    }
+    // Any other value than a list leaves the offer without steps instead of failing.
+    io.listIfList("ladderVOList", r.ladderVOList);
     io.integer("purchaseDisplay", r.purchaseDisplay);
     io.integer("renewalDisplay", r.renewalDisplay);
     io.text("mark", r.mark);
@@ -392,14 +387,7 @@ TLR_RECORD_IO_JSON(SkuList)
 TLR_RECORD_IO_JSON(Categories)
 TLR_RECORD_IO_JSON(Spus)
 TLR_RECORD_IO_JSON(GoodsInfoResponseData)
-
-GoodsInfoResponse GoodsInfoResponse::fromJson(const Json& answer) {
-    return record_io::readAnswer<GoodsInfoResponse>(answer);
-}
-
-Json GoodsInfoResponse::toJson() const {
-    return record_io::write(*this);
-}
+TLR_RECORD_IO_JSON(GoodsInfoResponse)
 
 // ---- ladder rules ----
 

@@ -245,6 +245,6 @@ struct GoodsInfoResponse {
     // code 200, whether sent as 200 or as 200.0.
     bool isSuccess() const { return code && *code == 200; }
 
-    // Any answer body: one that is not a map is first read as an envelope (code 500 with the reason).
+    // An answer that is not a map fails the reading like a value of the wrong kind.
     TLR_RECORD_IO_MEMBERS(GoodsInfoResponse)
 };

@@ -1,24 +1,23 @@
 #pragma once
 
-#include "commons/network/model/record_fields.h"
+#include "commons/network/model/record_io.h"
 
 #include <QList>
 
 // The 13 keys of one group, in reading and writing order. The group cache needs id and userId as text,
 // parentId, categoryId and userProductCount as integers, userProducts as text.
-// clang-format off
-#define TLR_GROUP_DATA_FIELDS(X)                                                                            \
-    X(text, createTime) X(text, updateTime) X(any, id) X(text, name) X(any, userId) X(any, parentId)          \
-    X(integer, sort) X(integer, status) X(text, supplierCode) X(any, categoryId) X(integer, isDefault)        \
-    X(any, userProducts) X(any, userProductCount)
-// clang-format on
-
 struct GroupData {
-    TLR_GROUP_DATA_FIELDS(TLR_RECORD_DECLARE)
+    std::optional<QString> createTime, updateTime;
+    std::optional<Json> id;
+    std::optional<QString> name;
+    std::optional<Json> userId, parentId;
+    std::optional<qint64> sort, status;
+    std::optional<QString> supplierCode;
+    std::optional<Json> categoryId;
+    std::optional<qint64> isDefault;
+    std::optional<Json> userProducts, userProductCount;
 
-    static GroupData fromJson(const Json& map);
-    Json toJson() const;
-    bool operator==(const GroupData&) const = default;
+    TLR_RECORD_IO_MEMBERS(GroupData)
 };
 
 // The group list answer. One unreadable entry, or a "data" that is no list, empties the list of that
@@ -30,6 +29,5 @@ struct GroupResponse {
     std::optional<qint64> code;
     std::optional<QString> msg;
 
-    static GroupResponse fromJson(const Json& answer);
-    Json toJson() const;
+    TLR_RECORD_IO_MEMBERS(GroupResponse)
 };

@@ -1,22 +1,22 @@
 #include "commons/network/model/notice_list_response.h"
 
-#include "commons/network/model/record_fields.h"
-
-TLR_KIND_RECORD_JSON(NoticeData, TLR_NOTICE_FIELDS)
-
-NoticeListResponse NoticeListResponse::fromJson(const Json& answer) {
-    const Json& map = json_kind::requireObject(answer);
-    NoticeListResponse response;
-    response.msg = json_kind::text(map, "msg");
-    response.code = json_kind::number(map, "code");
-    response.data = json_kind::list<NoticeData>(map, "data");
-    return response;
+template <class Self, class Io>
+void NoticeData::fields(Self& r, Io& io) {
+    io.text("id", r.id);
+    io.text("couponId", r.couponId);
+    io.text("title", r.title);
+    io.text("subtitle", r.subtitle);
+    io.numeral("type", r.type);
+    io.numeral("isRead", r.isRead);
+    io.text("createTime", r.createTime);
 }
 
-Json NoticeListResponse::toJson() const {
-    Json out = Json::object();
-    out["msg"] = json_kind::value(msg);
-    out["code"] = record_kind::write(code);
-    if (data) out["data"] = listToJson(*data);
-    return out;
+template <class Self, class Io>
+void NoticeListResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    io.numeral("code", r.code);
+    io.list("data", r.data, record_io::Absent::omitted);
 }
+
+TLR_RECORD_IO_JSON(NoticeData)
+TLR_RECORD_IO_JSON(NoticeListResponse)

@@ -62,61 +62,59 @@ TLR_RECORD_IO_JSON(OrderData)
 TLR_RECORD_IO_JSON(OrderStrResponse::Data)
 TLR_RECORD_IO_JSON(PayTypeData)
 
-OrderSubmitResponse OrderSubmitResponse::fromJson(const Json& answer) {
-    return record_io::readAnswer<OrderSubmitResponse>(answer);
-}
-Json OrderSubmitResponse::toJson() const {
-    return record_io::write(*this);
+TLR_RECORD_IO_JSON(OrderSubmitResponse)
+TLR_RECORD_IO_JSON(OrderStrResponse)
+TLR_RECORD_IO_JSON(PayTypeResponseData)
+
+template <class Self, class Io>
+void RequestNewOrderCommit::fields(Self& r, Io& io) {
+    io.text("skuId", r.skuId);
+    io.text("collectId", r.collectId);
+    io.text("activityId", r.activityId);
+    io.text("ladderId", r.ladderId);
+    io.text("cloudDeviceCategoryId", r.cloudDeviceCategoryId);
+    io.integer("amount", r.amount);
+    io.constant("isApp", 2);
+    io.constant("buyMachineOrSeconds", nullptr);
+    io.constant("activityAmount", nullptr);
+    io.flag("isBuyAccelerator", r.isBuyAccelerator);
 }
 
-OrderStrResponse OrderStrResponse::fromJson(const Json& answer) {
-    return record_io::readAnswer<OrderStrResponse>(answer);
-}
-Json OrderStrResponse::toJson() const {
-    return record_io::write(*this);
+template <class Self, class Io>
+void RequestOrderRenew::fields(Self& r, Io& io) {
+    io.text("skuId", r.skuId);
+    io.text("expirationReminderId", r.expirationReminderId);
+    io.text("activityId", r.activityId);
+    io.text("collectId", r.collectId);
+    io.text("ladderId", r.ladderId);
+    io.textList("userProductIds", r.userProductIds);
+    io.constant("renewalSeconds", nullptr);
+    io.flag("isBuyAccelerator", r.isBuyAccelerator);
 }
 
-PayTypeResponseData PayTypeResponseData::fromJson(const Json& answer) {
-    return record_io::readAnswer<PayTypeResponseData>(answer);
+template <class Self, class Io>
+void RequestOrderStr::fields(Self& r, Io& io) {
+    io.text("orderNo", r.orderNo);
+    io.integer("payType", r.payType);
+    io.constant("source", "pc");
 }
-Json PayTypeResponseData::toJson() const {
-    return record_io::write(*this);
+
+template <class Self, class Io>
+void RequestOrderState::fields(Self& r, Io& io) {
+    io.integer("orderNo", r.orderNo);
 }
 
 Json RequestNewOrderCommit::toJson() const {
-    Json out = Json::object();
-    out["skuId"] = json_kind::value(skuId);
-    out["collectId"] = json_kind::value(collectId);
-    out["activityId"] = json_kind::value(activityId);
-    out["ladderId"] = json_kind::value(ladderId);
-    out["cloudDeviceCategoryId"] = json_kind::toStd(cloudDeviceCategoryId);
-    out["amount"] = amount;
-    out["isApp"] = 2;
-    out["buyMachineOrSeconds"] = nullptr;
-    out["activityAmount"] = nullptr;
-    out["isBuyAccelerator"] = isBuyAccelerator ? 1 : 0;
-    return out;
+    return record_io::write(*this);
 }
-
 Json RequestOrderRenew::toJson() const {
-    Json out = Json::object();
-    out["skuId"] = json_kind::value(skuId);
-    out["expirationReminderId"] = json_kind::value(expirationReminderId);
-    out["activityId"] = json_kind::value(activityId);
-    out["collectId"] = json_kind::value(collectId);
-    out["ladderId"] = json_kind::value(ladderId);
-    out["userProductIds"] = json_kind::value(std::optional<QStringList>(userProductIds));
-    out["renewalSeconds"] = nullptr;
-    out["isBuyAccelerator"] = isBuyAccelerator ? 1 : 0;
-    return out;
+    return record_io::write(*this);
 }
-
 Json RequestOrderStr::toJson() const {
-    Json out = Json::object();
-    out["orderNo"] = json_kind::value(orderNo);
-    out["payType"] = payType;
-    out["source"] = "pc";
-    return out;
+    return record_io::write(*this);
+}
+Json RequestOrderState::toJson() const {
+    return record_io::write(*this);
 }
 
 std::optional<RequestOrderState> RequestOrderState::fromOrderNo(const QString& orderNo) {
@@ -130,10 +128,4 @@ std::optional<RequestOrderState> RequestOrderState::fromOrderNo(const QString& o
         value = value * 10 + digit;
     }
     return RequestOrderState{value};
-}
-
-Json RequestOrderState::toJson() const {
-    Json out = Json::object();
-    out["orderNo"] = orderNo;
-    return out;
 }

@@ -91,6 +91,8 @@ struct RequestNewOrderCommit {
     bool isBuyAccelerator = false;
 
     // isApp is always 2, buyMachineOrSeconds and activityAmount always null.
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };
 
@@ -105,6 +107,8 @@ struct RequestOrderRenew {
     bool isBuyAccelerator = false;
 
     // renewalSeconds is always null.
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };
 
@@ -114,6 +118,8 @@ struct RequestOrderStr {
     qint64 payType = 0;
 
     // source is always "pc".
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };
 
@@ -125,5 +131,7 @@ struct RequestOrderState {
     // a malformed or oversized number is never sent as some other order's number.
     static std::optional<RequestOrderState> fromOrderNo(const QString& orderNo);
 
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };

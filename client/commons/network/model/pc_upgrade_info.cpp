@@ -2,75 +2,41 @@
 
 #include "commons/network/model/base_response.h"
 
-#include <cmath>
-
-using namespace json_kind;
-
-namespace {
-
-std::optional<QString> textField(const Json& map, const char* key) {
-    const Json* v = find(map, key);
-    return v ? std::optional<QString>(textOf(*v)) : std::nullopt;
-}
-
-}  // namespace
+#include <type_traits>
 
 std::optional<qint64> PcUpgradeInfo::_parseInt(const Json* value) {
-    if (!value) return std::nullopt;
-    if (value->is_number_integer()) return value->get<qint64>();
-    bool ok = false;
-    const qint64 n = textOf(*value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    return record_io::ConvertingReader::integerOf(value);
+}
+
+template <class Self, class Io>
+void PcUpgradeInfo::fields(Self& r, Io& io) {
+    io.text("createTime", r.createTime);
+    io.text("updateTime", r.updateTime);
+    io.text("id", r.id);
+    io.text("name", r.name);
+    io.integer("packageType", r.packageType);
+    io.text("code", r.code);
+    io.text("parentId", r.parentId);
+    io.integer("versionCode", r.versionCode);
+    io.text("versionName", r.versionName);
+    io.integer("status", r.status);
+    io.text("url", r.url);
+    io.text("wgt", r.wgt);
+    io.text("content", r.content);
+    io.text("iosOnline", r.iosOnline);
+    io.text("appStoreUrl", r.appStoreUrl);
+    io.integer("adminVersion", r.adminVersion);
+    io.text("resVersionCode", r.resVersionCode);
+    io.text("resVersionName", r.resVersionName);
+    io.text("resUrl", r.resUrl);
 }
 
 PcUpgradeInfo PcUpgradeInfo::fromJson(const Json& value) {
-    static const Json empty = Json::object();
-    const Json& map = value.is_object() ? value : empty;
-    PcUpgradeInfo p;
-    p.createTime = textField(map, "createTime");
-    p.updateTime = textField(map, "updateTime");
-    p.id = textField(map, "id");
-    p.name = textField(map, "name");
-    p.packageType = _parseInt(find(map, "packageType"));
-    p.code = textField(map, "code");
-    p.parentId = textField(map, "parentId");
-    p.versionCode = _parseInt(find(map, "versionCode"));
-    p.versionName = textField(map, "versionName");
-    p.status = _parseInt(find(map, "status"));
-    p.url = textField(map, "url");
-    p.wgt = textField(map, "wgt");
-    p.content = textField(map, "content");
-    p.iosOnline = textField(map, "iosOnline");
-    p.appStoreUrl = textField(map, "appStoreUrl");
-    p.adminVersion = _parseInt(find(map, "adminVersion"));
-    p.resVersionCode = textField(map, "resVersionCode");
-    p.resVersionName = textField(map, "resVersionName");
-    p.resUrl = textField(map, "resUrl");
-    return p;
+    return record_io::readConverting<PcUpgradeInfo>(value);
 }
 
 Json PcUpgradeInfo::toJson() const {
-    Json j = Json::object();
-    j["createTime"] = value(createTime);
-    j["updateTime"] = value(updateTime);
-    j["id"] = value(id);
-    j["name"] = value(name);
-    j["packageType"] = value(packageType);
-    j["code"] = value(code);
-    j["parentId"] = value(parentId);
-    j["versionCode"] = value(versionCode);
-    j["versionName"] = value(versionName);
-    j["status"] = value(status);
-    j["url"] = value(url);
-    j["wgt"] = value(wgt);
-    j["content"] = value(content);
-    j["iosOnline"] = value(iosOnline);
-    j["appStoreUrl"] = value(appStoreUrl);
-    j["adminVersion"] = value(adminVersion);
-    j["resVersionCode"] = value(resVersionCode);
-    j["resVersionName"] = value(resVersionName);
-    j["resUrl"] = value(resUrl);
-    return j;
+    return record_io::write(*this);
 }
 
 Json PcUpgradeInfoResponse::_normalizeResponse(const Json& answer) {
@@ -81,41 +47,48 @@ double PcUpgradeInfoResponse::_parseNum(const Json* value) {
     if (!value) return 500;
     if (value->is_number()) return value->get<double>();
     bool ok = false;
-    const double n = textOf(*value).toDouble(&ok);
+    const double n = json_kind::textOf(*value).toDouble(&ok);
     return ok ? n : 500;
 }
 
-PcUpgradeInfoResponse PcUpgradeInfoResponse::fromJson(const Json& answer) {
-    const Json map = _normalizeResponse(answer);
-    PcUpgradeInfoResponse r;
-    r.msg = textField(map, "msg");
-    r.code = _parseNum(find(map, "code"));
-    const Json* data = find(map, "data");
-    if (data && data->is_object()) {
-        const Json* now = find(*data, "now");
-        if (now && now->is_object() && !now->empty()) {
-            r.now = PcUpgradeInfo::fromJson(*now);
+namespace {
+
+// A release under "min" or "now" of the answer's data; none unless it is a non-empty map.
+std::optional<PcUpgradeInfo> releaseAt(const Json& data, const char* key) {
+    const Json* release = json_kind::find(data, key);
+    if (!release || !release->is_object() || release->empty()) return std::nullopt;
+    return PcUpgradeInfo::fromJson(*release);
+}
+
+}  // namespace
+
+// The data holds one release: "now" when that is all the answer has, else "min".
+template <class Self, class Io>
+void PcUpgradeInfoResponse::fields(Self& r, Io& io) {
+    io.text("msg", r.msg);
+    if constexpr (std::decay_t<Io>::reading) {
+        r.code = _parseNum(json_kind::find(io.object(), "code"));
+        const Json* data = json_kind::find(io.object(), "data");
+        if (!data || !data->is_object()) return;
+        if (auto now = releaseAt(*data, "now")) {
+            r.now = std::move(now);
             r.min.reset();
         }
-        const Json* min = find(*data, "min");
-        if (min && min->is_object() && !min->empty()) {
-            r.min = PcUpgradeInfo::fromJson(*min);
+        if (auto min = releaseAt(*data, "min")) {
+            r.min = std::move(min);
             r.now.reset();
         }
+    } else {
+        io.numeral("code", r.code);
+        if (r.min) io.out["data"] = Json{{"min", r.min->toJson()}};
+        if (r.now) io.out["data"] = Json{{"now", r.now->toJson()}};
     }
-    return r;
+}
+
+PcUpgradeInfoResponse PcUpgradeInfoResponse::fromJson(const Json& answer) {
+    return record_io::readConverting<PcUpgradeInfoResponse>(_normalizeResponse(answer));
 }
 
 Json PcUpgradeInfoResponse::toJson() const {
-    Json j = Json::object();
-    j["msg"] = value(msg);
-    // An integral code is written as the integer the service sent.
-    if (std::trunc(code) == code && std::abs(code) < 9.0e15) {
-        j["code"] = static_cast<qint64>(code);
-    } else {
-        j["code"] = code;
-    }
-    if (min) j["data"] = Json{{"min", min->toJson()}};
-    if (now) j["data"] = Json{{"now", now->toJson()}};
-    return j;
+    return record_io::write(*this);
 }

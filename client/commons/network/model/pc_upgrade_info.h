@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QString>
 
@@ -20,6 +20,8 @@ struct PcUpgradeInfo {
 
     static PcUpgradeInfo fromJson(const Json& value);
     Json toJson() const;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     static std::optional<qint64> _parseInt(const Json* value);
     bool operator==(const PcUpgradeInfo&) const = default;
 };
@@ -33,6 +35,8 @@ struct PcUpgradeInfoResponse {
     bool isSuccess() const { return code == 200; }
     static PcUpgradeInfoResponse fromJson(const Json& answer);
     Json toJson() const;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     static Json _normalizeResponse(const Json& answer);
     static double _parseNum(const Json* value);
 };

@@ -27,4 +27,24 @@ std::optional<qint64> exactInteger(const Json& object, const std::string& key) {
     }
 }
 
+Json numeralValue(const std::optional<double>& value) {
+    if (!value) return Json();
+    const double d = *value;
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return Json(static_cast<qint64>(d));
+    return Json(d);
+}
+
+std::optional<qint64> ConvertingReader::integerOf(const Json* value) {
+    if (!value) return std::nullopt;
+    if (value->is_number_integer()) return value->get<qint64>();
+    bool ok = false;
+    const qint64 n = json_kind::textOf(*value).toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+const Json& ConvertingReader::empty() {
+    static const Json none = Json::object();
+    return none;
+}
+
 }  // namespace record_io

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 // Adds hours to one grant.
 struct AuthAddTimesData {
     QString authId;   // the grant record's id
     qint64 time = 0;  // hours
 
-    Json toJson() const {
-        Json j = Json::object();
-        j["authId"] = json_kind::toStd(authId);
-        j["time"] = time;
-        return j;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("authId", r.authId);
+        io.integer("time", r.time);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -14,13 +14,13 @@ struct RequestBatcToken {
     std::optional<qint64> idleTime;  // never set by a caller, always sent (as null)
     qint64 isRefresh = 0;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["upIds"] = json_kind::value(std::optional<QStringList>(upIds));
-        out["grantControl"] = json_kind::toStd(grantControl);
-        out["onlineTimeSeconds"] = onlineTimeSeconds;
-        out["idleTime"] = json_kind::value(idleTime);
-        out["isRefresh"] = isRefresh;
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("upIds", r.upIds);
+        io.text("grantControl", r.grantControl);
+        io.integer("onlineTimeSeconds", r.onlineTimeSeconds);
+        io.integer("idleTime", r.idleTime);
+        io.integer("isRefresh", r.isRefresh);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -8,5 +8,9 @@
 struct RequestBatchCancelAuth {
     QStringList authIds;
 
-    Json toJson() const { return Json{{"authIds", json_kind::value(std::optional<QStringList>(authIds))}}; }
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("authIds", r.authIds);
+    }
+    Json toJson() const { return record_io::write(*this); }
 };

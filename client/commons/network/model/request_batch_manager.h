@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -25,10 +25,10 @@ struct RequestBatchManager {
     std::optional<QStringList> productIds;
     std::optional<bool> root;  // only the root command sets it: true enables, false disables
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["productIds"] = json_kind::value(productIds);
-        out["root"] = json_kind::value(root);
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("productIds", r.productIds);
+        io.boolean("root", r.root);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -12,10 +12,12 @@ struct RequestBathRename {
     qint64 initialSize = 1;
     qint64 serialNumberDigit = 1;
 
-    Json toJson() const {
-        return Json{{"upIds", json_kind::value(std::optional<QStringList>(upIds))},
-                    {"name", json_kind::toStd(name)},
-                    {"initialSize", initialSize},
-                    {"serialNumberDigit", serialNumberDigit}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("upIds", r.upIds);
+        io.text("name", r.name);
+        io.integer("initialSize", r.initialSize);
+        io.integer("serialNumberDigit", r.serialNumberDigit);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

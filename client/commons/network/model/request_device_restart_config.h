@@ -1,16 +1,17 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QString>
 #include <QStringList>
 
 // The interval and cycles of a schedule, after its phones or its id.
-inline void writeRestartInterval(Json& out, qint64 hour, qint64 minute, qint64 second, qint64 circulateNum) {
-    out["hour"] = hour;
-    out["minute"] = minute;
-    out["second"] = second;
-    out["circulateNum"] = circulateNum;
+template <class Self, class Io>
+void restartInterval(Self& r, Io& io) {
+    io.integer("hour", r.hour);
+    io.integer("minute", r.minute);
+    io.integer("second", r.second);
+    io.integer("circulateNum", r.circulateNum);
 }
 
 // A new timed-restart schedule for a set of phones.
@@ -21,12 +22,12 @@ struct DeviceRestartConfig {
     qint64 second = 0;
     qint64 circulateNum = 0;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["userProductIds"] = json_kind::value(std::optional<QStringList>(userProductIds));
-        writeRestartInterval(out, hour, minute, second, circulateNum);
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("userProductIds", r.userProductIds);
+        restartInterval(r, io);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // A schedule changed: its id and the new interval and cycles.
@@ -37,23 +38,23 @@ struct DeviceUpdateConfig {
     qint64 second = 0;
     qint64 circulateNum = 0;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["id"] = json_kind::toStd(id);
-        writeRestartInterval(out, hour, minute, second, circulateNum);
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("id", r.id);
+        restartInterval(r, io);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // Schedules to delete.
 struct RequestRestartDelete {
     QStringList ids;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["ids"] = json_kind::value(std::optional<QStringList>(ids));
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("ids", r.ids);
     }
+    Json toJson() const { return record_io::write(*this); }
 };
 
 // A chosen phone model applied to phones (lines without an endpoint of their own).
@@ -61,10 +62,10 @@ struct RequestChangeBrand {
     QString mbId;
     QStringList upIds;
 
-    Json toJson() const {
-        Json out = Json::object();
-        out["mbId"] = json_kind::toStd(mbId);
-        out["upIds"] = json_kind::value(std::optional<QStringList>(upIds));
-        return out;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("mbId", r.mbId);
+        io.textList("upIds", r.upIds);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

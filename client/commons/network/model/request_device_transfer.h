@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -12,15 +12,15 @@ struct DeviceTransferOther {
     QString code;             // the transferring account's security code
     bool ipTransfer = false;  // bound IPs move with the phones
 
-    Json toJson() const {
-        Json j = Json::object();
-        j["upIds"] = json_kind::value(std::optional<QStringList>(upIds));
-        j["mobile"] = json_kind::toStd(mobile);
-        j["reset"] = reset ? 1 : 0;
-        j["codeMobile"] = nullptr;
-        j["code"] = json_kind::toStd(code);
-        j["codeType"] = 1;
-        j["ipTransfer"] = ipTransfer ? 1 : 0;
-        return j;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("upIds", r.upIds);
+        io.text("mobile", r.mobile);
+        io.flag("reset", r.reset);
+        io.constant("codeMobile", nullptr);
+        io.text("code", r.code);
+        io.constant("codeType", 1);
+        io.flag("ipTransfer", r.ipTransfer);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QStringList>
 
@@ -9,8 +9,10 @@ struct RequestMoveGroup {
     QStringList userProductIds;
     QString userMobileGroupId;  // as the group cache holds it
 
-    Json toJson() const {
-        return Json{{"userProductIds", json_kind::value(std::optional<QStringList>(userProductIds))},
-                    {"userMobileGroupId", json_kind::toStd(userMobileGroupId)}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textList("userProductIds", r.userProductIds);
+        io.text("userMobileGroupId", r.userMobileGroupId);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

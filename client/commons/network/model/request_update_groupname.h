@@ -1,13 +1,17 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 // Renames a group. The service keeps the group's place: "sort" always goes as null.
 struct RequestUpdateGroupName {
     QString id;
     QString name;
 
-    Json toJson() const {
-        return Json{{"id", json_kind::toStd(id)}, {"name", json_kind::toStd(name)}, {"sort", nullptr}};
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("id", r.id);
+        io.text("name", r.name);
+        io.constant("sort", nullptr);
     }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 // Renames one phone; sent as query parameters of the transport's PUT.
 struct RequestUpdateProduct {
     QString id;
     QString name;
 
-    Json toJson() const { return Json{{"id", json_kind::toStd(id)}, {"name", json_kind::toStd(name)}}; }
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("id", r.id);
+        io.text("name", r.name);
+    }
+    Json toJson() const { return record_io::write(*this); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QString>
 
@@ -16,9 +16,7 @@ struct UserInfoData {
     std::optional<QString> integral;
     std::optional<qint64> isCheckEmail, secondVerifyStatus, realNameAuthStatus;
 
-    static UserInfoData fromJson(const Json& map);
-    Json toJson() const;
-    bool operator==(const UserInfoData&) const = default;
+    TLR_RECORD_IO_MEMBERS(UserInfoData)
 };
 
 struct UserInfoResponse {
@@ -26,6 +24,6 @@ struct UserInfoResponse {
     std::optional<qint64> code;
     std::optional<UserInfoData> data;
 
-    static UserInfoResponse fromJson(const Json& answer);
-    Json toJson() const;
+    // An empty text as "data" stands for no user.
+    TLR_RECORD_IO_MEMBERS(UserInfoResponse)
 };

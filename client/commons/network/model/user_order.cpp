@@ -88,10 +88,4 @@ void UserOrderResponse::fields(Self& r, Io& io) {
 TLR_RECORD_IO_JSON(AccelerateOrder)
 TLR_RECORD_IO_JSON(OrdersDetailList)
 TLR_RECORD_IO_JSON(UserOrderData)
-
-UserOrderResponse UserOrderResponse::fromJson(const Json& answer) {
-    return record_io::readAnswer<UserOrderResponse>(answer);
-}
-Json UserOrderResponse::toJson() const {
-    return record_io::write(*this);
-}
+TLR_RECORD_IO_JSON(UserOrderResponse)

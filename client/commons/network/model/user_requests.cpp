@@ -1,28 +1,35 @@
 #include "commons/network/model/user_requests.h"
 
-using json_kind::toStd;
+using record_io::Absent;
+
+template <class Self, class Io>
+void RequestLogin::fields(Self& r, Io& io) {
+    io.text("deviceToken", r.deviceToken, Absent::omitted);
+    io.text("mobile", r.mobile);
+    io.text("password", r.password);
+}
+
+template <class Self, class Io>
+void RequestRegister::fields(Self& r, Io& io) {
+    io.text("code", r.code);
+    if (r.invitationCode && !r.invitationCode->isEmpty()) io.text("invitationCode", *r.invitationCode);
+    io.text("mobile", r.mobile);
+    io.text("password", r.password);
+    io.integer("inviterType", r.inviterType, Absent::omitted);
+}
+
+template <class Self, class Io>
+void RequestResetPw::fields(Self& r, Io& io) {
+    io.text("code", r.code);
+    io.text("password", r.password);
+}
 
 Json RequestLogin::toJson() const {
-    Json j = Json::object();
-    if (deviceToken) j["deviceToken"] = toStd(*deviceToken);
-    j["mobile"] = toStd(mobile);
-    j["password"] = toStd(password);
-    return j;
+    return record_io::write(*this);
 }
-
 Json RequestRegister::toJson() const {
-    Json j = Json::object();
-    j["code"] = toStd(code);
-    if (invitationCode && !invitationCode->isEmpty()) j["invitationCode"] = toStd(*invitationCode);
-    j["mobile"] = toStd(mobile);
-    j["password"] = toStd(password);
-    if (inviterType) j["inviterType"] = *inviterType;
-    return j;
+    return record_io::write(*this);
 }
-
 Json RequestResetPw::toJson() const {
-    Json j = Json::object();
-    j["code"] = toStd(code);
-    j["password"] = toStd(password);
-    return j;
+    return record_io::write(*this);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/record_io.h"
 
 #include <QString>
 
@@ -12,6 +12,8 @@ struct RequestLogin {
     QString mobile;
     QString password;
 
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };
 
@@ -23,6 +25,8 @@ struct RequestRegister {
     QString password;
     std::optional<qint64> inviterType;  // left out when absent
 
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };
 
@@ -31,5 +35,7 @@ struct RequestResetPw {
     QString code;
     QString password;
 
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io);
     Json toJson() const;
 };

@@ -1,8 +1,6 @@
 #include "commons/network/request/http.h"
 
-#include "commons/global.h"
 #include "commons/methods.h"
-#include "commons/network/request/session_seams.h"
 #include "commons/network/request/session_signals.h"
 #include "commons/network/service_addresses.h"
 #include "commons/timings.h"
@@ -10,12 +8,22 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
+
+// The service speaks through headers; nothing a server sets is kept or sent back, so no cookie travels
+// between requests or from one account to the next.
+class NoCookies : public QNetworkCookieJar {
+  public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+};
 
 class CancelHandle : public QObject {
     Q_OBJECT
@@ -119,37 +127,33 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
 }
 
-QString infoText(const char* key) {
-    const auto value = Global::deviceInfo.get(key);
-    if (!value || value->is_null()) return {};
-    return json_kind::textOf(*value);
-}
-
 QByteArray bodyOf(const std::optional<Json>& data) {
     if (!data || data->is_null()) return {};
     if (data->is_string()) return QByteArray::fromStdString(data->get<std::string>());
     return QByteArray::fromStdString(data->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-struct Attempt {
-    HttpAnswer answer;
+}  // namespace
+
+struct Http::Received {
+    HttpRequestOptions request;  // the last one, after any redirects
+    HttpAnswer answer;           // without its body
     QByteArray body;
-    QByteArray location;
 };
+
+namespace {
 
 // Throws the decoding failure only for answers the caller reads; an error answer keeps its body as text
 // when it does not parse.
-Json decodeBody(const Attempt& attempt, const HttpRequestOptions& request, bool strict) {
-    if (!isJsonContentType(attempt.answer.contentType)) {
-        return Json(QString::fromUtf8(attempt.body).toStdString());
-    }
-    if (attempt.body.isEmpty()) return Json();
-    Json parsed = Json::parse(attempt.body.cbegin(), attempt.body.cend(), nullptr, false);
+Json decodeBody(const QByteArray& body, const HttpAnswer& answer, const HttpRequestOptions& request,
+                bool strict) {
+    if (!isJsonContentType(answer.contentType)) return Json(QString::fromUtf8(body).toStdString());
+    if (body.isEmpty()) return Json();
+    Json parsed = Json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (!parsed.is_discarded()) return parsed;
     if (strict)
-        throw HttpFailure(HttpFailureKind::other, request, attempt.answer,
-                          QStringLiteral("响应数据格式错误"));
-    return Json(QString::fromUtf8(attempt.body).toStdString());
+        throw HttpFailure(HttpFailureKind::other, request, answer, QStringLiteral("响应数据格式错误"));
+    return Json(QString::fromUtf8(body).toStdString());
 }
 
 }  // namespace
@@ -183,10 +187,12 @@ Http& Http::_instance() {
 
 Http::Http() : client_(new QNetworkAccessManager()), cancellation_(new CancelHandle()) {
     client_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    interceptors_.push_back(std::make_unique<RequestInterceptor>());
+    client_->setCookieJar(new NoCookies(client_));
     interceptors_.push_back(std::make_unique<ErrorInterceptor>());
-    interceptors_.push_back(std::make_unique<NetCacheInterceptor>());
-    interceptors_.push_back(std::make_unique<RetryOnConnectionChangeInterceptor>());
+}
+
+void Http::setClientIdentity(ClientIdentity identity) {
+    identity_ = std::move(identity);
 }
 
 void Http::cancelAll() {
@@ -195,19 +201,21 @@ void Http::cancelAll() {
 
 HeaderMap Http::getAuthorizationHeader() const {
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QString caption = infoText("Caption");
+    const ClientIdentity& who = identity_;
+    // A header with a null value would be dropped; the token's absence is an empty value.
+    const QString token = sessionToken_.isPlugged() ? sessionToken_() : QString();
     return {
         {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-        {QStringLiteral("Authorization"), session_seams::currentToken()},
+        {QStringLiteral("Authorization"), token.isNull() ? QStringLiteral("") : token},
         {QStringLiteral("clientType"), QStringLiteral("5")},
-        {QStringLiteral("platform"), Global::platform},
-        {QStringLiteral("channel"), Global::channel},
-        {QStringLiteral("devicesId"), Global::deviceId},
-        {QStringLiteral("deviceName"), methods::base64EncodeUtf8(caption)},
-        {QStringLiteral("systemVersion"), infoText("Version")},
+        {QStringLiteral("platform"), who.platform},
+        {QStringLiteral("channel"), who.channel},
+        {QStringLiteral("devicesId"), who.deviceId},
+        {QStringLiteral("deviceName"), methods::base64EncodeUtf8(who.caption)},
+        {QStringLiteral("systemVersion"), who.systemVersion},
         {QStringLiteral("Request-Date"), stamp},
-        {QStringLiteral("versionCode"), QString::number(Global::getVersionCode())},
-        {QStringLiteral("randomStr"), methods::stringToUtf8Md5(Global::deviceId + caption + stamp)},
+        {QStringLiteral("versionCode"), QString::number(who.versionCode)},
+        {QStringLiteral("randomStr"), methods::stringToUtf8Md5(who.deviceId + who.caption + stamp)},
     };
 }
 
@@ -250,11 +258,37 @@ QCoro::Task<Json> Http::send(QByteArray method, QString url, QueryParams params,
     if (failure) throw *failure;
     for (const auto& stage : interceptors_) stage->onResponse(answer);
 
-    if (inspect) co_await session_signals::inspect(answer.body);
+    if (inspect) {
+        if (auto notice = session_signals::noticeFor(answer.body)) co_await sessionEnded_(std::move(*notice));
+    }
     co_return std::move(answer.body);
 }
 
+QCoro::Task<FetchedBody> Http::fetch(QUrl url) {
+    HttpRequestOptions request;
+    request.method = "GET";
+    request.url = std::move(url);
+    std::optional<HttpFailure> failure;
+    Received received;
+    try {
+        received = co_await receive(std::move(request));
+    } catch (const HttpFailure& raw) {
+        failure = throughChain(raw);
+    }
+    if (failure) throw *failure;
+    co_return FetchedBody{received.answer.status, std::move(received.body)};
+}
+
 QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
+    Received received = co_await receive(std::move(request));
+    const int code = received.answer.status;
+    const bool accepted = code >= 200 && code <= 299;
+    received.answer.body = decodeBody(received.body, received.answer, received.request, accepted);
+    if (!accepted) throw HttpFailure(HttpFailureKind::badResponse, received.request, received.answer);
+    co_return std::move(received.answer);
+}
+
+QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request) {
     for (int redirects = 0;; ++redirects) {
         if (!request.url.isValid() || !isAllowedServiceUrl(request.url)) {
             throw HttpFailure(HttpFailureKind::other, request);
@@ -270,7 +304,8 @@ QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
         auto* watch = new ReplyWatch(reply, static_cast<CancelHandle*>(cancellation_));
         co_await reply;
 
-        Attempt attempt;
+        Received attempt;
+        QByteArray location;
         const auto error = reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const bool answered = status.isValid() && !isConnectionLevel(error);
@@ -280,7 +315,7 @@ QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
             attempt.answer.statusText =
                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
             attempt.answer.contentType = reply->rawHeader("Content-Type");
-            attempt.location = reply->rawHeader("Location");
+            location = reply->rawHeader("Location");
             attempt.body = reply->readAll();
         }
         reply->deleteLater();
@@ -290,15 +325,13 @@ QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
         if (isRedirectStatus(code)) {
             if (redirects == kMaxRedirects)
                 throw HttpFailure(HttpFailureKind::other, request, attempt.answer);
-            if (auto next = redirected(request, code, attempt.location)) {
+            if (auto next = redirected(request, code, location)) {
                 request = std::move(*next);
                 continue;
             }
         }
-        const bool accepted = code >= 200 && code <= 299;
-        attempt.answer.body = decodeBody(attempt, request, accepted);
-        if (!accepted) throw HttpFailure(HttpFailureKind::badResponse, request, attempt.answer);
-        co_return std::move(attempt.answer);
+        attempt.request = std::move(request);
+        co_return attempt;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "commons/json/query_string.h"
 #include "commons/network/request/http_failure.h"
 #include "commons/network/request/interceptors.h"
+#include "commons/network/request/session_notices.h"
+#include "commons/state/plug_point.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -22,6 +24,25 @@ struct TransportTimings {
         0;  // from then on (from the start when there is no connect limit), between pieces of the answer
 };
 
+// Who is asking, as every request tells the service: fixed once the start-up sequence has read the
+// machine and the configuration.
+struct ClientIdentity {
+    QString deviceId;
+    QString channel;
+    QString platform;
+    QString caption;        // the system's caption; empty when unknown
+    QString systemVersion;  // empty when unknown
+    qint64 versionCode = 0;
+
+    bool operator==(const ClientIdentity&) const = default;
+};
+
+// A plain GET outside the service (a page, an image): the status and the body as received.
+struct FetchedBody {
+    int status = 0;
+    QByteArray body;
+};
+
 // A query map as the endpoint records hold it: keys in order; texts as they are, numbers in decimal,
 // booleans as "true"/"false", null as the bare key, a list repeats the key once per element.
 QueryParams queryParams(const Json& map);
@@ -30,7 +51,8 @@ QueryParams queryParams(const Json& map);
 // "/api/"), carries the headers of getAuthorizationHeader, passes the interceptors in order and returns
 // the decoded answer body: parsed JSON for a JSON content type (null for an empty body), otherwise the
 // body as a JSON text. A failure is raised as HttpFailure whose cause() holds the AppException to show.
-// GET and POST answers are inspected for the service ending the session before they are returned.
+// GET and POST answers are inspected for the service ending the session: the notice is reported to
+// whoever handles the end of a session, and the answer is returned once that has finished.
 class Http {
   public:
     static Http& _instance();
@@ -44,6 +66,18 @@ class Http {
 
     // The headers of one request, in the order they are sent; built afresh for each request.
     HeaderMap getAuthorizationHeader() const;
+
+    void setClientIdentity(ClientIdentity identity);
+    const ClientIdentity& clientIdentity() const { return identity_; }
+    // The token of the signed-in session; nothing plugged in, or an empty text, sends an empty one.
+    PlugPoint<QString()>& sessionToken() { return sessionToken_; }
+    // Told when an answer ends the session; the answer goes back to its caller once this has finished.
+    PlugPoint<QCoro::Task<>(SessionNotice)>& sessionEnded() { return sessionEnded_; }
+
+    // A GET of a page or an image over the transport's connections, with its address rules and
+    // time-outs but none of the service's headers. Redirects are followed as for the service. Throws
+    // HttpFailure when no answer came; any status is returned.
+    QCoro::Task<FetchedBody> fetch(QUrl url);
 
     // The one cancellation handle; the client never triggers it. Aborts every request in flight, which
     // then fails as cancelled.
@@ -59,10 +93,15 @@ class Http {
   private:
     Http();
     QCoro::Task<Json> send(QByteArray method, QString url, QueryParams params, QByteArray body, bool inspect);
+    struct Received;
+    QCoro::Task<Received> receive(HttpRequestOptions request);
     QCoro::Task<HttpAnswer> exchange(HttpRequestOptions request);
     HttpFailure throughChain(HttpFailure failure) const;
 
     QNetworkAccessManager* client_ = nullptr;
     QObject* cancellation_ = nullptr;
     std::vector<std::unique_ptr<Interceptor>> interceptors_;
+    ClientIdentity identity_;
+    PlugPoint<QString()> sessionToken_{QStringLiteral("The session token")};
+    PlugPoint<QCoro::Task<>(SessionNotice)> sessionEnded_{QStringLiteral("The end of a session")};
 };

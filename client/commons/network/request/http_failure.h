@@ -33,18 +33,6 @@ struct HttpAnswer {
     Json body;
 };
 
-// How the HTTP client failed; the numbers are those the client shows as codes.
-enum class HttpFailureKind {
-    connectionTimeout = 0,
-    sendTimeout = 1,
-    receiveTimeout = 2,
-    badCertificate = 3,
-    badResponse = 4,
-    cancel = 5,
-    connectionError = 6,
-    other = 7,
-};
-
 // A failed request as the transport raises it. Once past the error stage its kind is `other` and `cause()`
 // holds the AppException with the text to show; endpoint routines read only that. Neither what() nor
 // message() ever holds an address.

@@ -12,19 +12,9 @@ class Interceptor {
     virtual HttpFailure onError(HttpFailure failure) { return failure; }
 };
 
-class RequestInterceptor : public Interceptor {};
-
 // Puts the client's own description in place of every failure: the failure that leaves the transport
 // carries the AppException as its cause and nothing of the HTTP client's wording.
 class ErrorInterceptor : public Interceptor {
   public:
     HttpFailure onError(HttpFailure failure) override;
 };
-
-// Nothing is cached.
-class NetCacheInterceptor : public Interceptor {};
-
-// Would repeat a request that failed for want of a network once connectivity returns. The error stage
-// before it has already turned every failure into an AppException, so there is never a socket error left
-// to retry on; it passes failures on.
-class RetryOnConnectionChangeInterceptor : public Interceptor {};

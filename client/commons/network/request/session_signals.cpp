@@ -1,25 +1,8 @@
 #include "commons/network/request/session_signals.h"
 
-#include "commons/global.h"
-#include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
-#include "commons/network/request/session_notice_dialogs.h"
-#include "commons/network/request/session_seams.h"
-#include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
-#include "provider/global_data_notifier.h"
-#include "provider/user_data_notifier.h"
-#include "screen/frame_seams.h"
-
-#include <QCoro/QCoroSignal>
-#include <QObject>
 
 namespace {
-
-session_seams::TokenReader& tokenReader() {
-    static session_seams::TokenReader reader;
-    return reader;
-}
 
 std::optional<qint64> integerOf(const Json* value) {
     if (value && value->is_number_integer()) return value->get<qint64>();
@@ -47,70 +30,7 @@ BanNotice banNotice(const Json& data, const char* timeKey) {
     return BanNotice{textOf(member(data, "remark")), banTime(data, timeKey)};
 }
 
-// The account whose stored token goes: the signed-in user's, or the last one that signed in when no user
-// record is loaded.
-std::optional<QString> accountToForget(StateContainer& ref) {
-    const UserDataState& session = ref.get<UserDataNotifier>().state();
-    if (session.data) return session.data->mobile;
-    const QVariant active = Global::getPersistentData(QStringLiteral("activeUser"));
-    return active.isValid() && !active.isNull() ? std::optional<QString>(active.toString()) : std::nullopt;
-}
-
-QCoro::Task<> signOut() {
-    LumoDialog::showLoading(QStringLiteral("正在清理数据..."));
-    try {
-        if (StateContainer* ref = Global::ref) {
-            const auto account = accountToForget(*ref);
-            ref->get<GlobalDataNotifier>().setPersistentData(
-                QStringLiteral("userToken"),
-                QVariantMap{{QStringLiteral("user"), account ? QVariant(*account) : QVariant()}});
-            co_await ref->get<UserDataNotifier>().switchUser();
-        }
-    } catch (...) {
-        LumoDialog::closeLoading();
-        throw;
-    }
-    LumoDialog::closeLoading();
-    if (const auto& openLogin = frame_seams::openLoginDialog()) {
-        openLogin();
-    } else {
-        TlrLogs::warn(QStringLiteral("Forced sign-out: the login dialog is not available yet."),
-                      QStringLiteral("session"));
-    }
-}
-
-// Two answers that end the session may arrive together. The second forced sign-out joins the one in
-// flight instead of clearing the session again while the first is still at it.
-class ForcedLogoutGate : public QObject {
-    Q_OBJECT
-  public:
-    static ForcedLogoutGate& instance() {
-        static auto* gate = new ForcedLogoutGate;
-        return *gate;
-    }
-    bool running = false;
-    int waiters = 0;
-
-  Q_SIGNALS:
-    void finished();
-};
-
 }  // namespace
-
-namespace session_seams {
-
-void setTokenReader(TokenReader reader) {
-    tokenReader() = std::move(reader);
-}
-
-QString currentToken() {
-    if (tokenReader()) return tokenReader()().value_or(QString());
-    if (!Global::ref) return {};
-    const auto* session = Global::ref->find<UserDataNotifier>();
-    return session ? session->state().token.value_or(QString()) : QString();
-}
-
-}  // namespace session_seams
 
 QString OfflineNotice::message() const {
     const QString device =
@@ -160,39 +80,4 @@ std::optional<SessionNotice> noticeFor(const Json& answer) {
                          clientKindName(member(*data, "clientType"))};
 }
 
-QCoro::Task<> inspect(const Json& answer) {
-    if (!noticeFor(answer)) co_return;
-    co_await Global::forceLogout();
-    // Read after the sign-out, as the notice would be built then.
-    const auto notice = noticeFor(answer);
-    if (!notice) co_return;
-    session_notices::show(*notice);
-}
-
-int forcedLogoutWaiters() {
-    return ForcedLogoutGate::instance().waiters;
-}
-
 }  // namespace session_signals
-
-QCoro::Task<> Global::forceLogout() {
-    auto& gate = ForcedLogoutGate::instance();
-    if (gate.running) {
-        ++gate.waiters;
-        co_await qCoro(&gate, &ForcedLogoutGate::finished);
-        --gate.waiters;
-        co_return;
-    }
-    gate.running = true;
-    std::exception_ptr failure;
-    try {
-        co_await signOut();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    gate.running = false;
-    Q_EMIT gate.finished();
-    if (failure) std::rethrow_exception(failure);
-}
-
-#include "session_signals.moc"

@@ -20,7 +20,8 @@ QCoro::Task<ApiResponse<BaseResponse>> deviceAuthOther(DeviceAuthOther request) 
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deviceAuthAddTimes(QList<AuthAddTimesData> entries) {
-    return endpoint_routine::api(HttpUtils::post(url("/api/userProduct/authorizeTime"), listToJson(entries)));
+    return endpoint_routine::api(
+        HttpUtils::post(url("/api/userProduct/authorizeTime"), record_io::writeList(entries)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> deviceAuthCancelBatch(RequestBatchCancelAuth request) {

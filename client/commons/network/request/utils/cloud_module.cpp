@@ -8,7 +8,7 @@ namespace cloud_module {
 
 QCoro::Task<ApiResponse<CloudUserFileResponse>> cloudUserFile(RequestUserCloudFile request) {
     return endpoint_routine::api<CloudUserFileResponse>(
-        HttpUtils::get(url("/api/cloudDisk/userFile/page"), request.toQuery()));
+        HttpUtils::get(url("/api/cloudDisk/userFile/page"), queryParams(request.toJson())));
 }
 
 QCoro::Task<ApiResponse<CloudDiskResponse>> cloudDisk() {
@@ -17,7 +17,7 @@ QCoro::Task<ApiResponse<CloudDiskResponse>> cloudDisk() {
 
 QCoro::Task<ApiResponse<FileExistsResponse>> cloudFileIsExists(RequestCloudFileExists request) {
     return endpoint_routine::api<FileExistsResponse>(
-        HttpUtils::get(url("/api/cloudDisk/getCloudDiskFile"), request.toQuery()));
+        HttpUtils::get(url("/api/cloudDisk/getCloudDiskFile"), queryParams(request.toJson())));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getCloudFileAuthParameter() {

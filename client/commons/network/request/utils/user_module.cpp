@@ -1,6 +1,5 @@
 #include "commons/network/request/utils/user_module.h"
 
-#include "commons/global.h"
 #include "commons/network/request/utils/endpoint_routine.h"
 
 using endpoint_routine::url;
@@ -222,8 +221,9 @@ QCoro::Task<ApiResponse<BaseResponse>> getHelpContent() {
 }
 
 QCoro::Task<ApiResponse<PcUpgradeInfoResponse>> getPcUpgradeInfo() {
-    return endpoint_routine::api<PcUpgradeInfoResponse>(HttpUtils::get(
-        url("/api/getVersion"), {param("packageType", QStringLiteral("3")), param("code", Global::channel)}));
+    return endpoint_routine::api<PcUpgradeInfoResponse>(
+        HttpUtils::get(url("/api/getVersion"), {param("packageType", QStringLiteral("3")),
+                                                param("code", Http::_instance().clientIdentity().channel)}));
 }
 
 }  // namespace user_module

@@ -1,4 +1,4 @@
-#include "commons/async/tlr_application.h"
+#include "commons/tlr_application.h"
 
 #include "commons/async/hi_defend.h"
 

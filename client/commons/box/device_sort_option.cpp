@@ -1,4 +1,4 @@
-#include "provider/device_sort_option.h"
+#include "commons/box/device_sort_option.h"
 
 namespace {
 

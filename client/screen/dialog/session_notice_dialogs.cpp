@@ -1,4 +1,4 @@
-#include "commons/network/request/session_notice_dialogs.h"
+#include "screen/dialog/session_notice_dialogs.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"

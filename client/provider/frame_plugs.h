@@ -1,0 +1,45 @@
+#pragma once
+
+#include "commons/network/model/notice_list_response.h"
+#include "commons/state/plug_point.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QWidget;
+class StateContainer;
+
+// Where the home shell hands over to the areas built into it: the account dialogs, the message
+// centre, the shop's sub-pages, the six pages and the start-up check. One set per state container;
+// an area plugs its entry in when it is built and keeps the handle for as long as it provides it.
+// Until then the shell shows an empty page and opens nothing, with a warning in the log.
+class FramePlugs {
+  public:
+    static constexpr int pageCount = 6;
+    using PageBuilder = QWidget*(QWidget* parent);
+
+    explicit FramePlugs(StateContainer& container);
+    FramePlugs(const FramePlugs&) = delete;
+    FramePlugs& operator=(const FramePlugs&) = delete;
+
+    // The login dialog on its password page, under the tag "loginDialog"; not awaited.
+    PlugPoint<void()> openLoginDialog{QStringLiteral("The login dialog")};
+    // The message centre, modal, on its announcements tab with these announcements; completes when it closes.
+    PlugPoint<QCoro::Task<>(QList<NoticeData>)> openMessageCenter{QStringLiteral("The message centre")};
+    // The shop's sub-page ("purchase", ...).
+    PlugPoint<QCoro::Task<>(QString)> switchPurchaseSubPage{QStringLiteral("The shop's sub-pages")};
+    // Run once when the home shell is first set up: the version check and the automatic sign-in.
+    PlugPoint<QCoro::Task<>()> startupCheck{QStringLiteral("The start-up check")};
+    // The host's synchronous operation, switched off when the client quits from the close button.
+    PlugPoint<void(bool on)> setSyncOperation{QStringLiteral("The synchronous operation")};
+
+    // The builder of page `index` (0 to 5); an empty one gives an empty page.
+    PlugPoint<PageBuilder>& pageBuilder(int index) { return *pageBuilders_.at(std::size_t(index)); }
+
+  private:
+    std::array<std::unique_ptr<PlugPoint<PageBuilder>>, pageCount> pageBuilders_;
+};

@@ -1,0 +1,35 @@
+#include "screen/commons/user_action.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/widgets/lumo_dialog.h"
+
+namespace user_action {
+
+QString failureText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        const QString msg = failure.msg().value_or(QString());
+        return msg.isEmpty() ? QStringLiteral("未定义错误") : msg;
+    } catch (...) {
+    }
+    return QStringLiteral("内部错误: ") + describeException(error);
+}
+
+namespace detail {
+
+void showLoading(const QString& text) {
+    LumoDialog::showLoading(text);
+}
+
+void closeLoading() {
+    LumoDialog::closeLoading();
+}
+
+void showFailure(std::exception_ptr error) {
+    LumoDialog::showToast(failureText(error), false);
+}
+
+}  // namespace detail
+
+}  // namespace user_action

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "commons/json/json_kind.h"
+#include "commons/network/model/api_response.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+// The one sequence of a user action that calls the service. It takes either result shape: an
+// ApiResponse of the envelope or of a record of its own; both tell their success (code 200).
+namespace user_action {
+
+// The failure toast for what went wrong: the AppException's message ("未定义错误" when it has none),
+// any other error "内部错误: " and its text.
+QString failureText(std::exception_ptr error);
+
+namespace detail {
+
+template <class C>
+std::optional<qint64> codeOf(const C& code) {
+    if constexpr (std::is_arithmetic_v<C>) {
+        return static_cast<qint64>(code);
+    } else if constexpr (std::is_same_v<C, std::optional<Json>>) {
+        return code && code->is_number_integer() ? std::optional<qint64>(code->template get<qint64>())
+                                                 : std::nullopt;
+    } else if constexpr (requires {
+                             code.has_value();
+                             static_cast<qint64>(*code);
+                         }) {
+        return code ? std::optional<qint64>(static_cast<qint64>(*code)) : std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+}
+
+void showLoading(const QString& text);
+void closeLoading();
+void showFailure(std::exception_ptr error);
+
+}  // namespace detail
+
+// The record of an answer that succeeded. Otherwise throws: the transport's AppException as it came, or
+// one with the answer's code and message.
+template <class R>
+R accepted(ApiResponse<R> answer) {
+    if (!answer.isCompleted()) throw answer.message.value_or(AppException());
+    if (!answer.data) throw AppException();
+    if (!answer.data->isSuccess()) throw AppException(detail::codeOf(answer.data->code), answer.data->msg);
+    return std::move(*answer.data);
+}
+
+//  1. the loading overlay with `loadingText` (a null text shows none);
+//  2. `call`; an answer that is not a success is a failure;
+//  3. on success `onSuccess` (optional) runs, still under the overlay;
+//  4. any failure in 2 or 3 shows a failure toast (see failureText);
+//  5. the overlay closes on every path.
+// Gives the record of the successful answer, none after a failure.
+template <class R>
+QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task<ApiResponse<R>>()> call,
+                                  std::function<QCoro::Task<>(const R&)> onSuccess = {}) {
+    const bool overlay = !loadingText.isNull();
+    if (overlay) detail::showLoading(loadingText);
+    std::optional<R> record;
+    try {
+        R answered = accepted(co_await call());
+        if (onSuccess) co_await onSuccess(answered);
+        record = std::move(answered);
+    } catch (...) {
+        detail::showFailure(std::current_exception());
+    }
+    if (overlay) detail::closeLoading();
+    co_return record;
+}
+
+}  // namespace user_action

@@ -1,0 +1,94 @@
+#include "commons/global.h"
+#include "commons/state/state_container.h"
+#include "database/app_database.h"
+#include "database/device.h"
+#include "database/device_group.h"
+#include "provider/user_data_notifier.h"
+#include "support/test_support.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 rowsOf(const QString& table) {
+    return test_support::runTask([](QString name) -> QCoro::Task<qint64> {
+        co_return co_await Global::database().read<qint64>(
+            [name](SqlSession& s) { return *s.integerValue(u"SELECT count(*) FROM \"%1\""_s.arg(name)); });
+    }(table));
+}
+
+void cachePhoneAndGroup() {
+    SqlBatch batch;
+    const DeviceGroup group{.id = u"12"_s, .name = u"默认分组"_s};
+    const Device phone{.id = u"1024"_s, .name = u"云机-01"_s, .groupId = u"12"_s};
+    batch.insert(DeviceGroups::tableName, DeviceGroups::columnNames(), group.toColumns());
+    batch.insert(Devices::tableName, Devices::columnNames(), phone.toColumns());
+    test_support::runTask([](SqlBatch b) -> QCoro::Task<> {
+        co_await Global::database().batch(std::move(b));
+    }(std::move(batch)));
+}
+
+UserInfoData account() {
+    UserInfoData user;
+    user.mobile = u"13800000000"_s;
+    return user;
+}
+
+}  // namespace
+
+// Switching the user leaves nothing of the previous account behind.
+class SwitchUserTest : public QObject {
+    Q_OBJECT
+
+    // The device cache lives beside the executable; here in a folder of this test's own.
+    std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
+
+  private Q_SLOTS:
+    void initTestCase() { directory_ = std::make_unique<test_support::ScopedExecutableDirectory>(); }
+
+    void thePreviousAccountsPhonesLeaveTheCache() {
+        StateContainer container;
+        auto& session = container.get<UserDataNotifier>();
+        session.login(u"tok"_s, account());
+        cachePhoneAndGroup();
+        QCOMPARE(rowsOf(Devices::tableName), 1);
+        QCOMPARE(rowsOf(DeviceGroups::tableName), 1);
+
+        test_support::runTask(session.switchUser());
+
+        QVERIFY(!session.state().isLoggedIn());
+        QCOMPARE(rowsOf(Devices::tableName), 0);
+        QCOMPARE(rowsOf(DeviceGroups::tableName), 0);
+    }
+
+    // Each area's clean-up runs while the session is still there, in the order the areas came; an
+    // area that went has nothing left to run.
+    void cleanUpStepsOfTheAreasThatAreThere() {
+        StateContainer container;
+        auto& session = container.get<UserDataNotifier>();
+        session.login(u"tok"_s, account());
+        QStringList ran;
+        auto step = [&](QString name) {
+            return session.addSwitchUserStep([&ran, &session, name]() -> QCoro::Task<> {
+                ran << name + (session.state().isLoggedIn() ? u" signed in"_s : u" signed out"_s);
+                co_return;
+            });
+        };
+        Registration first = step(u"shop"_s);
+        auto gone = std::make_unique<Registration>(step(u"cloud disk"_s));
+        Registration last = step(u"exchange"_s);
+        gone.reset();
+
+        test_support::runTask(session.switchUser());
+
+        QCOMPARE(ran, (QStringList{u"shop signed in"_s, u"exchange signed in"_s}));
+    }
+};
+
+QTEST_MAIN(SwitchUserTest)
+#include "switch_user_test.moc"

@@ -1,0 +1,166 @@
+#include "screen/commons/user_action.h"
+#include "commons/network/request/utils/notice_module.h"
+#include "commons/network/service_addresses.h"
+#include "commons/timings.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "support/test_support.h"
+
+#include <service_standin.h>
+
+#include <QtTest>
+
+#include <stdexcept>
+
+using standin::ScriptedAnswer;
+using test_support::runTask;
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
+namespace {
+
+template <class W>
+QList<W*> visible(QWidget& host) {
+    QList<W*> shown;
+    for (W* w : host.findChildren<W*>()) {
+        if (w->isVisible()) shown << w;
+    }
+    return shown;
+}
+
+}  // namespace
+
+// A user action against the service stand-in, in both result shapes: the envelope (the unread count) and
+// a record of its own (the notice list).
+class UserActionTest : public QObject {
+    Q_OBJECT
+
+    standin::ServiceStandin server_;
+    std::unique_ptr<ScopedServiceAddresses> addresses_;
+    std::unique_ptr<QWidget> host_;
+    std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
+    bool overlayDuringCall_ = false;
+
+    // Notes whether the overlay was up once the answer had come.
+    template <class R>
+    std::function<QCoro::Task<ApiResponse<R>>()> watched(std::function<QCoro::Task<ApiResponse<R>>()> call) {
+        return [this, call]() { return watch<R>(call()); };
+    }
+    template <class R>
+    QCoro::Task<ApiResponse<R>> watch(QCoro::Task<ApiResponse<R>> call) {
+        auto answer = co_await std::move(call);
+        const auto loading = visible<LumoLoadingWidget>(*host_);
+        overlayDuringCall_ = loading.size() == 1 && loading.first()->text() == QStringLiteral("正在保存...");
+        co_return answer;
+    }
+
+  private slots:
+    void initTestCase() {
+        server_.start();
+        addresses_ = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server_.baseUrl()));
+    }
+
+    void init() {
+        server_.clearScripts();
+        timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
+            LumoDialogTimings{.toastMs = 30, .noticeMs = 400, .dialogOpenMs = 0, .fadeMs = 0});
+        host_ = std::make_unique<QWidget>();
+        host_->resize(900, 620);
+        host_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+        LumoDialog::setHost(host_.get());
+        overlayDuringCall_ = false;
+    }
+
+    void cleanup() {
+        LumoDialog::setHost(nullptr);
+        host_.reset();
+        timings_.reset();
+    }
+
+    void sequence_data() {
+        QTest::addColumn<QString>("shape");  // "envelope" or "record"
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("followUpThrows");
+        QTest::addColumn<QString>("toast");  // empty: the action succeeded
+
+        for (const QString shape : {QStringLiteral("envelope"), QStringLiteral("record")}) {
+            const QByteArray name = shape.toUtf8();
+            QTest::addRow("%s: success", name.constData())
+                << shape << ScriptedAnswer::envelope(200, "操作成功", Json::array()) << false << QString();
+            QTest::addRow("%s: refused with the service's message", name.constData())
+                << shape << ScriptedAnswer::envelope(500, "服务器繁忙") << false
+                << QStringLiteral("服务器繁忙");
+            QTest::addRow("%s: refused without a message", name.constData())
+                << shape << ScriptedAnswer::json(Json{{"code", 1002}}) << false
+                << QStringLiteral("未定义错误");
+            QTest::addRow("%s: the service not reached", name.constData())
+                << shape << ScriptedAnswer::drop() << false << QStringLiteral("连接异常");
+            QTest::addRow("%s: the follow-up fails", name.constData())
+                << shape << ScriptedAnswer::envelope(200, "操作成功", Json::array()) << true
+                << QStringLiteral("内部错误: 设备离线");
+        }
+    }
+
+    void sequence() {
+        QFETCH(QString, shape);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, followUpThrows);
+        QFETCH(QString, toast);
+        const bool envelope = shape == QStringLiteral("envelope");
+        // Sticky: the HTTP client repeats a request once when the connection is dropped.
+        server_.script(envelope ? "/api/userNotice/statistics" : "/api/userNotice/list", answer,
+                       standin::Times::Sticky);
+
+        int followUps = 0;
+        const auto followUp = [&](const auto&) -> QCoro::Task<> {
+            ++followUps;
+            if (followUpThrows) throw std::runtime_error("设备离线");
+            co_return;
+        };
+        bool succeeded = false;
+        if (envelope) {
+            succeeded = runTask(user_action::run<BaseResponse>(
+                                    QStringLiteral("正在保存..."),
+                                    watched<BaseResponse>([] { return device_module::getNoticeAllRead(); }),
+                                    followUp))
+                            .has_value();
+        } else {
+            succeeded = runTask(user_action::run<NoticeListResponse>(
+                                    QStringLiteral("正在保存..."),
+                                    watched<NoticeListResponse>([] { return device_module::noticeList(2); }),
+                                    followUp))
+                            .has_value();
+        }
+
+        QCOMPARE(succeeded, toast.isEmpty());
+        QCOMPARE(followUps, toast.isEmpty() || followUpThrows ? 1 : 0);
+        QVERIFY(overlayDuringCall_);
+        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), 0);  // closed on every path
+        const auto toasts = visible<LumoToastWidget>(*host_);
+        QCOMPARE(toasts.isEmpty() ? QString() : toasts.first()->text(), toast);
+        if (!toast.isEmpty())
+            QCOMPARE(toasts.first()->iconResource(), QStringLiteral(":/icons/toast_failure.svg"));
+    }
+
+    void failureKeepsItsKind() {
+        server_.script("/api/userNotice/statistics", ScriptedAnswer::drop(), standin::Times::Sticky);
+        try {
+            user_action::accepted(runTask(device_module::getNoticeAllRead()));
+            QFAIL("a failed call is no record");
+        } catch (const AppException& failure) {
+            QVERIFY(failure.isNetwork());
+        }
+    }
+
+    void noOverlayWithoutLoadingText() {
+        server_.script("/api/userNotice/statistics", ScriptedAnswer::envelope(200, "操作成功", 3));
+        const auto record = runTask(user_action::run<BaseResponse>(
+            QString(), watched<BaseResponse>([] { return device_module::getNoticeAllRead(); })));
+        QVERIFY(record);
+        QVERIFY(!overlayDuringCall_);
+    }
+};
+
+QTEST_MAIN(UserActionTest)
+#include "user_action_test.moc"
