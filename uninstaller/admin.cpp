@@ -29,6 +29,21 @@ bool isUsablePathPart(const QString& value) {
     return false;
 }
 
+// The name as Windows resolves it: letter case does not count, and trailing dots and spaces are dropped.
+QString resolvedName(const QString& name) {
+    QString resolved = name;
+    while (resolved.endsWith(QLatin1Char('.')) || resolved.endsWith(QLatin1Char(' '))) resolved.chop(1);
+    return resolved.toCaseFolded();
+}
+
+// Without regard to letter case, as on Windows.
+bool isSameOrInside(const QString& path, const QString& folder) {
+    return !path.isEmpty() &&
+           (path.compare(folder, Qt::CaseInsensitive) == 0 ||
+            path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'),
+                            Qt::CaseInsensitive));
+}
+
 }  // namespace
 
 Config::Config(const QString& path_)
@@ -74,5 +89,24 @@ void admin::loadLauncherIni() {
 
 bool admin::hasUsableLauncherValues() const {
     return isPlainName(appName) && isPlainName(productName) && isPlainName(version) &&
-           isUsablePathPart(pathName);
+           isUsablePathPart(pathName) && !versionNamesAKeptFolder();
+}
+
+bool admin::versionNamesAKeptFolder() const {
+    QDir rootDir(appDir);
+    rootDir.cdUp();
+    const QString root = rootDir.path();
+    const QString keptData = root + QStringLiteral("/Temp");
+    const QString name = resolvedName(version);
+    if (name == resolvedName(QFileInfo(keptData).fileName()) ||
+        name == resolvedName(QFileInfo(appDir).fileName()))
+        return true;
+    // Another way to one of them on the disk itself, such as a link: removing it would reach into them.
+    const QString target = QFileInfo(root + QLatin1Char('/') + version).canonicalFilePath();
+    if (target.isEmpty()) return false;
+    for (const QString& kept :
+         {QFileInfo(appDir).canonicalFilePath(), QFileInfo(keptData).canonicalFilePath()}) {
+        if (isSameOrInside(kept, target)) return true;
+    }
+    return false;
 }

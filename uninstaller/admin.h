@@ -31,8 +31,12 @@ class admin : public QObject {
     void loadLauncherIni();
 
     // True when AppName, PathName, ProductName and Version are usable: none of them may be empty or name
-    // anything but the client's own things (".", ".." or a path would reach the root folder or beyond).
+    // anything but the client's own things (".", ".." or a path would reach the root folder or beyond, and
+    // Version may not name a folder the uninstall keeps).
     bool hasUsableLauncherValues() const;
+    // True when Version names, under any spelling Windows accepts or through a link, the folder that keeps
+    // data between uninstalls or the uninstaller's own folder (or a folder holding either).
+    bool versionNamesAKeptFolder() const;
 
     QString appDir;
     QString appType;

@@ -338,7 +338,7 @@ void MRVSettings::writeUninstallEntry(const QString& appName, const QString& ico
 }
 
 void MRVSettings::stopServiceAndKill(const QStringList& exeNames) {
-    platform::runAndWait(QStringLiteral("sc stop DHCPServer"));
+    platform::runAndWait(QStringLiteral("sc"), {QStringLiteral("stop"), QStringLiteral("DHCPServer")});
     for (const QString& name : exeNames) {
         QThread::msleep(10);
         if (!name.isEmpty()) killProcessByName(name);

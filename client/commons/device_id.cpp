@@ -18,7 +18,8 @@ const nlohmann::ordered_json* member(const nlohmann::ordered_json* section, cons
 }  // namespace
 
 QString _normalized(const nlohmann::ordered_json* value) {
-    if (!value) return {};
+    // The library reports an unknown id as JSON null; as text it would read "null" on every such machine.
+    if (!value || value->is_null()) return {};
     return json_kind::textOf(*value).trimmed().toLower();
 }
 

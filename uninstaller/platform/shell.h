@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Starting programs and the command interpreter.
@@ -12,8 +13,8 @@ namespace platform {
 void shellExecuteHidden(const QByteArray& file, const QByteArray& parameters);
 // WinExec with SW_HIDE; the command line in the system code page.
 void runHidden(const QByteArray& commandLine);
-// Runs a command line and waits for it to end.
-void runAndWait(const QString& commandLine);
+// Runs a program and waits for it to end.
+void runAndWait(const QString& program, const QStringList& arguments);
 // Starts "cmd.exe /c <command>" detached.
 void startDetachedCommand(const QString& command);
 // Opens the page in the default browser; false when that fails.

@@ -12,8 +12,8 @@ void runHidden(const QByteArray& commandLine) {
     standin::record(QStringLiteral("WinExec %1 hidden").arg(QString::fromLocal8Bit(commandLine)));
 }
 
-void runAndWait(const QString& commandLine) {
-    standin::record(QStringLiteral("run %1").arg(commandLine));
+void runAndWait(const QString& program, const QStringList& arguments) {
+    standin::record(QStringLiteral("run %1").arg((QStringList{program} + arguments).join(QLatin1Char(' '))));
 }
 
 void startDetachedCommand(const QString& command) {

@@ -18,8 +18,8 @@ void runHidden(const QByteArray& commandLine) {
     WinExec(commandLine.constData(), SW_HIDE);
 }
 
-void runAndWait(const QString& commandLine) {
-    QProcess::execute(commandLine);
+void runAndWait(const QString& program, const QStringList& arguments) {
+    QProcess::execute(program, arguments);
 }
 
 void startDetachedCommand(const QString& command) {

@@ -209,16 +209,27 @@ class ScreensTest : public QObject {
         QVERIFY(!progress.isFinished());
     }
 
+    void unusableLauncherValuesRemoveNothing_data() {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("empty Version") << "";
+        QTest::newRow("Version naming the kept-data folder") << "Temp";
+        QTest::newRow("Version naming the uninstaller's folder") << "launcher";
+    }
     void unusableLauncherValuesRemoveNothing() {
+        QFETCH(QString, version);
+        QVERIFY(writeFile(path(QStringLiteral("TLR/Temp/cache.hive")), "kept from an earlier uninstall"));
         writeLauncherIni(path(QStringLiteral("TLR/launcher")), appName, QStringLiteral("TLR"), kProduct,
-                         QString());
+                         version);
         admin::instance()->init(path(QStringLiteral("TLR/launcher")));
         UninstallingWidget progress;
+        progress.setKeepPersonalData(true);
         QSignalSpy done(&progress, &UninstallingWidget::signal_UninstallOk);
         progress.uninstallWork();
         QCOMPARE(done.count(), 1);
         QVERIFY(QFileInfo::exists(installDir()));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("TLR/launcher/launcher.ini"))));
+        QCOMPARE(readFile(path(QStringLiteral("TLR/Temp/cache.hive"))),
+                 QByteArray("kept from an earlier uninstall"));
         QVERIFY(!platform::registry::allKeys(MRVSettings::uninstallEntryKey(appName)).isEmpty());
     }
 

@@ -96,6 +96,22 @@ class StartupTest : public QObject {
                                           << "TLR"
                                           << "Tellura云手机"
                                           << "C:\\x" << false;
+        QTest::newRow("Version naming the kept-data folder") << "TlrMobile"
+                                                             << "TLR"
+                                                             << "Tellura云手机"
+                                                             << "Temp" << false;
+        QTest::newRow("kept-data folder as Windows also resolves it") << "TlrMobile"
+                                                                      << "TLR"
+                                                                      << "Tellura云手机"
+                                                                      << "tEMP. " << false;
+        QTest::newRow("Version naming the uninstaller's folder") << "TlrMobile"
+                                                                 << "TLR"
+                                                                 << "Tellura云手机"
+                                                                 << "launcher" << false;
+        QTest::newRow("uninstaller's folder in capitals") << "TlrMobile"
+                                                          << "TLR"
+                                                          << "Tellura云手机"
+                                                          << "LAUNCHER" << false;
         QTest::newRow("empty ProductName") << "TlrMobile"
                                            << "TLR"
                                            << ""
@@ -126,6 +142,31 @@ class StartupTest : public QObject {
         const QString shown = answerPrompt([&] { code = startup::checkStartUp(); });
         QCOMPARE(shown, QStringLiteral("卸载信息不完整，无法卸载Tellura云手机程序！"));
         QCOMPARE(code, -3);
+    }
+
+    void versionLinkedToAKeptFolderIsRefused_data() {
+        QTest::addColumn<QString>("target");  // relative to the folder holding the uninstaller's
+        QTest::newRow("kept-data folder") << "Temp";
+        QTest::newRow("uninstaller's folder") << "launcher";
+        QTest::newRow("the folder holding both") << ".";
+    }
+    void versionLinkedToAKeptFolderIsRefused() {
+        QFETCH(QString, target);
+        const QString root = temp.path() + QStringLiteral("/TLR");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Temp")));
+        const QString link = root + QStringLiteral("/1.0.8");
+        QFile::remove(link);
+        QVERIFY(QFile::link(QDir(root).absoluteFilePath(target), link));
+        useLauncherValues(QStringLiteral("TlrMobile"), QStringLiteral("TLR"), QStringLiteral("Tellura云手机"),
+                          QStringLiteral("1.0.8"));
+        int code = 0;
+        const QString shown = answerPrompt([&] { code = startup::checkStartUp(); });
+        QCOMPARE(shown, QStringLiteral("卸载信息不完整，无法卸载Tellura云手机程序！"));
+        QCOMPARE(code, -3);
+        QVERIFY(QFile::remove(link));
+        useLauncherValues(QStringLiteral("TlrMobile"), QStringLiteral("TLR"), QStringLiteral("Tellura云手机"),
+                          QStringLiteral("1.0.8"));
+        QVERIFY(admin::instance()->hasUsableLauncherValues());
     }
 
     void runningClientIsRefused() {

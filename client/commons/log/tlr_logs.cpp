@@ -68,11 +68,18 @@ QStringList stackLines(const QString& stackTrace) {
 
 }  // namespace
 
-TlrLogs::TlrLogs() {
+TlrLogs::TlrLogs() : owner_(filePath() + QStringLiteral(".lock")) {
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A run starts the file afresh only when no other client is writing it: a second copy that fails to
+    // start adds its entries to the running client's instead. Ownership lasts as long as that process,
+    // however long it runs.
+    owner_.setStaleLockTime(0);
+    const bool owns = owner_.tryLock(0);
+    const QIODevice::OpenMode mode =
+        owns ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
+    if (!file_.open(mode)) {
         std::fprintf(stderr, "log file %s cannot be opened: %s\n", qPrintable(path),
                      qPrintable(file_.errorString()));
     }
@@ -129,6 +136,8 @@ void TlrLogs::write(const QStringList& lines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
+    // Another copy may have added to the file since; never write over its entries.
+    file_.seek(file_.size());
     file_.write(bytes);
     file_.flush();
 }

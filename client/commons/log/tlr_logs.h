@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -45,5 +46,6 @@ class TlrLogs {
     static std::unique_ptr<TlrLogs>& slot();
     void write(const QStringList& lines);
 
+    QLockFile owner_;
     QFile file_;
 };
