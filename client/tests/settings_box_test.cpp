@@ -4,6 +4,7 @@
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/secret/protected_value.h"
+#include "commons/state/plug_point.h"
 #include "support/test_support.h"
 
 #include <QtTest>

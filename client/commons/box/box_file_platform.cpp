@@ -1,5 +1,7 @@
 #include "commons/box/box_file_platform.h"
 
+#include "commons/state/plug_point.h"
+
 namespace box_file_platform {
 
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "commons/state/plug_point.h"
-
 #include <QFile>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class Registration;
 
 // The few file operations of the settings box that Qt does not offer portably.
 namespace box_file_platform {
