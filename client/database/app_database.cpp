@@ -1,9 +1,11 @@
 #include "database/app_database.h"
 
 #include "commons/app_paths.h"
+#include "database/device_sync.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 
 namespace {
 
@@ -140,4 +142,194 @@ QCoro::Task<> AppDatabase::clearDevicesData() {
     batch.execute(QStringLiteral("DELETE FROM device_groups"), {}, DeviceGroups::tableName);
     batch.execute(QStringLiteral("DELETE FROM devices"), {}, Devices::tableName);
     co_await this->batch(std::move(batch));
+}
+
+// ---- synchronisation and queries
+
+std::optional<QString> AppDatabase::SyncRequest::partialGroupId() const {
+    if (!groupId || groupId->trimmed().isEmpty() || *groupId == QLatin1String("all")) return std::nullopt;
+    return groupId;
+}
+
+QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, ListFetch fetchGroups,
+                                                          ListFetch fetchPhones) {
+    // Their deletes and inserts would interleave: each waits for the one before.
+    const QFuture<void> previous = lastSync_;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    lastSync_ = done->future();
+    const auto finish = qScopeGuard([done] { done->finish(); });
+    if (!previous.isFinished()) co_await previous;
+
+    DeviceSyncResult result;
+    auto groups = std::make_shared<FetchedList>(co_await fetchGroups());
+    if (!groups->succeeded) co_return result;
+    auto phones = std::make_shared<FetchedList>();
+    if (request.withDetail) {
+        *phones = co_await fetchPhones();
+        if (!phones->succeeded) co_return result;
+    }
+    result.fetched = true;
+
+    SqlTables writes;
+    if (groups->records) writes << DeviceGroups::tableName;
+    if (request.withDetail) writes << Devices::tableName;
+    const std::optional<QString> partial = request.partialGroupId();
+    const bool withDetail = request.withDetail;
+    const auto outcome = co_await write<std::optional<device_sync::PhoneInsertOutcome>>(
+        writes, [groups, phones, partial, withDetail](SqlSession& s) {
+            std::optional<device_sync::PhoneInsertOutcome> out;
+            if (groups->records) {
+                if (partial)
+                    s.execute(QStringLiteral("DELETE FROM device_groups WHERE id = ?"), {*partial});
+                else
+                    s.execute(QStringLiteral("DELETE FROM device_groups"));
+                device_sync::insertGroups(s, *groups->records);
+            }
+            if (!withDetail) return out;
+            if (partial)
+                s.execute(QStringLiteral("DELETE FROM devices WHERE \"groupId\" = ?"), {*partial});
+            else
+                s.execute(QStringLiteral("DELETE FROM devices"));
+            if (phones->records) out = device_sync::insertPhones(s, *phones->records);
+            return out;
+        });
+    if (outcome) {
+        result.switching = outcome->switching;
+        result.expiry = outcome->expiry;
+    }
+    co_return result;
+}
+
+namespace {
+
+QList<Device> selectDevices(SqlSession& s, const SqlQuery& query) {
+    return s.select<Device>(query.sql, query.args, [](const SqlRow& r) { return Devices::map(r); });
+}
+
+}  // namespace
+
+QFuture<QList<Device>> AppDatabase::getDeviceList(const DeviceListQuery& query) {
+    return read<QList<Device>>(
+        [q = device_queries::phones(query)](SqlSession& s) { return selectDevices(s, q); });
+}
+
+std::shared_ptr<WatchedDeviceList> AppDatabase::watchDeviceList(const DeviceListQuery& query) {
+    auto watched = watch<QList<Device>>(
+        {Devices::tableName},
+        [q = device_queries::phones(query)](SqlSession& s) { return selectDevices(s, q); });
+    return std::make_shared<WatchedDeviceList>(std::move(watched));
+}
+
+QFuture<QList<Device>> AppDatabase::getOrderedDevices(const QSet<QString>& ids, const DeviceListQuery& query,
+                                                      std::optional<int> count) {
+    return read<QList<Device>>(
+        [q = device_queries::phones(query, ids, count)](SqlSession& s) { return selectDevices(s, q); });
+}
+
+namespace {
+
+QList<DeviceGroupInfo> selectGroupInfos(SqlSession& s, const SqlQuery& query) {
+    return s.select<DeviceGroupInfo>(query.sql, query.args, [](const SqlRow& r) {
+        return device_queries::groupInfoOf(DeviceGroupInfoResult::map(r));
+    });
+}
+
+}  // namespace
+
+QFuture<QList<DeviceGroupInfo>> AppDatabase::getDeviceGroupInfoList(const DeviceGroupListQuery& query) {
+    return read<QList<DeviceGroupInfo>>(
+        [q = device_queries::groups(query)](SqlSession& s) { return selectGroupInfos(s, q); });
+}
+
+std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> AppDatabase::watchDeviceGroupInfoList(
+    const DeviceGroupListQuery& query) {
+    return watch<QList<DeviceGroupInfo>>(
+        {Devices::tableName, DeviceGroups::tableName},
+        [q = device_queries::groups(query)](SqlSession& s) { return selectGroupInfos(s, q); });
+}
+
+QFuture<void> AppDatabase::removeDevices(const QSet<QString>& ids) {
+    if (ids.isEmpty()) return QtFuture::makeReadyFuture();
+    QStringList marks;
+    SqlArgs args;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    SqlBatch batch;
+    batch.execute(QStringLiteral("DELETE FROM devices WHERE \"id\" IN (%1)").arg(marks.join(QLatin1Char(','))),
+                  std::move(args), Devices::tableName);
+    return this->batch(std::move(batch));
+}
+
+QFuture<void> AppDatabase::saveLocalDevicesOrder(const QList<Device>& devices) {
+    SqlBatch batch;
+    qint64 position = 0;
+    for (const Device& d : devices)
+        batch.execute(QStringLiteral("UPDATE devices SET \"sort\" = ? WHERE \"id\" = ?"),
+                      {++position, sqlValue(d.id)}, Devices::tableName);
+    return this->batch(std::move(batch));
+}
+
+QFuture<void> AppDatabase::saveLocalDeviceGroupsOrder(const QList<DeviceGroup>& groups) {
+    SqlBatch batch;
+    qint64 position = 0;
+    for (const DeviceGroup& g : groups)
+        batch.execute(QStringLiteral("UPDATE device_groups SET sort = ? WHERE id = ?"), {++position, g.id},
+                      DeviceGroups::tableName);
+    return this->batch(std::move(batch));
+}
+
+namespace {
+
+QFuture<Json> orderUpload(AppDatabase& db, const QString& sql) {
+    return db.read<Json>([sql](SqlSession& s) {
+        Json out = Json::array();
+        s.forEachRow(sql, {}, [&](const SqlRow& row) {
+            out.push_back(Json{{"id", json_kind::toStd(row.text(0).value_or(QString()))},
+                               {"sort", row.integer(1).value_or(0)}});
+        });
+        return out;
+    });
+}
+
+}  // namespace
+
+QFuture<Json> AppDatabase::deviceGroupsOrderUpload() {
+    return orderUpload(*this, QStringLiteral("SELECT id, sort FROM device_groups WHERE sort IS NOT NULL "
+                                             "ORDER BY rowid"));
+}
+
+QFuture<Json> AppDatabase::devicesOrderUpload() {
+    return orderUpload(*this, QStringLiteral("SELECT \"id\", \"sort\" FROM devices WHERE \"sort\" IS NOT "
+                                             "NULL ORDER BY \"id\""));
+}
+
+namespace {
+
+const QString kUpgradeOrder = QStringLiteral("SELECT * FROM devices ORDER BY \"spuId\" ASC, \"name\" ASC");
+
+}  // namespace
+
+QFuture<QList<Device>> AppDatabase::getUpgradeDeviceList() {
+    return read<QList<Device>>([](SqlSession& s) { return selectDevices(s, {kUpgradeOrder, {}}); });
+}
+
+QFuture<QList<std::pair<QString, QList<Device>>>> AppDatabase::getUpgradeDeviceListGroupBySpuId() {
+    using Grouped = QList<std::pair<QString, QList<Device>>>;
+    return read<Grouped>([](SqlSession& s) {
+        Grouped out;
+        QHash<QString, qsizetype> at;
+        for (Device& d : selectDevices(s, {kUpgradeOrder, {}})) {
+            const QString series = d.spuId.value_or(QString());
+            auto it = at.constFind(series);
+            if (it == at.constEnd()) {
+                it = at.insert(series, out.size());
+                out.push_back({series, {}});
+            }
+            out[it.value()].second.push_back(std::move(d));
+        }
+        return out;
+    });
 }

@@ -3,7 +3,9 @@
 #include "database/database_connection.h"
 #include "database/device.h"
 #include "database/device_group.h"
+#include "database/device_queries.h"
 #include "database/sql_session.h"
+#include "database/watched_device_list.h"
 #include "database/watched_query.h"
 
 #include <QCoro/QCoroTask>
@@ -94,6 +96,52 @@ class AppDatabase : public QObject {
     // Empties both tables in one transaction.
     QCoro::Task<> clearDevicesData();
 
+    // What a synchronisation replaces: one group and its phones when `groupId` is given (and not
+    // blank or "all"), otherwise everything; with `withDetail` false only the groups.
+    struct SyncRequest {
+        std::optional<QString> groupId;
+        bool withDetail = true;
+
+        // The group a partial synchronisation is about, none for a full one.
+        std::optional<QString> partialGroupId() const;
+    };
+    // Fetches one of the service's lists; the caller holds the transport and the query parameters.
+    using ListFetch = std::function<QCoro::Task<FetchedList>()>;
+
+    // Fetches the groups (and, with detail, the phones) first and then replaces the rows in one
+    // transaction, so a failed request leaves the tables as they were. A synchronisation started
+    // while another runs waits for it. Records that do not convert or rows that break a constraint
+    // fail the synchronisation with that error and change nothing.
+    QCoro::Task<DeviceSyncResult> syncDevicesData(SyncRequest request, ListFetch fetchGroups,
+                                                  ListFetch fetchPhones);
+
+    QFuture<QList<Device>> getDeviceList(const DeviceListQuery& query);
+    // Rerun after every write to `devices`.
+    std::shared_ptr<WatchedDeviceList> watchDeviceList(const DeviceListQuery& query);
+    // Only the phones of `ids` (none for an empty set), at most `count` when it is 1 or more.
+    QFuture<QList<Device>> getOrderedDevices(const QSet<QString>& ids, const DeviceListQuery& query,
+                                             std::optional<int> count = std::nullopt);
+
+    QFuture<QList<DeviceGroupInfo>> getDeviceGroupInfoList(const DeviceGroupListQuery& query);
+    // Rerun after every write to `devices` or `device_groups`.
+    std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> watchDeviceGroupInfoList(
+        const DeviceGroupListQuery& query);
+
+    QFuture<void> removeDevices(const QSet<QString>& ids);
+    // Writes `sort` 1, 2, 3 ... in list order; rows not in the list keep theirs.
+    QFuture<void> saveLocalDevicesOrder(const QList<Device>& devices);
+    QFuture<void> saveLocalDeviceGroupsOrder(const QList<DeviceGroup>& groups);
+    // The custom order as the service takes it: [{"id": text, "sort": integer}] of every row with a
+    // `sort`, groups in stored order and phones by id. The service is only told when there are two
+    // or more rows of a kind.
+    QFuture<Json> deviceGroupsOrderUpload();
+    QFuture<Json> devicesOrderUpload();
+
+    // Every phone, by goods series and then name.
+    QFuture<QList<Device>> getUpgradeDeviceList();
+    // The same phones under their series id ("" for none), series in first-appearance order.
+    QFuture<QList<std::pair<QString, QList<Device>>>> getUpgradeDeviceListGroupBySpuId();
+
   Q_SIGNALS:
     // On the UI thread, after a write to `tables` was committed.
     void tablesWritten(const SqlTables& tables);
@@ -104,5 +152,7 @@ class AppDatabase : public QObject {
     void refreshWatched(const SqlTables& tables);
 
     DatabaseConnection connection_;
+    // Completes when the latest synchronisation has ended.
+    QFuture<void> lastSync_;
     QList<QPointer<WatchedQueryBase>> watched_;
 };

@@ -19,6 +19,15 @@ QString Device::toString() const {
     return record_fields::toString(*this, "Device");
 }
 
+QStringList Device::differingFields(const Device& other) const {
+    QStringList out;
+#define TLR_DEVICE_DIFF(type, name, sql) \
+    if (name != other.name) out << QStringLiteral(#name);
+    TLR_DEVICE_COLUMNS(TLR_DEVICE_DIFF)
+#undef TLR_DEVICE_DIFF
+    return out;
+}
+
 size_t qHash(const Device& device, size_t seed) noexcept {
     return record_fields::hash(device, seed);
 }

@@ -75,6 +75,8 @@ struct Device {
     SqlColumns toColumns() const;
     // "Device(id: 1024, userId: null, ...)"
     QString toString() const;
+    // The names of the fields whose values differ from `other`'s, in table order.
+    QStringList differingFields(const Device& other) const;
 
     bool operator==(const Device&) const = default;
 
