@@ -152,7 +152,7 @@ std::optional<QString> AppDatabase::SyncRequest::partialGroupId() const {
 }
 
 QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, ListFetch fetchGroups,
-                                                          ListFetch fetchPhones) {
+                                                           ListFetch fetchPhones) {
     // Their deletes and inserts would interleave: each waits for the one before.
     const QFuture<void> previous = lastSync_;
     auto done = std::make_shared<QPromise<void>>();
@@ -162,7 +162,8 @@ QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, 
     if (!previous.isFinished()) co_await previous;
 
     DeviceSyncResult result;
-    auto groups = std::make_shared<FetchedList>(co_await fetchGroups());
+    auto groups = std::make_shared<FetchedList>();
+    *groups = co_await fetchGroups();
     if (!groups->succeeded) co_return result;
     auto phones = std::make_shared<FetchedList>();
     if (request.withDetail) {
@@ -176,8 +177,9 @@ QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, 
     if (request.withDetail) writes << Devices::tableName;
     const std::optional<QString> partial = request.partialGroupId();
     const bool withDetail = request.withDetail;
-    const auto outcome = co_await write<std::optional<device_sync::PhoneInsertOutcome>>(
-        writes, [groups, phones, partial, withDetail](SqlSession& s) {
+    // Built outside the co_await: GCC 12 destroys a lambda temporary of an awaited expression twice.
+    std::function<std::optional<device_sync::PhoneInsertOutcome>(SqlSession&)> replace =
+        [groups, phones, partial, withDetail](SqlSession& s) {
             std::optional<device_sync::PhoneInsertOutcome> out;
             if (groups->records) {
                 if (partial)
@@ -193,7 +195,10 @@ QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, 
                 s.execute(QStringLiteral("DELETE FROM devices"));
             if (phones->records) out = device_sync::insertPhones(s, *phones->records);
             return out;
-        });
+        };
+    QFuture<std::optional<device_sync::PhoneInsertOutcome>> replaced =
+        write<std::optional<device_sync::PhoneInsertOutcome>>(writes, std::move(replace));
+    const auto outcome = co_await replaced;
     if (outcome) {
         result.switching = outcome->switching;
         result.expiry = outcome->expiry;
@@ -258,8 +263,9 @@ QFuture<void> AppDatabase::removeDevices(const QSet<QString>& ids) {
         args << id;
     }
     SqlBatch batch;
-    batch.execute(QStringLiteral("DELETE FROM devices WHERE \"id\" IN (%1)").arg(marks.join(QLatin1Char(','))),
-                  std::move(args), Devices::tableName);
+    batch.execute(
+        QStringLiteral("DELETE FROM devices WHERE \"id\" IN (%1)").arg(marks.join(QLatin1Char(','))),
+        std::move(args), Devices::tableName);
     return this->batch(std::move(batch));
 }
 

@@ -27,7 +27,8 @@ const QString kNameContains = QStringLiteral("d.\"name\" LIKE ? ESCAPE '\\'");
 
 namespace device_queries {
 
-SqlQuery phones(const DeviceListQuery& query, const std::optional<QSet<QString>>& ids, std::optional<int> limit) {
+SqlQuery phones(const DeviceListQuery& query, const std::optional<QSet<QString>>& ids,
+                std::optional<int> limit) {
     SqlQuery out;
     QStringList where;
     QStringList order;
@@ -64,8 +65,7 @@ SqlQuery phones(const DeviceListQuery& query, const std::optional<QSet<QString>>
     }
     if (byGroup) {
         if (*query.groupId == QLatin1String("none")) {
-            where << QStringLiteral(
-                "NOT EXISTS (SELECT 1 FROM device_groups x WHERE x.id = d.\"groupId\")");
+            where << QStringLiteral("NOT EXISTS (SELECT 1 FROM device_groups x WHERE x.id = d.\"groupId\")");
         } else if (*query.groupId != QLatin1String("all")) {
             where << QStringLiteral("d.\"groupId\" = ?");
             out.args << *query.groupId;

@@ -27,7 +27,7 @@ const std::unordered_map<std::string_view, Column>& phoneColumns() {
         const Device empty{};
         Device::visit(empty, [&](const char* key, const auto& field) {
             using T = typename std::decay_t<decltype(field)>::value_type;
-            const Kind kind = std::is_same_v<T, QString> ? Kind::text
+            const Kind kind = std::is_same_v<T, QString>  ? Kind::text
                               : std::is_same_v<T, double> ? Kind::real
                                                           : Kind::integer;
             out.emplace(std::string_view(key), Column{index++, kind});
@@ -135,28 +135,29 @@ PhoneInsertOutcome insertPhones(SqlSession& session, const Json& records) {
             if (column == columns.end() || value.is_null()) continue;
             const int position = column->second.index + 1;
             switch (column->second.kind) {
-            case Kind::text: {
-                if (!value.is_string()) throw JsonKindError(it.key(), "text", json_kind::kindName(value));
-                const std::string& text = value.get_ref<const std::string&>();
-                sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_STATIC);
-                if (column->second.index == 0) id = &text;
-                if (it.key() == "code") code = &text;
-                break;
-            }
-            case Kind::integer: {
-                if (!value.is_number_integer() ||
-                    (value.is_number_unsigned() &&
-                     value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())))
-                    throw JsonKindError(it.key(), "integer", json_kind::kindName(value));
-                const qint64 number = value.get<qint64>();
-                sqlite3_bind_int64(statement, position, number);
-                if (it.key() == "authType") authType = number;
-                break;
-            }
-            case Kind::real:
-                if (!value.is_number()) throw JsonKindError(it.key(), "number", json_kind::kindName(value));
-                sqlite3_bind_double(statement, position, value.get<double>());
-                break;
+                case Kind::text: {
+                    if (!value.is_string()) throw JsonKindError(it.key(), "text", json_kind::kindName(value));
+                    const std::string& text = value.get_ref<const std::string&>();
+                    sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_STATIC);
+                    if (column->second.index == 0) id = &text;
+                    if (it.key() == "code") code = &text;
+                    break;
+                }
+                case Kind::integer: {
+                    if (!value.is_number_integer() ||
+                        (value.is_number_unsigned() &&
+                         value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())))
+                        throw JsonKindError(it.key(), "integer", json_kind::kindName(value));
+                    const qint64 number = value.get<qint64>();
+                    sqlite3_bind_int64(statement, position, number);
+                    if (it.key() == "authType") authType = number;
+                    break;
+                }
+                case Kind::real:
+                    if (!value.is_number())
+                        throw JsonKindError(it.key(), "number", json_kind::kindName(value));
+                    sqlite3_bind_double(statement, position, value.get<double>());
+                    break;
             }
         }
         insert.run();
