@@ -6,6 +6,8 @@
 #include <QCoro/QCoroFuture>
 #include <QtTest>
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -107,6 +109,97 @@ double median(QList<double> values) {
     return values[values.size() / 2];
 }
 
+// The same steps done plainly, as the yardstick: nlohmann parse, one prepared 46-column insert in one
+// transaction binding straight from the parsed values, and a SELECT * that reads every column.
+class PlainBaseline {
+  public:
+    explicit PlainBaseline(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db_);
+        exec(Devices::createStatement().toStdString());
+        QStringList marks;
+        for (qsizetype i = 0; i < Devices::columnNames().size(); ++i) marks << QStringLiteral("?");
+        const std::string sql =
+            QStringLiteral("INSERT INTO devices VALUES (%1)").arg(marks.join(QLatin1Char(','))).toStdString();
+        sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT * FROM devices", -1, &select_, nullptr);
+        for (const QString& name : Devices::columnNames()) keys_.push_back(name.toStdString());
+    }
+    ~PlainBaseline() {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(select_);
+        sqlite3_close(db_);
+    }
+
+    void replace(const std::string& text) {
+        const nlohmann::json list = nlohmann::json::parse(text);
+        exec("BEGIN");
+        exec("DELETE FROM devices");
+        for (const nlohmann::json& phone : list) {
+            for (std::size_t i = 0; i < keys_.size(); ++i) {
+                const auto it = phone.find(keys_[i]);
+                const int at = int(i) + 1;
+                if (it == phone.end() || it->is_null()) {
+                    sqlite3_bind_null(insert_, at);
+                } else if (it->is_string()) {
+                    const std::string& v = it->get_ref<const std::string&>();
+                    sqlite3_bind_text(insert_, at, v.data(), int(v.size()), SQLITE_STATIC);
+                } else if (it->is_number_integer()) {
+                    sqlite3_bind_int64(insert_, at, it->get<qint64>());
+                } else {
+                    sqlite3_bind_double(insert_, at, it->get<double>());
+                }
+            }
+            sqlite3_step(insert_);
+            sqlite3_reset(insert_);
+        }
+        exec("COMMIT");
+    }
+
+    // Reads every value of every row; gives the row count.
+    int read() {
+        int rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(select_) == SQLITE_ROW) {
+            ++rows;
+            for (int i = 0; i < sqlite3_column_count(select_); ++i) {
+                switch (sqlite3_column_type(select_, i)) {
+                    case SQLITE_INTEGER:
+                        bytes += std::size_t(sqlite3_column_int64(select_, i) & 1);
+                        break;
+                    case SQLITE_FLOAT:
+                        bytes += std::size_t(sqlite3_column_double(select_, i) > 0);
+                        break;
+                    case SQLITE_TEXT:
+                        bytes += std::string(reinterpret_cast<const char*>(sqlite3_column_text(select_, i)),
+                                             std::size_t(sqlite3_column_bytes(select_, i)))
+                                     .size();
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        sqlite3_reset(select_);
+        return bytes > 0 ? rows : -1;
+    }
+
+  private:
+    void exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    std::vector<std::string> keys_;
+};
+
+QCoro::Task<FetchedList> parsed(const std::string* text) {
+    co_return FetchedList{true, Json::parse(*text)};
+}
+
+QString figure(const Phase& p) {
+    return QStringLiteral("%1 ms (cpu %2 ms)").arg(median(p.wall), 0, 'f', 1).arg(median(p.cpu), 0, 'f', 1);
+}
+
 }  // namespace
 
 class DeviceCacheBench : public QObject {
@@ -154,11 +247,6 @@ class DeviceCacheBench : public QObject {
             QCOMPARE(back.size(), phones);
             QCOMPARE(back.last(), devices.last());
         }
-        auto figure = [](const Phase& p) {
-            return QStringLiteral("%1 ms (cpu %2 ms)")
-                .arg(median(p.wall), 0, 'f', 1)
-                .arg(median(p.cpu), 0, 'f', 1);
-        };
         qInfo().noquote() << QStringLiteral(
                                  "%1 phones, median of %2 rounds: fromJson %3; batch build %4; "
                                  "insert in one transaction %5; read back and map %6")
@@ -167,6 +255,63 @@ class DeviceCacheBench : public QObject {
                                  .arg(figure(convert), figure(build), figure(insert), figure(read));
         const double total = median(insert.wall) + median(read.wall);
         QTest::setBenchmarkResult(total, QTest::WalltimeMilliseconds);
+    }
+
+    // A whole synchronisation (answer text parsed, rows replaced, the watched list read again) and
+    // a read of every phone, each against the plain baseline in the same run.
+    void syncAgainstPlain_data() { fillAndRead_data(); }
+    void syncAgainstPlain() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 5;
+        test_support::ScopedExecutableDirectory exeDir;
+        Json answer = Json::array();
+        for (int i = 1; i <= phones; ++i) answer.push_back(phoneJson(i));
+        const std::string text = answer.dump();
+        const std::string noGroups = "[]";
+
+        PlainBaseline plain(exeDir.filePath(QStringLiteral("plain.db")));
+        AppDatabase db;
+        await(db.clearDevicesData());
+        auto watched = db.watchDeviceList({.groupId = QStringLiteral("all")});
+        QSignalSpy runs(watched.get(), &WatchedDeviceList::updated);
+        QVERIFY(runs.wait(10000));
+
+        Phase plainSync, cacheSync, plainRead, cacheRead;
+        for (int round = 0; round < kRounds; ++round) {
+            plainSync.start();
+            plain.replace(text);
+            QCOMPARE(plain.read(), phones);
+            plainSync.stop();
+
+            const qsizetype before = runs.size();
+            cacheSync.start();
+            test_support::runTask(db.syncDevicesData(
+                {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == phones, 60000);
+            cacheSync.stop();
+
+            plainRead.start();
+            QCOMPARE(plain.read(), phones);
+            plainRead.stop();
+
+            cacheRead.start();
+            const QList<Device> back = await(db.getDeviceList({.groupId = QStringLiteral("all")}));
+            cacheRead.stop();
+            QCOMPARE(back.size(), phones);
+        }
+        auto ratio = [](const Phase& cache, const Phase& base) {
+            return QStringLiteral("%1x wall, %2x cpu")
+                .arg(median(cache.wall) / median(base.wall), 0, 'f', 2)
+                .arg(median(cache.cpu) / median(base.cpu), 0, 'f', 2);
+        };
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 phones, median of %2 rounds: sync %3 vs plain %4 (%5); "
+                                 "read and map %6 vs plain read %7 (%8)")
+                                 .arg(phones)
+                                 .arg(kRounds)
+                                 .arg(figure(cacheSync), figure(plainSync), ratio(cacheSync, plainSync),
+                                      figure(cacheRead), figure(plainRead), ratio(cacheRead, plainRead));
+        QTest::setBenchmarkResult(median(cacheSync.wall), QTest::WalltimeMilliseconds);
     }
 };
 
