@@ -1,7 +1,7 @@
 #include "database/sql_session.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <QThread>
@@ -11,10 +11,11 @@
 // Column names of one result and the name lists already resolved against them.
 class SqlResultColumns {
   public:
-    explicit SqlResultColumns(const SQLite::Statement& statement) {
-        const int count = statement.getColumnCount();
+    explicit SqlResultColumns(sqlite3_stmt* statement) {
+        const int count = sqlite3_column_count(statement);
         byName.reserve(count);
-        for (int i = 0; i < count; ++i) byName.insert(QString::fromUtf8(statement.getColumnName(i)), i);
+        for (int i = 0; i < count; ++i)
+            byName.insert(QString::fromUtf8(sqlite3_column_name(statement, i)), i);
         lastText.resize(std::size_t(count));
     }
 
@@ -44,7 +45,7 @@ QStringList SqlColumns::names(const QStringList& tableColumns) const {
 // ---- SqlRow
 
 int SqlRow::columnCount() const {
-    return statement_.getColumnCount();
+    return sqlite3_column_count(statement_);
 }
 
 int SqlRow::indexOf(const QString& name) const {
@@ -63,14 +64,14 @@ const QList<int>& SqlRow::indicesOf(const QStringList& names, const QString& pre
 }
 
 bool SqlRow::isNull(int index) const {
-    return index < 0 || statement_.isColumnNull(index);
+    return index < 0 || sqlite3_column_type(statement_, index) == SQLITE_NULL;
 }
 
 std::optional<QString> SqlRow::text(int index) const {
     if (isNull(index)) return std::nullopt;
-    const SQLite::Column column = statement_.getColumn(index);
-    const char* data = column.getText();
-    const std::size_t size = std::size_t(column.getBytes());
+    sqlite3_stmt* s = statement_;
+    const char* data = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
+    const std::size_t size = std::size_t(sqlite3_column_bytes(s, index));
     SqlResultColumns::LastText& last = columns_.lastText[std::size_t(index)];
     if (last.utf8.size() != size || std::memcmp(last.utf8.data(), data, size) != 0) {
         last.utf8.assign(data, size);
@@ -81,56 +82,80 @@ std::optional<QString> SqlRow::text(int index) const {
 
 std::optional<qint64> SqlRow::integer(int index) const {
     if (isNull(index)) return std::nullopt;
-    const SQLite::Column column = statement_.getColumn(index);
-    if (column.getType() == SQLITE_INTEGER) return column.getInt64();
-    if (column.getType() == SQLITE_TEXT) {
+    sqlite3_stmt* s = statement_;
+    const int type = sqlite3_column_type(s, index);
+    if (type == SQLITE_INTEGER) return sqlite3_column_int64(s, index);
+    if (type == SQLITE_TEXT) {
         bool ok = false;
-        const qint64 value = QByteArray(column.getText(), column.getBytes()).toLongLong(&ok);
+        const qint64 value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, index)),
+                                        sqlite3_column_bytes(s, index))
+                                 .toLongLong(&ok);
         if (ok) return value;
     }
-    throw SqlValueError(std::string("column \"") + column.getName() + "\" does not hold an integer");
+    throw SqlValueError(std::string("column \"") + sqlite3_column_name(s, index) +
+                        "\" does not hold an integer");
 }
 
 std::optional<double> SqlRow::real(int index) const {
     if (isNull(index)) return std::nullopt;
-    const SQLite::Column column = statement_.getColumn(index);
-    if (column.getType() == SQLITE_INTEGER || column.getType() == SQLITE_FLOAT) return column.getDouble();
-    throw SqlValueError(std::string("column \"") + column.getName() + "\" does not hold a number");
+    sqlite3_stmt* s = statement_;
+    const int type = sqlite3_column_type(s, index);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_column_double(s, index);
+    throw SqlValueError(std::string("column \"") + sqlite3_column_name(s, index) +
+                        "\" does not hold a number");
 }
 
 // ---- SqlStatement
 
-SqlStatement::SqlStatement(SQLite::Database& database, const QString& sql)
-    : database_(database), statement_(std::make_unique<SQLite::Statement>(database, sql.toStdString())) {}
+// SQLite's own statement handle: the values of tens of thousands of 46-column rows are read with
+// no wrapper object per value.
+SqlStatement::SqlStatement(SQLite::Database& database, const QString& sql) : database_(database) {
+    const QByteArray text = sql.toUtf8();
+    const int rc =
+        sqlite3_prepare_v2(database.getHandle(), text.constData(), int(text.size()), &statement_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        throw SQLite::Exception(database.getHandle(), rc);
+    }
+}
 
-SqlStatement::~SqlStatement() = default;
+SqlStatement::~SqlStatement() {
+    sqlite3_finalize(statement_);
+}
 
 void SqlStatement::bind(const SqlArgs& args) {
     for (int i = 0; i < args.size(); ++i) {
         const int position = i + 1;
-        std::visit(
+        const int rc = std::visit(
             [&](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, std::nullptr_t>) {
-                    statement_->bind(position);
+                    return sqlite3_bind_null(statement_, position);
                 } else if constexpr (std::is_same_v<V, qint64>) {
-                    statement_->bind(position, static_cast<int64_t>(v));
+                    return sqlite3_bind_int64(statement_, position, v);
                 } else if constexpr (std::is_same_v<V, double>) {
-                    statement_->bind(position, v);
+                    return sqlite3_bind_double(statement_, position, v);
                 } else {
-                    statement_->bind(position, v.toStdString());
+                    const QByteArray utf8 = v.toUtf8();
+                    return sqlite3_bind_text(statement_, position, utf8.constData(), int(utf8.size()),
+                                             SQLITE_TRANSIENT);
                 }
             },
             args[i]);
+        if (rc != SQLITE_OK) throw SQLite::Exception(database_.getHandle(), rc);
     }
 }
 
+bool SqlStatement::step() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SQLite::Exception(database_.getHandle(), rc);
+}
+
 void SqlStatement::finish() {
-    statement_->tryReset();
-    try {
-        statement_->clearBindings();
-    } catch (...) {
-    }
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
     busy_ = false;
 }
 
@@ -138,7 +163,7 @@ qint64 SqlStatement::execute(const SqlArgs& args) {
     busy_ = true;
     try {
         bind(args);
-        while (statement_->executeStep()) {
+        while (step()) {
         }
     } catch (...) {
         finish();
@@ -152,9 +177,9 @@ void SqlStatement::forEachRow(const SqlArgs& args, const std::function<void(cons
     busy_ = true;
     try {
         bind(args);
-        SqlResultColumns columns(*statement_);
-        const SqlRow row(*statement_, columns);
-        while (statement_->executeStep()) onRow(row);
+        SqlResultColumns columns(statement_);
+        const SqlRow row(statement_, columns);
+        while (step()) onRow(row);
     } catch (...) {
         finish();
         throw;

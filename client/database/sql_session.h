@@ -14,9 +14,10 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace SQLite {
 class Database;
-class Statement;
 }  // namespace SQLite
 
 // A value handed to SQLite as a bound parameter. Values never become part of a statement's text.
@@ -61,8 +62,7 @@ class SqlResultColumns;
 // One result row, valid only inside the callback that receives it (on the database thread).
 class SqlRow {
   public:
-    SqlRow(const SQLite::Statement& statement, SqlResultColumns& columns)
-        : statement_(statement), columns_(columns) {}
+    SqlRow(sqlite3_stmt* statement, SqlResultColumns& columns) : statement_(statement), columns_(columns) {}
 
     int columnCount() const;
     // -1 when the result has no column of that name.
@@ -80,7 +80,7 @@ class SqlRow {
     std::optional<double> real(int index) const;
 
   private:
-    const SQLite::Statement& statement_;
+    sqlite3_stmt* statement_;
     SqlResultColumns& columns_;
 };
 
@@ -92,6 +92,8 @@ class SqlStatement {
   public:
     SqlStatement(SQLite::Database& database, const QString& sql);
     ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
 
     // Runs the statement with `args` bound in order and gives the number of rows it changed.
     qint64 execute(const SqlArgs& args = {});
@@ -102,8 +104,10 @@ class SqlStatement {
     void bind(const SqlArgs& args);
     void finish();
 
+    bool step();
+
     SQLite::Database& database_;
-    std::unique_ptr<SQLite::Statement> statement_;
+    sqlite3_stmt* statement_ = nullptr;
     bool busy_ = false;
 };
 

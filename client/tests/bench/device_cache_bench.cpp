@@ -294,8 +294,11 @@ class DeviceCacheBench : public QObject {
             QCOMPARE(plain.read(), phones);
             plainRead.stop();
 
+            // The same statement as the baseline's, so only the reading and mapping differ.
             cacheRead.start();
-            const QList<Device> back = await(db.getDeviceList({.groupId = QStringLiteral("all")}));
+            const QList<Device> back =
+                await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {},
+                                        [](const SqlRow& r) { return Devices::map(r); }));
             cacheRead.stop();
             QCOMPARE(back.size(), phones);
         }
