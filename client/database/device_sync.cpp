@@ -121,6 +121,7 @@ PhoneInsertOutcome insertPhones(SqlSession& session, const Json& records) {
     QList<QList<Device>> expiring(supplierLines().size());
     DateCache dates;
     std::size_t position = 0;
+    qsizetype untimed = 0;
 
     for (const Json& record : records) {
         const std::string at = "list[" + std::to_string(position++) + "]";
@@ -173,9 +174,7 @@ PhoneInsertOutcome insertPhones(SqlSession& session, const Json& records) {
         const std::string* endTime = textValue(record, "endTime");
         const std::optional<qint64> days = now && endTime ? dates.daysLeft(*now, *endTime) : std::nullopt;
         if (!days) {
-            TlrLogs::warn(QStringLiteral("phone %1 has no usable end time; left out of the expiry counts")
-                              .arg(id ? QString::fromStdString(*id) : QStringLiteral("without id")),
-                          QStringLiteral("database"));
+            ++untimed;
             continue;
         }
         const bool granted = authType == 2;
@@ -190,6 +189,11 @@ PhoneInsertOutcome insertPhones(SqlSession& session, const Json& records) {
             line ? supplierLines().indexOf(QString::fromStdString(*line)) : qsizetype(-1);
         if (lineIndex >= 0) expiring[lineIndex] << Device::fromJson(record);
     }
+    // One line per answer: a service that stops sending times would otherwise write one per phone.
+    if (untimed > 0)
+        TlrLogs::warn(QStringLiteral("%1 phone(s) without a usable end time left out of the expiry counts")
+                          .arg(untimed),
+                      QStringLiteral("database"));
     for (qsizetype i = 0; i < expiring.size(); ++i)
         if (!expiring[i].isEmpty()) out.expiry.mapDeviceExpire.push_back({supplierLines()[i], expiring[i]});
     return out;

@@ -10,10 +10,12 @@
 namespace {
 
 int usage(const char* program) {
-    std::cerr << "usage: " << program << " [--host 127.0.0.1] [--port 18620] [--fixtures <folder>]\n"
+    std::cerr << "usage: " << program
+              << " [--host 127.0.0.1] [--port 18620] [--fixtures <folder>] [--many-phones <count>]\n"
               << "  --host      a loopback address (127.0.0.0/8, ::1 or localhost)\n"
               << "  --port      0 picks a free port\n"
-              << "  --fixtures  folder of <area>.json files (default: the demo set)\n";
+              << "  --fixtures  folder of <area>.json files (default: the demo set)\n"
+              << "  --many-phones  adds that many phones like the first one, for big-account measurements\n";
     return 2;
 }
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     int port = 18620;
     std::string fixtures = std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo";
+    long manyPhones = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -38,6 +41,11 @@ int main(int argc, char** argv) {
             port = static_cast<int>(parsed);
         } else if (arg == "--fixtures") {
             fixtures = value;
+        } else if (arg == "--many-phones") {
+            char* end = nullptr;
+            manyPhones = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || manyPhones < 0 || manyPhones > 1000000)
+                return usage(argv[0]);
         } else {
             return usage(argv[0]);
         }
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
     standin::ServiceStandin service;
     try {
         service.state().loadFixtures(fixtures);
+        service.state().addManyPhones(static_cast<std::size_t>(manyPhones));
         service.setLogger([](const std::string& line) { std::cerr << line << '\n'; });
         service.start(port, host);
     } catch (const std::exception& e) {

@@ -28,6 +28,9 @@ class StandinState {
     Json area(const std::string& name) const;
     std::vector<std::string> areaNames() const;
     void clear();
+    // Adds `count` phones shaped like the first phone of area "devices" (same owner, group and line,
+    // one rental ending in 30 days), numbered from 5000000, for measuring big accounts.
+    void addManyPhones(std::size_t count);
 
     // Runs fn(Json&) on the area (created as null when missing) under the lock and returns what fn returns.
     template <class Fn>
