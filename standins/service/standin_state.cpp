@@ -66,14 +66,14 @@ void StandinState::clear() {
 
 }  // namespace standin
 
-void StandinState::addManyPhones(std::size_t count) {
+void standin::StandinState::addManyPhones(std::size_t count) {
     std::lock_guard lock(mutex_);
-    Json& devices = areas_["devices"];
+    standin::Json& devices = areas_["devices"];
     if (!devices.is_array() || devices.empty() || count == 0) return;
-    const Json model = devices.front();
+    const standin::Json model = devices.front();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string n = std::to_string(5000000 + i);
-        Json phone = model;
+        standin::Json phone = model;
         phone["id"] = n;
         phone["code"] = "MANY" + n;
         phone["cloudId"] = "many-" + n;
