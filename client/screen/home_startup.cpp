@@ -114,7 +114,8 @@ QCoro::Task<> HomeStartup::getUserInfo() {
         const QString message = failure.msg().value_or(QString());
         LumoDialog::showToast(message.isEmpty() ? QStringLiteral("未定义错误") : message, false);
     } catch (...) {
-        LumoDialog::showToast(QStringLiteral("登录失败: ") + describeException(std::current_exception()), false);
+        LumoDialog::showToast(QStringLiteral("登录失败: ") + describeException(std::current_exception()),
+                              false);
     }
     LumoDialog::closeLoading();
     if (!self) co_return;

@@ -77,7 +77,8 @@ class SwitchUserTest : public QObject {
         QStringList ran;
         auto step = [&](UserCleanUp place, QString name) {
             return session.addCleanUp(place, [&ran, &session, name]() -> QCoro::Task<> {
-                ran << u"%1 %2 phones:%3"_s.arg(name, session.state().isLoggedIn() ? u"signed-in"_s : u"out"_s)
+                ran << u"%1 %2 phones:%3"_s
+                           .arg(name, session.state().isLoggedIn() ? u"signed-in"_s : u"out"_s)
                            .arg(rowsOf(Devices::tableName));
                 co_return;
             });
