@@ -1,36 +1,12 @@
-#include "commons/async/hi_defend.h"
 #include "commons/json/json_kind.h"
 #include "commons/json/query_string.h"
-#include "commons/log/tlr_logs.h"
-#include "commons/state/debouncer.h"
-#include "commons/state/notifier.h"
-#include "commons/state/state_container.h"
 #include "support/test_support.h"
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
-#include <QtConcurrent>
 #include <QtTest>
 
 using test_support::runTask;
 
 namespace {
-
-struct CounterState {
-    int value = 0;
-    bool operator==(const CounterState&) const = default;
-};
-
-class CounterNotifier : public Notifier<CounterState> {
-  public:
-    explicit CounterNotifier(StateContainer& c) : Notifier(c) {}
-    void set(int v, bool republish = false) { setState({v}, republish); }
-};
-
-class OtherNotifier : public Notifier<CounterState> {
-  public:
-    explicit OtherNotifier(StateContainer& c) : Notifier(c) {}
-};
 
 struct Inner {
     std::optional<qint64> id;
@@ -42,92 +18,11 @@ struct Outer {
     static Outer fromJson(const Json& j) { return {json_kind::list<Inner>(j, "items")}; }
 };
 
-QCoro::Task<QThread*> hopToWorkerAndBack() {
-    QThread* worker = co_await QtConcurrent::run([] { return QThread::currentThread(); });
-    Q_ASSERT(worker != nullptr);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-    co_return QThread::currentThread();
-}
-
-QCoro::Task<> failLater() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-    throw std::runtime_error("boom after suspension");
-}
-
-int countInLog(const QString& needle) {
-    QFile file(TlrLogs::filePath());
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    return QString::fromUtf8(file.readAll()).count(needle);
-}
-
 }  // namespace
 
-class FoundationTest : public QObject {
+class JsonReadingTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void coroutineResumesOnUiThreadAfterWorkerFuture() {
-        QThread* resumedOn = runTask(hopToWorkerAndBack());
-        QCOMPARE(resumedOn, QCoreApplication::instance()->thread());
-    }
-
-    void spawnedFailureIsLoggedOnce() {
-        test_support::ScopedExecutableDirectory exeDir;
-        HiDefend::spawn(failLater());
-        QTRY_COMPARE_WITH_TIMEOUT(countInLog(QStringLiteral("HiDefend report error.")), 1, 5000);
-        QCOMPARE(countInLog(QStringLiteral("boom after suspension")), 1);
-        QTest::qWait(20);
-        QCOMPARE(countInLog(QStringLiteral("HiDefend report error.")), 1);
-    }
-
-    void containerCreatesOnFirstUseAndChildOverrides() {
-        StateContainer root;
-        QVERIFY(root.find<CounterNotifier>() == nullptr);
-        CounterNotifier& counter = root.get<CounterNotifier>();
-        QCOMPARE(&root.get<CounterNotifier>(), &counter);
-        counter.set(5);
-
-        StateContainer child(&root);
-        child.addOverride<CounterNotifier>();
-        CounterNotifier& fresh = child.get<CounterNotifier>();
-        QVERIFY(&fresh != &counter);
-        QCOMPARE(fresh.state().value, 0);
-        QCOMPARE(&child.get<OtherNotifier>(), &root.get<OtherNotifier>());
-    }
-
-    void notifierPublishesRealChangesOnly() {
-        StateContainer root;
-        auto& counter = root.get<CounterNotifier>();
-        QSignalSpy spy(&counter, &NotifierBase::changed);
-        counter.set(1);
-        counter.set(1);
-        QCOMPARE(spy.count(), 1);
-        counter.set(1, /*republish=*/true);
-        QCOMPARE(spy.count(), 2);
-    }
-
-    void debouncedTagFiresOnceWithTheLastAction() {
-        int fired = 0;
-        int lastValue = 0;
-        for (int i = 1; i <= 5; ++i) {
-            Debouncer::instance().debounce(QStringLiteral("tag"), 10, [&, i] {
-                ++fired;
-                lastValue = i;
-            });
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 2000);
-        QCOMPARE(lastValue, 5);
-        QVERIFY(!Debouncer::instance().isPending(QStringLiteral("tag")));
-    }
-
-    void debounceSkipsActionOfDestroyedContext() {
-        bool fired = false;
-        auto* context = new QObject;
-        Debouncer::instance().debounce(QStringLiteral("ctx"), 5, context, [&] { fired = true; });
-        delete context;
-        QTRY_VERIFY_WITH_TIMEOUT(!Debouncer::instance().isPending(QStringLiteral("ctx")), 2000);
-        QVERIFY(!fired);
-    }
-
     void readerKinds_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("reader");
@@ -249,5 +144,5 @@ class FoundationTest : public QObject {
     }
 };
 
-QTEST_MAIN(FoundationTest)
-#include "foundation_test.moc"
+QTEST_MAIN(JsonReadingTest)
+#include "json_reading_test.moc"
