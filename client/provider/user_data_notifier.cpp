@@ -26,6 +26,12 @@ double UserDataState::deviceListWidth() const {
     }
 }
 
+QString nativeUserId(const UserDataState& session, const std::optional<QString>& connectUserId) {
+    if (connectUserId && !connectUserId->isEmpty()) return *connectUserId;
+    if (session.data && session.data->mobile) return *session.data->mobile;
+    return QString();
+}
+
 UserDataNotifier::UserDataNotifier(StateContainer& container) : Notifier(container) {
     // The settings accessors resolve per-account keys against whoever is signed in.
     accountReader_ = container.get<GlobalDataNotifier>().signedInAccount.plug(

@@ -22,6 +22,10 @@ struct UserDataState {
     bool operator==(const UserDataState&) const = default;
 };
 
+// The user id that the native host gets with a connection's credentials: the service's connection user
+// id, else the signed-in account's mobile, else the empty text. The session token is never an id.
+QString nativeUserId(const UserDataState& session, const std::optional<QString>& connectUserId);
+
 // The per-user state of other areas that a user switch or a sign-out clears, in the order it is cleared.
 enum class UserCleanUp {
     renewalSelection,   // the shop's renewal selection
