@@ -349,8 +349,24 @@ class AutoSignInTest : public QObject {
         runSignIn();
         session().expandDeviceList(true);
         QVERIFY(session().state().isLoggedIn());
+        QStringList cleared;
+        auto step = [&](UserCleanUp place, QString name) {
+            return session().addCleanUp(place, [this, &cleared, name]() -> QCoro::Task<> {
+                cleared << u"%1 token %2"_s.arg(name, storedToken() ? u"stored"_s : u"gone"_s);
+                co_return;
+            });
+        };
+        std::vector<Registration> steps;
+        steps.push_back(step(UserCleanUp::exchangeSelection, u"exchange"_s));
+        steps.push_back(step(UserCleanUp::controlSelection, u"control"_s));
+        steps.push_back(step(UserCleanUp::renewalSelection, u"renewal"_s));
+        steps.push_back(step(UserCleanUp::deviceData, u"devices"_s));
 
         test_support::runTask(session().logoutAndClean());
+
+        // The exchange-code selection waits for the next sign-in's user switch.
+        QCOMPARE(cleared,
+                 (QStringList{u"renewal token stored"_s, u"devices token gone"_s, u"control token gone"_s}));
 
         QCOMPARE(session().state(), UserDataState{});
         QVERIFY(!storedToken());
