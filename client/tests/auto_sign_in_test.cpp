@@ -32,11 +32,9 @@ const QString kDemoMobile = u"13800138000"_s;
 const QString kRememberedToken = u"demo-remembered-session"_s;
 
 template <class W>
-QStringList shownTexts(const QWidget& host) {
+QStringList shownTexts(QWidget& host) {
     QStringList texts;
-    for (W* w : host.findChildren<W*>()) {
-        if (w->isVisible()) texts << w->text();
-    }
+    for (W* w : test_support::visible<W>(host)) texts << w->text();
     return texts;
 }
 
