@@ -13,6 +13,17 @@
 class QWidget;
 class StateContainer;
 
+// What the upgrade dialog offers: the newer release as the service describes it.
+struct UpgradeOffer {
+    QString versionName;
+    QString content;
+    QString url;
+    QString versionCode;
+    QString fileName;  // the installer's name, the part of the address after its last "/"
+    qint64 status = 0;
+    bool operator==(const UpgradeOffer&) const = default;
+};
+
 // Where the home shell hands over to the areas built into it: the account dialogs, the message
 // centre, the shop's sub-pages, the six pages and the start-up check. One set per state container;
 // an area plugs its entry in when it is built and keeps the handle for as long as it provides it.
@@ -34,6 +45,13 @@ class FramePlugs {
     PlugPoint<QCoro::Task<>(QString)> switchPurchaseSubPage{QStringLiteral("The shop's sub-pages")};
     // Run once when the home shell is first set up: the version check and the automatic sign-in.
     PlugPoint<QCoro::Task<>()> startupCheck{QStringLiteral("The start-up check")};
+    // The upgrade dialog under the tag "upgradeDialog"; answers false when the user declines (starting
+    // the upgrade ends the client instead).
+    PlugPoint<QCoro::Task<bool>(UpgradeOffer)> openUpgradeDialog{QStringLiteral("The upgrade dialog")};
+    // Reloads the signed-in account's phones and groups into the device cache.
+    PlugPoint<QCoro::Task<>()> syncDevicesData{QStringLiteral("The device list synchronisation")};
+    // Reminds the user of phones that expire soon.
+    PlugPoint<QCoro::Task<>()> dealDeviceExpireConfirmation{QStringLiteral("The expiry reminder")};
     // The host's synchronous operation, switched off when the client quits from the close button.
     PlugPoint<void(bool on)> setSyncOperation{QStringLiteral("The synchronous operation")};
 

@@ -4,6 +4,8 @@
 #include "commons/global.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/notice_module.h"
+#include "commons/network/request/utils/user_module.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
 #include "provider/global_data_notifier.h"
@@ -22,6 +24,12 @@ double UserDataState::deviceListWidth() const {
         default:
             return 300;
     }
+}
+
+QString nativeUserId(const UserDataState& session, const std::optional<QString>& connectUserId) {
+    if (connectUserId && !connectUserId->isEmpty()) return *connectUserId;
+    if (session.data && session.data->mobile) return *session.data->mobile;
+    return QString();
 }
 
 UserDataNotifier::UserDataNotifier(StateContainer& container) : Notifier(container) {
@@ -45,21 +53,53 @@ void UserDataNotifier::login(std::optional<QString> token, std::optional<UserInf
     spawn(this, BaiduSdkManager::initialize().switchUser(mobile));
 }
 
-QCoro::Task<> UserDataNotifier::switchUser() {
-    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
+// False when the notifier went away meanwhile.
+QCoro::Task<bool> UserDataNotifier::runCleanUp(UserCleanUp place) {
     QPointer<UserDataNotifier> self(this);
-    for (const CleanUpStep& step : switchUserSteps_.functions()) {
+    for (const CleanUpStep& step : cleanUps_.at(std::size_t(place)).functions()) {
         co_await step();
-        if (!self) co_return;
+        if (!self) co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<> UserDataNotifier::switchUser() {
+    QPointer<UserDataNotifier> self(this);
+    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
+    if (!co_await runCleanUp(UserCleanUp::renewalSelection)) co_return;
+    if (!co_await runCleanUp(UserCleanUp::deviceData)) co_return;
     // The phones and groups of the previous account leave the device cache.
     co_await Global::database().clearDevicesData();
     if (!self) co_return;
+    for (UserCleanUp place :
+         {UserCleanUp::cloudSelection, UserCleanUp::controlSelection, UserCleanUp::exchangeSelection}) {
+        if (!co_await runCleanUp(place)) co_return;
+    }
     popupPoller_(false);
     UserDataState next = state();
     next.token = QString();
     next.data = UserInfoData{};
     setState(std::move(next));
+}
+
+QCoro::Task<> UserDataNotifier::logoutAndClean() {
+    QPointer<UserDataNotifier> self(this);
+    // Started before anything is cleared, so that it still carries this session's token.
+    spawn(this, user_module::logout());
+    container().get<HomePageNotifier>().switchActivePage(HomePage::devices);
+    if (!co_await runCleanUp(UserCleanUp::renewalSelection)) co_return;
+    if (state().data && state().data->mobile) {
+        const QString account = *state().data->mobile;
+        container().get<GlobalDataNotifier>().update([&] { return settings::dropUserToken(account); });
+    }
+    if (!co_await runCleanUp(UserCleanUp::deviceData)) co_return;
+    co_await Global::database().clearDevicesData();
+    if (!self) co_return;
+    for (UserCleanUp place : {UserCleanUp::cloudSelection, UserCleanUp::controlSelection}) {
+        if (!co_await runCleanUp(place)) co_return;
+    }
+    popupPoller_(false);
+    setState(UserDataState{});
 }
 
 void UserDataNotifier::updateUserData(const Json& map) {

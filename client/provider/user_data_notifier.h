@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -21,14 +22,30 @@ struct UserDataState {
     bool operator==(const UserDataState&) const = default;
 };
 
-// Who is signed in. Areas that keep per-user state add a clean-up step, run in the order they were
-// added by switchUser before the session is emptied; a step leaves with its handle.
+// The user id that the native host gets with a connection's credentials: the service's connection user
+// id, else the signed-in account's mobile, else the empty text. The session token is never an id.
+QString nativeUserId(const UserDataState& session, const std::optional<QString>& connectUserId);
+
+// The per-user state of other areas that a user switch or a sign-out clears, in the order it is cleared.
+enum class UserCleanUp {
+    renewalSelection,   // the shop's renewal selection
+    deviceData,         // the device data and the preview state
+    cloudSelection,     // the cloud-disk file selection
+    controlSelection,   // the selected cloud ids of the control selection
+    exchangeSelection,  // the exchange-code page's selection (a user switch only)
+};
+
+// Who is signed in. Areas that keep per-user state add their clean-up under its place in the order;
+// a step leaves with its handle.
 class UserDataNotifier : public Notifier<UserDataState> {
   public:
     explicit UserDataNotifier(StateContainer& container);
 
     void login(std::optional<QString> token = std::nullopt, std::optional<UserInfoData> data = std::nullopt);
     QCoro::Task<> switchUser();
+    // The user's own sign-out: the sign-out request goes out with the current token before anything
+    // is cleared; the account's stored token is dropped and the session emptied.
+    QCoro::Task<> logoutAndClean();
     void updateUserData(const Json& map);
     void expandDeviceList(bool widen);
     void setMessageUnreadNum(qint64 count);
@@ -37,14 +54,16 @@ class UserDataNotifier : public Notifier<UserDataState> {
     QCoro::Task<> refreshMessageUnreadNum();
 
     using CleanUpStep = std::function<QCoro::Task<>()>;
-    [[nodiscard]] Registration addSwitchUserStep(CleanUpStep step) {
-        return switchUserSteps_.add(std::move(step));
+    [[nodiscard]] Registration addCleanUp(UserCleanUp place, CleanUpStep step) {
+        return cleanUps_.at(std::size_t(place)).add(std::move(step));
     }
     // The pop-up poller of the shop, once it exists: started afresh on login, stopped on switch.
     PlugPoint<void(bool start)>& popupPoller() { return popupPoller_; }
 
   private:
-    PlugList<QCoro::Task<>()> switchUserSteps_;
+    QCoro::Task<bool> runCleanUp(UserCleanUp place);
+
+    std::array<PlugList<QCoro::Task<>()>, 5> cleanUps_;
     PlugPoint<void(bool start)> popupPoller_{QStringLiteral("The pop-up poller")};
     Registration accountReader_;
 };

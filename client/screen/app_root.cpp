@@ -11,6 +11,7 @@
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
 #include "screen/dialog/session_notice_dialogs.h"
+#include "screen/home_startup.h"
 #include "screen/main_window.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ AppRoot::AppRoot() {
     // The native bridge's toasts, overlay and input-method requests go through this client's screens.
     container_.get<NativeBridgeRequests>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
+    startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
     LumoDialog::setHost(window_.get());
@@ -39,6 +41,7 @@ AppRoot::~AppRoot() {
     SystemTrayManager::instance().setMainWindow(nullptr);
     sessionNotices_.reset();
     window_.reset();
+    startup_.reset();
 }
 
 void AppRoot::onMainWindowReady() {

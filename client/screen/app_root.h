@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class HomeStartup;
 class MainWindow;
 
 // The running client: the state container of the whole client and the main window. Built only once
@@ -26,6 +27,7 @@ class AppRoot {
 
   private:
     StateContainer container_;
+    std::unique_ptr<HomeStartup> startup_;
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
 };

@@ -51,15 +51,6 @@ void clickAt(QWidget& host, QPoint pos) {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&host, pos));
 }
 
-template <class W>
-QList<W*> visible(QWidget& host) {
-    QList<W*> shown;
-    for (W* w : host.findChildren<W*>()) {
-        if (w->isVisible()) shown << w;
-    }
-    return shown;
-}
-
 QColor over(QColor top, QColor below) {
     const qreal a = top.alphaF();
     return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a),
@@ -184,7 +175,7 @@ class LumoDialogTest : public QObject {
         QVERIFY(!first->value.has_value());
         QCOMPARE(second->value, std::optional<QVariant>(QStringLiteral("ok")));
         QTRY_COMPARE(snapshot(), QString());
-        QTRY_COMPARE(visible<LumoToastWidget>(*host_).size(), 0);
+        QTRY_COMPARE(test_support::visible<LumoToastWidget>(*host_).size(), 0);
         QTRY_COMPARE(host_->children().size(), 1);  // only the page is left
         QVERIFY(pageTakesClicks());
     }
@@ -255,15 +246,15 @@ class LumoDialogTest : public QObject {
             if (call == QStringLiteral("dismiss")) LumoDialog::dismiss();
         }
         QCoreApplication::processEvents();
-        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), shown ? 1 : 0);
+        QTRY_COMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), shown ? 1 : 0);
         QCOMPARE(pageTakesClicks(), !shown);
     }
 
     void secondLoadingReusesTheOverlay() {
         LumoDialog::showLoading(QStringLiteral("加载中..."));
         LumoDialog::showLoading(QString());
-        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), 1);
-        auto* loading = visible<LumoLoadingWidget>(*host_).first();
+        QTRY_COMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), 1);
+        auto* loading = test_support::visible<LumoLoadingWidget>(*host_).first();
         QVERIFY(loading->shownText().isEmpty());
         QCOMPARE(loading->sizeHint().height(), 58 + 2 * 20);
     }
@@ -271,7 +262,7 @@ class LumoDialogTest : public QObject {
     void toastsRunOneAfterTheOther() {
         QStringList seen;
         auto observe = [&] {
-            const auto toasts = visible<LumoToastWidget>(*host_);
+            const auto toasts = test_support::visible<LumoToastWidget>(*host_);
             if (toasts.size() > 1) seen << QStringLiteral("two at once");
             const QString now = toasts.isEmpty() ? QString() : toasts.first()->text();
             if (seen.isEmpty() || seen.last() != now) seen << now;
@@ -279,7 +270,7 @@ class LumoDialogTest : public QObject {
         };
         LumoDialog::showToast(QStringLiteral("保存成功"), true);
         LumoDialog::showToast(QStringLiteral("请选择需允许操作的云机"));
-        QCOMPARE(visible<LumoToastWidget>(*host_).first()->iconResource(),
+        QCOMPARE(test_support::visible<LumoToastWidget>(*host_).first()->iconResource(),
                  QStringLiteral(":/icons/toast_success.svg"));
         // Toasts neither dim the window nor take input.
         QVERIFY(pageTakesClicks());
@@ -323,15 +314,15 @@ class LumoDialogTest : public QObject {
 
     void newerNoticeReplacesAndRestarts() {
         LumoDialog::showNotify(QStringLiteral("操作成功"), NoticeType::success);
-        QCOMPARE(visible<LumoNotifyWidget>(*host_).size(), 1);
-        auto* notice = visible<LumoNotifyWidget>(*host_).first();
+        QCOMPARE(test_support::visible<LumoNotifyWidget>(*host_).size(), 1);
+        auto* notice = test_support::visible<LumoNotifyWidget>(*host_).first();
         auto* timer = notice->findChild<QTimer*>(QStringLiteral("lumoNoticeCloseTimer"));
         QVERIFY(timer && timer->isActive());
         QTRY_VERIFY(timer->remainingTime() < 200);
 
         LumoDialog::showNotify(QStringLiteral("余额不足"), NoticeType::warning);
-        QCOMPARE(visible<LumoNotifyWidget>(*host_).size(), 1);
-        QCOMPARE(visible<LumoNotifyWidget>(*host_).first(), notice);
+        QCOMPARE(test_support::visible<LumoNotifyWidget>(*host_).size(), 1);
+        QCOMPARE(test_support::visible<LumoNotifyWidget>(*host_).first(), notice);
         QCOMPARE(notice->text(), QStringLiteral("余额不足"));
         QCOMPARE(notice->glowColor(), QColor(0xFF, 0xC0, 0x01));
         QVERIFY2(timer->remainingTime() > 200, "the newer notice restarts the time");
@@ -339,24 +330,24 @@ class LumoDialogTest : public QObject {
         QCOMPARE(notice->geometry().top(), 0);
         QVERIFY(qAbs(notice->geometry().center().x() - host_->width() / 2) <= 1);
         QVERIFY(pageTakesClicks());
-        QTRY_COMPARE(visible<LumoNotifyWidget>(*host_).size(), 0);
+        QTRY_COMPARE(test_support::visible<LumoNotifyWidget>(*host_).size(), 0);
     }
 
     void progressUpdatesOneDialog() {
         LumoDialog::showProgress(0.5);
-        QTRY_COMPARE(visible<LumoProgressIndicator>(*host_).size(), 1);
-        auto* ring = visible<LumoProgressIndicator>(*host_).first();
+        QTRY_COMPARE(test_support::visible<LumoProgressIndicator>(*host_).size(), 1);
+        auto* ring = test_support::visible<LumoProgressIndicator>(*host_).first();
         QCOMPARE(ring->text(), QStringLiteral("50.00%"));
 
         LumoDialog::showProgress(0.75);
-        QCOMPARE(visible<LumoProgressIndicator>(*host_).size(), 1);
-        QCOMPARE(visible<LumoProgressIndicator>(*host_).first(), ring);
+        QCOMPARE(test_support::visible<LumoProgressIndicator>(*host_).size(), 1);
+        QCOMPARE(test_support::visible<LumoProgressIndicator>(*host_).first(), ring);
         QCOMPARE(ring->text(), QStringLiteral("75.00%"));
         QCOMPARE(LumoProgressIndicator::percentText(0.125), QStringLiteral("12.50%"));
 
         // The progress ring closes on a click beside it.
         clickAt(*host_, QPoint(5, 5));
-        QTRY_COMPARE(visible<LumoProgressIndicator>(*host_).size(), 0);
+        QTRY_COMPARE(test_support::visible<LumoProgressIndicator>(*host_).size(), 0);
     }
 
     void maskClickClosesOnlyWhenAllowed() {

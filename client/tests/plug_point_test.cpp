@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QtTest>
 
 class PlugPointTest : public QObject {
@@ -49,16 +50,14 @@ class PlugPointTest : public QObject {
     // The behaviour may be unplugged while a task it started still waits; what it captured stays valid.
     void aWaitingTaskOutlivesItsHandle() {
         PlugPoint<QCoro::Task<QString>()> point(QStringLiteral("waiting"));
-        QObject gate;
         auto text = std::make_shared<QString>(QStringLiteral("kept"));
-        Registration handle = point.plug([text, &gate]() -> QCoro::Task<QString> {
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+        Registration handle = point.plug([text]() -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             co_return *text;
         });
         auto task = point();
         handle.reset();
         text.reset();
-        gate.setObjectName(QStringLiteral("open"));
         QCOMPARE(QCoro::waitFor(std::move(task)), QStringLiteral("kept"));
     }
 

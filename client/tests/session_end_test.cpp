@@ -129,7 +129,7 @@ class SessionEndTest : public QObject {
         Global::Testing::setRef(container_.get());
         notices_ = holder().showNotice().plug(&session_notices::show);
         loginDialog_ = plugLoginDialog();
-        switchUserStep_ = session().addSwitchUserStep([this]() -> QCoro::Task<> {
+        switchUserStep_ = session().addCleanUp(UserCleanUp::deviceData, [this]() -> QCoro::Task<> {
             events_ << QStringLiteral("switchUser");
             // Held until a second sign-out has come in and is waiting for this one.
             while (holdSignOut_ && holder().forcedLogoutWaiters() == 0) {

@@ -66,27 +66,39 @@ class SwitchUserTest : public QObject {
         QCOMPARE(rowsOf(DeviceGroups::tableName), 0);
     }
 
-    // Each area's clean-up runs while the session is still there, in the order the areas came; an
-    // area that went has nothing left to run.
-    void cleanUpStepsOfTheAreasThatAreThere() {
+    // The areas clear their state in a fixed order whatever order they came in, the phones leave the
+    // cache after the device data was reset, and the session is emptied last. An area that went has
+    // nothing left to run.
+    void cleanUpsRunInTheirPlaceWhileTheSessionIsStillThere() {
         StateContainer container;
         auto& session = container.get<UserDataNotifier>();
         session.login(u"tok"_s, account());
+        cachePhoneAndGroup();
         QStringList ran;
-        auto step = [&](QString name) {
-            return session.addSwitchUserStep([&ran, &session, name]() -> QCoro::Task<> {
-                ran << name + (session.state().isLoggedIn() ? u" signed in"_s : u" signed out"_s);
+        auto step = [&](UserCleanUp place, QString name) {
+            return session.addCleanUp(place, [&ran, &session, name]() -> QCoro::Task<> {
+                ran << u"%1 %2 phones:%3"_s
+                           .arg(name, session.state().isLoggedIn() ? u"signed-in"_s : u"out"_s)
+                           .arg(rowsOf(Devices::tableName));
                 co_return;
             });
         };
-        Registration first = step(u"shop"_s);
-        auto gone = std::make_unique<Registration>(step(u"cloud disk"_s));
-        Registration last = step(u"exchange"_s);
+        std::vector<Registration> steps;
+        steps.push_back(step(UserCleanUp::exchangeSelection, u"exchange"_s));
+        steps.push_back(step(UserCleanUp::controlSelection, u"control"_s));
+        steps.push_back(step(UserCleanUp::cloudSelection, u"cloud"_s));
+        steps.push_back(step(UserCleanUp::deviceData, u"devices"_s));
+        steps.push_back(step(UserCleanUp::renewalSelection, u"renewal"_s));
+        auto gone = std::make_unique<Registration>(step(UserCleanUp::cloudSelection, u"gone"_s));
         gone.reset();
 
         test_support::runTask(session.switchUser());
 
-        QCOMPARE(ran, (QStringList{u"shop signed in"_s, u"exchange signed in"_s}));
+        QCOMPARE(ran, (QStringList{u"renewal signed-in phones:1"_s, u"devices signed-in phones:1"_s,
+                                   u"cloud signed-in phones:0"_s, u"control signed-in phones:0"_s,
+                                   u"exchange signed-in phones:0"_s}));
+        QVERIFY(!session.state().isLoggedIn());
+        QCOMPARE(session.state().token, std::optional<QString>(QString()));
     }
 };
 

@@ -17,18 +17,7 @@ using test_support::runTask;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
 
-namespace {
-
-template <class W>
-QList<W*> visible(QWidget& host) {
-    QList<W*> shown;
-    for (W* w : host.findChildren<W*>()) {
-        if (w->isVisible()) shown << w;
-    }
-    return shown;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // A user action against the service stand-in, in both result shapes: the envelope (the unread count) and
 // a record of its own (the notice list).
@@ -49,7 +38,7 @@ class UserActionTest : public QObject {
     template <class R>
     QCoro::Task<ApiResponse<R>> watch(QCoro::Task<ApiResponse<R>> call) {
         auto answer = co_await std::move(call);
-        const auto loading = visible<LumoLoadingWidget>(*host_);
+        const auto loading = test_support::visible<LumoLoadingWidget>(*host_);
         overlayDuringCall_ = loading.size() == 1 && loading.first()->text() == QStringLiteral("正在保存...");
         co_return answer;
     }
@@ -136,8 +125,8 @@ class UserActionTest : public QObject {
         QCOMPARE(succeeded, toast.isEmpty());
         QCOMPARE(followUps, toast.isEmpty() || followUpThrows ? 1 : 0);
         QVERIFY(overlayDuringCall_);
-        QTRY_COMPARE(visible<LumoLoadingWidget>(*host_).size(), 0);  // closed on every path
-        const auto toasts = visible<LumoToastWidget>(*host_);
+        QTRY_COMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), 0);  // closed on every path
+        const auto toasts = test_support::visible<LumoToastWidget>(*host_);
         QCOMPARE(toasts.isEmpty() ? QString() : toasts.first()->text(), toast);
         if (!toast.isEmpty())
             QCOMPARE(toasts.first()->iconResource(), QStringLiteral(":/icons/toast_failure.svg"));

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <exception>
@@ -71,5 +72,15 @@ class ScopedExecutableDirectory {
   private:
     QTemporaryDir dir_;
 };
+
+// The widgets of one kind under `host` that are shown.
+template <class W>
+QList<W*> visible(QWidget& host) {
+    QList<W*> shown;
+    for (W* w : host.findChildren<W*>()) {
+        if (w->isVisible()) shown << w;
+    }
+    return shown;
+}
 
 }  // namespace test_support
