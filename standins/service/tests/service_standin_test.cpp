@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -521,6 +522,25 @@ void loadsFixtures() {
     CHECK_EQ(answer["data"]["now"]["versionName"].get<std::string>(), "1.0.0");
 }
 
+void servesManyPhonesOnRequest() {
+    ServiceStandin service;
+    service.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
+    const Json before = service.state().area("devices");
+    service.state().addManyPhones(2000);
+    const Json after = service.state().area("devices");
+    CHECK_EQ(after.size(), before.size() + 2000);
+    std::set<std::string> ids, codes;
+    for (const Json& phone : after) {
+        ids.insert(phone["id"].get<std::string>());
+        codes.insert(phone["code"].get<std::string>());
+    }
+    CHECK_EQ(ids.size(), after.size());
+    CHECK_EQ(codes.size(), after.size());
+    const Json& added = after.back();
+    CHECK_EQ(added["userId"], before.front()["userId"]);
+    CHECK(added["endTime"].is_string());
+}
+
 void logLinesCarryNoQueryNorToken() {
     ServiceStandin service;
     LogCapture log(service);
@@ -552,6 +572,7 @@ int main() {
         {"delayedAnswers", delayedAnswers},
         {"stateChangesAreSeenByLaterCalls", stateChangesAreSeenByLaterCalls},
         {"loadsFixtures", loadsFixtures},
+        {"servesManyPhonesOnRequest", servesManyPhonesOnRequest},
         {"logLinesCarryNoQueryNorToken", logLinesCarryNoQueryNorToken},
     };
     int failed = 0;
