@@ -322,11 +322,16 @@ class LumoTextFieldTest : public QObject {
         QCOMPARE(requests, 1);
 
         QSignalSpy states(button, &LumoCodeRequestButton::stateChanged);
+        // Read when the countdown starts: with the shortened tick it has moved on by the next look.
+        QString countdownStart;
+        connect(button, &LumoCodeRequestButton::stateChanged, this, [&] {
+            if (button->state() == LumoCodeRequestButton::State::counting && countdownStart.isEmpty())
+                countdownStart = button->displayText();
+        });
         Q_EMIT gate.opened();
         QTRY_VERIFY(button->state() != LumoCodeRequestButton::State::requesting);
         if (counts) {
-            QCOMPARE(button->state(), LumoCodeRequestButton::State::counting);
-            QCOMPARE(button->displayText(), QStringLiteral("60s重新获取"));
+            QCOMPARE(countdownStart, QStringLiteral("60s重新获取"));
             QTRY_COMPARE_WITH_TIMEOUT(button->state(), LumoCodeRequestButton::State::idle, 5000);
             QCOMPARE(button->secondsLeft(), 0);
         } else {
