@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,13 +129,8 @@ class SqlSession {
 
     template <class T>
     QList<T> select(const QString& sql, const SqlArgs& args, const SqlRowMapper<T>& map) {
-        // Rows are gathered in chunks first: growing one contiguous list of tens of thousands of
-        // 1.5 KB phone records costs several times more than the reading itself.
-        std::deque<T> rows;
-        forEachRow(sql, args, [&](const SqlRow& row) { rows.push_back(map(row)); });
         QList<T> out;
-        out.reserve(qsizetype(rows.size()));
-        for (T& row : rows) out.push_back(std::move(row));
+        forEachRow(sql, args, [&](const SqlRow& row) { out.emplaceBack(map(row)); });
         return out;
     }
 

@@ -316,6 +316,49 @@ class DeviceCacheBench : public QObject {
                                       figure(cacheRead), figure(plainRead), ratio(cacheRead, plainRead));
         QTest::setBenchmarkResult(median(cacheSync.wall), QTest::WalltimeMilliseconds);
     }
+
+    // Only the read of every phone, over more rounds: the cache's select and mapping into records
+    // against the baseline's SELECT * over the same rows.
+    void readAndMap_data() { fillAndRead_data(); }
+    void readAndMap() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 15;
+        test_support::ScopedExecutableDirectory exeDir;
+        Json answer = Json::array();
+        for (int i = 1; i <= phones; ++i) answer.push_back(phoneJson(i));
+        const std::string text = answer.dump();
+        const std::string noGroups = "[]";
+
+        PlainBaseline plain(exeDir.filePath(QStringLiteral("plain.db")));
+        plain.replace(text);
+        AppDatabase db;
+        await(db.clearDevicesData());
+        test_support::runTask(db.syncDevicesData(
+            {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+
+        Phase plainRead, cacheRead;
+        for (int round = 0; round < kRounds; ++round) {
+            plainRead.start();
+            QCOMPARE(plain.read(), phones);
+            plainRead.stop();
+
+            cacheRead.start();
+            const QList<Device> back =
+                await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {},
+                                        [](const SqlRow& r) { return Devices::map(r); }));
+            cacheRead.stop();
+            QCOMPARE(back.size(), phones);
+        }
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 phones, median of %2 rounds: read and map %3 vs plain read %4 "
+                                 "(%5x wall, %6x cpu)")
+                                 .arg(phones)
+                                 .arg(kRounds)
+                                 .arg(figure(cacheRead), figure(plainRead))
+                                 .arg(median(cacheRead.wall) / median(plainRead.wall), 0, 'f', 2)
+                                 .arg(median(cacheRead.cpu) / median(plainRead.cpu), 0, 'f', 2);
+        QTest::setBenchmarkResult(median(cacheRead.wall), QTest::WalltimeMilliseconds);
+    }
 };
 
 QTEST_MAIN(DeviceCacheBench)
