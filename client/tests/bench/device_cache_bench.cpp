@@ -10,7 +10,14 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
+
+#ifdef TLR_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -317,9 +324,103 @@ class DeviceCacheBench : public QObject {
         QTest::setBenchmarkResult(median(cacheSync.wall), QTest::WalltimeMilliseconds);
     }
 
+    // How much of a synchronisation the parse of the answer text is, and what other parsers take for
+    // the same text. Each parser's figure is text to a tree (or tape) of every value; the "walked"
+    // figures also touch every value once, as the conversion into rows has to.
+    void parseFloor_data() { fillAndRead_data(); }
+    void parseFloor() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 7;
+        test_support::ScopedExecutableDirectory exeDir;
+        Json answer = Json::array();
+        for (int i = 1; i <= phones; ++i) answer.push_back(phoneJson(i));
+        const std::string text = answer.dump();
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const std::string noGroups = "[]";
+
+        PlainBaseline plain(exeDir.filePath(QStringLiteral("plain.db")));
+        AppDatabase db;
+        await(db.clearDevicesData());
+        auto watched = db.watchDeviceList({.groupId = QStringLiteral("all")});
+        QSignalSpy runs(watched.get(), &WatchedDeviceList::updated);
+        QVERIFY(runs.wait(10000));
+
+        Phase ordered, plainParse, qtParse, qtWalked, plainSync, cacheSync;
+#ifdef TLR_BENCH_SIMDJSON
+        Phase simdParse, simdWalked;
+        simdjson::dom::parser simd;
+#endif
+        std::size_t touched = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            ordered.start();
+            touched += Json::parse(text).size();
+            ordered.stop();
+
+            plainParse.start();
+            touched += nlohmann::json::parse(text).size();
+            plainParse.stop();
+
+            qtParse.start();
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            qtParse.stop();
+            qtWalked.start();
+            for (const QJsonValue& phone : document.array()) {
+                const QJsonObject object = phone.toObject();
+                for (auto it = object.begin(); it != object.end(); ++it)
+                    touched += it->isString() ? std::size_t(it->toString().size()) : 1;
+            }
+            qtWalked.stop();
+
+#ifdef TLR_BENCH_SIMDJSON
+            simdParse.start();
+            simdjson::dom::element root = simd.parse(text);
+            simdParse.stop();
+            simdWalked.start();
+            for (simdjson::dom::object phone : root.get_array()) {
+                for (auto field : phone)
+                    touched += field.value.is_string() ? std::string_view(field.value).size() : 1;
+            }
+            simdWalked.stop();
+#endif
+
+            plainSync.start();
+            plain.replace(text);
+            QCOMPARE(plain.read(), phones);
+            plainSync.stop();
+
+            const qsizetype before = runs.size();
+            cacheSync.start();
+            test_support::runTask(db.syncDevicesData(
+                {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == phones, 60000);
+            cacheSync.stop();
+        }
+        QVERIFY(touched > 0);
+        auto share = [](const Phase& part, const Phase& whole) {
+            return QStringLiteral("%1%").arg(100 * median(part.cpu) / median(whole.cpu), 0, 'f', 0);
+        };
+        QString other =
+            QStringLiteral("QJsonDocument %1, its values walked +%2").arg(figure(qtParse), figure(qtWalked));
+#ifdef TLR_BENCH_SIMDJSON
+        other += QStringLiteral("; simdjson DOM %1, its values walked +%2")
+                     .arg(figure(simdParse), figure(simdWalked));
+#endif
+        qInfo().noquote()
+            << QStringLiteral(
+                   "%1 phones, median of %2 rounds: parse as the client does (order-keeping) %3 "
+                   "= %4 of the cache's sync %5; plain nlohmann parse %6 = %7 of the plain sync %8; %9")
+                   .arg(phones)
+                   .arg(kRounds)
+                   .arg(figure(ordered), share(ordered, cacheSync), figure(cacheSync), figure(plainParse),
+                        share(plainParse, plainSync), figure(plainSync), other);
+        QTest::setBenchmarkResult(median(ordered.wall), QTest::WalltimeMilliseconds);
+    }
+
     // Only the read of every phone, over more rounds: the cache's select and mapping into records
     // against the baseline's SELECT * over the same rows.
-    void readAndMap_data() { fillAndRead_data(); }
+    void readAndMap_data() {
+        fillAndRead_data();
+    }
     void readAndMap() {
         QFETCH(int, phones);
         constexpr int kRounds = 15;
