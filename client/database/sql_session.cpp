@@ -212,7 +212,12 @@ void SqlStatement::forEachRow(const SqlArgs& args, const std::function<void(cons
         bind(args);
         SqlResultColumns columns(statement_);
         const SqlRow row(statement_, columns);
-        while (step()) onRow(row);
+        qsizetype rows = 0;
+        while (step()) {
+            onRow(row);
+            ++rows;
+        }
+        lastRowCount_ = rows;
     } catch (...) {
         finish();
         throw;

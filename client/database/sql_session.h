@@ -97,6 +97,8 @@ class SqlStatement {
     // Runs the statement with `args` bound in order and gives the number of rows it changed.
     qint64 execute(const SqlArgs& args = {});
     void forEachRow(const SqlArgs& args, const std::function<void(const SqlRow&)>& onRow);
+    // How many rows the last run gave: the same query run again mostly gives about as many.
+    qsizetype lastRowCount() const { return lastRowCount_; }
 
   private:
     friend class SqlSession;
@@ -108,6 +110,7 @@ class SqlStatement {
     SQLite::Database& database_;
     sqlite3_stmt* statement_ = nullptr;
     bool busy_ = false;
+    qsizetype lastRowCount_ = 0;
 };
 
 // The open connection as the database thread sees it. Only code running on that thread (the work
@@ -129,8 +132,13 @@ class SqlSession {
 
     template <class T>
     QList<T> select(const QString& sql, const SqlArgs& args, const SqlRowMapper<T>& map) {
+        // Room for as many rows as the last run gave, so a list of thousands of records is not
+        // copied over and over while it grows; what a shorter result leaves unused is given back.
+        const std::shared_ptr<SqlStatement> statement = prepare(sql);
         QList<T> out;
-        forEachRow(sql, args, [&](const SqlRow& row) { out.emplaceBack(map(row)); });
+        out.reserve(statement->lastRowCount());
+        statement->forEachRow(args, [&](const SqlRow& row) { out.emplaceBack(map(row)); });
+        if (out.capacity() > 2 * out.size() + 16) out.squeeze();
         return out;
     }
 
