@@ -1,6 +1,8 @@
 // Filling the device cache with a whole account's phones in one batch and reading them back, at the
 // sizes big accounts reach. Each figure is the median of several rounds on a fresh, emptied file.
+#include "commons/network/request/utils/endpoint_routine.h"
 #include "database/app_database.h"
+#include "endpoints_harness.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
@@ -199,8 +201,18 @@ class PlainBaseline {
     std::vector<std::string> keys_;
 };
 
+QCoro::Task<FetchedList> ready(FetchedList list) {
+    co_return list;
+}
+
 QCoro::Task<FetchedList> parsed(const std::string* text) {
     co_return FetchedList{true, Json::parse(*text)};
+}
+
+// The account's phone list as the service stand-in sends it over loopback.
+QCoro::Task<FetchedList> fetchedOverLoopback(const char* path) {
+    const Json answer = co_await Http::_instance().get(endpoint_routine::url(path));
+    co_return FetchedList{answer.value("code", Json()) == 200, answer.value("data", Json())};
 }
 
 QString figure(const Phase& p) {
@@ -414,6 +426,74 @@ class DeviceCacheBench : public QObject {
                    .arg(figure(ordered), share(ordered, cacheSync), figure(cacheSync), figure(plainParse),
                         share(plainParse, plainSync), figure(plainSync), other);
         QTest::setBenchmarkResult(median(ordered.wall), QTest::WalltimeMilliseconds);
+    }
+
+    // A whole synchronisation with the lists fetched from the service stand-in over loopback (its
+    // answer built, compressed, sent, received and parsed by the transport), against the same
+    // synchronisation handed the parsed list directly. Processor time here includes the stand-in's
+    // own threads: it compresses the answer at its encoder's highest setting, which dominates.
+    void syncOverLoopback_data() {
+        fillAndRead_data();
+    }
+    void syncOverLoopback() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 3;
+        constexpr auto kWatchdog = std::chrono::minutes(3);
+        endpoints_harness::Harness service;
+        service.server.state().addManyPhones(std::size_t(phones));
+        service.signIn();
+        test_support::ScopedExecutableDirectory exeDir;
+
+        Phase fetch;
+        Json list;
+        for (int round = 0; round < kRounds; ++round) {
+            fetch.start();
+            const FetchedList fetched =
+                test_support::runTask(fetchedOverLoopback("/api/userProduct/rewShiftList"), kWatchdog);
+            fetch.stop();
+            QVERIFY(fetched.succeeded);
+            list = *fetched.records;
+        }
+        const int total = int(list.size());
+        QVERIFY(total >= phones);
+
+        AppDatabase db;
+        await(db.clearDevicesData());
+        auto watched = db.watchDeviceList({.groupId = QStringLiteral("all")});
+        QSignalSpy runs(watched.get(), &WatchedDeviceList::updated);
+        QVERIFY(runs.wait(10000));
+        Phase overLoopback, handed;
+        for (int round = 0; round < kRounds; ++round) {
+            qsizetype before = runs.size();
+            overLoopback.start();
+            test_support::runTask(db.syncDevicesData(
+                                      {}, [] { return fetchedOverLoopback("/api/mobileGroup/list"); },
+                                      [] { return fetchedOverLoopback("/api/userProduct/rewShiftList"); }),
+                                  kWatchdog);
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == total, 60000);
+            overLoopback.stop();
+
+            before = runs.size();
+            handed.start();
+            test_support::runTask(db.syncDevicesData(
+                {},
+                [] {
+                    return ready(FetchedList{true, Json::array()});
+                },
+                [&] {
+                    return ready(FetchedList{true, list});
+                }));
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == total, 60000);
+            handed.stop();
+        }
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 phones, median of %2 rounds: the list fetched over loopback %3; "
+                                 "sync with both lists fetched over loopback %4; the same sync handed "
+                                 "the parsed list %5")
+                                 .arg(total)
+                                 .arg(kRounds)
+                                 .arg(figure(fetch), figure(overLoopback), figure(handed));
+        QTest::setBenchmarkResult(median(overLoopback.wall), QTest::WalltimeMilliseconds);
     }
 
     // Only the read of every phone, over more rounds: the cache's select and mapping into records
