@@ -212,6 +212,10 @@ QCoro::Task<FetchedList> parsed(const std::string* text) {
 // The account's phone list as the service stand-in sends it over loopback.
 QCoro::Task<FetchedList> fetchedOverLoopback(const char* path) {
     const Json answer = co_await Http::_instance().get(endpoint_routine::url(path));
+    if (!answer.is_object()) {
+        qWarning() << path << "answered" << json_kind::kindName(answer);
+        co_return FetchedList{false, std::nullopt};
+    }
     co_return FetchedList{answer.value("code", Json()) == 200, answer.value("data", Json())};
 }
 
@@ -432,8 +436,11 @@ class DeviceCacheBench : public QObject {
     // answer built, compressed, sent, received and parsed by the transport), against the same
     // synchronisation handed the parsed list directly. Processor time here includes the stand-in's
     // own threads: it compresses the answer at its encoder's highest setting, which dominates.
+    // Not 20,000: the stand-in's answer of that size compresses by more than the transport's
+    // decompression check allows, so the list arrives empty.
     void syncOverLoopback_data() {
-        fillAndRead_data();
+        QTest::addColumn<int>("phones");
+        QTest::newRow("5000 phones") << 5000;
     }
     void syncOverLoopback() {
         QFETCH(int, phones);
