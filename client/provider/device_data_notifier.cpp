@@ -433,8 +433,11 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
         for (const Json& entry : order)
             entries << device_module::OrderEntry{json_kind::toQString(entry["id"].get<std::string>()),
                                                  entry["sort"].get<qint64>()};
-        const auto answer = co_await (isGroups ? device_module::saveDeviceGroupsOrder(entries)
-                                               : device_module::saveDevicesOrder(entries));
+        // Started outside the co_await: GCC 12 mishandles a conditional expression awaited in place.
+        QCoro::Task<ApiResponse<BaseResponse>> sending = isGroups
+                                                             ? device_module::saveDeviceGroupsOrder(entries)
+                                                             : device_module::saveDevicesOrder(entries);
+        const auto answer = co_await std::move(sending);
         if (!answer.isCompleted()) throw answer.message.value_or(AppException());
         if (!answer.data->isSuccess())
             throw AppException(answer.data->code && answer.data->code->is_number_integer()
@@ -594,7 +597,8 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
             const QString id = before.id.value_or(QString());
             const Device* now = freshById.value(id);
             bool keep = false;
-            if (now && !isFrozen(before)) {
+            // A phone frozen since the last synchronisation cannot play either.
+            if (now && !isFrozen(before) && !isFrozen(*now)) {
                 const bool sameOperate = now->isAuthorizedOperate == before.isAuthorizedOperate;
                 if (line != SupplierLine::huaweiyun && before.authType != 2)
                     keep = sameOperate;
