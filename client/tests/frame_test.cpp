@@ -369,9 +369,10 @@ class FrameTest : public QObject {
 
         QTest::keyClick(bar->lineSelector(), Qt::Key_Down);
 
+        // The selector shows the choice at once; a refused switch takes it back when it is over.
         QTRY_COMPARE(host_->callsOf(QStringLiteral("TLR-Native_SetSupplier")).size(), 1);
+        QTRY_COMPARE(devices.state().supplierCode, line);
         QTRY_COMPARE(SupplierLine(bar->lineSelector()->currentData().toInt()), line);
-        QCOMPARE(devices.state().supplierCode, line);
         QCOMPARE(host_->callsOf(QStringLiteral("TLR-Native_ClearPreviewSection")).size(), 1);
     }
 
