@@ -527,6 +527,21 @@ class DevicePickerRulesTest : public QObject {
         QCOMPARE(lineText(picker.state().supplierCode), QStringLiteral("baiduyun"));
         QCOMPARE(picker.state().agentBindFilterType, AgentBindFilterType::all);
         QVERIFY(picker.state().allowAgentBoundSelection);
+
+        // A search that matches no phone leaves the first line, empty.
+        await(picker.filterDevices(QStringLiteral("无此云机"), SupplierLine::zebyun));
+        test_support::runTask(picker.getSupplierCodes());
+        QCOMPARE(linesOf(picker.state().supplierCodes), QStringList{"baiduyun:0"});
+        QCOMPARE(lineText(picker.state().supplierCode), QStringLiteral("baiduyun"));
+    }
+
+    void textForms() {
+        QCOMPARE(toText(T::unset), QStringLiteral("DeviceTreeType.unset"));
+        QCOMPARE(toText(T::resolutionRatio), QStringLiteral("DeviceTreeType.resolutionRatio"));
+        QCOMPARE(toText(T::exchangeCode), QStringLiteral("DeviceTreeType.exchangeCode"));
+        QCOMPARE(int(T::netdisk), 5);
+        QCOMPARE(toText(AgentBindFilterType::noAgent), QStringLiteral("AgentBindFilterType.noAgent"));
+        QCOMPARE(toText(AgentBindFilterType::hasAgent), QStringLiteral("AgentBindFilterType.hasAgent"));
     }
 
     // The phone list a picker shows follows the cache and passes the proxy filter every time.
