@@ -535,6 +535,26 @@ class DevicePickerRulesTest : public QObject {
         QCOMPARE(lineText(picker.state().supplierCode), QStringLiteral("baiduyun"));
     }
 
+    // A dialog scope closed while its picker reads the cache: the reads end without touching it.
+    void closedScopeStopsPendingWork() {
+        store(*db_, twoLineFleet());
+        StateContainer app;
+        std::unique_ptr<StateContainer> scope = device_tree::createDialogScope(app);
+        auto& picker = scope->get<DeviceTreeNotifier>();
+        picker.init(T::authorize);
+        QSignalSpy published(&picker, &NotifierBase::changed);
+        QCoro::Task<QList<SupplierItem>> lines = picker.getSupplierCodes();
+        QCoro::Task<> preselection = picker.preselectCheckableDevices({QStringLiteral("21")});
+        QCoro::Task<> selection = picker.selectDevices(QStringList{QStringLiteral("11")});
+        QCOMPARE(published.count(), 0);
+        scope.reset();
+
+        QVERIFY(test_support::runTask(std::move(lines)).isEmpty());
+        test_support::runTask(std::move(preselection));
+        test_support::runTask(std::move(selection));
+        QCOMPARE(app.find<DeviceTreeNotifier>(), nullptr);
+    }
+
     void textForms() {
         QCOMPARE(toText(T::unset), QStringLiteral("DeviceTreeType.unset"));
         QCOMPARE(toText(T::resolutionRatio), QStringLiteral("DeviceTreeType.resolutionRatio"));
