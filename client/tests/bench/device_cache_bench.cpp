@@ -1,5 +1,6 @@
 // Filling the device cache with a whole account's phones in one batch and reading them back, at the
 // sizes big accounts reach. Each figure is the median of several rounds on a fresh, emptied file.
+#include "commons/network/model/devices_list_response.h"
 #include "commons/network/request/utils/endpoint_routine.h"
 #include "database/app_database.h"
 #include "endpoints_harness.h"
@@ -361,7 +362,8 @@ class DeviceCacheBench : public QObject {
         QSignalSpy runs(watched.get(), &WatchedDeviceList::updated);
         QVERIFY(runs.wait(10000));
 
-        Phase ordered, plainParse, qtParse, qtWalked, plainSync, cacheSync;
+        const Json envelope = {{"msg", "ok"}, {"code", 200}, {"data", answer}};
+        Phase ordered, plainParse, qtParse, qtWalked, plainSync, cacheSync, records, backToJson;
 #ifdef TLR_BENCH_SIMDJSON
         Phase simdParse, simdWalked;
         simdjson::dom::parser simd;
@@ -375,6 +377,16 @@ class DeviceCacheBench : public QObject {
             plainParse.start();
             touched += nlohmann::json::parse(text).size();
             plainParse.stop();
+
+            // The phone list answer read into its records and those written out again as a list.
+            records.start();
+            const DevicesListResponse response = DevicesListResponse::fromJson(envelope);
+            records.stop();
+            backToJson.start();
+            Json list = Json::array();
+            for (const DeviceData& phone : *response.data) list.push_back(phone.toJson());
+            backToJson.stop();
+            touched += list.size();
 
             qtParse.start();
             const QJsonDocument document = QJsonDocument::fromJson(bytes);
@@ -415,8 +427,10 @@ class DeviceCacheBench : public QObject {
         auto share = [](const Phase& part, const Phase& whole) {
             return QStringLiteral("%1%").arg(100 * median(part.cpu) / median(whole.cpu), 0, 'f', 0);
         };
-        QString other =
-            QStringLiteral("QJsonDocument %1, its values walked +%2").arg(figure(qtParse), figure(qtWalked));
+        QString other = QStringLiteral(
+                            "answer read into phone records %1, those written back as a list %2; "
+                            "QJsonDocument %3, its values walked +%4")
+                            .arg(figure(records), figure(backToJson), figure(qtParse), figure(qtWalked));
 #ifdef TLR_BENCH_SIMDJSON
         other += QStringLiteral("; simdjson DOM %1, its values walked +%2")
                      .arg(figure(simdParse), figure(simdWalked));
