@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
+#include "provider/user_data_notifier.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -78,6 +79,13 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
 
     syncOperationPlug_ = container.get<FramePlugs>().setSyncOperation.plug(
         [this](bool on) { spawn(this, setSyncOperation(on)); });
+    controlSelectionCleanUp_ =
+        container.get<UserDataNotifier>().addCleanUp(UserCleanUp::controlSelection, [this] {
+            return [](DeviceManagerNotifier* self) -> QCoro::Task<> {
+                self->clearSelectedDeviceCloudIds();
+                co_return;
+            }(this);
+        });
 }
 
 DeviceManagerNotifier::~DeviceManagerNotifier() {
@@ -324,7 +332,7 @@ void DeviceManagerNotifier::updateSelectedDevices(QSet<QString> ids, QSet<QStrin
 }
 
 void DeviceManagerNotifier::clearSelectedDeviceCloudIds() {
-    // The session's clean-up empties these without a redraw; the reset that follows publishes.
+    // Asked for by the session's clean-up, which wants no redraw for it.
     DeviceManagerState next = state();
     next.selectedDeviceCloudIds.clear();
     setStateSilently(std::move(next));

@@ -135,6 +135,7 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QHash<QString, QString> _kickedDevices;
 
     Registration syncOperationPlug_;
+    Registration controlSelectionCleanUp_;
 };
 
 // The control windows' ids, their group ids and a channel record per id. Only removals happen here.

@@ -9,6 +9,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
+#include "provider/user_data_notifier.h"
 
 #include <QtTest>
 
@@ -309,6 +310,14 @@ class DeviceManagerWindowsTest : public QObject {
         QVERIFY(changed.wait());
         QCOMPARE(manager().state().isSyncOperation, false);
         QCOMPARE(host_->settings().syncOperation, false);
+    }
+
+    void aUserSwitchForgetsTheChosenCloudIds() {
+        manager().updateSelectedDevices({u"7"_s}, {u"c7"_s});
+
+        runTask(client_->get<UserDataNotifier>().switchUser());
+
+        QVERIFY(manager().state().selectedDeviceCloudIds.isEmpty());
     }
 
     void tooManyWindowsAreAdvisedAgainst() {
