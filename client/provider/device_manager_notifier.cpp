@@ -130,6 +130,16 @@ std::optional<SupplierLine> DeviceManagerNotifier::_activeLine() const {
     return container().get<DeviceDataNotifier>().state().supplierCode;
 }
 
+QList<Device> DeviceManagerNotifier::_previewSelection() const {
+    return container().get<DeviceDataNotifier>().state().selectedDevices;
+}
+
+QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString> ids,
+                                                                  std::optional<int> count) {
+    return container().get<DeviceDataNotifier>().state().getOrderedDevices(
+        {.deviceIds = std::move(ids), .count = count});
+}
+
 bool DeviceManagerNotifier::_isUnderMaintenance(const QString&) const {
     // The maintenance map of the replacement tracker answers this once the tracker exists.
     return false;
@@ -578,16 +588,4 @@ void ControlDeviceDataModule::removeControl(const QString& id, const std::option
     next.controlIds.removeAll(id);
     next.devices.remove(id);
     setState(std::move(next), /*republish=*/true);
-}
-
-QList<Device> DeviceManagerNotifier::_previewSelection() const {
-    TlrLogs::warn(QStringLiteral("The preview selection is not available; no phone is previewed."),
-                  QStringLiteral("plug"));
-    return {};
-}
-
-QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString>, std::optional<int>) {
-    TlrLogs::warn(QStringLiteral("The display order is not available; no phone is ordered."),
-                  QStringLiteral("plug"));
-    co_return QList<Device>{};
 }
