@@ -20,7 +20,7 @@ namespace {
 const QString kChooseOperable = QStringLiteral("请选择需允许操作的云机");
 
 // Lines on which the host keeps the group-control set itself and is told only what changed.
-bool takesChanges(std::optional<SupplierLine> line) {
+bool takesChanges(SupplierLine line) {
     return line == SupplierLine::huaweiyun || line == SupplierLine::aliyun;
 }
 
@@ -126,7 +126,7 @@ void DeviceManagerNotifier::dispose() {
     _zebExpiredTokens.clear();
 }
 
-std::optional<SupplierLine> DeviceManagerNotifier::_activeLine() const {
+SupplierLine DeviceManagerNotifier::_activeLine() const {
     return container().get<DeviceDataNotifier>().state().supplierCode;
 }
 
@@ -160,8 +160,7 @@ QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString
     co_return out;
 }
 
-QCoro::Task<> DeviceManagerNotifier::_sendOrderedSelection(QSet<QString> ids,
-                                                           std::optional<SupplierLine> line, bool sync) {
+QCoro::Task<> DeviceManagerNotifier::_sendOrderedSelection(QSet<QString> ids, SupplierLine line, bool sync) {
     QPointer<DeviceManagerNotifier> self(this);
     const QStringList ordered = co_await getOrderedDeviceIds(std::move(ids), line == SupplierLine::zijieyun);
     if (!self) co_return;
