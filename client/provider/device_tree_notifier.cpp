@@ -47,10 +47,12 @@ struct PageSort {
     QString groupSortType;
 };
 
-PageSort pageSort(const DeviceDataState&) {
-    // The device page's tab and sort options slot in here: on its group tab both orders are the group
-    // sort's, on the tab of all phones the phone order is the phone sort's and there is no group order.
-    return {};
+PageSort pageSort(const DeviceDataState& page) {
+    if (page.deviceTabIndex == 1) {
+        const DeviceSortOption& sort = page.groupSort;
+        return {sort.field(), sort.type(), sort.field(), sort.type()};
+    }
+    return {page.deviceSort.field(), page.deviceSort.type(), QString(), QString()};
 }
 
 DeviceTreeState initialState(StateContainer& container, AppDatabase& database) {
@@ -181,11 +183,14 @@ void DeviceTreeNotifier::init(DeviceTreeType type, AgentBindFilterType filter,
 }
 
 QCoro::Task<> DeviceTreeNotifier::syncDevicesData(int isGuardPlan) {
-    Q_UNUSED(isGuardPlan)
     QPointer<DeviceTreeNotifier> self(this);
-    // The device page's synchronisation slots in here (no group, with detail, isMacroNo 0, the given
-    // isGuardPlan, isProxy 0), awaited; it reports its own failures, and the lines below are then
-    // recomputed from whatever the cache holds.
+    DeviceSyncOptions options;
+    options.withDetail = true;
+    options.isMacroNo = 0;
+    options.isGuardPlan = isGuardPlan;
+    options.isProxy = 0;
+    // Reports its own failures; the lines are then recounted from whatever the cache holds.
+    co_await container().get<DeviceDataNotifier>().syncDevicesData(options);
     if (!self) co_return;
     co_await getSupplierCodes();
 }
