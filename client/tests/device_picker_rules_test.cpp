@@ -147,15 +147,15 @@ QStringList idsOf(const QList<Device>& devices) {
     return ids;
 }
 
-bool listed(const QList<SupplierItem>& lines, const std::optional<SupplierLine>& line) {
+bool listed(const QList<SupplierItem>& lines, SupplierLine line) {
     for (const SupplierItem& i : lines) {
         if (i.code == line) return true;
     }
     return false;
 }
 
-QString lineText(const std::optional<SupplierLine>& line) {
-    return line ? supplierCodeOf(*line) : QString();
+QString lineText(SupplierLine line) {
+    return supplierCodeOf(line);
 }
 
 std::optional<SupplierLine> lineOf(const QString& code) {
