@@ -125,7 +125,8 @@ QCoro::Task<std::optional<bool>> AccountUpdatePassword::_getResetCode() {
     }
     QPointer<AccountUpdatePassword> self(this);
     const QString mobile = mobileText_;
-    co_return co_await code_request::run(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto request = code_request::run(
         *captcha_,
         [self, mobile](QString captchaCode, QString captchaToken) {
             if (self) self->setNotice(QString());
@@ -145,6 +146,7 @@ QCoro::Task<std::optional<bool>> AccountUpdatePassword::_getResetCode() {
                     (email.is_string() ? QString::fromStdString(email.get<std::string>()) : QString()));
             }
         });
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<> AccountUpdatePassword::_resetPasswd() {
@@ -153,10 +155,12 @@ QCoro::Task<> AccountUpdatePassword::_resetPasswd() {
         co_return;
     }
     StateContainer* container = &container_;
-    co_await user_action::run<BaseResponse>(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在修改密码..."),
         [code = code_->text(), mobile = mobileText_, password = password_->text(), route = route_] {
             return code_request::answered(user_module::resetPsw(code, mobile, password, route));
         },
         [container](const BaseResponse&) { return code_dialog::passwordChanged(*container); });
+    co_await std::move(action);
 }

@@ -90,18 +90,21 @@ QCoro::Task<std::optional<bool>> BindEmailDialog::getCode() {
         LumoDialog::showNotify(invalidAddress, NoticeType::error);
         co_return false;
     }
-    co_return co_await code_request::run(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto request = code_request::run(
         *captcha_,
         [email = emailText_](QString captchaCode, QString captchaToken) {
             return user_module::getEmailBindCode(0, captchaCode, captchaToken, email);
         },
         [](const BaseResponse&) { LumoDialog::showToast(code_dialog::sentToEmail, true); });
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<> BindEmailDialog::bind() {
     StateContainer* container = &container_;
     const QString email = emailText_;
-    co_await user_action::run<BaseResponse>(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在绑定新邮箱..."),
         [code = code_->text(), email, unbindCode = unbindCode_] {
             return user_module::bindNewEmail(code, email, unbindCode);
@@ -112,4 +115,5 @@ QCoro::Task<> BindEmailDialog::bind() {
             LumoDialog::dismiss(tag);
             co_return;
         });
+    co_await std::move(action);
 }

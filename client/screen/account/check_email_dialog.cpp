@@ -82,7 +82,8 @@ QCoro::Task<std::optional<bool>> CheckEmailDialog::getCode() {
 
 QCoro::Task<> CheckEmailDialog::verify() {
     StateContainer* container = &container_;
-    co_await user_action::run<BaseResponse>(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在验证原邮箱..."),
         [code = code_->text()] { return user_module::checkOldEmail(code); },
         [container](const BaseResponse& answer) -> QCoro::Task<> {
@@ -95,4 +96,5 @@ QCoro::Task<> CheckEmailDialog::verify() {
             LumoDialog::dismiss(tag);
             co_return;
         });
+    co_await std::move(action);
 }

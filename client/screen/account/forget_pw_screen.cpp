@@ -112,10 +112,12 @@ QCoro::Task<> ForgetPWScreen::_resetPasswd() {
         co_return;
     }
     StateContainer* container = &container_;
-    co_await user_action::run<BaseResponse>(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在修改密码..."),
         [request = RequestResetPw{code_->text(), password_->text()}, route = route_] {
             return code_request::answered(user_module::resetPw(request, route));
         },
         [container](const BaseResponse&) { return code_dialog::passwordChanged(*container); });
+    co_await std::move(action);
 }

@@ -124,7 +124,8 @@ QCoro::Task<> SecurityCodeDialog::_modifySecurityCode() {
         LumoDialog::showNotify(mismatch, NoticeType::error);
         co_return;
     }
-    co_await user_action::run<BaseResponse>(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在设置安全码..."),
         [route = route_, code = code_->text(), securityCode = securityCode_->text()] {
             return user_module::modifySecurityCode(route, code, securityCode);
@@ -135,4 +136,5 @@ QCoro::Task<> SecurityCodeDialog::_modifySecurityCode() {
             LumoDialog::dismiss(tag);
             co_return;
         });
+    co_await std::move(action);
 }

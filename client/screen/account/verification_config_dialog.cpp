@@ -126,7 +126,8 @@ QCoro::Task<> VerificationConfigDialog::_verification() {
     // The service's status: 0 is on, 1 is off; the switch turns it over.
     const int next = on_ ? 1 : 0;
     StateContainer* container = &container_;
-    co_await user_action::run<BaseResponse>(
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在验证..."),
         [on = on_, code = code_->text()] { return user_module::setVerification(on ? 1 : 0, code); },
         [container, next](const BaseResponse&) -> QCoro::Task<> {
@@ -134,4 +135,5 @@ QCoro::Task<> VerificationConfigDialog::_verification() {
             LumoDialog::dismiss(tag, true);
             co_return;
         });
+    co_await std::move(action);
 }
