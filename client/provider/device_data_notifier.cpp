@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -43,8 +44,8 @@ bool isFrozen(const Device& device) {
     return device.freezeStatus == 1;
 }
 
-QList<QString> idsOf(const QList<Device>& devices) {
-    QList<QString> ids;
+QStringList idsOf(const QList<Device>& devices) {
+    QStringList ids;
     ids.reserve(devices.size());
     for (const Device& d : devices) ids << d.id.value_or(QString());
     return ids;
@@ -249,7 +250,7 @@ QCoro::Task<> DeviceDataNotifier::clean() {
     return runClearPreviewTask(
         [this] {
             init();
-            // The preview holder's reset slots in here.
+            container().get<DeviceManagerNotifier>().init();
         },
         false);
 }
@@ -260,7 +261,7 @@ QCoro::Task<> DeviceDataNotifier::cleanCaches() {
             DeviceDataState next = state();
             next.selectedDevices.clear();
             publish(std::move(next));
-            // The preview holder's reset slots in here.
+            container().get<DeviceManagerNotifier>().init();
         },
         true);
 }
@@ -300,6 +301,13 @@ QCoro::Task<QList<SupplierItem>> DeviceDataNotifier::getSupplierCodes() {
     co_return lines;
 }
 
+void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active) {
+    DeviceDataState next = state();
+    next.supplierCodes = std::move(lines);
+    next.supplierCode = active.value_or(supplierList().first().code);
+    publish(std::move(next));
+}
+
 // ---- the preview selection
 
 QCoro::Task<> DeviceDataNotifier::selectDevices(QList<Device> devices, bool select) {
@@ -335,8 +343,19 @@ QCoro::Task<> DeviceDataNotifier::selectDevices(QList<Device> devices, bool sele
             [&](const Device& d) { return leaving.contains(d.id.value_or(QString())); });
         if (removed == 0) co_return;
         publish(std::move(next));
+        co_await container().get<DeviceManagerNotifier>().selectDevices(devices, false, /*close=*/true);
+        if (!self) co_return;
     }
     co_await sendOrderedDevicesInfo();
+}
+
+QCoro::Task<> DeviceDataNotifier::doubleSelectDevice(Device device) {
+    QPointer<DeviceDataNotifier> self(this);
+    QList<Device> one{device};
+    co_await selectDevices(std::move(one), true);
+    if (!self) co_return;
+    // The control window is asked for even when the phone did not join the preview.
+    co_await container().get<DeviceManagerNotifier>().popupDevices(std::move(device));
 }
 
 QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
@@ -360,7 +379,7 @@ QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supp
         co_await host.clearPreviewSection();
         co_await host.setSupplier(supplierCodeOf(*supplierCode));
         if (!self) co_return;
-        // The preview holder's reset slots in here.
+        container().get<DeviceManagerNotifier>().init();
         DeviceDataState cleared = state();
         cleared.selectedDevices.clear();
         publish(std::move(cleared));
@@ -618,7 +637,7 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         }
         co_await selectDevices(dropped, false);
         if (!self) co_return;
-        // The preview holder forgets the stream entries of the dropped phones here.
+        container().get<DeviceManagerNotifier>().removeDevicesToken(idsOf(dropped));
         DeviceDataState next = state();
         next.selectedDevices = fresh;
         publish(std::move(next));
@@ -649,7 +668,7 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
         if (d.authType.value_or(0) != 0 && reported.contains(d.id.value_or(QString()))) expired << d;
     }
     if (expired.isEmpty()) co_return;
-    // The preview holder drops the expired phones here.
+    container().get<DeviceManagerNotifier>().clearExpiredDevices(expired);
     QSet<QString> gone;
     for (const Device& d : expired) gone.insert(d.id.value_or(QString()));
     QList<Device> remaining = state().selectedDevices;

@@ -125,10 +125,15 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     QCoro::Task<> waitForPreviewClear();
     // Recounts the lines from the cache and settles the active line; gives the lines that have phones.
     QCoro::Task<QList<SupplierItem>> getSupplierCodes();
+    // Publishes a line list and an active line (the first line when none is given) without asking the
+    // cache or telling the host; for holders and views exercised without a cache.
+    void setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active);
 
     // Adds phones to the preview selection (frozen phones, phones already selected and, on huaweiyun,
     // own phones granted to another account are left out) or removes them from it.
     QCoro::Task<> selectDevices(QList<Device> devices, bool select);
+    // Selects the phone and opens its control window.
+    QCoro::Task<> doubleSelectDevice(Device device);
     // A new search keyword and/or active line. A line switch empties the preview selection and tells
     // the host, behind the overlay "正在切换线路，请稍等...", which is closed on every path.
     QCoro::Task<> filterDevices(std::optional<SupplierLine> supplierCode = std::nullopt,
