@@ -17,6 +17,7 @@
 #include "provider/user_data_notifier.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
@@ -556,6 +557,38 @@ QueryParam numberParam(const char* key, const std::optional<qint64>& value) {
     return {QString::fromLatin1(key), value ? std::optional<QString>(QString::number(*value)) : std::nullopt};
 }
 
+// The two requests of a synchronisation: the groups ({id} for one group), then the phones with the
+// caller's filters (groupId first for one group; absent filters go as bare keys).
+std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppDatabase::SyncRequest& request,
+                                                                      const DeviceSyncOptions& options) {
+    const std::optional<QString> partial = request.partialGroupId();
+    AppDatabase::ListFetch fetchGroups = [partial]() -> QCoro::Task<FetchedList> {
+        QueryParams query;
+        if (partial) query << QueryParam{QStringLiteral("id"), *partial};
+        const auto answer = co_await device_module::getGroups(query);
+        std::optional<Json> records;
+        if (answeredOk(answer) && answer.data->data) {
+            records = Json::array();
+            for (const GroupData& group : *answer.data->data) records->push_back(group.toJson());
+        }
+        co_return fetchedFrom(answeredOk(answer), std::move(records));
+    };
+    AppDatabase::ListFetch fetchPhones = [partial, options]() -> QCoro::Task<FetchedList> {
+        QueryParams query;
+        if (partial) query << QueryParam{QStringLiteral("groupId"), *partial};
+        query << numberParam("isMacroNo", options.isMacroNo)
+              << numberParam("isGuardPlan", options.isGuardPlan) << numberParam("isProxy", options.isProxy);
+        const auto answer = co_await device_module::getDevices(query);
+        std::optional<Json> records;
+        if (answeredOk(answer) && answer.data->data) {
+            records = Json::array();
+            for (const DeviceData& phone : *answer.data->data) records->push_back(phone.toJson());
+        }
+        co_return fetchedFrom(answeredOk(answer), std::move(records));
+    };
+    return {std::move(fetchGroups), std::move(fetchPhones)};
+}
+
 }  // namespace
 
 QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
@@ -564,35 +597,10 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
     const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
     try {
         const QList<Device> previous = state().selectedDevices;
-        AppDatabase::SyncRequest request{options.groupId, options.withDetail};
-        const std::optional<QString> partial = request.partialGroupId();
-        AppDatabase::ListFetch fetchGroups = [partial]() -> QCoro::Task<FetchedList> {
-            QueryParams query;
-            if (partial) query << QueryParam{QStringLiteral("id"), *partial};
-            const auto answer = co_await device_module::getGroups(query);
-            std::optional<Json> records;
-            if (answeredOk(answer) && answer.data->data) {
-                records = Json::array();
-                for (const GroupData& group : *answer.data->data) records->push_back(group.toJson());
-            }
-            co_return fetchedFrom(answeredOk(answer), std::move(records));
-        };
-        AppDatabase::ListFetch fetchPhones = [partial, options]() -> QCoro::Task<FetchedList> {
-            QueryParams query;
-            if (partial) query << QueryParam{QStringLiteral("groupId"), *partial};
-            query << numberParam("isMacroNo", options.isMacroNo)
-                  << numberParam("isGuardPlan", options.isGuardPlan)
-                  << numberParam("isProxy", options.isProxy);
-            const auto answer = co_await device_module::getDevices(query);
-            std::optional<Json> records;
-            if (answeredOk(answer) && answer.data->data) {
-                records = Json::array();
-                for (const DeviceData& phone : *answer.data->data) records->push_back(phone.toJson());
-            }
-            co_return fetchedFrom(answeredOk(answer), std::move(records));
-        };
+        const AppDatabase::SyncRequest request{options.groupId, options.withDetail};
+        auto fetches = listFetches(request, options);
         const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
-            request, std::move(fetchGroups), std::move(fetchPhones));
+            request, std::move(fetches.first), std::move(fetches.second));
         if (!synced.fetched) LumoDialog::showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
         if (!self) co_return;
         if (synced.expiry)
@@ -678,4 +686,85 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     DeviceDataState next = state();
     next.selectedDevices = remaining;
     publish(std::move(next));
+}
+
+QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QString> codes, bool waiting) {
+    QPointer<DeviceDataNotifier> self(this);
+    QSet<QString> affectedCodes;
+    for (const Device& d : state().selectedDevices) {
+        if (d.code && codes.contains(*d.code)) affectedCodes.insert(*d.code);
+    }
+    if (affectedCodes.isEmpty()) co_return codes;
+
+    const SupplierLine line = state().supplierCode;
+    const quint64 generation = loadGeneration_;
+    const AppDatabase::SyncRequest request;
+    auto fetches = listFetches(request, {});
+    const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
+        request, std::move(fetches.first), std::move(fetches.second));
+    const QSet<QString> listed = synced.switching ? synced.switching->codes : QSet<QString>();
+    qDebug().noquote() << QStringLiteral("[SwitchingRecovery] synced codes=") +
+                              QStringList(codes.cbegin(), codes.cend()).join(u',')
+                       << QStringLiteral("waiting=") + (waiting ? u"true"_qs : u"false"_qs)
+                       << QStringLiteral("ready=") + QStringList(listed.cbegin(), listed.cend()).join(u',');
+    if (!synced.switching || !self || line != state().supplierCode || generation != loadGeneration_)
+        co_return {};
+
+    const QList<Device> cached = co_await Global::database().getDeviceList({});
+    if (!self) co_return {};
+    QHash<QString, Device> replacements;
+    for (const Device& d : cached) {
+        if (!d.code || !codes.contains(*d.code) || isFrozen(d)) continue;
+        if (!waiting && !listed.contains(*d.code)) continue;
+        replacements.insert(*d.code, d);
+    }
+
+    DeviceManagerNotifier& previews = container().get<DeviceManagerNotifier>();
+    const QSet<QString> controlled = previews.state().selectedDeviceIds;
+    QList<Device> olds;
+    QList<Device> news;
+    QList<Device> controlReplacements;
+    DeviceDataState next = state();
+    for (Device& d : next.selectedDevices) {
+        if (!d.code || !affectedCodes.contains(*d.code) || !replacements.contains(*d.code)) continue;
+        const Device fresh = replacements.value(*d.code);
+        olds << d;
+        news << fresh;
+        if (controlled.contains(d.id.value_or(QString()))) controlReplacements << fresh;
+        d = fresh;
+    }
+    publish(std::move(next));
+
+    if (!olds.isEmpty()) {
+        co_await previews.selectDevices(olds, false, /*close=*/true);
+        if (!self) co_return {};
+        previews.removeDevicesToken(idsOf(olds));
+    }
+    QStringList mapped;
+    for (const Device& d : news)
+        mapped << QStringList{d.code.value_or(QString()), d.id.value_or(QString()),
+                              d.cloudId.value_or(QString())}
+                      .join(u':');
+    qDebug().noquote() << QStringLiteral("[SwitchingRecovery] mapped waiting=") +
+                              (waiting ? u"true"_qs : u"false"_qs)
+                       << QStringLiteral("old=") + idsOf(olds).join(u',')
+                       << QStringLiteral("new=") + mapped.join(u',');
+    // Unless waiting, the new phones' stream credentials are fetched here, resuming the switch.
+    if (!self) co_return {};
+
+    const QSet<QString> previewed = state().selectedDeviceIds();
+    QList<Device> backInControl;
+    for (const Device& d : controlReplacements) {
+        if (previewed.contains(d.id.value_or(QString()))) backInControl << d;
+    }
+    if (!backInControl.isEmpty()) {
+        co_await previews.selectDevices(backInControl, true);
+        if (!self) co_return {};
+    }
+    const QList<Device> ordered = co_await state().getOrderedDevices();
+    if (!self) co_return {};
+    co_await BaiduSdkManager::initialize().setOrderedDevicesInfo(idsOf(ordered));
+    QSet<QString> recovered = codes - affectedCodes;
+    for (const Device& d : olds) recovered.insert(d.code.value_or(QString()));
+    co_return recovered;
 }

@@ -163,6 +163,13 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     // The host reported these phones expired: granted phones among the selection leave it and the cache.
     QCoro::Task<> clearExpiredDevices(QStringList deviceIds);
 
+    // Phones of the preview selection that the service replaced keep their code: their new records
+    // take their places in the preview and the control selection. Gives the codes whose recovery is
+    // over (the replaced ones and those no selected phone has); none when the list could not be
+    // reloaded or the line changed meanwhile. With `waiting`, phones are mapped before the service
+    // lists them as ready, and no credentials are fetched.
+    QCoro::Task<QSet<QString>> reconnectSwitchedDevices(QSet<QString> codes, bool waiting);
+
     // Raised by every init and every clear; work that spans a change of it publishes nothing.
     quint64 loadGeneration() const { return loadGeneration_; }
 
