@@ -1,5 +1,6 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
+#include "provider/native_bridge_requests.h"
 #include "support/device_state_bench.h"
 
 #include <QtTest>
@@ -377,6 +378,35 @@ class DeviceStateSyncTest : public QObject {
         QVERIFY(test_support::runTask(b().devices().reconnectSwitchedDevices({*picked[0].code}, false))
                     .isEmpty());
         QCOMPARE(b().state().selectedDevices, picked);
+    }
+    void inputMethodOfASelectedPhone_data() {
+        QTest::addColumn<bool>("viewOnly");
+        QTest::newRow("own phone") << false;
+        QTest::newRow("granted to look at only") << true;
+    }
+    // The host names a phone without its cloud id: the preview selection supplies it, and a phone the
+    // account may only look at is not switched.
+    void inputMethodOfASelectedPhone() {
+        QFETCH(bool, viewOnly);
+        const QString granted = grantPhoneHere(SupplierLine::baiduyun, 0);
+        synchronise();
+        b().container->get<NativeBridgeRequests>();
+        const Device phone = viewOnly ? *b().cached(granted) : b().cachedOn(SupplierLine::baiduyun).first();
+        test_support::runTask(b().devices().selectDevices({phone}, true));
+        b().server.recorder().clear();
+
+        b().host->sendEvent(
+            u"TLR-Flutter_ToggleIme"_s,
+            QVariantMap{{u"deviceId"_s, *phone.id}, {u"cloudId"_s, QString()}, {u"inputLabel"_s, 0}});
+
+        if (viewOnly) {
+            QTRY_VERIFY(b().shown.contains(u"toast 请选择需允许操作的云机"_s));
+            QCOMPARE(b().server.recorder().count("/api/phone/inputMethod"), std::size_t(0));
+        } else {
+            QTRY_COMPARE(b().server.recorder().count("/api/phone/inputMethod"), std::size_t(1));
+            const auto body = Json::parse(b().server.recorder().last("/api/phone/inputMethod")->body);
+            QCOMPARE(body["codeList"], Json::array({json_kind::toStd(*phone.cloudId)}));
+        }
     }
 };
 
