@@ -302,13 +302,6 @@ QCoro::Task<QList<SupplierItem>> DeviceDataNotifier::getSupplierCodes() {
     co_return lines;
 }
 
-void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active) {
-    DeviceDataState next = state();
-    next.supplierCodes = std::move(lines);
-    next.supplierCode = active.value_or(supplierList().first().code);
-    publish(std::move(next));
-}
-
 // ---- the preview selection
 
 QCoro::Task<> DeviceDataNotifier::selectDevices(QList<Device> devices, bool select) {
@@ -767,4 +760,11 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     QSet<QString> recovered = codes - affectedCodes;
     for (const Device& d : olds) recovered.insert(d.code.value_or(QString()));
     co_return recovered;
+}
+
+void DeviceDataNotifier::Testing::setActiveLine(DeviceDataNotifier& notifier, SupplierLine line) {
+    DeviceDataState next = notifier.state();
+    next.supplierCode = line;
+    next.supplierCodes = {SupplierItem{line, supplierList().at(int(line)).name, 0}};
+    notifier.publish(std::move(next));
 }

@@ -125,9 +125,6 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     QCoro::Task<> waitForPreviewClear();
     // Recounts the lines from the cache and settles the active line; gives the lines that have phones.
     QCoro::Task<QList<SupplierItem>> getSupplierCodes();
-    // Publishes a line list and an active line (the first line when none is given) without asking the
-    // cache or telling the host; for holders and views exercised without a cache.
-    void setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active);
 
     // Adds phones to the preview selection (frozen phones, phones already selected and, on huaweiyun,
     // own phones granted to another account are left out) or removes them from it.
@@ -176,6 +173,12 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
   Q_SIGNALS:
     // Which phones of the preview selection came, went or changed, so that a view repaints only those.
     void selectedDevicesChanged(const DeviceListChanges& changes);
+
+  public:
+    struct Testing {
+        // Makes `line` the active line without asking the cache or the host.
+        static void setActiveLine(DeviceDataNotifier& notifier, SupplierLine line);
+    };
 
   private:
     // Publishes `next` and tells the views which selected phones changed.
