@@ -354,9 +354,10 @@ QCoro::Task<> DeviceDataNotifier::doubleSelectDevice(Device device) {
 
 QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
     QPointer<DeviceDataNotifier> self(this);
-    const QList<Device> ordered = co_await state().getOrderedDevices();
+    const QStringList ordered =
+        co_await container().get<DeviceManagerNotifier>().getOrderedDeviceIds(state().selectedDeviceIds());
     if (!self) co_return;
-    spawn(this, BaiduSdkManager::initialize().setOrderedDevicesInfo(idsOf(ordered)));
+    spawn(this, BaiduSdkManager::initialize().setOrderedDevicesInfo(ordered));
 }
 
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
@@ -754,9 +755,9 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
         co_await previews.selectDevices(backInControl, true);
         if (!self) co_return {};
     }
-    const QList<Device> ordered = co_await state().getOrderedDevices();
+    const QStringList ordered = co_await previews.getOrderedDeviceIds(state().selectedDeviceIds());
     if (!self) co_return {};
-    co_await BaiduSdkManager::initialize().setOrderedDevicesInfo(idsOf(ordered));
+    co_await BaiduSdkManager::initialize().setOrderedDevicesInfo(ordered);
     QSet<QString> recovered = codes - affectedCodes;
     for (const Device& d : olds) recovered.insert(d.code.value_or(QString()));
     co_return recovered;
