@@ -762,10 +762,3 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     for (const Device& d : olds) recovered.insert(d.code.value_or(QString()));
     co_return recovered;
 }
-
-void DeviceDataNotifier::Testing::setActiveLine(DeviceDataNotifier& notifier, SupplierLine line) {
-    DeviceDataState next = notifier.state();
-    next.supplierCode = line;
-    next.supplierCodes = {SupplierItem{line, supplierList().at(int(line)).name, 0}};
-    notifier.publish(std::move(next));
-}
