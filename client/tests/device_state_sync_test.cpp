@@ -408,6 +408,27 @@ class DeviceStateSyncTest : public QObject {
             QCOMPARE(body["codeList"], Json::array({json_kind::toStd(*phone.cloudId)}));
         }
     }
+    // A phone list on the device page learns which phone changed and what, so it redraws that one.
+    void aWatchedListNamesTheChangedPhone() {
+        synchronise();
+        const auto watched = b().state().devicesInGroup(u"all"_s);
+        QTRY_VERIFY(watched->value().has_value());
+        QCOMPARE(watched->value()->size(), b().cachedOn(SupplierLine::baiduyun).size());
+        QSignalSpy changes(watched.get(), &WatchedDeviceList::changed);
+        const QString renamed = *b().cachedOn(SupplierLine::baiduyun)[3].id;
+        b().changePhone(renamed, [](Json& phone) { phone["name"] = "新名字"; });
+
+        test_support::runTask(b().devices().syncDevicesData());
+
+        QTRY_VERIFY(!changes.isEmpty());
+        const auto last = changes.last()[0].value<DeviceListChanges>();
+        QVERIFY(last.added.isEmpty() && last.removed.isEmpty());
+        QStringList named;
+        for (const DeviceChange& change : last.updated) {
+            if (change.fields.contains(u"name"_s)) named << change.id;
+        }
+        QCOMPARE(named, QStringList{renamed});
+    }
 };
 
 QTEST_MAIN(DeviceStateSyncTest)
