@@ -62,6 +62,7 @@ QString entryText(const QVariantMap& entry, const QString& key) {
 
 DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifier(container) {
     _zebExpiryTimer.setSingleShot(true);
+    connect(&_zebExpiryTimer, &QTimer::timeout, this, [this] { spawn(this, _refreshZebExpiredTokens()); });
     _previewReconnectTimer.setSingleShot(true);
 
     auto& bridge = BaiduSdkManager::initialize();
@@ -71,6 +72,8 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
             });
     connect(&bridge, &BaiduSdkManager::phoneSwipe, this,
             [this](QString deviceId, double code) { spawn(this, setPhoneSwipe(deviceId, code)); });
+    connect(&bridge, &BaiduSdkManager::zebPreviewTokenExpired, this,
+            [this](QVariantMap event) { onZebPreviewTokenExpired(event); });
     connect(&bridge, &BaiduSdkManager::operateFormOver, this, [this] { hintOperateFormOver(); });
     connect(&bridge, &BaiduSdkManager::uploadWindowRequested, this,
             [this](QString deviceId) { showUploadWindow(deviceId); });

@@ -64,6 +64,24 @@ std::optional<QVariantMap> baiduyunItem(const Json& item) {
 
 }  // namespace
 
+QVariant variantOf(const Json& value) {
+    if (value.is_string()) return json_kind::toQString(value.get_ref<const std::string&>());
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return QVariant::fromValue(value.get<qint64>());
+    if (value.is_number()) return value.get<double>();
+    if (value.is_array()) {
+        QVariantList list;
+        for (const Json& item : value) list << variantOf(item);
+        return list;
+    }
+    if (value.is_object()) {
+        QVariantMap map;
+        for (const auto& [key, item] : value.items()) map.insert(json_kind::toQString(key), variantOf(item));
+        return map;
+    }
+    return {};
+}
+
 std::optional<QString> _nonEmptyText(const Json* value) {
     if (!value || value->is_null()) return std::nullopt;
     const QString text = json_kind::textOf(*value).trimmed();

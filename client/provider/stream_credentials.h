@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
@@ -11,6 +12,9 @@
 // Reading the service's credential answers of the baiduyun and zebyun lines. Every item of an answer
 // is one phone; a malformed item is skipped on its own and never spoils the rest of the answer.
 namespace device_manager {
+
+// A JSON value as the stream entry keeps it: texts, integers, reals, booleans, lists and maps.
+QVariant variantOf(const Json& value);
 
 // Phone id (`upId`) to its credentials, as the stream entry keeps them.
 using StreamCredentials = QHash<QString, QVariantMap>;
