@@ -584,6 +584,10 @@ void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& no
     notifier._update([&](DeviceManagerState& s) { s.tokensCacheMap = std::move(entries); });
 }
 
+void DeviceManagerNotifier::Testing::setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids) {
+    notifier._zebVisibleIds = std::move(ids);
+}
+
 void ControlDeviceDataModule::removeControl(const QString& id, const std::optional<QString>& groupId) {
     ControlDeviceData next = state();
     if (groupId) next.groupIds.removeOne(*groupId);

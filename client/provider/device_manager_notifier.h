@@ -114,6 +114,8 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     // Stream entries are loaded by the credential loader; tests place them directly.
     struct Testing {
         static void setTokensCacheMap(DeviceManagerNotifier& notifier, QHash<QString, QVariantMap> entries);
+        // The phones the preview scheduler counts as visible on zebyun.
+        static void setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids);
     };
 
   private:
