@@ -2,6 +2,7 @@
 // the host's preview section, the aliyun close and refresh and the zebyun token-expiry queue.
 
 #include "commons/async/hi_defend.h"
+#include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/settings.h"
@@ -126,12 +127,6 @@ Json listOf(const Json& data) {
     return it != data.end() && it->is_array() ? *it : Json::array();
 }
 
-bool flagsStatus(const Json& data) {
-    if (!data.is_object()) return false;
-    const auto it = data.find("status");
-    return it != data.end() && it->is_boolean() && it->get<bool>();
-}
-
 // aliyun answers by cloud id: {instanceId, ticket}.
 device_manager::StreamCredentials aliyunAnswers(const Json& data) {
     device_manager::StreamCredentials answers;
@@ -219,7 +214,9 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     for (const QString& id : sortedList(refetch)) {
                         _previewReconnectAttempts.remove(id);
                         if (_kickedDevices.remove(id) > 0) {
-                            // The kicked-stream log line of the recovery work belongs here.
+                            TlrLogs::log(
+                                QStringLiteral("[抢占踢流] device=") + id + QStringLiteral(" 已解除禁止重连"),
+                                LogLevel::info, QStringLiteral("preview"));
                         }
                     }
                 }
@@ -239,8 +236,8 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     const auto answer = co_await device_module::batchTokenDouble(request);
                     if (!self) co_return;
                     const Json data = dataOf(successOrThrow(answer));
-                    // The replacement tracker re-queries here when the answer's status is set.
-                    (void)flagsStatus(data);
+                    // An answer whose `status` is set makes the replacement tracker re-query here (and
+                    // the load end when the holder went meanwhile) once the tracker exists.
                     answers = device_manager::foldBaiduyunAnswers(listOf(data));
                     break;
                 }
@@ -273,8 +270,8 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     const auto answer = co_await device_module::batchTokenZeb(fetch, options.forceRefresh);
                     if (!isCurrent()) co_return;
                     const Json data = dataOf(successOrThrow(answer));
-                    // The replacement tracker re-queries here when the answer's status is set.
-                    (void)flagsStatus(data);
+                    // An answer whose `status` is set makes the replacement tracker re-query here (and
+                    // the load end when it is no longer current) once the tracker exists.
                     answers = device_manager::buildBaiduStreamTokens(listOf(data));
                     break;
                 }
