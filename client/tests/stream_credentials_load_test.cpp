@@ -376,6 +376,63 @@ class StreamCredentialsLoadTest : public QObject {
         QCOMPARE(idsHandedOver(), (QStringList{*phones[0].id, *phones[2].id}));
         QVERIFY(!b().loadingShown());
     }
+
+    void aliyunRefusalsLeaveEntriesAndPreviews_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("close") << u"close"_s << u"/api/phone/connect/aliCloseConnectTokensBatch"_s
+                               << u"notice 删除云机连接信息失败"_s;
+        QTest::newRow("refresh") << u"refresh"_s << u"/api/phone/connect/aliConnectTokensBatch"_s
+                                 << u"notice 拉取云机连接信息失败"_s;
+    }
+    void aliyunRefusalsLeaveEntriesAndPreviews() {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        const QList<Device> phones = phonesOf(SupplierLine::aliyun, 2);
+        runTask(manager().setTokensCache(phones));
+        const QHash<QString, QVariantMap> before = entries();
+        host()->clearCalls();
+        b().shown.clear();
+        b().server.script(path.toStdString(), standin::ScriptedAnswer::envelope(500, "busy"));
+
+        if (operation == u"close"_s) runTask(manager().setAliCloseTokensCache(phones));
+        if (operation == u"refresh"_s) runTask(manager().setAliRefreshTokensCache(phones));
+
+        QTRY_VERIFY(b().shown.contains(shown));
+        QCOMPARE(entries(), before);
+        QCOMPARE(host()->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s).size(), 0);
+        QVERIFY(handedOver().isEmpty());
+        QVERIFY(!b().loadingShown());
+    }
+
+    void expiryReportsOnAnotherLineAreIgnored() {
+        const QList<Device> phones = phonesOf(SupplierLine::zebyun, 2);
+        runTask(b().devices().selectDevices(phones, true));
+        runTask(manager().setTokensCache(phones));
+        const QVariantMap entry = entries().value(*phones[0].id);
+        runTask(b().devices().filterDevices(SupplierLine::aliyun));
+        // The entries outlive the switch here: the switch's reset of the preview state is not what
+        // this looks at.
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{*phones[0].id, entry}});
+        b().server.recorder().clear();
+
+        host()->sendEvent(kTokenExpired, QVariantMap{{u"deviceId"_s, *phones[0].id},
+                                                     {u"supplierCode"_s, u"zebyun"_s},
+                                                     {u"connectToken"_s, entry.value(u"connectToken"_s)},
+                                                     {u"podId"_s, entry.value(u"podId"_s)}});
+        // A later report that is taken shows that the first one went nowhere.
+        runTask(b().devices().filterDevices(SupplierLine::zebyun));
+        runTask(b().devices().selectDevices(phones, true));
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{*phones[0].id, entry}});
+        host()->sendEvent(kTokenExpired, QVariantMap{{u"deviceId"_s, *phones[0].id},
+                                                     {u"supplierCode"_s, u"zebyun"_s},
+                                                     {u"connectToken"_s, entry.value(u"connectToken"_s)},
+                                                     {u"podId"_s, entry.value(u"podId"_s)}});
+        QTRY_COMPARE(b().server.recorder().count(credentialPath(SupplierLine::zebyun)), 1u);
+        QCOMPARE(requestedIds(SupplierLine::zebyun), QStringList{*phones[0].id});
+    }
 };
 
 QTEST_MAIN(StreamCredentialsLoadTest)
