@@ -7,9 +7,11 @@
 #include "commons/system_tray_manager.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
+#include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
+#include "screen/account/account_correlation_dialog.h"
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
@@ -30,6 +32,8 @@ AppRoot::AppRoot() {
     // The native bridge's toasts, overlay and input-method requests go through this client's screens.
     container_.get<NativeBridgeRequests>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
+    loginDialog_ =
+        container_.get<FramePlugs>().openLoginDialog.plug([this] { account_dialogs::openLogin(container_); });
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -40,6 +44,7 @@ AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
     sessionNotices_.reset();
+    loginDialog_.reset();
     window_.reset();
     startup_.reset();
 }
