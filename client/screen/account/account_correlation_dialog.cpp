@@ -4,6 +4,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "provider/frame_plugs.h"
 #include "screen/account/account_login.h"
 
 #include <QPainter>
@@ -60,6 +61,10 @@ namespace account_dialogs {
 void openLogin(StateContainer& container) {
     showFrame([&container]() -> QWidget* { return new AccountLogin(container); },
               AccountCorrelationDialog::tagOf(AccountFunctionType::phoneLogin));
+}
+
+Registration plugLoginDialog(StateContainer& container) {
+    return container.get<FramePlugs>().openLoginDialog.plug([&container] { openLogin(container); });
 }
 
 bool open(StateContainer& container, AccountFunctionType type) {

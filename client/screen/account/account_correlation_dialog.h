@@ -62,6 +62,8 @@ namespace account_dialogs {
 
 // The login page under "loginDialog"; nobody waits for it.
 void openLogin(StateContainer& container);
+// Makes the login page what the container's openers open, for as long as the handle lives.
+[[nodiscard]] Registration plugLoginDialog(StateContainer& container);
 // The frame with the page of that type under its tag; false (with a warning) when the page is not
 // built into this client.
 bool open(StateContainer& container, AccountFunctionType type);
