@@ -352,7 +352,7 @@ void AccountLogin::_setAgreed(bool agreed) {
     agreed_ = agreed;
     // The box keeps its own value, so a value set from outside takes a new box.
     delete agreementBox_;
-    agreementBox_ = new LumoCheckbox(agreed_, QString(), false);
+    agreementBox_ = new LumoCheckbox(agreed_, static_cast<QWidget*>(nullptr), false);
     connect(agreementBox_, &LumoCheckbox::changed, this,
             [this](std::optional<bool> value) { agreed_ = value.value_or(false); });
     agreementLayout_->insertWidget(1, agreementBox_);

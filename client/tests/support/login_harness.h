@@ -38,7 +38,7 @@ class LoginHarness {
     static inline const QString partnerMobile = QStringLiteral("13900139000");
     static inline const QString partnerPassword = QStringLiteral("Partner2024");
     // An account that the service verifies on every new device.
-    static inline const QString guardedMobile = QStringLiteral("13700137000");
+    static inline const QString guardedMobile = QStringLiteral("13500135000");
     static inline const QString guardedPassword = QStringLiteral("Guard2024");
     static inline const QString verificationCode = QStringLiteral("123456");
 
