@@ -38,6 +38,8 @@ class Notifier : public NotifierBase {
         state_ = std::move(next);
         Q_EMIT changed();
     }
+    // Replaces the record without telling the watchers, for the few changes that must stay unseen.
+    void setStateSilently(S next) { state_ = std::move(next); }
 
   private:
     S state_;

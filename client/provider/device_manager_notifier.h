@@ -1,0 +1,154 @@
+#pragma once
+
+#include "commons/network/model/device_brand_response.h"
+#include "commons/network/model/request_channel_device.h"
+#include "commons/state/notifier.h"
+#include "commons/state/plug_point.h"
+#include "database/device.h"
+#include "provider/supplier_line.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <optional>
+
+// The live phones of the device page: the control selection that the toolbar and group control act
+// on, the shown control windows, the stream entries per phone and the previewed sets.
+struct DeviceManagerState {
+    bool isSyncOperation = false;
+    QSet<QString> selectedDeviceIds;
+    QSet<QString> selectedDeviceCloudIds;
+    QSet<QString> appearedDeviceIds;
+    // Phone id to its stream entry, the record the host gets for previews and control windows.
+    QHash<QString, QVariantMap> tokensCacheMap;
+    // The phone model picked in the custom model-change dialog.
+    std::optional<MobileBrandList> mobileBrandList;
+    QSet<QString> visiblePreviewDeviceIds;
+    QSet<QString> previewPlayingDeviceIds;
+
+    bool operator==(const DeviceManagerState&) const = default;
+};
+
+class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
+  public:
+    explicit DeviceManagerNotifier(StateContainer& container);
+    ~DeviceManagerNotifier() override;
+
+    // Forgets the selection, the shown windows, the stream entries and the previewed sets (without
+    // closing any window) and every piece of preview work in flight; keeps synchronous operation.
+    void init();
+    void dispose();
+
+    // The phones with these ids in the device page's display order: their ids, or their cloud ids.
+    QCoro::Task<QStringList> getOrderedDeviceIds(QSet<QString> ids, bool cloud = false);
+
+    // Adds phones to the control selection or takes them out; `close` also takes them off the preview
+    // section and out of the shown set, without touching group control.
+    QCoro::Task<> selectDevices(QList<Device> devices, bool select, bool close = false);
+    // The first n previewed phones in display order become the control selection.
+    QCoro::Task<> selectNumberDevices(int n);
+    QCoro::Task<> unselectDevices();
+    QCoro::Task<> invertSelectDevices();
+    // The device page's rubber band has told the host already; only the selection changes.
+    void updateSelectedDevices(QSet<QString> ids, QSet<QString> cloudIds);
+    // Empties the cloud ids in place: no watcher is told.
+    void clearSelectedDeviceCloudIds();
+
+    void clearExpiredDevices(const QList<Device>& devices);
+    void removeDevicesToken(const QStringList& ids);
+    void setMobileBrandList(std::optional<MobileBrandList> value);
+
+    // Control windows.
+    QCoro::Task<> popupDevices(Device device);
+    void onControllerVisible(const QString& deviceId, std::optional<bool> shown, std::optional<int> status);
+    QCoro::Task<> closeUnavailableControllers();
+
+    // Device-page commands.
+    QCoro::Task<> setPhoneSwipe(QString deviceId, double code);
+    QCoro::Task<> setAllPhoneSwipe(int code);
+    void batchScreenSave();
+    QCoro::Task<> setSyncOperation(bool value);
+    void hintOperateFormOver();
+    void showUploadWindow(const QString& deviceId);
+    void showRestartWindow(const QString& deviceId);
+
+    // The dialogs the holder opens belong to the areas that own them; each plugs its opener in here.
+    // None is awaited.
+    PlugPoint<void(Device)> openOverExpireDialog{QStringLiteral("The over-expiry dialog")};
+    PlugPoint<void(QString cloudId)> openCloudFileSelect{QStringLiteral("The cloud file picker")};
+    PlugPoint<void(Device)> openRestartDialog{QStringLiteral("The restart confirmation")};
+
+    // Stream entries are loaded by the credential loader; tests place them directly.
+    struct Testing {
+        static void setTokensCacheMap(DeviceManagerNotifier& notifier, QHash<QString, QVariantMap> entries);
+    };
+
+  private:
+    // Applies `change` to the state as it is now and publishes the result.
+    template <class Change>
+    void _update(Change&& change) {
+        _update(false, std::forward<Change>(change));
+    }
+    template <class Change>
+    void _update(bool republish, Change&& change) {
+        DeviceManagerState next = state();
+        change(next);
+        setState(std::move(next), republish);
+    }
+
+    std::optional<SupplierLine> _activeLine() const;
+    QList<Device> _previewSelection() const;
+    QCoro::Task<QList<Device>> _orderedDevices(QSet<QString> ids, std::optional<int> count);
+    bool _isUnderMaintenance(const QString& id) const;
+    bool _isSwitching(const QString& code) const;
+
+    // Tells the host the whole selection in display order (cloud ids on zijieyun).
+    QCoro::Task<> _sendOrderedSelection(QSet<QString> ids, std::optional<SupplierLine> line, bool sync);
+    // The removed ids, then the added ones; each only when there is one.
+    QCoro::Task<> _sendChanges(QStringList removed, QStringList added);
+    QCoro::Task<> _swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
+                         std::optional<int> failureToastMs);
+
+    // Control windows this holder knows of.
+    QSet<QString> _closingControllerIds;
+    QHash<QString, QString> _openControllerCodes;
+    QHash<QString, QString> _openControllerCloudIds;
+
+    // Raised by every reset: work that finds it moved after a wait publishes nothing.
+    quint64 _tokenLoadGeneration = 0;
+    QSet<QString> _tokenReloadIds;
+    quint64 _zebSyncEpoch = 0;
+    QSet<QString> _zebVisibleIds;
+    std::optional<QSet<QString>> _zebPendingVisibleIds;
+    QTimer _zebExpiryTimer;
+    QHash<QString, QVariantMap> _zebExpiredTokens;
+    QHash<QString, QString> _zebLastExpiredTokens;
+    QTimer _previewReconnectTimer;
+    QSet<QString> _pendingPreviewReconnects;
+    QHash<QString, int> _previewReconnectAttempts;
+    QHash<QString, QString> _kickedDevices;
+
+    Registration syncOperationPlug_;
+};
+
+// The control windows' ids, their group ids and a channel record per id. Only removals happen here.
+struct ControlDeviceData {
+    QStringList controlIds;
+    QStringList groupIds;
+    QHash<QString, RequestChannelDevice> devices;
+    bool operator==(const ControlDeviceData&) const = default;
+};
+
+class ControlDeviceDataModule : public Notifier<ControlDeviceData> {
+  public:
+    explicit ControlDeviceDataModule(StateContainer& container) : Notifier(container) {}
+
+    // Tells its listeners even when nothing was there to remove.
+    void removeControl(const QString& id, const std::optional<QString>& groupId = std::nullopt);
+};

@@ -1,0 +1,348 @@
+#include "commons/box/persistent_data_box.h"
+#include "commons/native/baidu_sdk_manager.h"
+#include "commons/settings.h"
+#include "commons/timings.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "endpoints_harness.h"
+#include "native_host_standin.h"
+#include "provider/device_data_notifier.h"
+#include "provider/device_manager_notifier.h"
+#include "provider/frame_plugs.h"
+
+#include <QtTest>
+
+using namespace endpoints_harness;
+using namespace Qt::StringLiterals;
+using test_support::runTask;
+
+namespace {
+
+using Entries = QHash<QString, QVariantMap>;
+
+const QString kSwipePath = u"/api/phone/async/command"_s;
+
+Device phone(int n, qint64 authType = 0, qint64 isAuthorizedOperate = 1) {
+    const QString id = QString::number(n);
+    return Device{.id = id,
+                  .name = u"P"_s + id,
+                  .code = u"D"_s + id,
+                  .cloudId = u"c"_s + id,
+                  .isAuthorizedOperate = isAuthorizedOperate,
+                  .supplierCode = u"huaweiyun"_s,
+                  .authType = authType};
+}
+
+}  // namespace
+
+// Control windows and the device page's commands as the user and the host see them: what the host is
+// asked to open, close and do, and what the window shows.
+class DeviceManagerWindowsTest : public QObject {
+    Q_OBJECT
+
+    Harness h_;
+    std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
+    std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
+    std::unique_ptr<PersistentDataBox> box_;
+    std::unique_ptr<NativeHostStandin> host_;
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<StateContainer> client_;  // fresh holders for each test
+    QStringList shown_;  // "loading <text>", "toast <text>", "notice <text>" as they appear
+
+    DeviceManagerNotifier& manager() { return client_->get<DeviceManagerNotifier>(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* loading = qobject_cast<LumoLoadingWidget*>(watched))
+                shown_ << u"loading "_s + loading->text();
+            if (auto* toast = qobject_cast<LumoToastWidget*>(watched)) shown_ << u"toast "_s + toast->text();
+            if (auto* notice = qobject_cast<LumoNotifyWidget*>(watched))
+                shown_ << u"notice "_s + notice->text();
+        }
+        return false;
+    }
+
+    int swipeRequests() {
+        int count = 0;
+        for (const auto& request : h_.server.recorder().requests())
+            if (request.path == kSwipePath.toStdString()) ++count;
+        return count;
+    }
+
+    // Sends a host event and waits for the client's answer to it.
+    void hostSends(const QString& method, const QVariantMap& arguments) {
+        QSignalSpy answered(host_.get(), &NativeHostStandin::eventAnswered);
+        host_->sendEvent(method, arguments);
+        QVERIFY(answered.wait());
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
+            LumoDialogTimings{.toastMs = 30, .noticeMs = 60, .dialogOpenMs = 0, .fadeMs = 0});
+        qApp->installEventFilter(this);
+    }
+
+    void init() {
+        h_.reset();
+        shown_.clear();
+        directory_ = std::make_unique<test_support::ScopedExecutableDirectory>();
+        box_ = PersistentDataBox::open(u"cache"_s, directory_->path());
+        Global::Testing::setPersistentDataBox(box_.get());
+        host_ = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
+        native_endpoints::install(BaiduSdkManager::channelName, host_.get());
+        window_ = std::make_unique<QWidget>();
+        window_->resize(900, 600);
+        window_->show();
+        LumoDialog::setHost(window_.get());
+        client_ = std::make_unique<StateContainer>();
+        Global::Testing::setRef(client_.get());
+    }
+
+    void cleanup() {
+        Global::Testing::setRef(&h_.container);
+        client_.reset();
+        LumoDialog::setHost(nullptr);
+        window_.reset();
+        host_.reset();
+        runTask(box_->whenWritten());
+        Global::Testing::setPersistentDataBox(nullptr);
+        box_.reset();
+        directory_.reset();
+    }
+
+    void openingAControlWindow_data() {
+        QTest::addColumn<qint64>("authType");
+        QTest::addColumn<qint64>("isAuthorizedOperate");
+        QTest::addColumn<bool>("controllable");
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("own phone") << qint64(0) << qint64(0) << true << true;
+        QTest::newRow("granted, may operate") << qint64(2) << qint64(1) << true << false;
+        QTest::newRow("granted, view only") << qint64(2) << qint64(0) << false << false;
+    }
+    void openingAControlWindow() {
+        QFETCH(qint64, authType);
+        QFETCH(qint64, isAuthorizedOperate);
+        QFETCH(bool, controllable);
+        QFETCH(bool, owner);
+        settings::set(settings::videoLevel, qint64(3));
+        settings::set(settings::previewVideoQuality, qint64(1));
+        settings::set(settings::landscapeMode, true);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), {{u"7"_s, {{u"state"_s, 2}, {u"textureId"_s, 4}, {u"podId"_s, u"c7"_s}}}});
+
+        runTask(manager().popupDevices(phone(7, authType, isAuthorizedOperate)));
+
+        const auto opened = host_->callsOf(u"TLR-Native_OpenOperationForm"_s);
+        QCOMPARE(opened.size(), 1);
+        const QVariantMap expected{{u"state"_s, 2},
+                                   {u"textureId"_s, 4},
+                                   {u"podId"_s, u"c7"_s},
+                                   {u"id"_s, u"7"_s},
+                                   {u"name"_s, u"P7"_s},
+                                   {u"supplierCode"_s, u"huaweiyun"_s},
+                                   {u"padCode"_s, u"c7"_s},
+                                   {u"videoLevel"_s, qint64(3)},
+                                   {u"previewVideoQuality"_s, qint64(1)},
+                                   {u"isLandscape"_s, true},
+                                   {u"deviceCode"_s, u"D7"_s},
+                                   {u"subSupplierCode"_s, u""_s},
+                                   {u"controllable"_s, controllable},
+                                   {u"owner"_s, owner}};
+        QCOMPARE(opened.first().arguments.toMap(), expected);
+        QTRY_COMPARE(host_->openFormIds(), QStringList{u"7"_s});
+        QTRY_VERIFY(manager().state().appearedDeviceIds.contains(u"7"_s));
+    }
+
+    void phonesThatCannotBeControlled_data() {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<int>("overExpireDialogs");
+        QTest::newRow("over its expiry") << Entries{{u"7"_s, {{u"state"_s, -5}}}} << 1;
+        QTest::newRow("no stream entry") << Entries{{u"8"_s, {{u"state"_s, 2}}}} << 0;
+    }
+    void phonesThatCannotBeControlled() {
+        QFETCH(Entries, entries);
+        QFETCH(int, overExpireDialogs);
+        QList<Device> asked;
+        Registration dialog = manager().openOverExpireDialog.plug([&](Device device) { asked << device; });
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
+
+        runTask(manager().popupDevices(phone(7)));
+
+        QVERIFY(host_->callsOf(u"TLR-Native_OpenOperationForm"_s).isEmpty());
+        QCOMPARE(asked.size(), overExpireDialogs);
+        if (overExpireDialogs) QCOMPARE(asked.first().id, std::optional(u"7"_s));
+    }
+
+    void aClosedWindowSetsItsTile_data() {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<QVariantMap>("entryAfter");
+        const Entries rendered{{u"7"_s, {{u"state"_s, 2}, {u"textureId"_s, 4}}}};
+        QTest::newRow("new state") << rendered << QVariant(-1)
+                                   << QVariantMap{{u"state"_s, -1}, {u"textureId"_s, 4}};
+        QTest::newRow("same state") << rendered << QVariant(2)
+                                    << QVariantMap{{u"state"_s, 2}, {u"textureId"_s, 4}};
+        QTest::newRow("no status") << rendered << QVariant()
+                                   << QVariantMap{{u"state"_s, 2}, {u"textureId"_s, 4}};
+        QTest::newRow("no entry yet") << Entries{} << QVariant(-1) << QVariantMap{{u"state"_s, -1}};
+    }
+    void aClosedWindowSetsItsTile() {
+        QFETCH(Entries, entries);
+        QFETCH(QVariant, status);
+        QFETCH(QVariantMap, entryAfter);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
+        hostSends(u"TLR-Flutter_OnControllerVisible"_s, {{u"deviceId"_s, u"7"_s}, {u"shown"_s, true}});
+        QCOMPARE(manager().state().appearedDeviceIds, QSet<QString>{u"7"_s});
+        QSignalSpy changed(&manager(), &NotifierBase::changed);
+
+        QVariantMap closed{{u"deviceId"_s, u"7"_s}, {u"shown"_s, false}};
+        if (status.isValid()) closed.insert(u"status"_s, status);
+        hostSends(u"TLR-Flutter_OnControllerVisible"_s, closed);
+
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(manager().state().appearedDeviceIds.isEmpty());
+        if (status.isValid() || !entries.isEmpty())
+            QCOMPARE(manager().state().tokensCacheMap.value(u"7"_s), entryAfter);
+    }
+
+    void shakingWithoutOperablePhones_data() {
+        QTest::addColumn<int>("code");
+        QTest::newRow("start") << 200;
+        QTest::newRow("stop") << 201;
+    }
+    void shakingWithoutOperablePhones() {
+        QFETCH(int, code);
+        manager().updateSelectedDevices({u"7"_s}, {u"c7"_s});
+
+        runTask(manager().setAllPhoneSwipe(code));
+
+        QTRY_COMPARE(shown_, QStringList{u"toast 请选择需允许操作的云机"_s});
+        QCOMPARE(swipeRequests(), 0);
+    }
+
+    void shakingOnePhoneOnTheHostsRequest_data() {
+        QTest::addColumn<int>("answerCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("done") << 200 << u"ok"_s << QStringList{u"loading 正在执行开始摇一摇指令..."_s};
+        QTest::newRow("refused") << 500 << u"设备忙"_s
+                                 << QStringList{u"loading 正在执行开始摇一摇指令..."_s,
+                                                u"toast 执行摇一摇指令失败: 设备忙"_s};
+    }
+    void shakingOnePhoneOnTheHostsRequest() {
+        QFETCH(int, answerCode);
+        QFETCH(QString, message);
+        QFETCH(QStringList, expected);
+        h_.signIn();
+        h_.server.script(kSwipePath.toStdString(),
+                         standin::ScriptedAnswer::envelope(answerCode, message.toStdString()));
+        manager();
+
+        hostSends(u"TLR-Flutter_PhoneAppSwipe"_s, {{u"deviceId"_s, u"7"_s}, {u"code"_s, 200}});
+
+        QTRY_COMPARE(swipeRequests(), 1);
+        QTRY_COMPARE(shown_, expected);
+        QTRY_VERIFY(window_->findChildren<LumoLoadingWidget*>().isEmpty());
+    }
+
+    void otherShakeCodesFromTheHostDoNothing() {
+        manager();
+        hostSends(u"TLR-Flutter_PhoneAppSwipe"_s, {{u"deviceId"_s, u"7"_s}, {u"code"_s, 201}});
+        QCOMPARE(swipeRequests(), 0);
+        QVERIFY(shown_.isEmpty());
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("toldHost");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none chosen") << QStringList{} << QStringList{}
+                                     << QStringList{u"toast 请选择需允许操作的云机"_s};
+        QTest::newRow("two chosen") << QStringList{u"9"_s, u"7"_s} << QStringList{u"7,9"_s} << QStringList{};
+    }
+    void screenshots() {
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, toldHost);
+        QFETCH(QStringList, expected);
+        manager().updateSelectedDevices(QSet<QString>(selected.begin(), selected.end()), {});
+
+        manager().batchScreenSave();
+
+        QTRY_COMPARE(host_->callsOf(u"TLR-Native_batchScreenSave"_s).size(), toldHost.size());
+        QStringList told;
+        for (const auto& call : host_->callsOf(u"TLR-Native_batchScreenSave"_s))
+            told << call.arguments.toMap().value(u"ids"_s).toStringList().join(u',');
+        QCOMPARE(told, toldHost);
+        QTRY_COMPARE(shown_, expected);
+    }
+
+    void synchronousOperation_data() {
+        QTest::addColumn<bool>("hostFails");
+        QTest::addColumn<bool>("switchedOn");
+        QTest::newRow("taken by the host") << false << true;
+        QTest::newRow("refused by the host") << true << false;
+    }
+    void synchronousOperation() {
+        QFETCH(bool, hostFails);
+        QFETCH(bool, switchedOn);
+        if (hostFails) host_->failNextCall(u"TLR-Native_SetSyncOperation"_s);
+
+        const bool failed = test_support::failureOf(manager().setSyncOperation(true)).has_value();
+
+        QCOMPARE(failed, hostFails);
+        QCOMPARE(manager().state().isSyncOperation, switchedOn);
+        QCOMPARE(host_->settings().syncOperation, switchedOn);
+        // The same value again asks the host nothing.
+        host_->clearCalls();
+        if (switchedOn) runTask(manager().setSyncOperation(true));
+        if (!switchedOn) runTask(manager().setSyncOperation(false));
+        QVERIFY(host_->callsOf(u"TLR-Native_SetSyncOperation"_s).isEmpty());
+    }
+
+    void quittingSwitchesSynchronousOperationOff() {
+        runTask(manager().setSyncOperation(true));
+        QSignalSpy changed(&manager(), &NotifierBase::changed);
+
+        client_->get<FramePlugs>().setSyncOperation(false);
+
+        QVERIFY(changed.wait());
+        QCOMPARE(manager().state().isSyncOperation, false);
+        QCOMPARE(host_->settings().syncOperation, false);
+    }
+
+    void tooManyWindowsAreAdvisedAgainst() {
+        manager();
+        hostSends(u"TLR-Flutter_FormNumOver"_s, {});
+        QTRY_COMPARE(shown_,
+                     QStringList{u"notice 建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"_s});
+    }
+
+    void dialogsTheHostAsksFor() {
+        QStringList opened;
+        Registration upload =
+            manager().openCloudFileSelect.plug([&](QString cloudId) { opened << u"upload "_s + cloudId; });
+        Registration restart =
+            manager().openRestartDialog.plug([&](Device device) { opened << u"restart "_s + *device.id; });
+
+        // A phone outside the preview selection counts as operable and has no cloud id; it cannot be
+        // restarted.
+        hostSends(u"TLR-Flutter_UploadFile"_s, {{u"deviceId"_s, u"7"_s}});
+        hostSends(u"TLR-Flutter_RestartPhone"_s, {{u"deviceId"_s, u"7"_s}});
+
+        QCOMPARE(opened, QStringList{u"upload "_s});
+    }
+
+    void removingAControlWindowRecordTellsItsListeners() {
+        auto& module = client_->get<ControlDeviceDataModule>();
+        QSignalSpy changed(&module, &NotifierBase::changed);
+
+        module.removeControl(u"7"_s, u"g1"_s);
+
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(module.state(), ControlDeviceData{});
+    }
+};
+
+QTEST_MAIN(DeviceManagerWindowsTest)
+#include "device_manager_windows_test.moc"
