@@ -19,6 +19,7 @@
 #include "screen/account/account_links.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/sign_in_flow.h"
+#include "screen/account/sms_captcha.h"
 #include "screen/commons/user_action.h"
 
 #include <QHBoxLayout>
@@ -111,7 +112,9 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     : LumoDialogBox(pageFrame(), new QWidget, parent),
       container_(container),
       tab_(tab == codeTab ? codeTab : passwordTab),
-      remembered_(settings::get(settings::rememberList)) {
+      remembered_(settings::get(settings::rememberList)),
+      captcha_(new SmsCaptchaController(this)) {
+    connect(captcha_, &SmsCaptchaController::changed, this, [this] { _refreshGap(); });
     auto* outer = new QHBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget(body());
@@ -185,7 +188,9 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     _buildTab();
 }
 
-AccountLogin::~AccountLogin() = default;
+AccountLogin::~AccountLogin() {
+    captcha_->dispose();
+}
 
 QStringList AccountLogin::rememberedAccounts() const {
     QStringList accounts;
@@ -217,10 +222,12 @@ void AccountLogin::_buildTab() {
     forgotLink_ = nullptr;
     phoneField_ = nullptr;
     codeField_ = nullptr;
+    captchaField_ = nullptr;
     tabRows_ = tab_ == passwordTab ? _passwordRows() : _codeRows();
     tabLayout_->addWidget(tabRows_);
     _setNotice(notice_);
     _refreshButton();
+    _refreshGap();
 }
 
 QWidget* AccountLogin::_passwordRows() {
@@ -305,13 +312,19 @@ QWidget* AccountLogin::_codeRows() {
     phone.clearIcon = LumoTextField::clearCross;
     phone.initialText = account_;
     phone.onChanged = [this](bool valid, const QString& text) {
-        if (text != account_) _setNotice({});
+        if (text != account_) {
+            captcha_->clear();
+            _setNotice({});
+        }
         account_ = text;
         accountValid_ = valid;
         _refreshButton();
     };
     phoneField_ = new MobileLumoTextField(std::move(phone), rows);
     layout->addWidget(row(phoneField_, kRowHeight, rows));
+
+    captchaField_ = new SmsCaptchaField(*captcha_, kRowHeight, rows);
+    layout->addWidget(captchaField_);
 
     LumoTextFieldParams code;
     code.hint = QStringLiteral("请输入6位数字验证码");
@@ -367,6 +380,10 @@ void AccountLogin::_setNotice(const QString& text) {
 void AccountLogin::_refreshButton() {
     const bool second = tab_ == passwordTab ? passwordValid_ : codeValid_;
     loginButton_->setEnabled(accountValid_ && second);
+}
+
+void AccountLogin::_refreshGap() {
+    registerGap_->setFixedHeight(tab_ == codeTab && captcha_->hasCaptcha() ? 40 : 56);
 }
 
 void AccountLogin::_onAccountChanged(bool valid, const QString& text) {
@@ -460,22 +477,21 @@ QCoro::Task<std::optional<bool>> AccountLogin::requestCode() {
         LumoDialog::showNotify(QStringLiteral("请输入有效的手机号码"), NoticeType::error);
         co_return false;
     }
-    QPointer<AccountLogin> self(this);
+    if (captcha_->hasCaptcha() && !captcha_->validate()) co_return false;
     _setNotice({});
+    QPointer<AccountLogin> self(this);
     const QString account = account_;
-    try {
-        const ApiResponse<BaseResponse> answer =
-            co_await user_module::smsLoginCode(account, QString(), QString());
-        if (!self) co_return false;
-        const BaseResponse record = user_action::accepted(answer);
+    // Named before the wait: temporaries with captures in a co_await expression are not safe here.
+    code_request::Send send = [account](QString captchaCode, QString captchaToken) {
+        return user_module::smsLoginCode(account, captchaCode, captchaToken);
+    };
+    code_request::OnSent onSent = [self, account](const BaseResponse& answer) {
+        if (!self) return;
         const bool byEmail =
-            record.data && record.data->is_object() && json_kind::integer(*record.data, "isCheckEmail") == 1;
-        emailRoute_ = byEmail ? 1 : 0;
-        const QString to = byEmail ? json_kind::text(*record.data, "email").value_or(QString()) : account;
-        _setNotice(QStringLiteral("验证码已发送至：") + to);
-        co_return std::nullopt;
-    } catch (...) {
-        LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
-    }
-    co_return false;
+            answer.data && answer.data->is_object() && json_kind::integer(*answer.data, "isCheckEmail") == 1;
+        self->emailRoute_ = byEmail ? 1 : 0;
+        const QString to = byEmail ? json_kind::text(*answer.data, "email").value_or(QString()) : account;
+        self->_setNotice(QStringLiteral("验证码已发送至：") + to);
+    };
+    co_return co_await code_request::run(*captcha_, std::move(send), std::move(onSent));
 }

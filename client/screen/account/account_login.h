@@ -19,6 +19,8 @@ class PasswordLumoTextField;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class SmsCaptchaController;
+class SmsCaptchaField;
 class StateContainer;
 
 // One of the two tab titles of the login page: blue with a bar under it while active.
@@ -71,6 +73,8 @@ class AccountLogin : public LumoDialogBox {
     // The code tab's controls; null on the password tab.
     MobileLumoTextField* phoneField() const { return phoneField_; }
     CodeLumoTextField* codeField() const { return codeField_; }
+    SmsCaptchaField* captchaField() const { return captchaField_; }
+    SmsCaptchaController& captcha() const { return *captcha_; }
     LumoCheckbox* agreementBox() const { return agreementBox_; }
     LumoTextButton* loginButton() const { return loginButton_; }
     QLabel* registerLink() const { return registerLink_; }
@@ -88,6 +92,7 @@ class AccountLogin : public LumoDialogBox {
     void _setAgreed(bool agreed);
     void _setNotice(const QString& text);
     void _refreshButton();
+    void _refreshGap();
     void _onAccountChanged(bool valid, const QString& text);
     void _rememberedAgain();
     QCoro::Task<> _passwordLogin();
@@ -126,5 +131,7 @@ class AccountLogin : public LumoDialogBox {
     LumoCheckbox* agreementBox_ = nullptr;
     LumoTextButton* loginButton_ = nullptr;
     QWidget* registerGap_ = nullptr;
+    SmsCaptchaController* captcha_ = nullptr;
+    SmsCaptchaField* captchaField_ = nullptr;
     QLabel* registerLink_ = nullptr;
 };

@@ -54,7 +54,7 @@ LoginAgreementConfirmationDialog::LoginAgreementConfirmationDialog(QWidget* pare
 }
 
 QCoro::Task<bool> LoginAgreementConfirmationDialog::ask() {
-    const std::optional<QVariant> result =
-        co_await LumoDialog::show([]() -> QWidget* { return new LoginAgreementConfirmationDialog; }, tag);
+    LumoDialog::Builder builder = []() -> QWidget* { return new LoginAgreementConfirmationDialog; };
+    const std::optional<QVariant> result = co_await LumoDialog::show(std::move(builder), tag);
     co_return result && result->toBool();
 }
