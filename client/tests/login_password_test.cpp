@@ -4,6 +4,7 @@
 #include "screen/account/weak_password_confirmation_dialog.h"
 #include "support/login_harness.h"
 
+#include <QLabel>
 #include <QtTest>
 
 using standin::ScriptedAnswer;
@@ -376,6 +377,49 @@ class LoginPasswordTest : public QObject {
             QTRY_VERIFY(!h_.shown<WeakPasswordConfirmationDialog>());
             QVERIFY(settings::isNoWeakPassword(LoginHarness::demoMobile));
         }
+    }
+
+    void theLinksOpenTheirPages_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("built");
+        QTest::newRow("registration") << "注册新账号" << true;
+        QTest::newRow("forgotten password") << "忘记密码" << true;
+        QTest::newRow("registration not built in") << "注册新账号" << false;
+        QTest::newRow("forgotten password not built in") << "忘记密码" << false;
+    }
+    void theLinksOpenTheirPages() {
+        QFETCH(QString, link);
+        QFETCH(bool, built);
+        const bool registration = link == u"注册新账号"_s;
+        std::vector<Registration> pages;
+        if (built) {
+            AccountPages& plugs = h_.container().get<AccountPages>();
+            auto& point = registration ? plugs.registerPage : plugs.updatePasswordPage;
+            pages.push_back(point.plug([] {
+                auto* page = new QWidget;
+                page->setObjectName(u"pluggedPage"_s);
+                return page;
+            }));
+        }
+        AccountLogin* page = h_.openLogin();
+        QLabel* label = registration ? page->registerLink() : page->forgotPasswordLink();
+        QVERIFY(label->text().contains(link));
+
+        emit label->linkActivated(u"#"_s);
+
+        if (!built) {
+            // Nothing to open: the login dialog stays.
+            QCoreApplication::processEvents();
+            QCOMPARE(h_.shown<AccountLogin>(), page);
+            return;
+        }
+        QTRY_VERIFY(!h_.shown<AccountLogin>());
+        auto* frame = h_.shown<AccountCorrelationDialog>();
+        QVERIFY(frame);
+        QCOMPARE(frame->page()->objectName(), u"pluggedPage"_s);
+        // The picture on the left half, the page on the right one.
+        QCOMPARE(frame->size(), QSize(880, 500));
+        QCOMPARE(frame->page()->geometry(), QRect(440, 0, 440, 500));
     }
 
     void closingThePageWhileTheLoginRuns() {
