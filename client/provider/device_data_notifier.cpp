@@ -1,6 +1,25 @@
 #include "provider/device_data_notifier.h"
 
+#include "commons/async/hi_defend.h"
+#include "commons/global.h"
+#include "commons/native/baidu_sdk_manager.h"
+#include "commons/network/model/app_exception.h"
+#include "commons/network/request/utils/device_command_module.h"
+#include "commons/network/request/utils/device_list_module.h"
+#include "commons/settings.h"
+#include "commons/state/state_container.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "database/app_database.h"
+#include "provider/frame_plugs.h"
+#include "provider/global_data_notifier.h"
+#include "provider/user_data_notifier.h"
+
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
+#include <QTimer>
 
 const QList<SupplierItem>& supplierList() {
     static const QList<SupplierItem> lines = {
@@ -13,25 +32,631 @@ const QList<SupplierItem>& supplierList() {
     return lines;
 }
 
-void DeviceDataNotifier::setLines(QList<SupplierItem> lines, std::optional<SupplierLine> active) {
-    DeviceDataState next = state();
-    next.supplierCodes = std::move(lines);
-    next.supplierCode = std::move(active);
+namespace {
+
+template <class T>
+QCoro::Task<T> awaited(QFuture<T> future) {
+    co_return co_await future;
+}
+
+bool isFrozen(const Device& device) {
+    return device.freezeStatus == 1;
+}
+
+QList<QString> idsOf(const QList<Device>& devices) {
+    QList<QString> ids;
+    ids.reserve(devices.size());
+    for (const Device& d : devices) ids << d.id.value_or(QString());
+    return ids;
+}
+
+QVariant variantOf(const Json& value) {
+    if (value.is_string()) return json_kind::toQString(value.get<std::string>());
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return QVariant::fromValue(value.get<qint64>());
+    if (value.is_number()) return value.get<double>();
+    if (value.is_array()) {
+        QVariantList list;
+        for (const Json& item : value) list << variantOf(item);
+        return list;
+    }
+    if (value.is_object()) {
+        QVariantMap map;
+        for (const auto& [key, item] : value.items()) map.insert(json_kind::toQString(key), variantOf(item));
+        return map;
+    }
+    return {};
+}
+
+// A text the user can read for a failure: the service's message for an AppException, else `prefix`
+// and the failure's text.
+QString failureText(std::exception_ptr failure, const QString& prefix) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& e) {
+        const QString message = e.msg().value_or(QString());
+        return message.isEmpty() ? prefix + e.toString() : message;
+    } catch (...) {
+        return prefix + describeException(std::current_exception());
+    }
+}
+
+}  // namespace
+
+// ---- the state's queries
+
+QSet<QString> DeviceDataState::selectedDeviceIds() const {
+    QSet<QString> ids;
+    ids.reserve(selectedDevices.size());
+    for (const Device& d : selectedDevices) ids.insert(d.id.value_or(QString()));
+    return ids;
+}
+
+QList<Device> DeviceDataState::expiringDevicesOf(SupplierLine line) const {
+    for (const auto& [code, devices] : mapDeviceExpire) {
+        if (code == line) return devices;
+    }
+    return {};
+}
+
+QCoro::Task<QList<Device>> DeviceDataState::getOrderedDevices(OrderedDevicesArgs args) const {
+    DeviceListQuery query;
+    query.supplierCode = supplierCodeOf(supplierCode);
+    query.keyword = searchKeyword;
+    if (deviceTabIndex == 1) {
+        query.sortField = query.groupSortField = groupSort.field();
+        query.sortType = query.groupSortType = groupSort.type();
+    } else {
+        query.groupId = QStringLiteral("all");
+        query.sortField = deviceSort.field();
+        query.sortType = deviceSort.type();
+    }
+    return awaited(Global::database().getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query,
+                                                        args.count));
+}
+
+QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId,
+                                                              InGroupArgs args) const {
+    DeviceListQuery query;
+    query.groupId = groupId;
+    query.supplierCode = supplierCodeOf(args.supplierCode.value_or(supplierCode));
+    query.keyword = args.keyword.value_or(searchKeyword);
+    if (deviceTabIndex == 1) {
+        query.sortField = query.groupSortField = groupSort.field();
+        query.sortType = query.groupSortType = groupSort.type();
+    } else {
+        query.sortField = args.sortField.value_or(deviceSort.field());
+        query.sortType = deviceSort.type();
+    }
+    return awaited(Global::database().getDeviceList(query));
+}
+
+std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString& groupId,
+                                                                   std::optional<QString> sortField) const {
+    DeviceListQuery query;
+    query.groupId = groupId;
+    query.supplierCode = supplierCodeOf(supplierCode);
+    query.keyword = searchKeyword;
+    if (deviceTabIndex == 1) {
+        query.sortField = query.groupSortField = groupSort.field();
+        query.sortType = query.groupSortType = groupSort.type();
+    } else {
+        query.sortField = sortField.value_or(deviceSort.field());
+        query.sortType = deviceSort.type();
+    }
+    return Global::database().watchDeviceList(query);
+}
+
+QCoro::Task<QList<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoList(
+    std::optional<QString> sortField, std::optional<QString> sortType) const {
+    return awaited(Global::database().getDeviceGroupInfoList(
+        {searchKeyword, sortField.value_or(groupSort.field()), sortType.value_or(groupSort.type()),
+         supplierCodeOf(supplierCode)}));
+}
+
+std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceDataState::deviceGroupsInfo() const {
+    return Global::database().watchDeviceGroupInfoList(
+        {searchKeyword, groupSort.field(), groupSort.type(), supplierCodeOf(supplierCode)});
+}
+
+// ---- the holder
+
+namespace {
+
+DeviceDataState initialState(StateContainer& container) {
+    DeviceDataState state;
+    state.ref = &container;
+    // Before the settings box is open (and in tests without one) the lists start unsorted.
+    if (Global::persistentDataBox) {
+        state.deviceSort = settings::get(settings::deviceSort);
+        state.groupSort = settings::get(settings::groupSort);
+    }
+    return state;
+}
+
+}  // namespace
+
+DeviceDataNotifier::DeviceDataNotifier(StateContainer& container)
+    : Notifier(container, initialState(container)) {
+    cleanUp_ =
+        container.get<UserDataNotifier>().addCleanUp(UserCleanUp::deviceData, [this] { return clean(); });
+    syncPlug_ = container.get<FramePlugs>().syncDevicesData.plug([this] { return syncDevicesData(); });
+    connect(&BaiduSdkManager::initialize(), &BaiduSdkManager::devicesExpired, this,
+            [this](const QStringList& ids) { spawn(this, clearExpiredDevices(ids)); });
+}
+
+DeviceDataNotifier::~DeviceDataNotifier() = default;
+
+void DeviceDataNotifier::publish(DeviceDataState next) {
+    const bool selectionChanged = next.selectedDevices != state().selectedDevices;
+    const QList<Device> before = selectionChanged ? state().selectedDevices : QList<Device>();
     setState(std::move(next));
+    if (selectionChanged)
+        Q_EMIT selectedDevicesChanged(WatchedDeviceList::compare(before, state().selectedDevices));
+}
+
+void DeviceDataNotifier::init() {
+    ++loadGeneration_;
+    DeviceDataState next = state();
+    next.selectedDevices.clear();
+    next.deviceExpireNum = 0;
+    next.deviceAuthedNum = 0;
+    next.supplierCodes = {supplierList().first()};
+    next.supplierCode = SupplierLine::baiduyun;
+    next.groupReordered = false;
+    next.deviceReordered = false;
+    next.searchKeyword.clear();
+    next.mapDeviceExpire.clear();
+    publish(std::move(next));
+}
+
+// ---- clearing the preview state
+
+QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work, bool showLoading) {
+    if (!clearTask_) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        clearTask_ = promise->future();
+        auto run = [](QPointer<DeviceDataNotifier> self, std::shared_ptr<QPromise<void>> done,
+                      std::function<void()> work, bool showLoading) -> QCoro::Task<> {
+            std::exception_ptr failure;
+            try {
+                if (showLoading) LumoDialog::showLoading(QStringLiteral("正在清理缓存数据..."));
+                if (self) {
+                    ++self->loadGeneration_;
+                    work();
+                }
+                co_await BaiduSdkManager::initialize().clearPreviewSection();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (self) self->clearTask_.reset();
+            if (showLoading) LumoDialog::closeLoading();
+            if (failure) done->setException(failure);
+            done->finish();
+        };
+        // Starts once the caller's synchronous work is done.
+        QTimer::singleShot(0, this,
+                           [self = QPointer<DeviceDataNotifier>(this), promise, work, showLoading, run] {
+                               HiDefend::spawn(run(self, promise, work, showLoading));
+                           });
+    }
+    const QFuture<void> running = *clearTask_;
+    co_await running;
+}
+
+QCoro::Task<> DeviceDataNotifier::clean() {
+    return runClearPreviewTask(
+        [this] {
+            init();
+            // The preview holder's reset slots in here.
+        },
+        false);
+}
+
+QCoro::Task<> DeviceDataNotifier::cleanCaches() {
+    return runClearPreviewTask(
+        [this] {
+            DeviceDataState next = state();
+            next.selectedDevices.clear();
+            publish(std::move(next));
+            // The preview holder's reset slots in here.
+        },
+        true);
+}
+
+QCoro::Task<> DeviceDataNotifier::waitForPreviewClear() {
+    if (!clearTask_) co_return;
+    const QFuture<void> running = *clearTask_;
+    co_await running;
+}
+
+// ---- lines
+
+QCoro::Task<QList<SupplierItem>> DeviceDataNotifier::getSupplierCodes() {
+    QPointer<DeviceDataNotifier> self(this);
+    const DeviceDataState asked = state();
+    QList<SupplierItem> lines;
+    for (const SupplierItem& line : supplierList()) {
+        const QList<Device> phones = co_await asked.getDevicesInGroup(
+            QStringLiteral("all"), {.sortField = QString(), .supplierCode = line.code});
+        if (!phones.isEmpty()) lines << SupplierItem{line.code, line.name, phones.size()};
+    }
+    if (!self) co_return lines;
+    DeviceDataState next = state();
+    if (lines.isEmpty()) {
+        next.supplierCodes = {supplierList().first()};
+        next.supplierCode = SupplierLine::baiduyun;
+        publish(std::move(next));
+        co_return lines;
+    }
+    const bool activeHasPhones = std::any_of(
+        lines.cbegin(), lines.cend(), [&](const SupplierItem& l) { return l.code == next.supplierCode; });
+    if (!activeHasPhones) next.supplierCode = lines.first().code;
+    next.supplierCodes = lines;
+    const SupplierLine active = next.supplierCode;
+    publish(std::move(next));
+    spawn(this, BaiduSdkManager::initialize().setSupplier(supplierCodeOf(active)));
+    co_return lines;
+}
+
+// ---- the preview selection
+
+QCoro::Task<> DeviceDataNotifier::selectDevices(QList<Device> devices, bool select) {
+    if (devices.isEmpty()) co_return;
+    QPointer<DeviceDataNotifier> self(this);
+    if (clearTask_) co_await waitForPreviewClear();
+    if (!self) co_return;
+    const quint64 generation = loadGeneration_;
+    const SupplierLine line = state().supplierCode;
+
+    if (select) {
+        QSet<QString> taken = state().selectedDeviceIds();
+        QList<Device> kept;
+        for (const Device& d : devices) {
+            if (isFrozen(d)) continue;
+            if (d.authType == 1 && line == SupplierLine::huaweiyun) continue;
+            const QString id = d.id.value_or(QString());
+            if (taken.contains(id)) continue;
+            taken.insert(id);
+            kept << d;
+        }
+        if (kept.isEmpty()) co_return;
+        // The stream credentials of the kept phones are fetched here, before they join the selection.
+        if (!self || generation != loadGeneration_ || line != state().supplierCode) co_return;
+        DeviceDataState next = state();
+        next.selectedDevices += kept;
+        publish(std::move(next));
+    } else {
+        QSet<QString> leaving;
+        for (const Device& d : devices) leaving.insert(d.id.value_or(QString()));
+        DeviceDataState next = state();
+        const qsizetype removed = next.selectedDevices.removeIf(
+            [&](const Device& d) { return leaving.contains(d.id.value_or(QString())); });
+        if (removed == 0) co_return;
+        publish(std::move(next));
+    }
+    co_await sendOrderedDevicesInfo();
+}
+
+QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
+    QPointer<DeviceDataNotifier> self(this);
+    const QList<Device> ordered = co_await state().getOrderedDevices();
+    if (!self) co_return;
+    spawn(this, BaiduSdkManager::initialize().setOrderedDevicesInfo(idsOf(ordered)));
 }
 
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
-                                                std::optional<QString>) {
-    if (!supplierCode || supplierCode == state().supplierCode) co_return;
-    if (!lineSwitcher_.isPlugged()) {
-        lineSwitcher_(*this, *supplierCode);    // logs that nothing was done
-        setState(state(), /*republish=*/true);  // a selector showing the choice goes back
-        co_return;
-    }
+                                                std::optional<QString> keyword) {
     QPointer<DeviceDataNotifier> self(this);
-    co_await lineSwitcher_(*this, *supplierCode);
+    LumoDialog::showLoading(QStringLiteral("正在切换线路，请稍等..."));
+    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+
+    const bool lineChanges = supplierCode && *supplierCode != state().supplierCode;
+    if (lineChanges) {
+        // Publishes the empty selection before its first wait.
+        spawn(this, selectDevices(state().selectedDevices, false));
+        BaiduSdkManager& host = BaiduSdkManager::initialize();
+        co_await host.clearPreviewSection();
+        co_await host.setSupplier(supplierCodeOf(*supplierCode));
+        if (!self) co_return;
+        // The preview holder's reset slots in here.
+        DeviceDataState cleared = state();
+        cleared.selectedDevices.clear();
+        publish(std::move(cleared));
+        if (*supplierCode == SupplierLine::zijieyun) {
+            co_await updateBatchInfoZijie();
+            if (!self) co_return;
+        }
+    }
+    if (lineChanges || (keyword && *keyword != state().searchKeyword)) {
+        DeviceDataState next = state();
+        if (supplierCode) next.supplierCode = *supplierCode;
+        if (keyword) next.searchKeyword = *keyword;
+        publish(std::move(next));
+    }
+}
+
+QCoro::Task<> DeviceDataNotifier::sortDeviceList(int tabIndex, std::optional<DeviceSortOption> option) {
+    DeviceDataState next = state();
+    auto& stored = container().get<GlobalDataNotifier>();
+    if (tabIndex == next.deviceTabIndex) {
+        if (option && tabIndex == 0 && *option != next.deviceSort) {
+            next.deviceSort = *option;
+            stored.set(settings::deviceSort, next.deviceSort);
+        } else if (option && tabIndex == 1 && *option != next.groupSort) {
+            next.groupSort = *option;
+            stored.set(settings::groupSort, next.groupSort);
+        }
+    } else if (tabIndex == 0) {
+        next.deviceTabIndex = 0;
+        if (option) next.deviceSort = *option;
+        stored.set(settings::deviceSort, next.deviceSort);
+    } else {
+        next.deviceTabIndex = tabIndex;
+        if (option) next.groupSort = *option;
+        stored.set(settings::groupSort, next.groupSort);
+    }
+    publish(std::move(next));
+    co_await sendOrderedDevicesInfo();
+}
+
+// ---- dragged orders
+
+void DeviceDataNotifier::saveLocalDevicesOrder(const QList<Device>& devices) {
+    HiDefend::spawn(awaited(Global::database().saveLocalDevicesOrder(devices)));
+    setReordered(true, std::nullopt);
+}
+
+void DeviceDataNotifier::saveLocalDeviceGroupsOrder(const QList<DeviceGroup>& groups) {
+    HiDefend::spawn(awaited(Global::database().saveLocalDeviceGroupsOrder(groups)));
+    setReordered(std::nullopt, true);
+}
+
+void DeviceDataNotifier::setReordered(std::optional<bool> deviceReordered,
+                                      std::optional<bool> groupReordered) {
+    DeviceDataState next = state();
+    if (deviceReordered) next.deviceReordered = *deviceReordered;
+    if (groupReordered) next.groupReordered = *groupReordered;
+    publish(std::move(next));
+}
+
+QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
+    QPointer<DeviceDataNotifier> self(this);
+    AppDatabase& db = Global::database();
+    const bool devices = state().deviceReordered;
+    const bool groups = state().groupReordered;
+    LumoDialog::showLoading(QStringLiteral("正在保存自定义排序..."));
+    auto upload = [](Json order, bool isGroups) -> QCoro::Task<> {
+        if (order.size() < 2) co_return;
+        QList<device_module::OrderEntry> entries;
+        for (const Json& entry : order)
+            entries << device_module::OrderEntry{json_kind::toQString(entry["id"].get<std::string>()),
+                                                 entry["sort"].get<qint64>()};
+        // Started outside the co_await: GCC 12 mishandles a conditional expression awaited in place.
+        QCoro::Task<ApiResponse<BaseResponse>> sending = isGroups
+                                                             ? device_module::saveDeviceGroupsOrder(entries)
+                                                             : device_module::saveDevicesOrder(entries);
+        const auto answer = co_await std::move(sending);
+        if (!answer.isCompleted()) throw answer.message.value_or(AppException());
+        if (!answer.data->isSuccess())
+            throw AppException(answer.data->code && answer.data->code->is_number_integer()
+                                   ? std::optional<qint64>(answer.data->code->get<qint64>())
+                                   : std::nullopt,
+                               answer.data->msg);
+    };
+    bool saved = false;
+    try {
+        if (groups) {
+            Json order = co_await db.deviceGroupsOrderUpload();
+            co_await upload(std::move(order), true);
+        }
+        if (devices) {
+            Json order = co_await db.devicesOrderUpload();
+            co_await upload(std::move(order), false);
+        }
+        saved = true;
+        LumoDialog::closeLoading();
+        LumoDialog::showToast(QStringLiteral("自定义排序排序保存成功"), true);
+    } catch (const AppException& e) {
+        const QString message = e.msg().value_or(QString());
+        LumoDialog::showToast(message.isEmpty() ? QStringLiteral("未定义错误") : message, false);
+        LumoDialog::closeLoading();
+    } catch (...) {
+        LumoDialog::showToast(QStringLiteral("内部错误: ") + describeException(std::current_exception()),
+                              false);
+        LumoDialog::closeLoading();
+    }
+    if (saved && self) self->setReordered(false, false);
+}
+
+// ---- group control on the zijieyun line
+
+QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
+    QPointer<DeviceDataNotifier> self(this);
+    LumoDialog::showLoading(QStringLiteral("更新群控信息..."));
+    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    try {
+        DeviceListQuery onLine;
+        onLine.supplierCode = supplierCodeOf(SupplierLine::zijieyun);
+        const QList<Device> phones = co_await Global::database().getDeviceList(onLine);
+        const std::optional<QString> token = settings::userToken();
+        std::optional<QString> mobile;
+        if (self) {
+            const UserDataState& session = container().get<UserDataNotifier>().state();
+            if (session.data) mobile = session.data->mobile;
+        }
+        const auto answer = co_await device_module::deviceTokenZJNew(idsOf(phones));
+        if (!answer.isCompleted() || !answer.data) throw answer.message.value_or(AppException());
+        const BaseResponse& envelope = *answer.data;
+        if (!envelope.isSuccess()) {
+            const Json code = envelope.code.value_or(Json());
+            throw AppException(
+                code.is_number_integer() ? std::optional<qint64>(code.get<qint64>()) : std::nullopt,
+                envelope.msg);
+        }
+        const Json data = envelope.data.value_or(Json());
+        QVariantMap info;
+        for (const char* key : {"accountId", "accessKeyId", "accessKeySecret", "token", "productId"}) {
+            if (!data.is_object() || !data.contains(key) || data[key].is_null())
+                throw AppException(-1, QStringLiteral("更新群控信息失败"));
+            info.insert(QString::fromLatin1(key), variantOf(data[key]));
+        }
+        QVariant userId = QStringLiteral("userToken");
+        if (data.contains("connectUserId") && !data["connectUserId"].is_null())
+            userId = variantOf(data["connectUserId"]);
+        else if (mobile)
+            userId = *mobile;
+        else if (token)
+            userId = *token;
+        info.insert(QStringLiteral("userId"), userId);
+        co_await BaiduSdkManager::initialize().updateZijieBatchInfo(info);
+    } catch (...) {
+        LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("更新群控信息失败: ")),
+                              false);
+    }
+}
+
+// ---- synchronisation
+
+namespace {
+
+FetchedList fetchedFrom(bool succeeded, std::optional<Json> records) {
+    FetchedList list;
+    list.succeeded = succeeded;
+    if (succeeded) list.records = std::move(records);
+    return list;
+}
+
+template <class R>
+bool answeredOk(const ApiResponse<R>& answer) {
+    return answer.isCompleted() && answer.data && answer.data->code == 200;
+}
+
+QueryParam numberParam(const char* key, const std::optional<qint64>& value) {
+    return {QString::fromLatin1(key), value ? std::optional<QString>(QString::number(*value)) : std::nullopt};
+}
+
+}  // namespace
+
+QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
+    QPointer<DeviceDataNotifier> self(this);
+    LumoDialog::showLoading(QStringLiteral("同步云机数据..."));
+    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    try {
+        const QList<Device> previous = state().selectedDevices;
+        AppDatabase::SyncRequest request{options.groupId, options.withDetail};
+        const std::optional<QString> partial = request.partialGroupId();
+        AppDatabase::ListFetch fetchGroups = [partial]() -> QCoro::Task<FetchedList> {
+            QueryParams query;
+            if (partial) query << QueryParam{QStringLiteral("id"), *partial};
+            const auto answer = co_await device_module::getGroups(query);
+            std::optional<Json> records;
+            if (answeredOk(answer) && answer.data->data) {
+                records = Json::array();
+                for (const GroupData& group : *answer.data->data) records->push_back(group.toJson());
+            }
+            co_return fetchedFrom(answeredOk(answer), std::move(records));
+        };
+        AppDatabase::ListFetch fetchPhones = [partial, options]() -> QCoro::Task<FetchedList> {
+            QueryParams query;
+            if (partial) query << QueryParam{QStringLiteral("groupId"), *partial};
+            query << numberParam("isMacroNo", options.isMacroNo)
+                  << numberParam("isGuardPlan", options.isGuardPlan)
+                  << numberParam("isProxy", options.isProxy);
+            const auto answer = co_await device_module::getDevices(query);
+            std::optional<Json> records;
+            if (answeredOk(answer) && answer.data->data) {
+                records = Json::array();
+                for (const DeviceData& phone : *answer.data->data) records->push_back(phone.toJson());
+            }
+            co_return fetchedFrom(answeredOk(answer), std::move(records));
+        };
+        const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
+            request, std::move(fetchGroups), std::move(fetchPhones));
+        if (!synced.fetched) LumoDialog::showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
+        if (!self) co_return;
+        if (synced.expiry)
+            setDevicesExpireOrAuthedNum(synced.expiry->deviceExpireNum, synced.expiry->deviceAuthedNum,
+                                        synced.expiry->mapDeviceExpire);
+        // The replacement tracker takes synced.switching and refreshes here.
+
+        co_await getSupplierCodes();
+        if (!self) co_return;
+
+        QSet<QString> previousIds;
+        for (const Device& d : previous) previousIds.insert(d.id.value_or(QString()));
+        QList<Device> fresh = co_await Global::database().getOrderedDevices(previousIds, {});
+        if (!self) co_return;
+        QHash<QString, const Device*> freshById;
+        for (const Device& d : fresh) freshById.insert(d.id.value_or(QString()), &d);
+        const SupplierLine line = state().supplierCode;
+        QList<Device> dropped;
+        QSet<QString> droppedIds;
+        for (const Device& before : previous) {
+            const QString id = before.id.value_or(QString());
+            const Device* now = freshById.value(id);
+            bool keep = false;
+            // A phone frozen since the last synchronisation cannot play either.
+            if (now && !isFrozen(before) && !isFrozen(*now)) {
+                const bool sameOperate = now->isAuthorizedOperate == before.isAuthorizedOperate;
+                if (line != SupplierLine::huaweiyun && before.authType != 2)
+                    keep = sameOperate;
+                else
+                    keep = sameOperate && now->authType == before.authType;
+            }
+            if (!keep) {
+                dropped << before;
+                droppedIds.insert(id);
+            }
+        }
+        fresh.removeIf([&](const Device& d) { return droppedIds.contains(d.id.value_or(QString())); });
+
+        if (line == SupplierLine::zijieyun) {
+            co_await updateBatchInfoZijie();
+            if (!self) co_return;
+        }
+        co_await selectDevices(dropped, false);
+        if (!self) co_return;
+        // The preview holder forgets the stream entries of the dropped phones here.
+        DeviceDataState next = state();
+        next.selectedDevices = fresh;
+        publish(std::move(next));
+    } catch (...) {
+        LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("云机数据同步失败: ")),
+                              false);
+    }
+}
+
+void DeviceDataNotifier::setDevicesExpireOrAuthedNum(
+    qint64 deviceExpireNum, qint64 deviceAuthedNum,
+    const QList<std::pair<QString, QList<Device>>>& mapDeviceExpire) {
+    DeviceDataState next = state();
+    next.deviceExpireNum = deviceExpireNum;
+    next.deviceAuthedNum = deviceAuthedNum;
+    next.mapDeviceExpire.clear();
+    for (const auto& [code, devices] : mapDeviceExpire) {
+        if (const auto line = supplierLineOf(code)) next.mapDeviceExpire.push_back({*line, devices});
+    }
+    publish(std::move(next));
+}
+
+QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
+    QPointer<DeviceDataNotifier> self(this);
+    const QSet<QString> reported(deviceIds.cbegin(), deviceIds.cend());
+    QList<Device> expired;
+    for (const Device& d : state().selectedDevices) {
+        if (d.authType.value_or(0) != 0 && reported.contains(d.id.value_or(QString()))) expired << d;
+    }
+    if (expired.isEmpty()) co_return;
+    // The preview holder drops the expired phones here.
+    QSet<QString> gone;
+    for (const Device& d : expired) gone.insert(d.id.value_or(QString()));
+    QList<Device> remaining = state().selectedDevices;
+    remaining.removeIf([&](const Device& d) { return gone.contains(d.id.value_or(QString())); });
+    co_await Global::database().removeDevices(gone);
     if (!self) co_return;
     DeviceDataState next = state();
-    next.supplierCode = supplierCode;
-    setState(std::move(next));
+    next.selectedDevices = remaining;
+    publish(std::move(next));
 }

@@ -1,13 +1,25 @@
 #include "provider/native_bridge_requests.h"
 
 #include "commons/network/request/utils/device_command_module.h"
+#include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/device_data_notifier.h"
 
-NativeBridgeRequests::NativeBridgeRequests(StateContainer&)
-    : served_(BaiduSdkManager::initialize().useRequests(*this)) {}
+NativeBridgeRequests::NativeBridgeRequests(StateContainer& container)
+    : container_(container), served_(BaiduSdkManager::initialize().useRequests(*this)) {}
 
-std::optional<BaiduSdkManager::SelectedDevice> NativeBridgeRequests::findSelectedDevice(const QString&) {
-    // The device state keeps no preview selection yet, so no phone is ever found in it.
+std::optional<BaiduSdkManager::SelectedDevice> NativeBridgeRequests::findSelectedDevice(
+    const QString& deviceId) {
+    const auto* devices = container_.find<DeviceDataNotifier>();
+    if (!devices) return std::nullopt;
+    for (const Device& d : devices->state().selectedDevices) {
+        if (d.id != deviceId) continue;
+        BaiduSdkManager::SelectedDevice found;
+        found.authType = int(d.authType.value_or(0));
+        if (d.isAuthorizedOperate) found.isAuthorizedOperate = int(*d.isAuthorizedOperate);
+        found.cloudId = d.cloudId;
+        return found;
+    }
     return std::nullopt;
 }
 

@@ -19,5 +19,6 @@ class NativeBridgeRequests : public BaiduSdkManager::Requests {
     void toast(const QString& text, BaiduSdkManager::ToastKind kind) override;
 
   private:
+    StateContainer& container_;
     Registration served_;
 };

@@ -7,7 +7,7 @@
 #include "commons/system_tray_manager.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
-#include "provider/frame_plugs.h"
+#include "provider/device_data_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
@@ -31,9 +31,11 @@ AppRoot::AppRoot() {
     container_.get<GlobalDataNotifier>();
     // The native bridge's toasts, overlay and input-method requests go through this client's screens.
     container_.get<NativeBridgeRequests>();
+    // The device data takes part in sign-in and sign-out from the start: it synchronises the phones
+    // and is cleared with the session.
+    container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
-    loginDialog_ =
-        container_.get<FramePlugs>().openLoginDialog.plug([this] { account_dialogs::openLogin(container_); });
+    loginDialog_ = account_dialogs::plugLoginDialog(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QWindow>
 
@@ -102,7 +103,14 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     connect(lines_, &QComboBox::activated, this, [this](int index) {
         if (updatingLines_ || index < 0) return;
         const auto line = SupplierLine(lines_->itemData(index).toInt());
-        spawn(this, container_.get<DeviceDataNotifier>().filterDevices(line));
+        // A switch that fails leaves the line as it was: the selector goes back to it either way.
+        auto choose = [](QPointer<AppTitleBar> self, QCoro::Task<> switching) -> QCoro::Task<> {
+            const auto showActive = qScopeGuard([self] {
+                if (self) self->refreshLines();
+            });
+            co_await std::move(switching);
+        };
+        spawn(this, choose(this, container_.get<DeviceDataNotifier>().filterDevices(line)));
     });
     connect(&container_.get<DeviceDataNotifier>(), &NotifierBase::changed, this, [this] { refreshLines(); });
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, [this] { refreshUser(); });
@@ -118,7 +126,7 @@ void AppTitleBar::refreshLines() {
     int selected = -1;
     for (const SupplierItem& line : s.supplierCodes) {
         lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), int(line.code));
-        if (s.supplierCode && line.code == *s.supplierCode) selected = lines_->count() - 1;
+        if (line.code == s.supplierCode) selected = lines_->count() - 1;
     }
     lines_->setCurrentIndex(selected);
     updatingLines_ = false;

@@ -10,6 +10,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "database/app_database.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
@@ -26,6 +27,7 @@
 #include "native_host_standin.h"
 
 #include <QComboBox>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QPushButton>
 #include <QtTest>
@@ -135,6 +137,25 @@ struct CloseBench : QObject {
     }
 };
 
+// Phones on the given lines in the device cache (nothing else), and the device state's lines recounted.
+void cacheLines(StateContainer& container, const QList<std::pair<SupplierLine, int>>& lines) {
+    SqlBatch batch;
+    batch.execute(QStringLiteral("DELETE FROM devices"), {}, Devices::tableName);
+    int id = 0;
+    for (const auto& [line, count] : lines) {
+        for (int i = 0; i < count; ++i) {
+            const Device phone{.id = QString::number(++id),
+                               .name = QStringLiteral("云机-%1").arg(id),
+                               .supplierCode = supplierCodeOf(line)};
+            batch.insert(Devices::tableName, Devices::columnNames(), phone.toColumns());
+        }
+    }
+    test_support::runTask([](SqlBatch b) -> QCoro::Task<> {
+        co_await Global::database().batch(std::move(b));
+    }(std::move(batch)));
+    test_support::runTask(container.get<DeviceDataNotifier>().getSupplierCodes());
+}
+
 }  // namespace
 
 class FrameTest : public QObject {
@@ -143,6 +164,9 @@ class FrameTest : public QObject {
     void initTestCase() {
         host_ = new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this);
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"), host_);
+        // The device cache stays in this directory for the whole run.
+        cacheDirectory_ = std::make_unique<ScopedExecutableDirectory>();
+        Global::database();
     }
 
     void init() {
@@ -323,44 +347,33 @@ class FrameTest : public QObject {
     }
 
     void choosingALine_data() {
-        QTest::addColumn<bool>("deviceState");
+        QTest::addColumn<QString>("refused");
         QTest::addColumn<SupplierLine>("line");
-        QTest::addColumn<QList<SupplierLine>>("told");
-        QTest::addColumn<int>("warnings");
-        QTest::newRow("before the device state")
-            << false << SupplierLine::baiduyun << QList<SupplierLine>() << 1;
-        QTest::newRow("with the device state")
-            << true << SupplierLine::huaweiyun << QList<SupplierLine>{SupplierLine::huaweiyun} << 0;
+        QTest::newRow("the host switches") << QString() << SupplierLine::huaweiyun;
+        QTest::newRow("the host refuses the line")
+            << QStringLiteral("TLR-Native_SetSupplier") << SupplierLine::baiduyun;
     }
-    // Without anything to switch the host and the previews, the selector keeps the line it shows.
+    // The selector asks for the next line; it shows the line the client is on once the switch is over.
     void choosingALine() {
-        QFETCH(bool, deviceState);
+        QFETCH(QString, refused);
         QFETCH(SupplierLine, line);
-        QFETCH(QList<SupplierLine>, told);
-        QFETCH(int, warnings);
-        ScopedExecutableDirectory exeDir;
         StateContainer container;
+        cacheLines(container, {{SupplierLine::baiduyun, 3}, {SupplierLine::huaweiyun, 2}});
         auto& devices = container.get<DeviceDataNotifier>();
-        devices.setLines(supplierList(), SupplierLine::baiduyun);
-        QList<SupplierLine> switched;
-        Registration switcher;
-        if (deviceState) {
-            switcher = devices.lineSwitcher().plug(
-                [&switched](DeviceDataNotifier&, SupplierLine code) -> QCoro::Task<> {
-                    switched << code;
-                    co_return;
-                });
-        }
+        QTRY_COMPARE(host_->settings().supplierCode, QStringLiteral("baiduyun"));
+        host_->clearCalls();
+        if (!refused.isEmpty()) host_->failNextCall(refused);
         QWidget window;
         auto* bar = new AppTitleBar(container, &window);
         window.show();
 
         QTest::keyClick(bar->lineSelector(), Qt::Key_Down);
 
-        QTRY_COMPARE(switched, told);
-        QCOMPARE(devices.state().supplierCode, std::optional<SupplierLine>(line));
-        QCOMPARE(SupplierLine(bar->lineSelector()->currentData().toInt()), line);
-        QCOMPARE(countInLog(QStringLiteral("The line switch is not available")), warnings);
+        // The selector shows the choice at once; a refused switch takes it back when it is over.
+        QTRY_COMPARE(host_->callsOf(QStringLiteral("TLR-Native_SetSupplier")).size(), 1);
+        QTRY_COMPARE(devices.state().supplierCode, line);
+        QTRY_COMPARE(SupplierLine(bar->lineSelector()->currentData().toInt()), line);
+        QCOMPARE(host_->callsOf(QStringLiteral("TLR-Native_ClearPreviewSection")).size(), 1);
     }
 
     void theWindowShowsTheDefaultRoute() {
@@ -380,14 +393,12 @@ class FrameTest : public QObject {
         QCOMPARE(bar->userText(), QStringLiteral("未登录"));
         QVERIFY(!bar->messageButtonVisible());
         QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路一(0)"));
-
-        container.get<DeviceDataNotifier>().setLines({}, std::nullopt);
-        QCOMPARE(bar->lineSelector()->count(), 0);
         QCOMPARE(bar->lineSelector()->placeholderText(), QStringLiteral("暂无设备"));
-        container.get<DeviceDataNotifier>().setLines(
-            {{SupplierLine::baiduyun, "线路一", 3}, {SupplierLine::zijieyun, "线路三", 12}},
-            SupplierLine::zijieyun);
-        QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路三(12)"));
+
+        cacheLines(container, {{SupplierLine::baiduyun, 3}, {SupplierLine::zijieyun, 12}});
+        QCOMPARE(bar->lineSelector()->count(), 2);
+        QCOMPARE(bar->lineSelector()->currentText(), QStringLiteral("线路一(3)"));
+        QCOMPARE(bar->lineSelector()->itemText(1), QStringLiteral("线路三(12)"));
 
         auto& user = container.get<UserDataNotifier>();
         user.login(QStringLiteral("tok"), userWith(std::nullopt));
@@ -517,8 +528,7 @@ class FrameTest : public QObject {
         CloseBench bench;
         settings::set(settings::closeSilently, true);
         settings::set(settings::quitOnClose, true);
-        bench.container.get<DeviceDataNotifier>().setLines({SupplierItem{line, QStringLiteral("线路"), 3}},
-                                                           line);
+        cacheLines(bench.container, {{line, 3}});
         bench.button->click();
         QTRY_COMPARE(bench.events, events);
         QVERIFY(!bench.dialog());
@@ -546,6 +556,7 @@ class FrameTest : public QObject {
     }
 
     NativeHostStandin* host_ = nullptr;
+    std::unique_ptr<ScopedExecutableDirectory> cacheDirectory_;
     int loginOpened_ = 0;
     QStringList purchasePages_;
 };

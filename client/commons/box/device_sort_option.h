@@ -17,9 +17,20 @@ class DeviceSortOption {
     constexpr operator Value() const { return value_; }
 
     QString name() const;
+    // The sort key handed to the cache queries ("" for none) and its direction ("ASC", "DESC" or "").
+    QString field() const;
+    QString type() const;
+    // The menu text and icon.
+    QString title() const;
+    QString icon() const;
+    // "DeviceSortOption(field: endTime, type: ASC, title: 时间升序, icon: ...)"
+    QString toString() const;
+
     static std::optional<DeviceSortOption> fromName(QStringView name);
     // In declaration order.
     static const std::array<DeviceSortOption, 8>& values();
+    // The options of the list of all phones: every one but the group orderings, in declaration order.
+    static const std::array<DeviceSortOption, 6>& devicesOfAllSortOptions();
 
   private:
     Value value_;

@@ -1,0 +1,317 @@
+#include "provider/frame_plugs.h"
+#include "support/device_state_bench.h"
+
+#include <QtTest>
+
+using device_state_bench::Bench;
+using standin::ScriptedAnswer;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList idsOf(const QList<Device>& devices) {
+    QStringList ids;
+    for (const Device& d : devices) ids << d.id.value_or(QString());
+    return ids;
+}
+
+}  // namespace
+
+// The device list reloaded from the service: the cache, the lines, and the preview selection kept in
+// line with what the service now says about each selected phone.
+class DeviceStateSyncTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Bench> bench_;
+
+    Bench& b() { return *bench_; }
+    void synchronise() {
+        test_support::runTask(b().devices().syncDevicesData());
+        b().host->clearCalls();
+        b().shown.clear();
+    }
+    // A phone of another account, granted to the demo account on `line`.
+    QString grantPhoneHere(SupplierLine line, int operate) {
+        const QString id = u"190001"_s;
+        b().server.state().withAll([&](standin::StandinState::Areas& areas) {
+            Json phone = areas["devices"][0];
+            phone["id"] = json_kind::toStd(id);
+            phone["code"] = "GRANTED-1";
+            phone["name"] = "授权机-1";
+            phone["userId"] = "10002";
+            phone["supplierCode"] = json_kind::toStd(supplierCodeOf(line));
+            areas["devices"].push_back(phone);
+            grant(areas, id, "10002", "10001", operate);
+        });
+        return id;
+    }
+    static void grant(standin::StandinState::Areas& areas, const QString& phoneId, const char* from,
+                      const char* to, int operate) {
+        if (!areas["grants"].is_array()) areas["grants"] = Json::array();
+        areas["grants"].push_back(Json{{"id", "9" + json_kind::toStd(phoneId)},
+                                       {"authId", from},
+                                       {"authedId", to},
+                                       {"productId", json_kind::toStd(phoneId)},
+                                       {"isAuthorizedOperate", operate},
+                                       {"repayTime", nullptr}});
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void cleanupTestCase() { bench_.reset(); }
+    void init() { b().setUp(); }
+    void cleanup() { b().tearDown(); }
+
+    void theSelectionFollowsTheService_data() {
+        QTest::addColumn<SupplierLine>("line");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("gone from the account") << SupplierLine::baiduyun << u"vanished"_s << false;
+        QTest::newRow("operate right changed, line one") << SupplierLine::baiduyun << u"operate"_s << false;
+        QTest::newRow("operate right changed, line two") << SupplierLine::huaweiyun << u"operate"_s << false;
+        QTest::newRow("granted out, line one") << SupplierLine::baiduyun << u"granted out"_s << true;
+        QTest::newRow("granted out, line four") << SupplierLine::aliyun << u"granted out"_s << true;
+        QTest::newRow("granted out, line two") << SupplierLine::huaweiyun << u"granted out"_s << false;
+        QTest::newRow("frozen since") << SupplierLine::zebyun << u"frozen"_s << false;
+        QTest::newRow("renamed") << SupplierLine::baiduyun << u"renamed"_s << true;
+    }
+    // A selected phone stays in the preview when the service still lists it with the same rights, as
+    // its fresh record; otherwise it leaves, and the host is told the new order.
+    void theSelectionFollowsTheService() {
+        QFETCH(SupplierLine, line);
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        synchronise();
+        if (line != SupplierLine::baiduyun) test_support::runTask(b().devices().filterDevices(line));
+        const QList<Device> picked = b().cachedOn(line).mid(0, 3);
+        test_support::runTask(b().devices().selectDevices(picked, true));
+        const QString changed = *picked[1].id;
+        if (change == u"vanished"_s) {
+            b().server.state().withArea("devices", [&](Json& phones) {
+                for (auto it = phones.begin(); it != phones.end(); ++it) {
+                    if (it->value("id", Json()) == json_kind::toStd(changed)) {
+                        phones.erase(it);
+                        break;
+                    }
+                }
+            });
+        } else if (change == u"granted out"_s) {
+            b().server.state().withAll(
+                [&](standin::StandinState::Areas& areas) { grant(areas, changed, "10001", "10002", 1); });
+        } else {
+            b().changePhone(changed, [&](Json& phone) {
+                if (change == u"operate"_s) phone["isAuthorizedOperate"] = 0;
+                if (change == u"frozen"_s) phone["freezeStatus"] = 1;
+                if (change == u"renamed"_s) phone["name"] = "改过名的云机";
+            });
+        }
+        b().host->clearCalls();
+        b().shown.clear();
+
+        test_support::runTask(b().devices().syncDevicesData());
+
+        QStringList expected = idsOf(picked);
+        if (!kept) expected.removeAll(changed);
+        QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()), b().state().selectedDeviceIds());
+        for (const Device& d : b().state().selectedDevices)
+            QCOMPARE(std::optional<Device>(d), b().cached(*d.id));
+        if (change == u"renamed"_s) QCOMPARE(b().cached(changed)->name, u"改过名的云机"_s);
+        if (!kept) {
+            QTRY_VERIFY(!b().orderedIdsSent().isEmpty());
+            QVERIFY(!b().orderedIdsSent().last().contains(changed));
+        }
+        QCOMPARE(b().state().supplierCode, line);
+        QCOMPARE(b().shown.value(0), u"loading 同步云机数据..."_s);
+        QTRY_VERIFY(!b().loadingShown());
+    }
+
+    // A phone granted to the account stays in the preview while its grant stays as it was; a changed
+    // operate right takes it out.
+    void aGrantedPhoneKeepsItsPlaceWhileItsGrantStays() {
+        const QString id = grantPhoneHere(SupplierLine::huaweiyun, 1);
+        synchronise();
+        test_support::runTask(b().devices().filterDevices(SupplierLine::huaweiyun));
+        test_support::runTask(b().devices().selectDevices({*b().cached(id)}, true));
+        QCOMPARE(b().state().selectedDeviceIds(), QSet<QString>{id});
+
+        test_support::runTask(b().devices().syncDevicesData());
+        QCOMPARE(b().state().selectedDeviceIds(), QSet<QString>{id});
+
+        b().server.state().withArea("grants", [](Json& grants) { grants[0]["isAuthorizedOperate"] = 0; });
+        test_support::runTask(b().devices().syncDevicesData());
+        QVERIFY(b().state().selectedDevices.isEmpty());
+    }
+
+    void aRefusedListKeepsWhatWasThere_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("groups") << u"/api/mobileGroup/list"_s;
+        QTest::newRow("phones") << u"/api/userProduct/rewShiftList"_s;
+    }
+    // The user is told, the cache and the selection stay, the overlay goes.
+    void aRefusedListKeepsWhatWasThere() {
+        QFETCH(QString, path);
+        synchronise();
+        const QList<Device> line = b().cachedOn(SupplierLine::baiduyun);
+        test_support::runTask(b().devices().selectDevices(line.mid(0, 2), true));
+        const QList<SupplierItem> lines = b().state().supplierCodes;
+        b().server.script(path.toStdString(), ScriptedAnswer::envelope(500, "服务繁忙"));
+
+        test_support::runTask(b().devices().syncDevicesData());
+
+        QVERIFY(b().shown.contains(u"notice 获取云机数据失败"_s));
+        QCOMPARE(b().cachedOn(SupplierLine::baiduyun), line);
+        QCOMPARE(b().state().supplierCodes, lines);
+        QCOMPARE(b().state().selectedDevices, line.mid(0, 2));
+        QTRY_VERIFY(!b().loadingShown());
+    }
+
+    // An answer that cannot be stored ends in one toast; nothing reaches the caller.
+    void anUnreadableListEndsInAToast() {
+        synchronise();
+        Json phones = Json::array({Json{{"id", "not-a-number"}, {"name", "坏数据"}}});
+        b().server.script("/api/userProduct/rewShiftList", ScriptedAnswer::envelope(200, "ok", phones));
+
+        QVERIFY(!test_support::failureOf(b().devices().syncDevicesData()));
+
+        QTRY_COMPARE(b().shown.filter(u"toast "_s).size(), 1);
+        QVERIFY(b().shown.filter(u"toast "_s).first().startsWith(u"toast 云机数据同步失败: "_s));
+        QTRY_VERIFY(!b().loadingShown());
+    }
+
+    // The expiry counts describe the phones of the answer: every expiring own phone is listed under its line.
+    void theSynchronisationCountsExpiringPhones() {
+        test_support::runTask(b().devices().syncDevicesData());
+
+        const DeviceDataState& s = b().state();
+        QVERIFY(s.deviceExpireNum > 0);
+        qsizetype listed = 0;
+        for (const auto& [line, phones] : s.mapDeviceExpire) {
+            QVERIFY(!phones.isEmpty());
+            for (const Device& d : phones) QCOMPARE(d.supplierCode, supplierCodeOf(line));
+            listed += phones.size();
+        }
+        QCOMPARE(listed, s.deviceExpireNum);
+    }
+
+    // On line three every synchronisation hands the host fresh group-control credentials.
+    void lineThreeGetsGroupControlOnEverySynchronisation() {
+        synchronise();
+        test_support::runTask(b().devices().filterDevices(SupplierLine::zijieyun));
+        b().host->clearCalls();
+
+        test_support::runTask(b().devices().syncDevicesData());
+
+        const auto sent = b().host->callsOf(u"TLR-Native_UpdateZijieBatchInfo"_s);
+        QCOMPARE(sent.size(), 1);
+        const QVariantMap info = sent.first().arguments.toMap();
+        QCOMPARE(QStringList(info.keys()),
+                 (QStringList{u"accessKeyId"_s, u"accessKeySecret"_s, u"accountId"_s, u"productId"_s,
+                              u"token"_s, u"userId"_s}));
+        QCOMPARE(info.value(u"userId"_s).toString(), device_state_bench::kDemoMobile);
+        QVERIFY(b().host->settings().hasZijieBatchInfo);
+    }
+
+    void groupControlCredentials_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("userId");
+        const QByteArray full =
+            R"({"accessKeyId":"ak","accessKeySecret":"sk","token":"t","productId":"p","accountId":"a"})";
+        QTest::newRow("the service's connection user")
+            << 200
+            << QByteArray(
+                   R"({"accessKeyId":"ak","accessKeySecret":"sk","token":"t","productId":"p","accountId":"a",)"
+                   R"("connectUserId":"cu-7"})")
+            << QString() << u"cu-7"_s;
+        QTest::newRow("the signed-in account") << 200 << full << QString() << device_state_bench::kDemoMobile;
+        QTest::newRow("a field missing") << 200 << QByteArray(R"({"accessKeyId":"ak","token":"t"})")
+                                         << u"toast 更新群控信息失败"_s << QString();
+        QTest::newRow("refused") << 500 << QByteArray("null") << u"toast 群控未开通"_s << QString();
+    }
+    void groupControlCredentials() {
+        QFETCH(int, code);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, toast);
+        QFETCH(QString, userId);
+        synchronise();
+        b().server.script("/api/phone/zjy/connect/v2",
+                          ScriptedAnswer::envelope(code, code == 200 ? "ok" : "群控未开通",
+                                                   Json::parse(data.toStdString())));
+
+        test_support::runTask(b().devices().updateBatchInfoZijie());
+
+        const auto sent = b().host->callsOf(u"TLR-Native_UpdateZijieBatchInfo"_s);
+        QCOMPARE(sent.size(), userId.isEmpty() ? 0 : 1);
+        if (!userId.isEmpty()) QCOMPARE(sent.first().arguments.toMap().value(u"userId"_s).toString(), userId);
+        if (!toast.isEmpty()) QTRY_VERIFY(b().shown.contains(toast));
+        QCOMPARE(b().shown.value(0), u"loading 更新群控信息..."_s);
+        QTRY_VERIFY(!b().loadingShown());
+    }
+
+    // The host's expiry report drops granted phones from the preview and the cache; own phones stay.
+    void expiredGrantedPhonesLeave() {
+        const QString granted = grantPhoneHere(SupplierLine::baiduyun, 1);
+        synchronise();
+        const Device own = b().cachedOn(SupplierLine::baiduyun).first();
+        test_support::runTask(b().devices().selectDevices({own, *b().cached(granted)}, true));
+        QCOMPARE(b().state().selectedDevices.size(), 2);
+
+        b().host->sendEvent(u"TLR-Flutter_DeviceExpired"_s,
+                            QVariantMap{{u"deviceIds"_s, QVariantList{*own.id, granted}}});
+
+        QTRY_COMPARE(b().state().selectedDeviceIds(), QSet<QString>{*own.id});
+        QTRY_VERIFY(!b().cached(granted));
+        QVERIFY(b().cached(*own.id));
+    }
+
+    void customOrderUpload_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("stillReordered");
+        QTest::newRow("taken") << 200 << u"toast 自定义排序排序保存成功"_s << false;
+        QTest::newRow("refused") << 500 << u"toast 排序失败"_s << true;
+    }
+    // A dragged order stays marked until the service has taken it.
+    void customOrderUpload() {
+        QFETCH(int, code);
+        QFETCH(QString, toast);
+        QFETCH(bool, stillReordered);
+        synchronise();
+        QList<Device> line = b().cachedOn(SupplierLine::baiduyun).mid(0, 3);
+        std::reverse(line.begin(), line.end());
+        b().devices().saveLocalDevicesOrder(line);
+        QVERIFY(b().state().deviceReordered);
+        QTRY_COMPARE(b().cached(*line[0].id)->sort, 1);
+        if (code != 200)
+            b().server.script("/api/userProduct/update/sort", ScriptedAnswer::envelope(code, "排序失败"));
+
+        test_support::runTask(b().devices().saveServerDeviceListOrder());
+
+        QCOMPARE(b().server.recorder().count("/api/userProduct/update/sort"), std::size_t(1));
+        QCOMPARE(b().state().deviceReordered, stillReordered);
+        QTRY_VERIFY(b().shown.contains(toast));
+        QTRY_VERIFY(!b().loadingShown());
+    }
+
+    // The client's start and sign-out reach the device data through their plug points.
+    void signInSynchronisesAndSignOutClears() {
+        auto& devices = b().devices();
+        test_support::runTask(b().container->get<FramePlugs>().syncDevicesData());
+        QCOMPARE(devices.state().supplierCodes.size(), supplierList().size());
+        test_support::runTask(devices.selectDevices(b().cachedOn(SupplierLine::baiduyun).mid(0, 2), true));
+        test_support::runTask(devices.filterDevices(std::nullopt, u"百度"_s));
+        b().host->clearCalls();
+
+        test_support::runTask(b().container->get<UserDataNotifier>().logoutAndClean());
+
+        QCOMPARE(devices.state().supplierCodes, QList<SupplierItem>{supplierList().first()});
+        QVERIFY(devices.state().selectedDevices.isEmpty());
+        QVERIFY(devices.state().searchKeyword.isEmpty());
+        QCOMPARE(b().host->callsOf(u"TLR-Native_ClearPreviewSection"_s).size(), 1);
+        QVERIFY(b().cachedOn(SupplierLine::baiduyun).isEmpty());
+    }
+};
+
+QTEST_MAIN(DeviceStateSyncTest)
+#include "device_state_sync_test.moc"
