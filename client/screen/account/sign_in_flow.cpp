@@ -36,11 +36,12 @@ void dropStoredToken(StateContainer& container, const QString& account) {
 QCoro::Task<bool> signIn(SignInFlow& flow) {
     StateContainer& container = *flow.container;
     auto& session = container.get<UserDataNotifier>();
+    if (flow.loadingFirst) LumoDialog::showLoading(flow.loadingText);
     co_await session.switchUser();
     if (!flow.page) co_return false;
-    LumoDialog::showLoading(flow.loadingText);
+    if (!flow.loadingFirst) LumoDialog::showLoading(flow.loadingText);
 
-    QString token;
+    std::optional<QString> token;
     BaseResponse answer;
     if (flow.request) {
         answer = co_await flow.request();
@@ -52,7 +53,7 @@ QCoro::Task<bool> signIn(SignInFlow& flow) {
         }
         token = tokenOf(answer);
     } else {
-        token = flow.storedToken.value_or(QString());
+        token = flow.storedToken;
     }
 
     session.login(token);
@@ -60,25 +61,28 @@ QCoro::Task<bool> signIn(SignInFlow& flow) {
         !settings::isNoWeakPassword(flow.account)) {
         WeakPasswordConfirmationDialog::open(container, flow.account);
     }
-    if (flow.afterToken) flow.afterToken(token);
+    if (flow.afterToken) flow.afterToken(token.value_or(QString()));
 
     LumoDialog::showLoading(QStringLiteral("更新用户数据..."));
     UserInfoResponse record = co_await user_module::userInfo();
     if (!flow.page) co_return false;
     if (record.code != 200) {
         dropStoredToken(container, flow.account);
-        throw AppException(record.code, record.msg);
+        throw AppException(record.code,
+                           flow.recordRefusalText ? flow.recordRefusalText(record.msg) : record.msg);
     }
+    if (flow.afterRecord) flow.afterRecord();
     session.login(std::nullopt, std::move(record.data));
 
     FramePlugs& plugs = container.get<FramePlugs>();
     co_await plugs.syncDevicesData();
     if (!flow.page) co_return true;
-    if (flow.afterSync) flow.afterSync(token);
+    if (flow.afterSync) flow.afterSync(token.value_or(QString()));
     if (flow.checkExpiry) {
         co_await plugs.dealDeviceExpireConfirmation();
         if (!flow.page) co_return true;
     }
+    if (flow.onSignedIn) flow.onSignedIn();
     LumoDialog::dismiss(flow.closeTag);
     co_return true;
 }

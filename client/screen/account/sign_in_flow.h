@@ -24,6 +24,8 @@ struct SignInFlow {
     // The account signing in, whose stored token a failure drops.
     QString account;
     QString loadingText = QStringLiteral("正在登录...");
+    // Shows the loading overlay before the previous user's state is cleared instead of after it.
+    bool loadingFirst = false;
     // The login request; without one the stored token below is used.
     std::function<QCoro::Task<BaseResponse>()> request;
     std::optional<QString> storedToken;
@@ -33,9 +35,15 @@ struct SignInFlow {
     bool remindWeakPassword = true;
     // Right after the token is set, before the user record is asked for.
     std::function<void(const QString& token)> afterToken;
+    // Once the user record has come, before the session takes it.
+    std::function<void()> afterRecord;
+    // The failure text for a refused user record; without it, the service's message.
+    std::function<QString(const std::optional<QString>& message)> recordRefusalText;
     // After the synchronisation, while the page is still open: what the flow remembers.
     std::function<void(const QString& token)> afterSync;
     bool checkExpiry = true;
+    // Last, just before the dialog is closed.
+    std::function<void()> onSignedIn;
     // Closed at the end of a successful sign-in.
     QString closeTag = QStringLiteral("loginDialog");
 };

@@ -12,6 +12,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "commons/widgets/lumo_text_field.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/session_holder.h"
