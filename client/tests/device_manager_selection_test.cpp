@@ -53,7 +53,7 @@ class DeviceManagerSelectionTest : public QObject {
     DeviceManagerNotifier& manager() { return client_->get<DeviceManagerNotifier>(); }
 
     void useLine(SupplierLine line) {
-        client_->get<DeviceDataNotifier>().setLines({SupplierItem{line, u"line"_s, 5}}, line);
+        DeviceDataNotifier::Testing::setActiveLine(client_->get<DeviceDataNotifier>(), line);
     }
 
     // Each SetGroupCtrlInfo the host received: "ids sync" or "ids alone".
