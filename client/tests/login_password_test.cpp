@@ -1,3 +1,4 @@
+#include "commons/methods.h"
 #include "commons/widgets/lumo_combo_box.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
@@ -347,6 +348,48 @@ class LoginPasswordTest : public QObject {
         QCOMPARE(page->agreed(), agreed);
         QCOMPARE(page->agreementBox()->value(), std::optional<bool>(agreed));
         QCOMPARE(h_.requestsTo("/api/login/v2"), agreed ? 1 : 0);
+    }
+
+    void theAgreementLinksOpenTheirPages_data() {
+        QTest::addColumn<QString>("where");  // the login page or the agreement dialog
+        QTest::addColumn<QString>("page");
+        QTest::newRow("login page, user agreement") << "page"
+                                                    << "vipagreement.html";
+        QTest::newRow("login page, privacy policy") << "page"
+                                                    << "privacy.html";
+        QTest::newRow("dialog, user agreement") << "dialog"
+                                                << "vipagreement.html";
+        QTest::newRow("dialog, privacy policy") << "dialog"
+                                                << "privacy.html";
+    }
+    void theAgreementLinksOpenTheirPages() {
+        QFETCH(QString, where);
+        QFETCH(QString, page);
+        QList<QUrl> opened;
+        Registration opener = methods::substituteUrlOpenerForTesting([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        AccountLogin* login = h_.openLogin();
+        QWidget* container = login;
+        if (where == u"dialog"_s) {
+            LoginHarness::type(login->accountBox()->field(), LoginHarness::demoMobile);
+            LoginHarness::type(login->passwordField(), u"x"_s);
+            LoginHarness::click(login->loginButton());
+            QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
+            container = h_.shown<LoginAgreementConfirmationDialog>();
+        }
+        QLabel* links = nullptr;
+        for (QLabel* label : container->findChildren<QLabel*>()) {
+            if (label->text().contains(u"《隐私政策》"_s)) links = label;
+        }
+        QVERIFY(links);
+        QVERIFY(links->text().contains(u"href=\""_s + page));
+
+        emit links->linkActivated(page);
+
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.first(), QUrl(ServiceAddresses::current().agreementPages + page));
     }
 
     void aWeakPasswordIsRemindedUntilToldNotTo() {
