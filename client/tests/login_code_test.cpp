@@ -135,6 +135,33 @@ class LoginCodeTest : public QObject {
         QCOMPARE(page->notice(), u"验证码已发送至：13800138000"_s);
     }
 
+    void aRefusalWithAPicture_data() {
+        QTest::addColumn<QString>("img");
+        QTest::addColumn<bool>("captcha");
+        const QString svg = QString::fromLatin1(
+            QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"30\"/>").toBase64());
+        QTest::newRow("data URL") << u"data:image/svg+xml;base64,"_s + svg << true;
+        QTest::newRow("bare Base64") << svg << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("not Base64") << "data:image/png;base64,@@@" << false;
+        QTest::newRow("nothing after the prefix") << "data:image/png;base64," << false;
+    }
+    void aRefusalWithAPicture() {
+        QFETCH(QString, img);
+        QFETCH(bool, captcha);
+        h_.server.script(
+            "/api/public/sms/send/login/v4",
+            ScriptedAnswer::envelope(500, "发送过于频繁", Json{{"uuid", "k-1"}, {"img", img.toStdString()}}));
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+
+        QCOMPARE(requestCode(page), std::optional<bool>(false));
+
+        QTRY_COMPARE(captchaShown(page), captcha);
+        // A picture to solve is all the user is told; anything else is an ordinary refusal.
+        QTRY_COMPARE(h_.messages(), captcha ? QStringList{} : QStringList{u"发送过于频繁"_s});
+        QCOMPARE(page->captcha().uuid(), captcha ? u"k-1"_s : QString());
+    }
+
     void aNewPictureEmptiesTheCaptchaField() {
         AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
         requestCode(page);
