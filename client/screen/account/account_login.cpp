@@ -205,7 +205,8 @@ void AccountLogin::switchTab(int tab) {
         _setNotice({});
     } else {
         tab_ = passwordTab;
-        // The new password field starts with the newest remembered password, whatever was typed.
+        // The page's password goes back into its field; the fields made anew below then start as at
+        // opening, so the newest remembered password wins over what was typed.
         if (passwordField_) passwordField_->setText(password_);
     }
     _buildTab();
