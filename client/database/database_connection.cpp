@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+// Only the connection's own thread ever touches it, so SQLite need not lock it for every value read.
 struct DatabaseConnection::Open {
     explicit Open(const QString& path)
-        : database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE), session(database) {}
+        : database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX),
+          session(database) {}
     SQLite::Database database;
     SqlSession session;  // its statements are finalised before the database closes
 };

@@ -28,6 +28,7 @@ class SqlResultColumns {
     // row (line, goods, times, addresses); handing out the same string saves an allocation per field.
     struct LastText {
         std::string utf8;
+        std::optional<qint64> integer;  // when `text` holds a stored integer's digits
         QString text;
     };
     QHash<QString, int> byName;
@@ -68,12 +69,30 @@ bool SqlRow::isNull(int index) const {
 }
 
 std::optional<QString> SqlRow::text(int index) const {
-    if (isNull(index)) return std::nullopt;
+    if (index < 0) return std::nullopt;
     sqlite3_stmt* s = statement_;
+    switch (sqlite3_column_type(s, index)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        // The same digits SQLite would give, without it converting the stored value in place.
+        case SQLITE_INTEGER: {
+            SqlResultColumns::LastText& last = columns_.lastText[std::size_t(index)];
+            const qint64 value = sqlite3_column_int64(s, index);
+            if (last.integer != value) {
+                last.integer = value;
+                last.utf8.clear();
+                last.text = QString::number(value);
+            }
+            return last.text;
+        }
+        default:
+            break;
+    }
     const char* data = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
     const std::size_t size = std::size_t(sqlite3_column_bytes(s, index));
     SqlResultColumns::LastText& last = columns_.lastText[std::size_t(index)];
-    if (last.utf8.size() != size || std::memcmp(last.utf8.data(), data, size) != 0) {
+    if (last.integer || last.utf8.size() != size || std::memcmp(last.utf8.data(), data, size) != 0) {
+        last.integer.reset();
         last.utf8.assign(data, size);
         last.text = QString::fromUtf8(data, qsizetype(size));
     }
@@ -81,26 +100,40 @@ std::optional<QString> SqlRow::text(int index) const {
 }
 
 std::optional<qint64> SqlRow::integer(int index) const {
-    if (isNull(index)) return std::nullopt;
+    if (index < 0) return std::nullopt;
     sqlite3_stmt* s = statement_;
-    const int type = sqlite3_column_type(s, index);
-    if (type == SQLITE_INTEGER) return sqlite3_column_int64(s, index);
-    if (type == SQLITE_TEXT) {
-        bool ok = false;
-        const qint64 value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, index)),
-                                        sqlite3_column_bytes(s, index))
-                                 .toLongLong(&ok);
-        if (ok) return value;
+    switch (sqlite3_column_type(s, index)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(s, index);
+        case SQLITE_TEXT: {
+            bool ok = false;
+            const qint64 value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, index)),
+                                            sqlite3_column_bytes(s, index))
+                                     .toLongLong(&ok);
+            if (ok) return value;
+            break;
+        }
+        default:
+            break;
     }
     throw SqlValueError(std::string("column \"") + sqlite3_column_name(s, index) +
                         "\" does not hold an integer");
 }
 
 std::optional<double> SqlRow::real(int index) const {
-    if (isNull(index)) return std::nullopt;
+    if (index < 0) return std::nullopt;
     sqlite3_stmt* s = statement_;
-    const int type = sqlite3_column_type(s, index);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_column_double(s, index);
+    switch (sqlite3_column_type(s, index)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(s, index);
+        default:
+            break;
+    }
     throw SqlValueError(std::string("column \"") + sqlite3_column_name(s, index) +
                         "\" does not hold a number");
 }
@@ -179,7 +212,12 @@ void SqlStatement::forEachRow(const SqlArgs& args, const std::function<void(cons
         bind(args);
         SqlResultColumns columns(statement_);
         const SqlRow row(statement_, columns);
-        while (step()) onRow(row);
+        qsizetype rows = 0;
+        while (step()) {
+            onRow(row);
+            ++rows;
+        }
+        lastRowCount_ = rows;
     } catch (...) {
         finish();
         throw;

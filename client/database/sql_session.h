@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +97,8 @@ class SqlStatement {
     // Runs the statement with `args` bound in order and gives the number of rows it changed.
     qint64 execute(const SqlArgs& args = {});
     void forEachRow(const SqlArgs& args, const std::function<void(const SqlRow&)>& onRow);
+    // How many rows the last run gave: the same query run again mostly gives about as many.
+    qsizetype lastRowCount() const { return lastRowCount_; }
 
   private:
     friend class SqlSession;
@@ -109,6 +110,7 @@ class SqlStatement {
     SQLite::Database& database_;
     sqlite3_stmt* statement_ = nullptr;
     bool busy_ = false;
+    qsizetype lastRowCount_ = 0;
 };
 
 // The open connection as the database thread sees it. Only code running on that thread (the work
@@ -130,13 +132,13 @@ class SqlSession {
 
     template <class T>
     QList<T> select(const QString& sql, const SqlArgs& args, const SqlRowMapper<T>& map) {
-        // Rows are gathered in chunks first: growing one contiguous list of tens of thousands of
-        // 1.5 KB phone records costs several times more than the reading itself.
-        std::deque<T> rows;
-        forEachRow(sql, args, [&](const SqlRow& row) { rows.push_back(map(row)); });
+        // Room for as many rows as the last run gave, so a list of thousands of records is not
+        // copied over and over while it grows; what a shorter result leaves unused is given back.
+        const std::shared_ptr<SqlStatement> statement = prepare(sql);
         QList<T> out;
-        out.reserve(qsizetype(rows.size()));
-        for (T& row : rows) out.push_back(std::move(row));
+        out.reserve(statement->lastRowCount());
+        statement->forEachRow(args, [&](const SqlRow& row) { out.emplaceBack(map(row)); });
+        if (out.capacity() > 2 * out.size() + 16) out.squeeze();
         return out;
     }
 

@@ -660,10 +660,3 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     next.selectedDevices = remaining;
     publish(std::move(next));
 }
-
-void DeviceDataNotifier::Testing::setActiveLine(DeviceDataNotifier& notifier, SupplierLine line) {
-    DeviceDataState next = notifier.state();
-    next.supplierCode = line;
-    next.supplierCodes = {SupplierItem{line, supplierList().at(int(line)).name, 0}};
-    notifier.publish(std::move(next));
-}

@@ -165,12 +165,6 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     // Which phones of the preview selection came, went or changed, so that a view repaints only those.
     void selectedDevicesChanged(const DeviceListChanges& changes);
 
-  public:
-    struct Testing {
-        // Makes `line` the active line without asking the cache or the host.
-        static void setActiveLine(DeviceDataNotifier& notifier, SupplierLine line);
-    };
-
   private:
     // Publishes `next` and tells the views which selected phones changed.
     void publish(DeviceDataState next);

@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
+#include "provider/user_data_notifier.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -19,7 +20,7 @@ namespace {
 const QString kChooseOperable = QStringLiteral("请选择需允许操作的云机");
 
 // Lines on which the host keeps the group-control set itself and is told only what changed.
-bool takesChanges(std::optional<SupplierLine> line) {
+bool takesChanges(SupplierLine line) {
     return line == SupplierLine::huaweiyun || line == SupplierLine::aliyun;
 }
 
@@ -78,6 +79,13 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
 
     syncOperationPlug_ = container.get<FramePlugs>().setSyncOperation.plug(
         [this](bool on) { spawn(this, setSyncOperation(on)); });
+    controlSelectionCleanUp_ =
+        container.get<UserDataNotifier>().addCleanUp(UserCleanUp::controlSelection, [this] {
+            return [](DeviceManagerNotifier* self) -> QCoro::Task<> {
+                self->clearSelectedDeviceCloudIds();
+                co_return;
+            }(this);
+        });
 }
 
 DeviceManagerNotifier::~DeviceManagerNotifier() {
@@ -118,8 +126,18 @@ void DeviceManagerNotifier::dispose() {
     _zebExpiredTokens.clear();
 }
 
-std::optional<SupplierLine> DeviceManagerNotifier::_activeLine() const {
+SupplierLine DeviceManagerNotifier::_activeLine() const {
     return container().get<DeviceDataNotifier>().state().supplierCode;
+}
+
+QList<Device> DeviceManagerNotifier::_previewSelection() const {
+    return container().get<DeviceDataNotifier>().state().selectedDevices;
+}
+
+QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString> ids,
+                                                                  std::optional<int> count) {
+    return container().get<DeviceDataNotifier>().state().getOrderedDevices(
+        {.deviceIds = std::move(ids), .count = count});
 }
 
 bool DeviceManagerNotifier::_isUnderMaintenance(const QString&) const {
@@ -142,8 +160,7 @@ QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString
     co_return out;
 }
 
-QCoro::Task<> DeviceManagerNotifier::_sendOrderedSelection(QSet<QString> ids,
-                                                           std::optional<SupplierLine> line, bool sync) {
+QCoro::Task<> DeviceManagerNotifier::_sendOrderedSelection(QSet<QString> ids, SupplierLine line, bool sync) {
     QPointer<DeviceManagerNotifier> self(this);
     const QStringList ordered = co_await getOrderedDeviceIds(std::move(ids), line == SupplierLine::zijieyun);
     if (!self) co_return;
@@ -324,7 +341,7 @@ void DeviceManagerNotifier::updateSelectedDevices(QSet<QString> ids, QSet<QStrin
 }
 
 void DeviceManagerNotifier::clearSelectedDeviceCloudIds() {
-    // The session's clean-up empties these without a redraw; the reset that follows publishes.
+    // Asked for by the session's clean-up, which wants no redraw for it.
     DeviceManagerState next = state();
     next.selectedDeviceCloudIds.clear();
     setStateSilently(std::move(next));
@@ -570,16 +587,4 @@ void ControlDeviceDataModule::removeControl(const QString& id, const std::option
     next.controlIds.removeAll(id);
     next.devices.remove(id);
     setState(std::move(next), /*republish=*/true);
-}
-
-QList<Device> DeviceManagerNotifier::_previewSelection() const {
-    TlrLogs::warn(QStringLiteral("The preview selection is not available; no phone is previewed."),
-                  QStringLiteral("plug"));
-    return {};
-}
-
-QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString>, std::optional<int>) {
-    TlrLogs::warn(QStringLiteral("The display order is not available; no phone is ordered."),
-                  QStringLiteral("plug"));
-    co_return QList<Device>{};
 }

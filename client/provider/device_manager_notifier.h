@@ -102,14 +102,14 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
         setState(std::move(next), republish);
     }
 
-    std::optional<SupplierLine> _activeLine() const;
+    SupplierLine _activeLine() const;
     QList<Device> _previewSelection() const;
     QCoro::Task<QList<Device>> _orderedDevices(QSet<QString> ids, std::optional<int> count);
     bool _isUnderMaintenance(const QString& id) const;
     bool _isSwitching(const QString& code) const;
 
     // Tells the host the whole selection in display order (cloud ids on zijieyun).
-    QCoro::Task<> _sendOrderedSelection(QSet<QString> ids, std::optional<SupplierLine> line, bool sync);
+    QCoro::Task<> _sendOrderedSelection(QSet<QString> ids, SupplierLine line, bool sync);
     // The removed ids, then the added ones; each only when there is one.
     QCoro::Task<> _sendChanges(QStringList removed, QStringList added);
     QCoro::Task<> _swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
@@ -135,6 +135,7 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QHash<QString, QString> _kickedDevices;
 
     Registration syncOperationPlug_;
+    Registration controlSelectionCleanUp_;
 };
 
 // The control windows' ids, their group ids and a channel record per id. Only removals happen here.

@@ -252,6 +252,41 @@ class DeviceCacheTest : public QObject {
         QCOMPARE(read[0].userId, std::optional<QString>(readUserId));
     }
 
+    // Row after row, a column's text is SQLite's own text form of that row's value, also where one
+    // row repeats the previous value or gives it in another kind.
+    void textOfEachRowIsItsOwn() {
+        ScopedExecutableDirectory exeDir;
+        AppDatabase db;
+        const SqlArgs values{qint64(7),
+                             QStringLiteral("7"),
+                             QStringLiteral("7"),
+                             qint64(7),
+                             qint64(7),
+                             std::numeric_limits<qint64>::min(),
+                             2.5,
+                             nullptr,
+                             QStringLiteral("云机"),
+                             QStringLiteral("云机"),
+                             qint64(0),
+                             QString(),
+                             qint64(120),
+                             QStringLiteral("120")};
+        QStringList marks;
+        for (qsizetype i = 0; i < values.size(); ++i) marks << QStringLiteral("(?)");
+        const QString sql = QStringLiteral("WITH v(x) AS (VALUES %1) SELECT x, CAST(x AS TEXT) FROM v")
+                                .arg(marks.join(QLatin1Char(',')));
+        using Pair = std::pair<std::optional<QString>, std::optional<QString>>;
+        const QList<Pair> rows = await(db.select<Pair>(sql, values, [](const SqlRow& r) {
+            return Pair{r.text(0), r.text(1)};
+        }));
+        QCOMPARE(rows.size(), values.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].first, rows[i].second);
+            QCOMPARE(rows[i].first.has_value(), i != 7);
+        }
+        QCOMPARE(rows[5].first, std::optional<QString>(QStringLiteral("-9223372036854775808")));
+    }
+
     void phoneWithoutIdGetsTheNextId() {
         ScopedExecutableDirectory exeDir;
         AppDatabase db;

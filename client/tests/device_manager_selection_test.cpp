@@ -1,15 +1,11 @@
-#include "commons/global.h"
-#include "commons/native/baidu_sdk_manager.h"
-#include "commons/state/state_container.h"
-#include "native_host_standin.h"
-#include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "support/test_support.h"
+#include "support/device_state_bench.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 
+using device_state_bench::Bench;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -47,19 +43,65 @@ QSet<QString> cloudIdsOf(const QList<int>& numbers) {
 class DeviceManagerSelectionTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<NativeHostStandin> host_;
-    std::unique_ptr<StateContainer> client_;
+    std::unique_ptr<Bench> bench_;
+    // Four phones of the active line in the page's display order, previewed last one first.
+    QList<Device> shown_;
 
-    DeviceManagerNotifier& manager() { return client_->get<DeviceManagerNotifier>(); }
+    Bench& b() { return *bench_; }
+    NativeHostStandin* host() { return b().host.get(); }
+    DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
 
-    void useLine(SupplierLine line) {
-        DeviceDataNotifier::Testing::setActiveLine(client_->get<DeviceDataNotifier>(), line);
+    // Loads the account's phones, makes `line` active with names in descending order, and previews
+    // four of its phones in the reverse of the order the page shows them.
+    void previewFourPhonesOf(SupplierLine line) {
+        runTask(b().devices().syncDevicesData());
+        if (b().state().supplierCode != line) runTask(b().devices().filterDevices(line));
+        runTask(b().devices().sortDeviceList(0, DeviceSortOption::nameDesc));
+        shown_.clear();
+        for (const Device& d : runTask(b().state().getDevicesInGroup(u"all"_s))) {
+            const bool previewable =
+                d.freezeStatus != 1 && !(line == SupplierLine::huaweiyun && d.authType == 1);
+            if (previewable && d.cloudId && shown_.size() < 4) shown_ << d;
+        }
+        QCOMPARE(shown_.size(), 4);
+        runTask(b().devices().selectDevices({shown_[3], shown_[2], shown_[1], shown_[0]}, true));
+        QCOMPARE(b().state().selectedDevices.size(), 4);
+        host()->clearCalls();
+    }
+
+    // dN is the N-th shown phone.
+    QList<Device> shownPhones(const QList<int>& numbers) const {
+        QList<Device> out;
+        for (int n : numbers) out << shown_.at(n - 1);
+        return out;
+    }
+    QSet<QString> shownIds(const QList<int>& numbers) const {
+        QSet<QString> out;
+        for (const Device& d : shownPhones(numbers)) out.insert(*d.id);
+        return out;
+    }
+    QSet<QString> shownCloudIds(const QList<int>& numbers) const {
+        QSet<QString> out;
+        for (const Device& d : shownPhones(numbers)) out.insert(*d.cloudId);
+        return out;
+    }
+    // "d3,d1 alone" with the phones' ids, or their cloud ids when `cloud`.
+    QStringList named(const QStringList& calls, bool cloud) const {
+        QStringList out;
+        for (QString call : calls) {
+            for (int n = 1; n <= shown_.size(); ++n) {
+                const Device& d = shown_.at(n - 1);
+                call.replace(u"d"_s + QString::number(n), cloud ? *d.cloudId : *d.id);
+            }
+            out << call;
+        }
+        return out;
     }
 
     // Each SetGroupCtrlInfo the host received: "ids sync" or "ids alone".
     QStringList groupControlCalls() const {
         QStringList out;
-        for (const auto& call : host_->callsOf(kGroupControl)) {
+        for (const auto& call : bench_->host->callsOf(kGroupControl)) {
             const QVariantMap arguments = call.arguments.toMap();
             if (arguments.value(u"pause"_s) != QVariant(false)) return {u"pause was not false"_s};
             out << arguments.value(u"ids"_s).toStringList().join(u',') +
@@ -69,132 +111,168 @@ class DeviceManagerSelectionTest : public QObject {
     }
 
   private Q_SLOTS:
-    void init() {
-        host_ = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
-        native_endpoints::install(BaiduSdkManager::channelName, host_.get());
-        client_ = std::make_unique<StateContainer>();
-        Global::Testing::setRef(client_.get());
-    }
-
-    void cleanup() {
-        Global::Testing::setRef(nullptr);
-        client_.reset();
-        host_.reset();
-    }
+    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void cleanupTestCase() { bench_.reset(); }
+    void init() { b().setUp(); }
+    void cleanup() { b().tearDown(); }
 
     void groupControlPerLine_data() {
         QTest::addColumn<SupplierLine>("line");
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<QList<int>>("argument");
+        QTest::addColumn<QList<int>>("argument");  // phones, or the count
+        QTest::addColumn<QList<int>>("before");
         QTest::addColumn<QStringList>("told");
-        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("after");
 
-        const QList<int> start{1, 2, 3};
+        const QList<int> before{3, 1};
         for (SupplierLine line : {SupplierLine::huaweiyun, SupplierLine::aliyun}) {
-            const QString name = supplierCodeOf(line);
-            QTest::addRow("%s: removing tells the removed phones", qPrintable(name))
-                << line << u"remove"_s << QList<int>{3, 2} << QStringList{u"3,2 alone"_s} << QList<int>{1};
+            const QByteArray name = supplierCodeOf(line).toLatin1();
+            QTest::addRow("%s: adding", name.data())
+                << line << u"add"_s << QList<int>{4, 2} << before << QStringList{u"d1,d2,d3,d4 sync"_s}
+                << QList<int>{1, 2, 3, 4};
+            QTest::addRow("%s: adding phones already chosen", name.data())
+                << line << u"add"_s << QList<int>{1} << before << QStringList{u"d1,d3 sync"_s} << before;
+            QTest::addRow("%s: removing", name.data()) << line << u"remove"_s << QList<int>{3} << before
+                                                       << QStringList{u"d3 alone"_s} << QList<int>{1};
+            QTest::addRow("%s: the first two", name.data())
+                << line << u"number"_s << QList<int>{2} << before << QStringList{u"d3 alone"_s, u"d2 sync"_s}
+                << QList<int>{1, 2};
+            QTest::addRow("%s: inverting", name.data())
+                << line << u"invert"_s << QList<int>{} << before
+                << QStringList{u"d3,d1 alone"_s, u"d4,d2 sync"_s} << QList<int>{2, 4};
+        }
+        for (SupplierLine line : {SupplierLine::baiduyun, SupplierLine::zijieyun, SupplierLine::zebyun}) {
+            const QByteArray name = supplierCodeOf(line).toLatin1();
+            QTest::addRow("%s: adding", name.data())
+                << line << u"add"_s << QList<int>{4, 2} << before << QStringList{u"d1,d2,d3,d4 sync"_s}
+                << QList<int>{1, 2, 3, 4};
+            QTest::addRow("%s: adding phones already chosen", name.data())
+                << line << u"add"_s << QList<int>{1} << before << QStringList{u"d1,d3 sync"_s} << before;
+            QTest::addRow("%s: removing", name.data()) << line << u"remove"_s << QList<int>{3} << before
+                                                       << QStringList{u"d1 alone"_s} << QList<int>{1};
+            QTest::addRow("%s: the first two", name.data())
+                << line << u"number"_s << QList<int>{2} << before << QStringList{u"d1,d2 sync"_s}
+                << QList<int>{1, 2};
+            QTest::addRow("%s: inverting", name.data()) << line << u"invert"_s << QList<int>{} << before
+                                                        << QStringList{u"d2,d4 sync"_s} << QList<int>{2, 4};
         }
         for (SupplierLine line : {SupplierLine::baiduyun, SupplierLine::huaweiyun, SupplierLine::zijieyun,
                                   SupplierLine::aliyun, SupplierLine::zebyun}) {
-            const QString name = supplierCodeOf(line);
-            QTest::addRow("%s: closing tells nothing", qPrintable(name))
-                << line << u"close"_s << QList<int>{2} << QStringList{} << QList<int>{1, 3};
-            QTest::addRow("%s: removing unselected phones tells nothing", qPrintable(name))
-                << line << u"remove"_s << QList<int>{4, 5} << QStringList{} << start;
-            QTest::addRow("%s: unselecting tells an empty set", qPrintable(name))
-                << line << u"unselect"_s << QList<int>{} << QStringList{u" alone"_s} << QList<int>{};
+            const QByteArray name = supplierCodeOf(line).toLatin1();
+            QTest::addRow("%s: closing", name.data())
+                << line << u"close"_s << QList<int>{3} << before << QStringList{} << QList<int>{1};
+            QTest::addRow("%s: removing phones not chosen", name.data())
+                << line << u"remove"_s << QList<int>{2, 4} << before << QStringList{} << before;
+            QTest::addRow("%s: the first two, already chosen", name.data())
+                << line << u"number"_s << QList<int>{2} << QList<int>{2, 1} << QStringList{}
+                << QList<int>{1, 2};
+            QTest::addRow("%s: unselecting", name.data()) << line << u"unselect"_s << QList<int>{} << before
+                                                          << QStringList{u" alone"_s} << QList<int>{};
         }
     }
     void groupControlPerLine() {
         QFETCH(SupplierLine, line);
         QFETCH(QString, operation);
         QFETCH(QList<int>, argument);
+        QFETCH(QList<int>, before);
         QFETCH(QStringList, told);
-        QFETCH(QList<int>, selected);
-        useLine(line);
-        manager().updateSelectedDevices(idsOf({1, 2, 3}), cloudIdsOf({1, 2, 3}));
+        QFETCH(QList<int>, after);
+        previewFourPhonesOf(line);
+        manager().updateSelectedDevices(shownIds(before), shownCloudIds(before));
 
-        if (operation == u"remove"_s) runTask(manager().selectDevices(phones(argument), false));
-        if (operation == u"close"_s) runTask(manager().selectDevices(phones(argument), false, true));
+        if (operation == u"add"_s) runTask(manager().selectDevices(shownPhones(argument), true));
+        if (operation == u"remove"_s) runTask(manager().selectDevices(shownPhones(argument), false));
+        if (operation == u"close"_s) runTask(manager().selectDevices(shownPhones(argument), false, true));
+        if (operation == u"number"_s) runTask(manager().selectNumberDevices(argument.first()));
+        if (operation == u"invert"_s) runTask(manager().invertSelectDevices());
         if (operation == u"unselect"_s) runTask(manager().unselectDevices());
 
-        QCOMPARE(groupControlCalls(), told);
-        QCOMPARE(manager().state().selectedDeviceIds, idsOf(selected));
-        QCOMPARE(manager().state().selectedDeviceCloudIds, cloudIdsOf(selected));
+        QCOMPARE(groupControlCalls(), named(told, line == SupplierLine::zijieyun));
+        QCOMPARE(manager().state().selectedDeviceIds, shownIds(after));
+        QCOMPARE(manager().state().selectedDeviceCloudIds, shownCloudIds(after));
+    }
+
+    void theSameNumberTwiceTellsTheHostOnce() {
+        previewFourPhonesOf(SupplierLine::baiduyun);
+
+        runTask(manager().selectNumberDevices(3));
+        runTask(manager().selectNumberDevices(3));
+
+        QCOMPARE(groupControlCalls(), named({u"d1,d2,d3 sync"_s}, false));
     }
 
     void closingTakesPhonesOffThePreviewSection_data() {
         QTest::addColumn<SupplierLine>("line");
-        QTest::addColumn<QStringList>("removed");
-        QTest::newRow("zijieyun by cloud id") << SupplierLine::zijieyun << QStringList{u"c2"_s, u"c3"_s};
-        QTest::newRow("baiduyun by id") << SupplierLine::baiduyun << QStringList{u"2"_s, u"3"_s};
+        QTest::addColumn<bool>("byCloudId");
+        QTest::newRow("zijieyun") << SupplierLine::zijieyun << true;
+        QTest::newRow("baiduyun") << SupplierLine::baiduyun << false;
     }
     void closingTakesPhonesOffThePreviewSection() {
         QFETCH(SupplierLine, line);
-        QFETCH(QStringList, removed);
-        useLine(line);
-        manager().updateSelectedDevices(idsOf({1, 2, 3}), cloudIdsOf({1, 2, 3}));
+        QFETCH(bool, byCloudId);
+        previewFourPhonesOf(line);
+        const QString d1 = *shown_[0].id;
+        const QString d2 = *shown_[1].id;
+        manager().updateSelectedDevices(shownIds({1, 2, 3}), shownCloudIds({1, 2, 3}));
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{u"2"_s, {{u"state"_s, 2}, {u"textureId"_s, 7}}}, {u"1"_s, {{u"state"_s, 2}}}});
-        manager().onControllerVisible(u"2"_s, true, std::nullopt);
+            manager(), {{d2, {{u"state"_s, 2}, {u"textureId"_s, 7}}}, {d1, {{u"state"_s, 2}}}});
+        manager().onControllerVisible(d2, true, std::nullopt);
 
-        runTask(manager().selectDevices(phones({2, 3}), false, true));
+        runTask(manager().selectDevices(shownPhones({2, 3}), false, true));
 
-        QTRY_COMPARE(host_->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s).size(), 1);
+        QTRY_COMPARE(host()->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s).size(), 1);
         const QVariantMap arguments =
-            host_->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s).first().arguments.toMap();
-        QCOMPARE(arguments.value(u"ids"_s).toStringList(), removed);
+            host()->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s).first().arguments.toMap();
+        QCOMPARE(arguments.value(u"ids"_s).toStringList(), named({u"d2"_s, u"d3"_s}, byCloudId));
         QCOMPARE(arguments.value(u"reconnect"_s), QVariant(false));
         const auto& state = manager().state();
         QVERIFY(state.appearedDeviceIds.isEmpty());
-        QCOMPARE(state.tokensCacheMap.value(u"2"_s).value(u"state"_s).toInt(), -1);
-        QCOMPARE(state.tokensCacheMap.value(u"2"_s).value(u"textureId"_s).toInt(), 7);
-        QCOMPARE(state.tokensCacheMap.value(u"1"_s).value(u"state"_s).toInt(), 2);
-        QVERIFY(!state.tokensCacheMap.contains(u"3"_s));
+        QCOMPARE(state.tokensCacheMap.value(d2).value(u"state"_s).toInt(), -1);
+        QCOMPARE(state.tokensCacheMap.value(d2).value(u"textureId"_s).toInt(), 7);
+        QCOMPARE(state.tokensCacheMap.value(d1).value(u"state"_s).toInt(), 2);
+        QCOMPARE(state.tokensCacheMap.size(), 2);
     }
 
     // The host answers group control later than it reports a closed control window; the window's
     // state must survive the selection's publication.
     void aConnectionEventDuringGroupControlSurvives() {
-        useLine(SupplierLine::huaweiyun);
-        manager().updateSelectedDevices(idsOf({1, 2}), cloudIdsOf({1, 2}));
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{u"1"_s, {{u"state"_s, 2}}}});
-        manager().onControllerVisible(u"1"_s, true, std::nullopt);
-        connect(host_.get(), &NativeHostStandin::callReceived, this, [this](const QString& method) {
+        previewFourPhonesOf(SupplierLine::huaweiyun);
+        const QString d1 = *shown_[0].id;
+        manager().updateSelectedDevices(shownIds({1, 2}), shownCloudIds({1, 2}));
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{d1, {{u"state"_s, 2}}}});
+        manager().onControllerVisible(d1, true, std::nullopt);
+        connect(host(), &NativeHostStandin::callReceived, this, [this, d1](const QString& method) {
             if (method == kGroupControl)
-                host_->sendEvent(
-                    u"TLR-Flutter_OnControllerVisible"_s,
-                    QVariantMap{{u"deviceId"_s, u"1"_s}, {u"shown"_s, false}, {u"status"_s, -4}});
+                host()->sendEvent(u"TLR-Flutter_OnControllerVisible"_s,
+                                  QVariantMap{{u"deviceId"_s, d1}, {u"shown"_s, false}, {u"status"_s, -4}});
         });
-        QSignalSpy answered(host_.get(), &NativeHostStandin::eventAnswered);
+        QSignalSpy answered(host(), &NativeHostStandin::eventAnswered);
 
-        runTask(manager().selectDevices(phones({2}), false));
+        runTask(manager().selectDevices(shownPhones({2}), false));
 
         QCOMPARE(answered.size(), 1);
         const auto& state = manager().state();
-        QCOMPARE(state.selectedDeviceIds, idsOf({1}));
-        QCOMPARE(state.tokensCacheMap.value(u"1"_s).value(u"state"_s).toInt(), -4);
+        QCOMPARE(state.selectedDeviceIds, shownIds({1}));
+        QCOMPARE(state.tokensCacheMap.value(d1).value(u"state"_s).toInt(), -4);
         QVERIFY(state.appearedDeviceIds.isEmpty());
     }
 
     void aResetDuringGroupControlWins() {
-        useLine(SupplierLine::aliyun);
-        manager().updateSelectedDevices(idsOf({1, 2}), cloudIdsOf({1, 2}));
-        connect(host_.get(), &NativeHostStandin::callReceived, this, [this](const QString& method) {
+        previewFourPhonesOf(SupplierLine::aliyun);
+        manager().updateSelectedDevices(shownIds({1, 2}), shownCloudIds({1, 2}));
+        connect(host(), &NativeHostStandin::callReceived, this, [this](const QString& method) {
             if (method == kGroupControl) manager().init();
         });
 
-        runTask(manager().selectDevices(phones({2}), false));
+        runTask(manager().selectDevices(shownPhones({2}), false));
 
-        QCOMPARE(groupControlCalls(), QStringList{u"2 alone"_s});
+        QCOMPARE(groupControlCalls(), named({u"d2 alone"_s}, false));
         QVERIFY(manager().state().selectedDeviceIds.isEmpty());
     }
 
     void aRefusedGroupControlKeepsTheSelection() {
-        useLine(SupplierLine::huaweiyun);
         manager().updateSelectedDevices(idsOf({1, 2}), cloudIdsOf({1, 2}));
-        host_->failNextCall(kGroupControl);
+        host()->failNextCall(kGroupControl);
 
         QVERIFY(test_support::failureOf(manager().unselectDevices()).has_value());
 
@@ -202,7 +280,6 @@ class DeviceManagerSelectionTest : public QObject {
     }
 
     void thePickedModelChangesOnlyThroughItsSetterAndReset() {
-        useLine(SupplierLine::huaweiyun);
         MobileBrandList model;
         model.id = u"m1"_s;
         model.brandName = u"Pixel"_s;
@@ -275,7 +352,7 @@ class DeviceManagerSelectionTest : public QObject {
         DeviceManagerState expected;
         expected.isSyncOperation = true;
         QCOMPARE(manager().state(), expected);
-        QVERIFY(host_->callsOf(u"TLR-Native_CloseControllers"_s).isEmpty());
+        QVERIFY(host()->callsOf(u"TLR-Native_CloseControllers"_s).isEmpty());
     }
 
     void cloudIdsAreEmptiedWithoutTellingWatchers() {

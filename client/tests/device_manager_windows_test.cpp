@@ -1,18 +1,11 @@
-#include "commons/box/persistent_data_box.h"
-#include "commons/native/baidu_sdk_manager.h"
 #include "commons/settings.h"
-#include "commons/timings.h"
-#include "commons/widgets/lumo_dialog.h"
-#include "commons/widgets/lumo_overlay_widgets.h"
-#include "endpoints_harness.h"
-#include "native_host_standin.h"
-#include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
+#include "support/device_state_bench.h"
 
 #include <QtTest>
 
-using namespace endpoints_harness;
+using device_state_bench::Bench;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -40,76 +33,48 @@ Device phone(int n, qint64 authType = 0, qint64 isAuthorizedOperate = 1) {
 class DeviceManagerWindowsTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
-    std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
-    std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
-    std::unique_ptr<PersistentDataBox> box_;
-    std::unique_ptr<NativeHostStandin> host_;
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<StateContainer> client_;  // fresh holders for each test
-    QStringList shown_;  // "loading <text>", "toast <text>", "notice <text>" as they appear
+    std::unique_ptr<Bench> bench_;
 
-    DeviceManagerNotifier& manager() { return client_->get<DeviceManagerNotifier>(); }
+    Bench& b() { return *bench_; }
+    NativeHostStandin* host() { return b().host.get(); }
+    QStringList& shown() { return b().shown; }
+    DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            if (auto* loading = qobject_cast<LumoLoadingWidget*>(watched))
-                shown_ << u"loading "_s + loading->text();
-            if (auto* toast = qobject_cast<LumoToastWidget*>(watched)) shown_ << u"toast "_s + toast->text();
-            if (auto* notice = qobject_cast<LumoNotifyWidget*>(watched))
-                shown_ << u"notice "_s + notice->text();
-        }
-        return false;
+    // The bodies of the shake requests the service received.
+    QStringList swipeBodies() {
+        QStringList bodies;
+        for (const auto& request : b().server.recorder().requests())
+            if (request.path == kSwipePath.toStdString()) bodies << QString::fromStdString(request.body);
+        return bodies;
     }
-
-    int swipeRequests() {
-        int count = 0;
-        for (const auto& request : h_.server.recorder().requests())
-            if (request.path == kSwipePath.toStdString()) ++count;
-        return count;
-    }
+    int swipeRequests() { return int(swipeBodies().size()); }
 
     // Sends a host event and waits for the client's answer to it.
     void hostSends(const QString& method, const QVariantMap& arguments) {
-        QSignalSpy answered(host_.get(), &NativeHostStandin::eventAnswered);
-        host_->sendEvent(method, arguments);
+        QSignalSpy answered(host(), &NativeHostStandin::eventAnswered);
+        host()->sendEvent(method, arguments);
         QVERIFY(answered.wait());
     }
 
+    // Loads the account's phones and previews the first three of baiduyun, the second one as a phone
+    // granted to this account for viewing only; gives them in that order.
+    QList<Device> previewThreePhones() {
+        manager();
+        runTask(b().devices().syncDevicesData());
+        QList<Device> three = b().cachedOn(SupplierLine::baiduyun).mid(0, 3);
+        three[1].authType = 2;
+        three[1].isAuthorizedOperate = 0;
+        runTask(b().devices().selectDevices(three, true));
+        shown().clear();
+        b().server.recorder().clear();
+        return three;
+    }
+
   private Q_SLOTS:
-    void initTestCase() {
-        timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
-            LumoDialogTimings{.toastMs = 30, .noticeMs = 60, .dialogOpenMs = 0, .fadeMs = 0});
-        qApp->installEventFilter(this);
-    }
-
-    void init() {
-        h_.reset();
-        shown_.clear();
-        directory_ = std::make_unique<test_support::ScopedExecutableDirectory>();
-        box_ = PersistentDataBox::open(u"cache"_s, directory_->path());
-        Global::Testing::setPersistentDataBox(box_.get());
-        host_ = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
-        native_endpoints::install(BaiduSdkManager::channelName, host_.get());
-        window_ = std::make_unique<QWidget>();
-        window_->resize(900, 600);
-        window_->show();
-        LumoDialog::setHost(window_.get());
-        client_ = std::make_unique<StateContainer>();
-        Global::Testing::setRef(client_.get());
-    }
-
-    void cleanup() {
-        Global::Testing::setRef(&h_.container);
-        client_.reset();
-        LumoDialog::setHost(nullptr);
-        window_.reset();
-        host_.reset();
-        runTask(box_->whenWritten());
-        Global::Testing::setPersistentDataBox(nullptr);
-        box_.reset();
-        directory_.reset();
-    }
+    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void cleanupTestCase() { bench_.reset(); }
+    void init() { b().setUp(); }
+    void cleanup() { b().tearDown(); }
 
     void openingAControlWindow_data() {
         QTest::addColumn<qint64>("authType");
@@ -133,7 +98,7 @@ class DeviceManagerWindowsTest : public QObject {
 
         runTask(manager().popupDevices(phone(7, authType, isAuthorizedOperate)));
 
-        const auto opened = host_->callsOf(u"TLR-Native_OpenOperationForm"_s);
+        const auto opened = host()->callsOf(u"TLR-Native_OpenOperationForm"_s);
         QCOMPARE(opened.size(), 1);
         const QVariantMap expected{{u"state"_s, 2},
                                    {u"textureId"_s, 4},
@@ -150,7 +115,7 @@ class DeviceManagerWindowsTest : public QObject {
                                    {u"controllable"_s, controllable},
                                    {u"owner"_s, owner}};
         QCOMPARE(opened.first().arguments.toMap(), expected);
-        QTRY_COMPARE(host_->openFormIds(), QStringList{u"7"_s});
+        QTRY_COMPARE(host()->openFormIds(), QStringList{u"7"_s});
         QTRY_VERIFY(manager().state().appearedDeviceIds.contains(u"7"_s));
     }
 
@@ -169,7 +134,7 @@ class DeviceManagerWindowsTest : public QObject {
 
         runTask(manager().popupDevices(phone(7)));
 
-        QVERIFY(host_->callsOf(u"TLR-Native_OpenOperationForm"_s).isEmpty());
+        QVERIFY(host()->callsOf(u"TLR-Native_OpenOperationForm"_s).isEmpty());
         QCOMPARE(asked.size(), overExpireDialogs);
         if (overExpireDialogs) QCOMPARE(asked.first().id, std::optional(u"7"_s));
     }
@@ -217,7 +182,7 @@ class DeviceManagerWindowsTest : public QObject {
 
         runTask(manager().setAllPhoneSwipe(code));
 
-        QTRY_COMPARE(shown_, QStringList{u"toast 请选择需允许操作的云机"_s});
+        QTRY_COMPARE(shown(), QStringList{u"toast 请选择需允许操作的云机"_s});
         QCOMPARE(swipeRequests(), 0);
     }
 
@@ -234,23 +199,90 @@ class DeviceManagerWindowsTest : public QObject {
         QFETCH(int, answerCode);
         QFETCH(QString, message);
         QFETCH(QStringList, expected);
-        h_.signIn();
-        h_.server.script(kSwipePath.toStdString(),
-                         standin::ScriptedAnswer::envelope(answerCode, message.toStdString()));
+        b().server.script(kSwipePath.toStdString(),
+                          standin::ScriptedAnswer::envelope(answerCode, message.toStdString()));
         manager();
 
         hostSends(u"TLR-Flutter_PhoneAppSwipe"_s, {{u"deviceId"_s, u"7"_s}, {u"code"_s, 200}});
 
         QTRY_COMPARE(swipeRequests(), 1);
-        QTRY_COMPARE(shown_, expected);
-        QTRY_VERIFY(window_->findChildren<LumoLoadingWidget*>().isEmpty());
+        QTRY_COMPARE(shown(), expected);
+        QTRY_VERIFY(b().window->findChildren<LumoLoadingWidget*>().isEmpty());
     }
 
     void otherShakeCodesFromTheHostDoNothing() {
         manager();
         hostSends(u"TLR-Flutter_PhoneAppSwipe"_s, {{u"deviceId"_s, u"7"_s}, {u"code"_s, 201}});
         QCOMPARE(swipeRequests(), 0);
-        QVERIFY(shown_.isEmpty());
+        QVERIFY(shown().isEmpty());
+    }
+
+    void shakingTheChosenPhones_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("answerCode");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("start") << 200 << 200 << u"0"_s << QStringList{u"loading 正在执行开始摇一摇指令..."_s};
+        QTest::newRow("stop") << 201 << 200 << u"1"_s << QStringList{u"loading 正在执行停止摇一摇指令..."_s};
+        QTest::newRow("stop refused")
+            << 201 << 500 << u"1"_s
+            << QStringList{u"loading 正在执行停止摇一摇指令..."_s, u"toast 执行摇一摇指令失败: 设备忙"_s};
+    }
+    void shakingTheChosenPhones() {
+        QFETCH(int, code);
+        QFETCH(int, answerCode);
+        QFETCH(QString, label);
+        QFETCH(QStringList, expected);
+        const QList<Device> previewed = previewThreePhones();
+        b().server.script(kSwipePath.toStdString(), standin::ScriptedAnswer::envelope(answerCode, "设备忙"));
+        // The view-only phone and a phone outside the preview are chosen too; neither is shaken.
+        QSet<QString> chosen{u"999999"_s};
+        for (const Device& d : previewed) chosen.insert(*d.id);
+        manager().updateSelectedDevices(chosen, {});
+
+        runTask(manager().setAllPhoneSwipe(code));
+
+        const QString body = uR"({"codeList":["%1","%2"],"label":%3})"_s.arg(*previewed[0].cloudId,
+                                                                             *previewed[2].cloudId, label);
+        QCOMPARE(swipeBodies(), QStringList{body});
+        QTRY_COMPARE(shown(), expected);
+        QTRY_VERIFY(b().window->findChildren<LumoLoadingWidget*>().isEmpty());
+    }
+
+    void unknownShakeCodesDoNothing() {
+        const QList<Device> previewed = previewThreePhones();
+        manager().updateSelectedDevices({*previewed[0].id}, {});
+
+        runTask(manager().setAllPhoneSwipe(202));
+
+        QCOMPARE(swipeRequests(), 0);
+        QVERIFY(shown().isEmpty());
+    }
+
+    void theHostShakesAPreviewedPhoneByItsCloudId() {
+        const QList<Device> previewed = previewThreePhones();
+
+        hostSends(u"TLR-Flutter_PhoneAppSwipe"_s, {{u"deviceId"_s, *previewed[2].id}, {u"code"_s, 200}});
+
+        QTRY_COMPARE(swipeBodies(),
+                     QStringList{uR"({"codeList":["%1"],"label":0})"_s.arg(*previewed[2].cloudId)});
+    }
+
+    void dialogsForPreviewedPhones() {
+        const QList<Device> previewed = previewThreePhones();
+        QStringList opened;
+        Registration upload =
+            manager().openCloudFileSelect.plug([&](QString cloudId) { opened << u"upload "_s + cloudId; });
+        Registration restart =
+            manager().openRestartDialog.plug([&](Device device) { opened << u"restart "_s + *device.id; });
+
+        hostSends(u"TLR-Flutter_UploadFile"_s, {{u"deviceId"_s, *previewed[0].id}});
+        hostSends(u"TLR-Flutter_UploadFile"_s, {{u"deviceId"_s, *previewed[1].id}});
+        hostSends(u"TLR-Flutter_RestartPhone"_s, {{u"deviceId"_s, *previewed[1].id}});
+
+        QCOMPARE(opened,
+                 (QStringList{u"upload "_s + *previewed[0].cloudId, u"restart "_s + *previewed[1].id}));
+        QTRY_COMPARE(shown(), QStringList{u"toast 该云机没有操作权限！"_s});
     }
 
     void screenshots_data() {
@@ -269,12 +301,12 @@ class DeviceManagerWindowsTest : public QObject {
 
         manager().batchScreenSave();
 
-        QTRY_COMPARE(host_->callsOf(u"TLR-Native_batchScreenSave"_s).size(), toldHost.size());
+        QTRY_COMPARE(host()->callsOf(u"TLR-Native_batchScreenSave"_s).size(), toldHost.size());
         QStringList told;
-        for (const auto& call : host_->callsOf(u"TLR-Native_batchScreenSave"_s))
+        for (const auto& call : host()->callsOf(u"TLR-Native_batchScreenSave"_s))
             told << call.arguments.toMap().value(u"ids"_s).toStringList().join(u',');
         QCOMPARE(told, toldHost);
-        QTRY_COMPARE(shown_, expected);
+        QTRY_COMPARE(shown(), expected);
     }
 
     void synchronousOperation_data() {
@@ -286,35 +318,43 @@ class DeviceManagerWindowsTest : public QObject {
     void synchronousOperation() {
         QFETCH(bool, hostFails);
         QFETCH(bool, switchedOn);
-        if (hostFails) host_->failNextCall(u"TLR-Native_SetSyncOperation"_s);
+        if (hostFails) host()->failNextCall(u"TLR-Native_SetSyncOperation"_s);
 
         const bool failed = test_support::failureOf(manager().setSyncOperation(true)).has_value();
 
         QCOMPARE(failed, hostFails);
         QCOMPARE(manager().state().isSyncOperation, switchedOn);
-        QCOMPARE(host_->settings().syncOperation, switchedOn);
+        QCOMPARE(host()->settings().syncOperation, switchedOn);
         // The same value again asks the host nothing.
-        host_->clearCalls();
+        host()->clearCalls();
         if (switchedOn) runTask(manager().setSyncOperation(true));
         if (!switchedOn) runTask(manager().setSyncOperation(false));
-        QVERIFY(host_->callsOf(u"TLR-Native_SetSyncOperation"_s).isEmpty());
+        QVERIFY(host()->callsOf(u"TLR-Native_SetSyncOperation"_s).isEmpty());
     }
 
     void quittingSwitchesSynchronousOperationOff() {
         runTask(manager().setSyncOperation(true));
         QSignalSpy changed(&manager(), &NotifierBase::changed);
 
-        client_->get<FramePlugs>().setSyncOperation(false);
+        b().container->get<FramePlugs>().setSyncOperation(false);
 
         QVERIFY(changed.wait());
         QCOMPARE(manager().state().isSyncOperation, false);
-        QCOMPARE(host_->settings().syncOperation, false);
+        QCOMPARE(host()->settings().syncOperation, false);
+    }
+
+    void aUserSwitchForgetsTheChosenCloudIds() {
+        manager().updateSelectedDevices({u"7"_s}, {u"c7"_s});
+
+        runTask(b().container->get<UserDataNotifier>().switchUser());
+
+        QVERIFY(manager().state().selectedDeviceCloudIds.isEmpty());
     }
 
     void tooManyWindowsAreAdvisedAgainst() {
         manager();
         hostSends(u"TLR-Flutter_FormNumOver"_s, {});
-        QTRY_COMPARE(shown_,
+        QTRY_COMPARE(shown(),
                      QStringList{u"notice 建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"_s});
     }
 
@@ -334,7 +374,7 @@ class DeviceManagerWindowsTest : public QObject {
     }
 
     void removingAControlWindowRecordTellsItsListeners() {
-        auto& module = client_->get<ControlDeviceDataModule>();
+        auto& module = b().container->get<ControlDeviceDataModule>();
         QSignalSpy changed(&module, &NotifierBase::changed);
 
         module.removeControl(u"7"_s, u"g1"_s);

@@ -1,6 +1,9 @@
 // Filling the device cache with a whole account's phones in one batch and reading them back, at the
 // sizes big accounts reach. Each figure is the median of several rounds on a fresh, emptied file.
+#include "commons/network/model/devices_list_response.h"
+#include "commons/network/request/utils/endpoint_routine.h"
 #include "database/app_database.h"
+#include "endpoints_harness.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
@@ -10,7 +13,14 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
+
+#ifdef TLR_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -192,8 +202,22 @@ class PlainBaseline {
     std::vector<std::string> keys_;
 };
 
+QCoro::Task<FetchedList> ready(FetchedList list) {
+    co_return list;
+}
+
 QCoro::Task<FetchedList> parsed(const std::string* text) {
     co_return FetchedList{true, Json::parse(*text)};
+}
+
+// The account's phone list as the service stand-in sends it over loopback.
+QCoro::Task<FetchedList> fetchedOverLoopback(const char* path) {
+    const Json answer = co_await Http::_instance().get(endpoint_routine::url(path));
+    if (!answer.is_object()) {
+        qWarning() << path << "answered" << json_kind::kindName(answer);
+        co_return FetchedList{false, std::nullopt};
+    }
+    co_return FetchedList{answer.value("code", Json()) == 200, answer.value("data", Json())};
 }
 
 QString figure(const Phase& p) {
@@ -315,6 +339,227 @@ class DeviceCacheBench : public QObject {
                                  .arg(figure(cacheSync), figure(plainSync), ratio(cacheSync, plainSync),
                                       figure(cacheRead), figure(plainRead), ratio(cacheRead, plainRead));
         QTest::setBenchmarkResult(median(cacheSync.wall), QTest::WalltimeMilliseconds);
+    }
+
+    // How much of a synchronisation the parse of the answer text is, and what other parsers take for
+    // the same text. Each parser's figure is text to a tree (or tape) of every value; the "walked"
+    // figures also touch every value once, as the conversion into rows has to.
+    void parseFloor_data() { fillAndRead_data(); }
+    void parseFloor() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 7;
+        test_support::ScopedExecutableDirectory exeDir;
+        Json answer = Json::array();
+        for (int i = 1; i <= phones; ++i) answer.push_back(phoneJson(i));
+        const std::string text = answer.dump();
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const std::string noGroups = "[]";
+
+        PlainBaseline plain(exeDir.filePath(QStringLiteral("plain.db")));
+        AppDatabase db;
+        await(db.clearDevicesData());
+        auto watched = db.watchDeviceList({.groupId = QStringLiteral("all")});
+        QSignalSpy runs(watched.get(), &WatchedDeviceList::updated);
+        QVERIFY(runs.wait(10000));
+
+        const Json envelope = {{"msg", "ok"}, {"code", 200}, {"data", answer}};
+        Phase ordered, plainParse, qtParse, qtWalked, plainSync, cacheSync, records, backToJson;
+#ifdef TLR_BENCH_SIMDJSON
+        Phase simdParse, simdWalked;
+        simdjson::dom::parser simd;
+#endif
+        std::size_t touched = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            ordered.start();
+            touched += Json::parse(text).size();
+            ordered.stop();
+
+            plainParse.start();
+            touched += nlohmann::json::parse(text).size();
+            plainParse.stop();
+
+            // The phone list answer read into its records and those written out again as a list.
+            records.start();
+            const DevicesListResponse response = DevicesListResponse::fromJson(envelope);
+            records.stop();
+            backToJson.start();
+            Json list = Json::array();
+            for (const DeviceData& phone : *response.data) list.push_back(phone.toJson());
+            backToJson.stop();
+            touched += list.size();
+
+            qtParse.start();
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            qtParse.stop();
+            qtWalked.start();
+            for (const QJsonValue& phone : document.array()) {
+                const QJsonObject object = phone.toObject();
+                for (auto it = object.begin(); it != object.end(); ++it)
+                    touched += it->isString() ? std::size_t(it->toString().size()) : 1;
+            }
+            qtWalked.stop();
+
+#ifdef TLR_BENCH_SIMDJSON
+            simdParse.start();
+            simdjson::dom::element root = simd.parse(text);
+            simdParse.stop();
+            simdWalked.start();
+            for (simdjson::dom::object phone : root.get_array()) {
+                for (auto field : phone)
+                    touched += field.value.is_string() ? std::string_view(field.value).size() : 1;
+            }
+            simdWalked.stop();
+#endif
+
+            plainSync.start();
+            plain.replace(text);
+            QCOMPARE(plain.read(), phones);
+            plainSync.stop();
+
+            const qsizetype before = runs.size();
+            cacheSync.start();
+            test_support::runTask(db.syncDevicesData(
+                {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == phones, 60000);
+            cacheSync.stop();
+        }
+        QVERIFY(touched > 0);
+        auto share = [](const Phase& part, const Phase& whole) {
+            return QStringLiteral("%1%").arg(100 * median(part.cpu) / median(whole.cpu), 0, 'f', 0);
+        };
+        QString other = QStringLiteral(
+                            "answer read into phone records %1, those written back as a list %2; "
+                            "QJsonDocument %3, its values walked +%4")
+                            .arg(figure(records), figure(backToJson), figure(qtParse), figure(qtWalked));
+#ifdef TLR_BENCH_SIMDJSON
+        other += QStringLiteral("; simdjson DOM %1, its values walked +%2")
+                     .arg(figure(simdParse), figure(simdWalked));
+#endif
+        qInfo().noquote()
+            << QStringLiteral(
+                   "%1 phones, median of %2 rounds: parse as the client does (order-keeping) %3 "
+                   "= %4 of the cache's sync %5; plain nlohmann parse %6 = %7 of the plain sync %8; %9")
+                   .arg(phones)
+                   .arg(kRounds)
+                   .arg(figure(ordered), share(ordered, cacheSync), figure(cacheSync), figure(plainParse),
+                        share(plainParse, plainSync), figure(plainSync), other);
+        QTest::setBenchmarkResult(median(ordered.wall), QTest::WalltimeMilliseconds);
+    }
+
+    // A whole synchronisation with the lists fetched from the service stand-in over loopback (its
+    // answer built, compressed, sent, received and parsed by the transport), against the same
+    // synchronisation handed the parsed list directly. Processor time here includes the stand-in's
+    // own threads: it compresses the answer at its encoder's highest setting, which dominates.
+    // Not 20,000: the stand-in's answer of that size compresses by more than the transport's
+    // decompression check allows, so the list arrives empty.
+    void syncOverLoopback_data() {
+        QTest::addColumn<int>("phones");
+        QTest::newRow("5000 phones") << 5000;
+    }
+    void syncOverLoopback() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 3;
+        constexpr auto kWatchdog = std::chrono::minutes(3);
+        endpoints_harness::Harness service;
+        service.server.state().addManyPhones(std::size_t(phones));
+        service.signIn();
+        test_support::ScopedExecutableDirectory exeDir;
+
+        Phase fetch;
+        Json list;
+        for (int round = 0; round < kRounds; ++round) {
+            fetch.start();
+            const FetchedList fetched =
+                test_support::runTask(fetchedOverLoopback("/api/userProduct/rewShiftList"), kWatchdog);
+            fetch.stop();
+            QVERIFY(fetched.succeeded);
+            list = *fetched.records;
+        }
+        const int total = int(list.size());
+        QVERIFY(total >= phones);
+
+        AppDatabase db;
+        await(db.clearDevicesData());
+        auto watched = db.watchDeviceList({.groupId = QStringLiteral("all")});
+        QSignalSpy runs(watched.get(), &WatchedDeviceList::updated);
+        QVERIFY(runs.wait(10000));
+        Phase overLoopback, handed;
+        for (int round = 0; round < kRounds; ++round) {
+            qsizetype before = runs.size();
+            overLoopback.start();
+            test_support::runTask(db.syncDevicesData(
+                                      {}, [] { return fetchedOverLoopback("/api/mobileGroup/list"); },
+                                      [] { return fetchedOverLoopback("/api/userProduct/rewShiftList"); }),
+                                  kWatchdog);
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == total, 60000);
+            overLoopback.stop();
+
+            before = runs.size();
+            handed.start();
+            test_support::runTask(db.syncDevicesData(
+                {},
+                [] {
+                    return ready(FetchedList{true, Json::array()});
+                },
+                [&] {
+                    return ready(FetchedList{true, list});
+                }));
+            QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == total, 60000);
+            handed.stop();
+        }
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 phones, median of %2 rounds: the list fetched over loopback %3; "
+                                 "sync with both lists fetched over loopback %4; the same sync handed "
+                                 "the parsed list %5")
+                                 .arg(total)
+                                 .arg(kRounds)
+                                 .arg(figure(fetch), figure(overLoopback), figure(handed));
+        QTest::setBenchmarkResult(median(overLoopback.wall), QTest::WalltimeMilliseconds);
+    }
+
+    // Only the read of every phone, over more rounds: the cache's select and mapping into records
+    // against the baseline's SELECT * over the same rows.
+    void readAndMap_data() {
+        fillAndRead_data();
+    }
+    void readAndMap() {
+        QFETCH(int, phones);
+        constexpr int kRounds = 15;
+        test_support::ScopedExecutableDirectory exeDir;
+        Json answer = Json::array();
+        for (int i = 1; i <= phones; ++i) answer.push_back(phoneJson(i));
+        const std::string text = answer.dump();
+        const std::string noGroups = "[]";
+
+        PlainBaseline plain(exeDir.filePath(QStringLiteral("plain.db")));
+        plain.replace(text);
+        AppDatabase db;
+        await(db.clearDevicesData());
+        test_support::runTask(db.syncDevicesData(
+            {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+
+        Phase plainRead, cacheRead;
+        for (int round = 0; round < kRounds; ++round) {
+            plainRead.start();
+            QCOMPARE(plain.read(), phones);
+            plainRead.stop();
+
+            cacheRead.start();
+            const QList<Device> back =
+                await(db.select<Device>(QStringLiteral("SELECT * FROM devices"), {},
+                                        [](const SqlRow& r) { return Devices::map(r); }));
+            cacheRead.stop();
+            QCOMPARE(back.size(), phones);
+        }
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 phones, median of %2 rounds: read and map %3 vs plain read %4 "
+                                 "(%5x wall, %6x cpu)")
+                                 .arg(phones)
+                                 .arg(kRounds)
+                                 .arg(figure(cacheRead), figure(plainRead))
+                                 .arg(median(cacheRead.wall) / median(plainRead.wall), 0, 'f', 2)
+                                 .arg(median(cacheRead.cpu) / median(plainRead.cpu), 0, 'f', 2);
+        QTest::setBenchmarkResult(median(cacheRead.wall), QTest::WalltimeMilliseconds);
     }
 };
 
