@@ -25,13 +25,12 @@ QList<Device> filterByAgent(QList<Device> devices, AgentBindFilterType filter) {
     return devices;
 }
 
-bool listsLine(const QList<SupplierItem>& lines, const std::optional<SupplierLine>& line) {
-    return line &&
-           std::any_of(lines.begin(), lines.end(), [&](const SupplierItem& i) { return i.code == *line; });
+bool listsLine(const QList<SupplierItem>& lines, SupplierLine line) {
+    return std::any_of(lines.begin(), lines.end(), [&](const SupplierItem& i) { return i.code == line; });
 }
 
-bool isOnLine(const Device& device, const std::optional<SupplierLine>& line) {
-    return line && device.supplierCode && supplierLineOf(*device.supplierCode) == line;
+bool isOnLine(const Device& device, SupplierLine line) {
+    return device.supplierCode && supplierLineOf(*device.supplierCode) == line;
 }
 
 std::optional<QString> nonBlank(const QString& text) {
@@ -47,10 +46,12 @@ struct PageSort {
     QString groupSortType;
 };
 
-PageSort pageSort(const DeviceDataState&) {
-    // The device page's tab and sort options slot in here: on its group tab both orders are the group
-    // sort's, on the tab of all phones the phone order is the phone sort's and there is no group order.
-    return {};
+PageSort pageSort(const DeviceDataState& page) {
+    if (page.deviceTabIndex == 1) {
+        const DeviceSortOption& sort = page.groupSort;
+        return {sort.field(), sort.type(), sort.field(), sort.type()};
+    }
+    return {page.deviceSort.field(), page.deviceSort.type(), QString(), QString()};
 }
 
 DeviceTreeState initialState(StateContainer& container, AppDatabase& database) {
@@ -110,7 +111,7 @@ QCoro::Task<QList<Device>> DeviceTreeState::getDevicesInGroup(SupplierLine line)
 std::shared_ptr<WatchedDeviceList> DeviceTreeState::devicesInGroup(
     const std::optional<QString>& sortBy) const {
     DeviceListQuery query;
-    if (supplierCode) query.supplierCode = supplierCodeOf(*supplierCode);
+    query.supplierCode = supplierCodeOf(supplierCode);
     query.groupId = QStringLiteral("all");
     query.keyword = searchKeyword;
     query.sortField = sortBy && !sortBy->trimmed().isEmpty() ? *sortBy : sortField;
@@ -130,7 +131,7 @@ std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceTreeState::deviceGro
     query.keyword = keyword.value_or(searchKeyword);
     query.sortField = nonBlank(groupSortField);
     query.sortType = nonBlank(groupSortType);
-    if (supplierCode) query.supplierCode = supplierCodeOf(*supplierCode);
+    query.supplierCode = supplierCodeOf(supplierCode);
     return database->watchDeviceGroupInfoList(query);
 }
 
@@ -152,10 +153,9 @@ void DeviceTreeNotifier::init(DeviceTreeType type, AgentBindFilterType filter,
     const DeviceDataState& page = container().get<DeviceDataNotifier>().state();
     const QList<SupplierItem> lines =
         current.supplierCodes.isEmpty() ? page.supplierCodes : current.supplierCodes;
-    std::optional<SupplierLine> line = current.supplierCode;
-    if (type != current.deviceTreeType || !listsLine(lines, line)) {
-        line = lines.isEmpty() ? std::nullopt : std::optional(lines.first().code);
-    }
+    SupplierLine line = current.supplierCode;
+    if ((type != current.deviceTreeType || !listsLine(lines, line)) && !lines.isEmpty())
+        line = lines.first().code;
     const PageSort sort = pageSort(page);
     if (current.selectedDevices.isEmpty() && line == current.supplierCode &&
         sort.sortField == current.sortField && sort.sortType == current.sortType &&
@@ -181,11 +181,14 @@ void DeviceTreeNotifier::init(DeviceTreeType type, AgentBindFilterType filter,
 }
 
 QCoro::Task<> DeviceTreeNotifier::syncDevicesData(int isGuardPlan) {
-    Q_UNUSED(isGuardPlan)
     QPointer<DeviceTreeNotifier> self(this);
-    // The device page's synchronisation slots in here (no group, with detail, isMacroNo 0, the given
-    // isGuardPlan, isProxy 0), awaited; it reports its own failures, and the lines below are then
-    // recomputed from whatever the cache holds.
+    DeviceSyncOptions options;
+    options.withDetail = true;
+    options.isMacroNo = 0;
+    options.isGuardPlan = isGuardPlan;
+    options.isProxy = 0;
+    // Reports its own failures; the lines are then recounted from whatever the cache holds.
+    co_await container().get<DeviceDataNotifier>().syncDevicesData(options);
     if (!self) co_return;
     co_await getSupplierCodes();
 }
@@ -214,7 +217,7 @@ QCoro::Task<> DeviceTreeNotifier::filterDevices(std::optional<QString> keyword,
     const bool keywordChanged = keyword && *keyword != next.searchKeyword;
     if (!lineChanged && !keywordChanged) co_return;
     if (lineChanged) {
-        next.supplierCode = supplierCode;
+        next.supplierCode = *supplierCode;
         next.selectedDevices.clear();
     }
     if (keyword) next.searchKeyword = *keyword;
@@ -283,7 +286,7 @@ QCoro::Task<> DeviceTreeNotifier::preselectCheckableDevices(QSet<QString> ids,
     kept.removeIf([this](const Device& d) { return !pickable(d); });
     if (kept.isEmpty()) co_return;
 
-    std::optional<SupplierLine> target = supplierCode ? supplierCode : state().supplierCode;
+    SupplierLine target = supplierCode.value_or(state().supplierCode);
     const auto onTarget = [&] {
         QList<Device> taken;
         for (const Device& d : kept) {
@@ -294,7 +297,7 @@ QCoro::Task<> DeviceTreeNotifier::preselectCheckableDevices(QSet<QString> ids,
     QList<Device> taken = onTarget();
     if (taken.isEmpty() && !supplierCode) {
         if (const auto& first = kept.first().supplierCode) {
-            if (const auto line = supplierLineOf(*first)) target = line;
+            if (const auto line = supplierLineOf(*first)) target = *line;
         }
         taken = onTarget();
     }

@@ -31,7 +31,7 @@ struct DeviceTreeState {
     StateContainer* ref = nullptr;
     // The lines that have phones for the picker (after its keyword and proxy filter), with counts.
     QList<SupplierItem> supplierCodes;
-    std::optional<SupplierLine> supplierCode;
+    SupplierLine supplierCode = SupplierLine::baiduyun;
     DeviceTreeType deviceTreeType = DeviceTreeType::unset;
     // In the order they were picked.
     QList<Device> selectedDevices;

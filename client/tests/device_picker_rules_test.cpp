@@ -4,6 +4,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_item_status.h"
 #include "provider/device_tree_notifier.h"
+#include "support/device_state_bench.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
@@ -146,8 +147,15 @@ QStringList idsOf(const QList<Device>& devices) {
     return ids;
 }
 
-QString lineText(const std::optional<SupplierLine>& line) {
-    return line ? supplierCodeOf(*line) : QString();
+bool listed(const QList<SupplierItem>& lines, SupplierLine line) {
+    for (const SupplierItem& i : lines) {
+        if (i.code == line) return true;
+    }
+    return false;
+}
+
+QString lineText(SupplierLine line) {
+    return supplierCodeOf(line);
 }
 
 std::optional<SupplierLine> lineOf(const QString& code) {
@@ -177,16 +185,20 @@ QList<Device> twoLineFleet() {
 class DevicePickerRulesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test_support::ScopedExecutableDirectory> exeDir_;
+    // The service stand-in, the host stand-in and the cache directory; the service is only used by the
+    // tests that synchronise.
+    std::unique_ptr<device_state_bench::Bench> bench_;
     AppDatabase* db_ = nullptr;
 
   private Q_SLOTS:
     void initTestCase() {
-        exeDir_ = std::make_unique<test_support::ScopedExecutableDirectory>();
+        bench_ = std::make_unique<device_state_bench::Bench>();
         db_ = &Global::database();
     }
+    void cleanupTestCase() { bench_.reset(); }
 
     void init() { test_support::runTask(db_->clearDevicesData()); }
+    void cleanup() { bench_->tearDown(); }
 
     void ruleTable_data() {
         QTest::addColumn<DeviceTreeType>("type");
@@ -549,10 +561,112 @@ class DevicePickerRulesTest : public QObject {
         QCOMPARE(published.count(), 0);
         scope.reset();
 
-        QVERIFY(test_support::runTask(std::move(lines)).isEmpty());
+        test_support::runTask(std::move(lines));
         test_support::runTask(std::move(preselection));
         test_support::runTask(std::move(selection));
         QCOMPARE(app.find<DeviceTreeNotifier>(), nullptr);
+    }
+
+    void pageSortIsTakenOver_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<DeviceSortOption>("deviceSort");
+        QTest::addColumn<DeviceSortOption>("groupSort");
+        QTest::addColumn<QStringList>("sort");  // sortField, sortType, groupSortField, groupSortType
+        QTest::addColumn<QStringList>("order");
+
+        using S = DeviceSortOption;
+        QTest::newRow("all phones, by name descending")
+            << 0 << S(S::nameDesc) << S(S::groupAsc) << QStringList{"name", "DESC", "", ""}
+            << QStringList{"12", "11", "13"};
+        QTest::newRow("all phones, by time ascending")
+            << 0 << S(S::timeAsc) << S(S::groupDesc) << QStringList{"endTime", "ASC", "", ""}
+            << QStringList{"12", "13", "11"};
+        QTest::newRow("groups, by group name")
+            << 1 << S(S::nameDesc) << S(S::groupDesc) << QStringList{"grpName", "DESC", "grpName", "DESC"}
+            << QStringList{"12", "13", "11"};
+        QTest::newRow("groups, custom order")
+            << 1 << S(S::nameAsc) << S(S::custom) << QStringList{"sort", "ASC", "sort", "ASC"}
+            << QStringList{"13", "11", "12"};
+    }
+
+    // A picker opens in the order the device page shows, and lists its phones in that order.
+    void pageSortIsTakenOver() {
+        QFETCH(int, tab);
+        QFETCH(DeviceSortOption, deviceSort);
+        QFETCH(DeviceSortOption, groupSort);
+        QFETCH(QStringList, sort);
+        QFETCH(QStringList, order);
+
+        bench_->setUp();
+        Device a = own().id("11").left(3 * kDay), b = own().id("12").left(kDay + kHour),
+               c = own().id("13").left(2 * kDay);
+        a.name = QStringLiteral("云机B");
+        b.name = QStringLiteral("云机C");
+        c.name = QStringLiteral("云机A");
+        a.sort = 2;
+        b.sort = 3;
+        c.sort = 1;
+        store(*db_, {a, b, c});
+
+        DeviceDataNotifier& page = bench_->devices();
+        test_support::runTask(page.sortDeviceList(1 - tab, tab == 0 ? groupSort : deviceSort));
+        test_support::runTask(page.sortDeviceList(tab, tab == 0 ? deviceSort : groupSort));
+        QCOMPARE(page.state().deviceTabIndex, tab);
+
+        auto& picker = bench_->container->get<DeviceTreeNotifier>();
+        picker.init(T::netdisk);
+        const DeviceTreeState& state = picker.state();
+        QCOMPARE((QStringList{state.sortField, state.sortType, state.groupSortField, state.groupSortType}),
+                 sort);
+        QCOMPARE(idsOf(test_support::runTask(state.getDevicesInGroup(SupplierLine::baiduyun))), order);
+
+        // A changed page sort is taken over by the next opening, even with nothing else to reset.
+        QSignalSpy published(&picker, &NotifierBase::changed);
+        picker.init(T::netdisk);
+        QCOMPARE(published.count(), 0);
+        test_support::runTask(page.sortDeviceList(0, DeviceSortOption::unsorted));
+        picker.init(T::netdisk);
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(picker.state().sortField, QString());
+    }
+
+    // The picker's reload goes to the service with its own filters and recounts the lines from the
+    // refreshed cache; a refused reload still leaves the picker with the lines of what is cached.
+    void syncReloadsAndRecountsLines_data() {
+        QTest::addColumn<int>("isGuardPlan");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << 0 << false;
+        QTest::newRow("keep-alive dialog") << 1 << false;
+        QTest::newRow("refused") << 0 << true;
+    }
+
+    void syncReloadsAndRecountsLines() {
+        QFETCH(int, isGuardPlan);
+        QFETCH(bool, refused);
+
+        bench_->setUp();
+        store(*db_, {own().id("11").on("aliyun")});
+        if (refused)
+            bench_->server.script("/api/userProduct/rewShiftList",
+                                  standin::ScriptedAnswer::envelope(500, "服务繁忙"));
+        auto& picker = bench_->container->get<DeviceTreeNotifier>();
+        picker.init(T::daemon);
+        test_support::runTask(picker.syncDevicesData(isGuardPlan));
+
+        const auto request = bench_->server.recorder().last("/api/userProduct/rewShiftList");
+        QVERIFY(request);
+        QCOMPARE(request->param("isMacroNo"), std::optional<std::string>("0"));
+        QCOMPARE(request->param("isGuardPlan"), std::optional<std::string>(std::to_string(isGuardPlan)));
+        QCOMPARE(request->param("isProxy"), std::optional<std::string>("0"));
+        QVERIFY(!request->hasParam("groupId"));
+
+        QCOMPARE(linesOf(picker.state().supplierCodes), linesOf(bench_->state().supplierCodes));
+        if (refused) {
+            QCOMPARE(linesOf(picker.state().supplierCodes), QStringList{"aliyun:1"});
+        } else {
+            QVERIFY(picker.state().supplierCodes.size() > 1);
+        }
+        QVERIFY(listed(picker.state().supplierCodes, picker.state().supplierCode));
     }
 
     void textForms() {

@@ -283,6 +283,15 @@ class TransportTest : public QObject {
         QCOMPARE(BaseResponse::fromJson(outcome.body).toJson(), envelope);
     }
 
+    // A large account's list packs far tighter than Qt's default guard against unpacking bombs allows.
+    void largeStronglyCompressedAnswerArrivesWhole() {
+        const std::string body = "{\"code\":200,\"data\":\"" + std::string(24 * 1024 * 1024, 'a') + "\"}";
+        server_.script("/api/test/echo", ScriptedAnswer::raw(body, "application/json"));
+        const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
+        QVERIFY(!outcome.failure);
+        QCOMPARE(outcome.body["data"].get_ref<const std::string&>().size(), std::size_t(24 * 1024 * 1024));
+    }
+
     void envelopeFields_data() {
         QTest::addColumn<Json>("answer");
         QTest::addColumn<Json>("envelope");
@@ -331,6 +340,9 @@ class TransportTest : public QObject {
         QTest::newRow("malformed json")
             << "malformed" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false
             << "answered";
+        QTest::newRow("a 200 whose compressed body is broken")
+            << "broken gzip" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false
+            << "answered";
         const QList<QPair<int, const char*>> statuses = {
             {400, "请求语法错误"},   {401, "没有权限"},       {403, "服务器拒绝执行"},
             {404, "无法连接服务器"}, {405, "请求方法被禁止"}, {500, "服务器内部错误"},
@@ -368,6 +380,10 @@ class TransportTest : public QObject {
             own.script(path, ScriptedAnswer::delayed(std::chrono::minutes(5)), Times::Sticky);
         } else if (setup == "malformed") {
             server_.script(path, ScriptedAnswer::malformed());
+        } else if (setup == "broken gzip") {
+            standin::Answer broken = standin::Answer::text("{\"code\":200}", "application/json");
+            broken.headers.push_back({"Content-Encoding", "gzip"});
+            server_.script(path, ScriptedAnswer::with(broken));
         } else {
             server_.script(path,
                            ScriptedAnswer::httpStatus(int(code), R"({"code":401,"data":{"outType":1}})"));

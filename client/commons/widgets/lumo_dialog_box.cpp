@@ -75,6 +75,12 @@ LumoDialogBox::LumoDialogBox(Options options, QWidget* body, QWidget* parent)
     }
 }
 
+void LumoDialogBox::setWantedHeight(int height) {
+    if (options_.height == height) return;
+    options_.height = height;
+    updateGeometry();
+}
+
 QSize LumoDialogBox::sizeHint() const {
     QSize wanted(options_.width, options_.height);
     const QWidget* win = window();

@@ -54,6 +54,8 @@ class LumoDialogBox : public QWidget {
     explicit LumoDialogBox(Options options, QWidget* body = nullptr, QWidget* parent = nullptr);
 
     const Options& options() const { return options_; }
+    // A frame whose content grows or shrinks (a row that comes and goes) asks for its new height here.
+    void setWantedHeight(int height);
     QWidget* body() const { return body_; }
     // The title as it fits the header now (elided), empty when the header shows none.
     QString shownTitle() const;

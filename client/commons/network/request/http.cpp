@@ -300,6 +300,8 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request) {
             if (bytes.isNull()) bytes = QByteArray("");
             outgoing.setRawHeader(name.toLower().toUtf8(), bytes);
         }
+        // A large account's phone list compresses far beyond Qt's default ratio check.
+        outgoing.setDecompressedSafetyCheckThreshold(kDecompressedSafetyThreshold);
         QNetworkReply* reply = client_->sendCustomRequest(outgoing, request.method, request.body);
         auto* watch = new ReplyWatch(reply, static_cast<CancelHandle*>(cancellation_));
         co_await reply;
@@ -320,6 +322,11 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request) {
         }
         reply->deleteLater();
         if (!answered) throw HttpFailure(kind, request);
+        // A success status whose body could not be read (a broken compressed body) is no answer.
+        if (error != QNetworkReply::NoError && attempt.answer.status >= 200 && attempt.answer.status <= 299) {
+            throw HttpFailure(HttpFailureKind::other, request, attempt.answer,
+                              QStringLiteral("响应数据格式错误"));
+        }
 
         const int code = attempt.answer.status;
         if (isRedirectStatus(code)) {

@@ -84,6 +84,8 @@ class Http {
     void cancelAll();
 
     static constexpr int kMaxRedirects = 5;
+    // Bodies may unpack to this size at any compression ratio; Qt checks the ratio beyond it.
+    static constexpr qint64 kDecompressedSafetyThreshold = 512LL * 1024 * 1024;
     // The request that follows a redirect answer, or none when it must not be followed: no Location,
     // https to http, or a target that is neither https nor loopback. Authorization never goes to another
     // origin; 303, and 301/302 after a POST, continue as a GET without body.

@@ -1,0 +1,123 @@
+#include "screen/account/forget_pw_screen.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/network/request/utils/user_module.h"
+#include "commons/widgets/lumo_code_text_field.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_text_button.h"
+#include "commons/widgets/lumo_text_field.h"
+#include "screen/account/code_dialog_parts.h"
+#include "screen/account/sms_captcha.h"
+#include "screen/commons/user_action.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+LumoDialogBox::Options frame() {
+    LumoDialogBox::Options options;
+    options.headerColor = lumo_palette::white;
+    options.width = code_dialog::width;
+    options.height = code_dialog::height;
+    options.onClose = [] { LumoDialog::dismiss(ForgetPWScreen::tag); };
+    return options;
+}
+
+}  // namespace
+
+ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mobile, QString email,
+                               QWidget* parent)
+    : LumoDialogBox(frame(), new QWidget, parent),
+      container_(container),
+      route_(route),
+      mobile_(std::move(mobile)),
+      email_(std::move(email)),
+      captcha_(new SmsCaptchaController(this)) {
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(30, 0, 30, 24);
+    column->setSpacing(6);
+    column->addWidget(code_dialog::label(QStringLiteral("您正在修改密码"), 20, true));
+    column->addWidget(
+        code_dialog::label(QStringLiteral("请进行安全验证"), 13, false, QColor(0x99, 0x99, 0x99)));
+    column->addSpacing(10);
+    column->addWidget(route_ == code_dialog::emailRoute
+                          ? code_dialog::routeLine(QStringLiteral("验证邮箱"), email_)
+                          : code_dialog::routeLine(QStringLiteral("验证手机"), mobile_));
+    column->addSpacing(10);
+
+    captchaField_ = new SmsCaptchaField(*captcha_, 60);
+    column->addWidget(captchaField_);
+
+    LumoTextFieldParams code;
+    code.hint = code_dialog::codeHint;
+    code_ = new CodeLumoTextField(code, [this] { return _getForgetCode(); });
+    connect(code_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
+    column->addWidget(code_);
+
+    LumoTextFieldParams password;
+    password.hint = QStringLiteral("请输入密码");
+    password_ = new PasswordLumoTextField(password, true);
+    connect(password_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
+    column->addWidget(password_);
+
+    LumoTextFieldParams confirm;
+    confirm.hint = QStringLiteral("请输入密码");
+    confirm.validationRules = {code_dialog::sameTextAs(*password_, code_dialog::passwordMismatch)};
+    confirm_ = new PasswordLumoTextField(confirm, true);
+    connect(confirm_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
+    column->addWidget(confirm_);
+
+    column->addSpacing(16);
+    submit_ = new LumoTextButton(QStringLiteral("确认修改"), ButtonType::primary);
+    submit_->setOnTapAsync([this] { return _resetPasswd(); });
+    column->addWidget(submit_);
+    column->addStretch(1);
+
+    code_dialog::followCaptcha(*this, *captcha_);
+    refreshSubmit();
+}
+
+ForgetPWScreen::~ForgetPWScreen() {
+    captcha_->dispose();
+}
+
+void ForgetPWScreen::open(StateContainer& container, int route, QString mobile, QString email) {
+    HiDefend::spawn(LumoDialog::show(
+        [&container, route, mobile, email]() -> QWidget* {
+            return new ForgetPWScreen(container, route, mobile, email);
+        },
+        tag));
+}
+
+void ForgetPWScreen::refreshSubmit() {
+    const auto ok = [](const LumoTextField* f) { return f->hasText() && f->isValid(); };
+    submit_->setEnabled(ok(code_) && ok(password_) && ok(confirm_));
+}
+
+QCoro::Task<std::optional<bool>> ForgetPWScreen::_getForgetCode() {
+    return code_request::run(
+        *captcha_,
+        [route = route_, mobile = mobile_](QString captchaCode, QString captchaToken) {
+            return code_request::answered(
+                user_module::getForgetCode(route, mobile, captchaToken, captchaCode));
+        },
+        [route = route_](const BaseResponse&) {
+            LumoDialog::showNotify(code_dialog::sentMessage(route), NoticeType::success);
+        });
+}
+
+QCoro::Task<> ForgetPWScreen::_resetPasswd() {
+    if (password_->text() != confirm_->text()) {
+        LumoDialog::showNotify(code_dialog::passwordMismatch, NoticeType::error);
+        co_return;
+    }
+    StateContainer* container = &container_;
+    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auto action = user_action::run<BaseResponse>(
+        QStringLiteral("正在修改密码..."),
+        [request = RequestResetPw{code_->text(), password_->text()}, route = route_] {
+            return code_request::answered(user_module::resetPw(request, route));
+        },
+        [container](const BaseResponse&) { return code_dialog::passwordChanged(*container); });
+    co_await std::move(action);
+}

@@ -1,0 +1,290 @@
+#include "screen/account/account_update_password.h"
+#include "screen/account/forget_pw_screen.h"
+#include "screen/account/sms_captcha.h"
+#include "support/account_dialogs_harness.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/widgets/lumo_text_button.h"
+
+#include <QtTest>
+
+using account_dialogs::kCode;
+using account_dialogs::kDemoEmail;
+using account_dialogs::kDemoMobile;
+using account_dialogs::kDemoPassword;
+using account_dialogs::Sent;
+using account_dialogs::type;
+using standin::ScriptedAnswer;
+using test_support::runTask;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(standin::Json)
+
+namespace {
+
+const QString kNewPassword = u"NewPass2025"_s;
+const QString kSuccessIcon = u":/icons/toast_success.svg"_s;
+
+}  // namespace
+
+// Setting a new password after a code: the forgotten-password page of a signed-out user and the change
+// of password of the signed-in one.
+class PasswordDialogsTest : public QObject {
+    Q_OBJECT
+
+    account_dialogs::Harness h_;
+
+    AccountUpdatePassword* openResetPage() {
+        StateContainer* container = h_.container.get();
+        HiDefend::spawn(
+            LumoDialog::show([container]() -> QWidget* { return new AccountUpdatePassword(*container); },
+                             AccountUpdatePassword::tag));
+        return h_.settled<AccountUpdatePassword>();
+    }
+
+    ForgetPWScreen* openChangeDialog(int route) {
+        ForgetPWScreen::open(*h_.container, route, kDemoMobile, kDemoEmail);
+        return h_.settled<ForgetPWScreen>();
+    }
+
+    void setAccountChecksEmail(int value) {
+        h_.server.state().withArea("accounts", [&](standin::Json& accounts) {
+            for (auto& a : accounts)
+                if (a["mobile"] == kDemoMobile.toStdString()) a["isCheckEmail"] = value;
+        });
+    }
+
+    // After a new password: nobody signed in, the dialog gone, the user told, the login dialog opened, and
+    // the service takes the new password only.
+    void checkPasswordChanged() {
+        QVERIFY(!h_.session().state().isLoggedIn());
+        QTRY_VERIFY(!h_.shown<AccountUpdatePassword>() && !h_.shown<ForgetPWScreen>());
+        QCOMPARE(h_.toasts(), QStringList{u"修改成功，请重新登录"_s});
+        QCOMPARE(h_.toastIcon(), kSuccessIcon);
+        QCOMPARE(h_.loginDialogsOpened, 1);
+        QTRY_VERIFY(!h_.shown<LumoLoadingWidget>());
+        QVERIFY(h_.passwordWorks(kNewPassword));
+        QVERIFY(!h_.passwordWorks(kDemoPassword));
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { h_.startOnce(); }
+    void init() { h_.reset(); }
+    void cleanup() { h_.tearDown(); }
+
+    void resetRoute_data() {
+        QTest::addColumn<int>("accountChecksEmail");
+        QTest::addColumn<standin::Json>("codeAnswer");  // null: the stand-in answers from the account
+        QTest::addColumn<int>("route");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("submitPath");
+
+        QTest::newRow("SMS account") << 0 << standin::Json() << 0 << QString() << u"/api/user/recoverPwd"_s;
+        QTest::newRow("e-mail account")
+            << 1 << standin::Json() << 1 << u"验证码已发送至：demo@tellura.example"_s
+            << u"/api/user/email/reset/pwd"_s;
+        QTest::newRow("answer without data") << 0 << standin::Json{{"code", 200}, {"msg", "操作成功"}} << 0
+                                             << QString() << u"/api/user/recoverPwd"_s;
+        QTest::newRow("e-mail route without an address")
+            << 0 << standin::Json{{"code", 200}, {"data", {{"isCheckEmail", 1}}}} << 1
+            << u"验证码已发送至："_s << u"/api/user/email/reset/pwd"_s;
+    }
+    void resetRoute() {
+        QFETCH(int, accountChecksEmail);
+        QFETCH(standin::Json, codeAnswer);
+        QFETCH(int, route);
+        QFETCH(QString, notice);
+        QFETCH(QString, submitPath);
+        setAccountChecksEmail(accountChecksEmail);
+        if (!codeAnswer.is_null())
+            h_.server.script("/api/public/reset/pwd/codeV1", ScriptedAnswer::json(codeAnswer));
+        AccountUpdatePassword* page = openResetPage();
+        QVERIFY(page);
+        QVERIFY(!page->submitButton()->isEnabled());
+
+        type(page->mobileField(), kDemoMobile);
+        QCOMPARE(runTask(page->_getResetCode()), std::nullopt);  // sent: the countdown runs
+        const auto asked = h_.requests("/api/public/reset/pwd/codeV1");
+        QCOMPARE(asked.size(), 1u);
+        QCOMPARE(asked.front().rawQuery, "mobile=13800138000");
+        QCOMPARE(page->route(), route);
+        QCOMPARE(page->notice(), notice);
+        QCOMPARE(page->noticeLabel()->isVisible(), !notice.isEmpty());
+        QVERIFY(h_.toasts().isEmpty());  // the page tells nothing else
+
+        type(page->codeField(), kCode);
+        type(page->passwordField(), kNewPassword);
+        QVERIFY(!page->submitButton()->isEnabled());
+        type(page->confirmField(), kNewPassword);
+        QVERIFY(page->submitButton()->isEnabled());
+        runTask(page->_resetPasswd());
+
+        const auto submitted = h_.server.recorder().last(submitPath.toStdString());
+        QVERIFY(submitted);
+        QCOMPARE(account_dialogs::sentOf(*submitted),
+                 (Sent{u"POST"_s, submitPath, QString(),
+                       uR"({"mobile":"13800138000","code":"123456","password":"NewPass2025"})"_s}));
+        checkPasswordChanged();
+    }
+
+    // The notice belongs to the number it was sent for; the route stays until the next code.
+    void editingTheMobileEmptiesTheNoticeButKeepsTheRoute() {
+        setAccountChecksEmail(1);
+        AccountUpdatePassword* page = openResetPage();
+        type(page->mobileField(), kDemoMobile);
+        runTask(page->_getResetCode());
+        QVERIFY(!page->notice().isEmpty());
+        type(page->mobileField(), u"1380013800"_s);
+        QCOMPARE(page->notice(), QString());
+        QVERIFY(!page->noticeLabel()->isVisible());
+        QCOMPARE(page->route(), 1);
+    }
+
+    void invalidMobileSendsNothing() {
+        AccountUpdatePassword* page = openResetPage();
+        type(page->mobileField(), u"1380013"_s);
+        QCOMPARE(runTask(page->_getResetCode()), std::optional<bool>(false));
+        QCOMPARE(h_.notice(), u"请输入有效的手机号码"_s);
+        QCOMPARE(h_.noticeType(), std::optional(NoticeType::error));
+        QCOMPARE(h_.requestCount(), 0u);
+    }
+
+    // A captcha asked for by the number goes when the number changes.
+    void changedMobileDropsTheCaptcha() {
+        AccountUpdatePassword* page = openResetPage();
+        type(page->mobileField(), kDemoMobile);
+        QVERIFY(page->captcha().consume(standin::Json{{"uuid", "k"}, {"img", "aGVsbG8="}}));
+        QVERIFY(page->captchaField()->isVisible());
+        type(page->mobileField(), u"13800138001"_s);
+        QVERIFY(!page->captcha().hasCaptcha());
+        QVERIFY(!page->captchaField()->isVisible());
+    }
+
+    void changeRoute_data() {
+        QTest::addColumn<int>("route");
+        QTest::addColumn<QString>("shownLine");
+        QTest::addColumn<Sent>("codeRequest");
+        QTest::addColumn<QString>("sentMessage");
+        QTest::addColumn<Sent>("submission");
+
+        QTest::newRow("e-mail") << 1 << u"demo@tellura.example"_s
+                                << Sent{u"GET"_s, u"/api/update/pwd/email/codeV1"_s, QString(), QString()}
+                                << u"验证码已发送至您的邮箱，请注意查收"_s
+                                << Sent{u"POST"_s, u"/api/user/email/update/pwd"_s, QString(),
+                                        uR"({"code":"123456","password":"NewPass2025"})"_s};
+        QTest::newRow("SMS") << 0 << u"13800138000"_s
+                             << Sent{u"POST"_s, u"/api/user/sms/send/resetV1"_s, u"mobile=13800138000"_s,
+                                     QString()}
+                             << u"验证码已发送至您的手机，请注意查收"_s
+                             << Sent{u"POST"_s, u"/api/user/resetPwd"_s,
+                                     u"code=123456&password=NewPass2025"_s, QString()};
+    }
+    void changeRoute() {
+        QFETCH(int, route);
+        QFETCH(QString, shownLine);
+        QFETCH(Sent, codeRequest);
+        QFETCH(QString, sentMessage);
+        QFETCH(Sent, submission);
+        h_.signIn();
+        ForgetPWScreen* dialog = openChangeDialog(route);
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->findChild<QLabel*>(u"routeValue"_s)->text(), shownLine);
+        QCOMPARE(dialog->findChild<QLabel*>(u"routeCaption"_s)->text(),
+                 route == 1 ? u"验证邮箱"_s : u"验证手机"_s);
+
+        QCOMPARE(runTask(dialog->_getForgetCode()), std::nullopt);
+        QCOMPARE(h_.server.recorder().requests().size(), 1u);
+        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()), codeRequest);
+        QCOMPARE(h_.notice(), sentMessage);
+        QCOMPARE(h_.noticeType(), std::optional(NoticeType::success));
+
+        type(dialog->codeField(), kCode);
+        type(dialog->passwordField(), kNewPassword);
+        type(dialog->confirmField(), kNewPassword);
+        QVERIFY(dialog->submitButton()->isEnabled());
+        h_.server.recorder().clear();
+        runTask(dialog->_resetPasswd());
+        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()), submission);
+        checkPasswordChanged();
+    }
+
+    // A confirmation that matched before the new password changed is caught on "确认修改".
+    void mismatchSendsNothing_data() {
+        QTest::addColumn<bool>("signedIn");  // the change dialog; else the forgotten-password page
+        QTest::newRow("forgotten password") << false;
+        QTest::newRow("change of password") << true;
+    }
+    void mismatchSendsNothing() {
+        QFETCH(bool, signedIn);
+        LumoTextField *password = nullptr, *confirm = nullptr, *code = nullptr;
+        LumoTextButton* submit = nullptr;
+        std::function<QCoro::Task<>()> resetPasswd;
+        if (signedIn) {
+            h_.signIn();
+            auto* d = openChangeDialog(0);
+            password = d->passwordField(), confirm = d->confirmField(), code = d->codeField();
+            submit = d->submitButton();
+            resetPasswd = [d] { return d->_resetPasswd(); };
+        } else {
+            auto* p = openResetPage();
+            type(p->mobileField(), kDemoMobile);
+            password = p->passwordField(), confirm = p->confirmField(), code = p->codeField();
+            submit = p->submitButton();
+            resetPasswd = [p] { return p->_resetPasswd(); };
+        }
+        type(code, kCode);
+        type(password, kNewPassword);
+        type(confirm, kNewPassword);
+        type(password, kNewPassword + u"x"_s);
+        QVERIFY(submit->isEnabled());
+        h_.server.recorder().clear();
+        runTask(resetPasswd());
+        QCOMPARE(h_.notice(), u"两次输入的密码不一致"_s);
+        QCOMPARE(h_.noticeType(), std::optional(NoticeType::error));
+        QCOMPARE(h_.requestCount(), 0u);
+        QVERIFY(h_.passwordWorks(kDemoPassword));
+    }
+
+    void refusedChangeKeepsEverything() {
+        h_.signIn();
+        ForgetPWScreen* dialog = openChangeDialog(0);
+        type(dialog->codeField(), u"654321"_s);
+        type(dialog->passwordField(), kNewPassword);
+        type(dialog->confirmField(), kNewPassword);
+        runTask(dialog->_resetPasswd());
+        QCOMPARE(h_.toasts(), QStringList{u"验证码错误"_s});
+        QVERIFY(h_.shown<ForgetPWScreen>());
+        QCOMPARE(dialog->codeField()->text(), u"654321"_s);
+        QVERIFY(h_.session().state().isLoggedIn());
+        QCOMPARE(h_.loginDialogsOpened, 0);
+        QTRY_VERIFY(!h_.shown<LumoLoadingWidget>());
+    }
+
+    // The dialog grows for the captcha row and shrinks when it goes.
+    void captchaMakesTheDialogTaller() {
+        h_.signIn();
+        ForgetPWScreen* dialog = openChangeDialog(0);
+        QTRY_COMPARE(dialog->height(), 540);
+        h_.server.script("/api/user/sms/send/resetV1",
+                         ScriptedAnswer::envelope(
+                             4001, "请输入图形验证码",
+                             standin::Json{{"uuid", "k1"}, {"img", "data:image/png;base64,aGVsbG8="}}));
+        QCOMPARE(runTask(dialog->_getForgetCode()), std::optional<bool>(false));
+        QVERIFY(h_.toasts().isEmpty());
+        QVERIFY(dialog->captchaField()->isVisible());
+        QTRY_COMPARE(dialog->height(), 600);
+
+        // Untyped, the captcha stops the request; typed, it travels with it.
+        QCOMPARE(runTask(dialog->_getForgetCode()), std::optional<bool>(false));
+        QCOMPARE(h_.toasts(), QStringList{u"请输入图形验证码"_s});
+        type(dialog->captchaField()->input(), u"ab12"_s);
+        QCOMPARE(runTask(dialog->_getForgetCode()), std::nullopt);
+        QCOMPARE(h_.server.recorder().last("/api/user/sms/send/resetV1")->rawQuery,
+                 "mobile=13800138000&captchaToken=k1&captchaCode=ab12");
+        QVERIFY(!dialog->captchaField()->isVisible());
+        QTRY_COMPARE(dialog->height(), 540);
+    }
+};
+
+QTEST_MAIN(PasswordDialogsTest)
+#include "password_dialogs_test.moc"
