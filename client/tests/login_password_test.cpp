@@ -1,6 +1,7 @@
 #include "commons/methods.h"
 #include "commons/widgets/lumo_combo_box.h"
 #include "commons/widgets/lumo_text_field.h"
+#include "screen/account/account_update_password.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/weak_password_confirmation_dialog.h"
 #include "support/login_harness.h"
@@ -426,23 +427,20 @@ class LoginPasswordTest : public QObject {
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("built");
         QTest::newRow("registration") << "注册新账号" << true;
-        QTest::newRow("forgotten password") << "忘记密码" << true;
         QTest::newRow("registration not built in") << "注册新账号" << false;
-        QTest::newRow("forgotten password not built in") << "忘记密码" << false;
+        QTest::newRow("forgotten password") << "忘记密码" << true;
     }
     void theLinksOpenTheirPages() {
         QFETCH(QString, link);
         QFETCH(bool, built);
         const bool registration = link == u"注册新账号"_s;
-        std::vector<Registration> pages;
-        if (built) {
-            AccountPages& plugs = h_.container().get<AccountPages>();
-            auto& point = registration ? plugs.registerPage : plugs.updatePasswordPage;
-            pages.push_back(point.plug([] {
+        Registration plugged;
+        if (registration && built) {
+            plugged = h_.container().get<AccountPages>().registerPage.plug([] {
                 auto* page = new QWidget;
                 page->setObjectName(u"pluggedPage"_s);
                 return page;
-            }));
+            });
         }
         AccountLogin* page = h_.openLogin();
         QLabel* label = registration ? page->registerLink() : page->forgotPasswordLink();
@@ -459,7 +457,11 @@ class LoginPasswordTest : public QObject {
         QTRY_VERIFY(!h_.shown<AccountLogin>());
         auto* frame = h_.shown<AccountCorrelationDialog>();
         QVERIFY(frame);
-        QCOMPARE(frame->page()->objectName(), u"pluggedPage"_s);
+        if (registration) {
+            QCOMPARE(frame->page()->objectName(), u"pluggedPage"_s);
+        } else {
+            QVERIFY(qobject_cast<AccountUpdatePassword*>(frame->page()));
+        }
         // The picture on the left half, the page on the right one.
         QCOMPARE(frame->size(), QSize(880, 500));
         QCOMPARE(frame->page()->geometry(), QRect(440, 0, 440, 500));

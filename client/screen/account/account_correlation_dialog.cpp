@@ -6,6 +6,7 @@
 #include "commons/widgets/lumo_dialog_box.h"
 #include "provider/frame_plugs.h"
 #include "screen/account/account_login.h"
+#include "screen/account/account_update_password.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -72,9 +73,12 @@ bool open(StateContainer& container, AccountFunctionType type) {
         openLogin(container);
         return true;
     }
-    AccountPages& pages = container.get<AccountPages>();
-    PlugPoint<QWidget*()>& builder =
-        type == AccountFunctionType::register_ ? pages.registerPage : pages.updatePasswordPage;
+    if (type == AccountFunctionType::updatePassword) {
+        showFrame([&container]() -> QWidget* { return new AccountUpdatePassword(container); },
+                  AccountCorrelationDialog::tagOf(type));
+        return true;
+    }
+    PlugPoint<QWidget*()>& builder = container.get<AccountPages>().registerPage;
     if (!builder.isPlugged()) {
         builder();  // tells the log that the page is missing
         return false;

@@ -29,7 +29,6 @@ class AccountPages {
     AccountPages& operator=(const AccountPages&) = delete;
 
     PlugPoint<QWidget*()> registerPage{QStringLiteral("The registration page")};
-    PlugPoint<QWidget*()> updatePasswordPage{QStringLiteral("The forgotten-password page")};
     PlugPoint<QWidget*(SecondVerifyOrder)> secondVerifyPage{QStringLiteral("The second-verification page")};
 };
 
