@@ -188,6 +188,19 @@ class StreamCredentialsLoadTest : public QObject {
         }
     }
 
+    void phonesAddedToThePreviewShowLiveFrames() {
+        const QList<Device> phones = phonesOf(SupplierLine::huaweiyun, 2);
+
+        runTask(b().devices().selectDevices(phones, true));
+
+        QCOMPARE(b().state().selectedDevices.size(), 2);
+        QCOMPARE(requestedIds(SupplierLine::huaweiyun), (QStringList{*phones[0].id, *phones[1].id}));
+        for (const Device& phone : phones) {
+            QTRY_COMPARE(host()->previewState(*phone.id), std::optional(2));
+            QTRY_VERIFY(!host()->latestFrame(host()->textureOf(*phone.id)).isNull());
+        }
+    }
+
     void renderedPhonesAreNotFetchedUnlessReconnecting_data() {
         QTest::addColumn<bool>("reconnect");
         QTest::newRow("plain load") << false;
@@ -426,6 +439,7 @@ class StreamCredentialsLoadTest : public QObject {
         runTask(b().devices().filterDevices(SupplierLine::zebyun));
         runTask(b().devices().selectDevices(phones, true));
         DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{*phones[0].id, entry}});
+        b().server.recorder().clear();
         host()->sendEvent(kTokenExpired, QVariantMap{{u"deviceId"_s, *phones[0].id},
                                                      {u"supplierCode"_s, u"zebyun"_s},
                                                      {u"connectToken"_s, entry.value(u"connectToken"_s)},
