@@ -689,6 +689,20 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     publish(std::move(next));
 }
 
+QCoro::Task<> DeviceDataNotifier::reconnectMaintainedDevices(QStringList ids) {
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    QList<Device> phones;
+    for (const Device& d : state().selectedDevices)
+        if (d.id && wanted.contains(*d.id)) phones << d;
+    if (phones.isEmpty()) co_return;
+    TokenLoadOptions options;
+    options.loading = false;
+    options.reconnect = true;
+    options.forceRefresh = 1;
+    auto loading = container().get<DeviceManagerNotifier>().setTokensCache(phones, options);
+    co_await std::move(loading);
+}
+
 QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QString> codes, bool waiting) {
     QPointer<DeviceDataNotifier> self(this);
     QSet<QString> affectedCodes;

@@ -86,9 +86,9 @@ DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container) : No
     _reconnectSwitched = [&container](QSet<QString> codes, bool waiting) {
         return container.get<DeviceDataNotifier>().reconnectSwitchedDevices(std::move(codes), waiting);
     };
-    // Phones back from maintenance get fresh stream credentials through the device state's
-    // reconnectMaintainedDevices; until the credential loader lands there is nothing to hand them to.
-    _reconnectMaintained = [](QStringList) -> QCoro::Task<> { co_return; };
+    _reconnectMaintained = [&container](QStringList ids) {
+        return container.get<DeviceDataNotifier>().reconnectMaintainedDevices(std::move(ids));
+    };
 
     _requeryTimer.setSingleShot(true);
     connect(&_requeryTimer, &QTimer::timeout, this, [this] {
