@@ -12,6 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char* const kMaintenancePath = "/api/userProduct/getMaintenanceDevice";
+const char* const kBaiduCredentialPath = "/api/phone/connect/phone/v4Batch";
 
 // Debug output of the whole test, so that the tracker's diagnostic lines can be read back.
 QStringList& debugLines() {
@@ -61,6 +62,13 @@ class DeviceSwitchingTest : public QObject {
         return b().container->get<DeviceMaintenanceNotifier>().state();
     }
     std::size_t queries() { return b().server.recorder().count(kMaintenancePath); }
+    int credentialRequestsFor(const QString& id) {
+        int count = 0;
+        for (const auto& request : b().server.recorder().requests(kBaiduCredentialPath))
+            for (const Json& asked : request.json->at("upIds"))
+                if (json_kind::toQString(asked.get<std::string>()) == id) ++count;
+        return count;
+    }
 
     // Stream entries for the three phones, as the credential loader leaves them.
     void giveEntries() {
@@ -328,6 +336,32 @@ class DeviceSwitchingTest : public QObject {
         QCOMPARE(queries(), std::size_t(2));
         QCOMPARE(steps, (QStringList{u"first asked"_s, u"first answered"_s, u"second asked"_s,
                                      u"second answered"_s}));
+    }
+
+    // A previewed phone that goes under maintenance is kept out of new credential loads; once the
+    // service no longer lists it, it is loaded again with fresh credentials.
+    void aPhoneBackFromMaintenanceGetsFreshCredentials() {
+        test_support::runTask(b().devices().syncDevicesData());
+        const QList<Device> phones = b().cachedOn(SupplierLine::baiduyun).mid(0, 2);
+        const QString id = *phones[1].id;
+        test_support::runTask(b().devices().selectDevices(phones, true));
+        QCOMPARE(credentialRequestsFor(id), 1);
+
+        b().changePhone(id, [](Json& p) { p["status"] = 17; });
+        refresh();
+        QVERIFY(maintenance().contains(id));
+        QVERIFY(tracker().isPolling());
+        // A reload of the whole selection leaves it out meanwhile.
+        TokenLoadOptions again;
+        again.reconnect = true;
+        test_support::runTask(b().container->get<DeviceManagerNotifier>().setTokensCache(phones, again));
+        QCOMPARE(credentialRequestsFor(id), 1);
+
+        b().changePhone(id, [](Json& p) { p["status"] = 1; });
+        refresh();
+        QVERIFY(!maintenance().contains(id));
+        QTRY_COMPARE(credentialRequestsFor(id), 2);
+        QCOMPARE(b().server.recorder().last(kBaiduCredentialPath)->json->value("isRefresh", Json()), Json(1));
     }
 
     // The host's report that a waiting phone shows a picture again ends its wait; closing a phone
