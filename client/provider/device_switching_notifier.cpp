@@ -57,8 +57,9 @@ std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
     QSet<QString> keys;
     for (const Json& item : list) {
         if (item.is_object()) {
-            if (const Json* code = json_kind::find(item, "code"); code && !code->is_null())
-                codes.insert(json_kind::textOf(*code));
+            if (const Json* code = json_kind::find(item, "code"); code && !code->is_null()) {
+                if (const QString text = json_kind::textOf(*code); !text.isEmpty()) codes.insert(text);
+            }
             for (const char* name : keyNames) {
                 if (const Json* key = json_kind::find(item, name); key && !key->is_null())
                     keys.insert(json_kind::textOf(*key));
@@ -320,6 +321,8 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
                 QSet<QString> newMaintenanceCodes;
                 QSet<QString> switchingIds;
                 QSet<QString> oldMaintenanceCodes;
+                // A phone without a code can neither wait for a replacement nor be reconnected as one.
+                candidates.removeIf([](const SwitchingCandidate& c) { return c.code.isEmpty(); });
                 for (const SwitchingCandidate& c : candidates) {
                     if (newMaintenance.contains(c.id)) newMaintenanceCodes.insert(c.code);
                     if (switchingCodes.contains(c.code)) switchingIds.insert(c.id);

@@ -197,6 +197,31 @@ class DeviceSwitchingTest : public QObject {
         QCOMPARE(tracker().isPolling(), waits);
     }
 
+    void theServiceMayNameAReplacedPhoneAnyWay_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("its code") << uR"("BDY100001")"_s << true;
+        QTest::newRow("its cloud id") << uR"("bdy-c879c8c292")"_s << true;
+        QTest::newRow("a record with its code") << uR"({"code": "BDY100001"})"_s << true;
+        QTest::newRow("a record with its rental id") << uR"({"userProductId": "100001"})"_s << true;
+        QTest::newRow("a record with a numeric id") << uR"({"upId": 100001})"_s << true;
+        QTest::newRow("a record with its cloud id") << uR"({"cloud_phone_id": "bdy-c879c8c292"})"_s << true;
+        QTest::newRow("another phone") << uR"({"id": "100009", "code": null})"_s << false;
+    }
+    // However the replacement list names a dropped phone, the phone waits; another phone's entry
+    // leaves it alone.
+    void theServiceMayNameAReplacedPhoneAnyWay() {
+        QFETCH(QString, item);
+        QFETCH(bool, waits);
+        giveEntries();
+        renderAll();
+        answerOnce(availability(Json::array({Json::parse(item.toStdString())}), Json::array()));
+        tracker().onConnection(kPhones[0].id, -4);
+
+        QTRY_COMPARE(linesStarting(u"[SwitchingCheck] matched="_s).size(), 1);
+        QCOMPARE(tracker().state().contains(kPhones[0].code), waits);
+    }
+
     void anEmptyReplacementListEndsTheWait_data() {
         QTest::addColumn<QString>("listedCode");
         QTest::addColumn<bool>("recovered");
