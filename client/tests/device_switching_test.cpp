@@ -389,6 +389,37 @@ class DeviceSwitchingTest : public QObject {
         QCOMPARE(b().server.recorder().last(kBaiduCredentialPath)->json->value("isRefresh", Json()), Json(1));
     }
 
+    void aWaitingPhonesControlWindowCloses_data() {
+        QTest::addColumn<bool>("maintained");
+        QTest::newRow("being replaced") << false;
+        QTest::newRow("under maintenance") << true;
+    }
+    // The control window of a phone that cannot be used now is closed; other windows stay.
+    void aWaitingPhonesControlWindowCloses() {
+        QFETCH(bool, maintained);
+        giveEntries();
+        QSignalSpy answered(b().host.get(), &NativeHostStandin::eventAnswered);
+        for (const Phone& p : kPhones.mid(0, 2)) {
+            b().host->sendEvent(u"TLR-Flutter_OnControllerVisible"_s,
+                                QVariantMap{{u"deviceId"_s, p.id}, {u"shown"_s, true}});
+            QVERIFY(answered.wait());
+        }
+        b().host->clearCalls();
+        const Phone phone = kPhones[0];
+        if (maintained) {
+            tracker().updateFromList({}, {}, {phone.id});
+            tracker().trackPreviewDevices({phone.id});
+        } else {
+            tracker().updateFromList({phone.code}, {phone.code}, {});
+        }
+
+        QTRY_COMPARE(b().host->callsOf(u"TLR-Native_CloseControllers"_s).size(), 1);
+        const QVariantMap closing =
+            b().host->callsOf(u"TLR-Native_CloseControllers"_s).first().arguments.toMap();
+        QCOMPARE(closing.value(u"ids"_s).toStringList(), QStringList{phone.id});
+        QCOMPARE(closing.value(u"cloudIds"_s).toStringList(), QStringList{phone.cloudId});
+    }
+
     // The host's report that a waiting phone shows a picture again ends its wait; closing a phone
     // forgets it; the device page's reset empties both sets.
     void theDevicePageFeedsTheTracker() {
