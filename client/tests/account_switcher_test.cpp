@@ -1,4 +1,5 @@
 #include "screen/account/switch_user_dialog.h"
+#include "screen/dialog/session_notice_dialogs.h"
 #include "support/login_harness.h"
 
 #include <QtTest>
@@ -118,6 +119,25 @@ class AccountSwitcherTest : public QObject {
         QVERIFY(!settings::userToken(kGone));
         QVERIFY(!h_.session().state().isLoggedIn());
         QVERIFY(h_.events.isEmpty());
+    }
+
+    // A token the service ended with a ban: the switch fails as above, and the forced sign-out brings
+    // the login dialog and the ban notice with it.
+    void aBannedTokenBringsTheBanNotice() {
+        const Registration notices =
+            h_.container().get<SessionHolder>().showNotice().plug(&session_notices::show);
+        remember({{kGone, u"banned-session"_s}, {LoginHarness::demoMobile, kDemoSession}});
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+
+        LoginHarness::click(rowFor(dialog, kGone));
+        QTRY_VERIFY(h_.messages().contains(u"获取用户信息失败: 账号已被封禁"_s));
+        QTRY_VERIFY(h_.shown<BanConfirmationDialog>());
+        QCOMPARE(h_.shown<BanConfirmationDialog>()->notice(),
+                 (BanNotice{u"违规使用"_s, u"2024-05-01 10:20:30"_s}));
+        QTRY_VERIFY(h_.shown<AccountLogin>());
+        QVERIFY(!settings::userToken(kGone));
+        QVERIFY(!h_.session().state().isLoggedIn());
     }
 };
 
