@@ -11,11 +11,13 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
@@ -43,8 +45,8 @@ bool isFrozen(const Device& device) {
     return device.freezeStatus == 1;
 }
 
-QList<QString> idsOf(const QList<Device>& devices) {
-    QList<QString> ids;
+QStringList idsOf(const QList<Device>& devices) {
+    QStringList ids;
     ids.reserve(devices.size());
     for (const Device& d : devices) ids << d.id.value_or(QString());
     return ids;
@@ -249,7 +251,7 @@ QCoro::Task<> DeviceDataNotifier::clean() {
     return runClearPreviewTask(
         [this] {
             init();
-            // The preview holder's reset slots in here.
+            container().get<DeviceManagerNotifier>().init();
         },
         false);
 }
@@ -260,7 +262,7 @@ QCoro::Task<> DeviceDataNotifier::cleanCaches() {
             DeviceDataState next = state();
             next.selectedDevices.clear();
             publish(std::move(next));
-            // The preview holder's reset slots in here.
+            container().get<DeviceManagerNotifier>().init();
         },
         true);
 }
@@ -335,15 +337,27 @@ QCoro::Task<> DeviceDataNotifier::selectDevices(QList<Device> devices, bool sele
             [&](const Device& d) { return leaving.contains(d.id.value_or(QString())); });
         if (removed == 0) co_return;
         publish(std::move(next));
+        co_await container().get<DeviceManagerNotifier>().selectDevices(devices, false, /*close=*/true);
+        if (!self) co_return;
     }
     co_await sendOrderedDevicesInfo();
 }
 
+QCoro::Task<> DeviceDataNotifier::doubleSelectDevice(Device device) {
+    QPointer<DeviceDataNotifier> self(this);
+    QList<Device> one{device};
+    co_await selectDevices(std::move(one), true);
+    if (!self) co_return;
+    // The control window is asked for even when the phone did not join the preview.
+    co_await container().get<DeviceManagerNotifier>().popupDevices(std::move(device));
+}
+
 QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
     QPointer<DeviceDataNotifier> self(this);
-    const QList<Device> ordered = co_await state().getOrderedDevices();
+    const QStringList ordered =
+        co_await container().get<DeviceManagerNotifier>().getOrderedDeviceIds(state().selectedDeviceIds());
     if (!self) co_return;
-    spawn(this, BaiduSdkManager::initialize().setOrderedDevicesInfo(idsOf(ordered)));
+    spawn(this, BaiduSdkManager::initialize().setOrderedDevicesInfo(ordered));
 }
 
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
@@ -360,7 +374,7 @@ QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supp
         co_await host.clearPreviewSection();
         co_await host.setSupplier(supplierCodeOf(*supplierCode));
         if (!self) co_return;
-        // The preview holder's reset slots in here.
+        container().get<DeviceManagerNotifier>().init();
         DeviceDataState cleared = state();
         cleared.selectedDevices.clear();
         publish(std::move(cleared));
@@ -537,6 +551,38 @@ QueryParam numberParam(const char* key, const std::optional<qint64>& value) {
     return {QString::fromLatin1(key), value ? std::optional<QString>(QString::number(*value)) : std::nullopt};
 }
 
+// The two requests of a synchronisation: the groups ({id} for one group), then the phones with the
+// caller's filters (groupId first for one group; absent filters go as bare keys).
+std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppDatabase::SyncRequest& request,
+                                                                      const DeviceSyncOptions& options) {
+    const std::optional<QString> partial = request.partialGroupId();
+    AppDatabase::ListFetch fetchGroups = [partial]() -> QCoro::Task<FetchedList> {
+        QueryParams query;
+        if (partial) query << QueryParam{QStringLiteral("id"), *partial};
+        const auto answer = co_await device_module::getGroups(query);
+        std::optional<Json> records;
+        if (answeredOk(answer) && answer.data->data) {
+            records = Json::array();
+            for (const GroupData& group : *answer.data->data) records->push_back(group.toJson());
+        }
+        co_return fetchedFrom(answeredOk(answer), std::move(records));
+    };
+    AppDatabase::ListFetch fetchPhones = [partial, options]() -> QCoro::Task<FetchedList> {
+        QueryParams query;
+        if (partial) query << QueryParam{QStringLiteral("groupId"), *partial};
+        query << numberParam("isMacroNo", options.isMacroNo)
+              << numberParam("isGuardPlan", options.isGuardPlan) << numberParam("isProxy", options.isProxy);
+        const auto answer = co_await device_module::getDevices(query);
+        std::optional<Json> records;
+        if (answeredOk(answer) && answer.data->data) {
+            records = Json::array();
+            for (const DeviceData& phone : *answer.data->data) records->push_back(phone.toJson());
+        }
+        co_return fetchedFrom(answeredOk(answer), std::move(records));
+    };
+    return {std::move(fetchGroups), std::move(fetchPhones)};
+}
+
 }  // namespace
 
 QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
@@ -545,35 +591,10 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
     const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
     try {
         const QList<Device> previous = state().selectedDevices;
-        AppDatabase::SyncRequest request{options.groupId, options.withDetail};
-        const std::optional<QString> partial = request.partialGroupId();
-        AppDatabase::ListFetch fetchGroups = [partial]() -> QCoro::Task<FetchedList> {
-            QueryParams query;
-            if (partial) query << QueryParam{QStringLiteral("id"), *partial};
-            const auto answer = co_await device_module::getGroups(query);
-            std::optional<Json> records;
-            if (answeredOk(answer) && answer.data->data) {
-                records = Json::array();
-                for (const GroupData& group : *answer.data->data) records->push_back(group.toJson());
-            }
-            co_return fetchedFrom(answeredOk(answer), std::move(records));
-        };
-        AppDatabase::ListFetch fetchPhones = [partial, options]() -> QCoro::Task<FetchedList> {
-            QueryParams query;
-            if (partial) query << QueryParam{QStringLiteral("groupId"), *partial};
-            query << numberParam("isMacroNo", options.isMacroNo)
-                  << numberParam("isGuardPlan", options.isGuardPlan)
-                  << numberParam("isProxy", options.isProxy);
-            const auto answer = co_await device_module::getDevices(query);
-            std::optional<Json> records;
-            if (answeredOk(answer) && answer.data->data) {
-                records = Json::array();
-                for (const DeviceData& phone : *answer.data->data) records->push_back(phone.toJson());
-            }
-            co_return fetchedFrom(answeredOk(answer), std::move(records));
-        };
+        const AppDatabase::SyncRequest request{options.groupId, options.withDetail};
+        auto fetches = listFetches(request, options);
         const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
-            request, std::move(fetchGroups), std::move(fetchPhones));
+            request, std::move(fetches.first), std::move(fetches.second));
         if (!synced.fetched) LumoDialog::showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
         if (!self) co_return;
         if (synced.expiry)
@@ -618,7 +639,7 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         }
         co_await selectDevices(dropped, false);
         if (!self) co_return;
-        // The preview holder forgets the stream entries of the dropped phones here.
+        container().get<DeviceManagerNotifier>().removeDevicesToken(idsOf(dropped));
         DeviceDataState next = state();
         next.selectedDevices = fresh;
         publish(std::move(next));
@@ -649,7 +670,7 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
         if (d.authType.value_or(0) != 0 && reported.contains(d.id.value_or(QString()))) expired << d;
     }
     if (expired.isEmpty()) co_return;
-    // The preview holder drops the expired phones here.
+    container().get<DeviceManagerNotifier>().clearExpiredDevices(expired);
     QSet<QString> gone;
     for (const Device& d : expired) gone.insert(d.id.value_or(QString()));
     QList<Device> remaining = state().selectedDevices;
@@ -659,4 +680,85 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     DeviceDataState next = state();
     next.selectedDevices = remaining;
     publish(std::move(next));
+}
+
+QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QString> codes, bool waiting) {
+    QPointer<DeviceDataNotifier> self(this);
+    QSet<QString> affectedCodes;
+    for (const Device& d : state().selectedDevices) {
+        if (d.code && codes.contains(*d.code)) affectedCodes.insert(*d.code);
+    }
+    if (affectedCodes.isEmpty()) co_return codes;
+
+    const SupplierLine line = state().supplierCode;
+    const quint64 generation = loadGeneration_;
+    const AppDatabase::SyncRequest request;
+    auto fetches = listFetches(request, {});
+    const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
+        request, std::move(fetches.first), std::move(fetches.second));
+    const QSet<QString> listed = synced.switching ? synced.switching->codes : QSet<QString>();
+    qDebug().noquote() << QStringLiteral("[SwitchingRecovery] synced codes=") +
+                              QStringList(codes.cbegin(), codes.cend()).join(u',')
+                       << QStringLiteral("waiting=") + (waiting ? u"true"_qs : u"false"_qs)
+                       << QStringLiteral("ready=") + QStringList(listed.cbegin(), listed.cend()).join(u',');
+    if (!synced.switching || !self || line != state().supplierCode || generation != loadGeneration_)
+        co_return {};
+
+    const QList<Device> cached = co_await Global::database().getDeviceList({});
+    if (!self) co_return {};
+    QHash<QString, Device> replacements;
+    for (const Device& d : cached) {
+        if (!d.code || !codes.contains(*d.code) || isFrozen(d)) continue;
+        if (!waiting && !listed.contains(*d.code)) continue;
+        replacements.insert(*d.code, d);
+    }
+
+    DeviceManagerNotifier& previews = container().get<DeviceManagerNotifier>();
+    const QSet<QString> controlled = previews.state().selectedDeviceIds;
+    QList<Device> olds;
+    QList<Device> news;
+    QList<Device> controlReplacements;
+    DeviceDataState next = state();
+    for (Device& d : next.selectedDevices) {
+        if (!d.code || !affectedCodes.contains(*d.code) || !replacements.contains(*d.code)) continue;
+        const Device fresh = replacements.value(*d.code);
+        olds << d;
+        news << fresh;
+        if (controlled.contains(d.id.value_or(QString()))) controlReplacements << fresh;
+        d = fresh;
+    }
+    publish(std::move(next));
+
+    if (!olds.isEmpty()) {
+        co_await previews.selectDevices(olds, false, /*close=*/true);
+        if (!self) co_return {};
+        previews.removeDevicesToken(idsOf(olds));
+    }
+    QStringList mapped;
+    for (const Device& d : news)
+        mapped << QStringList{d.code.value_or(QString()), d.id.value_or(QString()),
+                              d.cloudId.value_or(QString())}
+                      .join(u':');
+    qDebug().noquote() << QStringLiteral("[SwitchingRecovery] mapped waiting=") +
+                              (waiting ? u"true"_qs : u"false"_qs)
+                       << QStringLiteral("old=") + idsOf(olds).join(u',')
+                       << QStringLiteral("new=") + mapped.join(u',');
+    // Unless waiting, the new phones' stream credentials are fetched here, resuming the switch.
+    if (!self) co_return {};
+
+    const QSet<QString> previewed = state().selectedDeviceIds();
+    QList<Device> backInControl;
+    for (const Device& d : controlReplacements) {
+        if (previewed.contains(d.id.value_or(QString()))) backInControl << d;
+    }
+    if (!backInControl.isEmpty()) {
+        co_await previews.selectDevices(backInControl, true);
+        if (!self) co_return {};
+    }
+    const QStringList ordered = co_await previews.getOrderedDeviceIds(state().selectedDeviceIds());
+    if (!self) co_return {};
+    co_await BaiduSdkManager::initialize().setOrderedDevicesInfo(ordered);
+    QSet<QString> recovered = codes - affectedCodes;
+    for (const Device& d : olds) recovered.insert(d.code.value_or(QString()));
+    co_return recovered;
 }

@@ -129,6 +129,8 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     // Adds phones to the preview selection (frozen phones, phones already selected and, on huaweiyun,
     // own phones granted to another account are left out) or removes them from it.
     QCoro::Task<> selectDevices(QList<Device> devices, bool select);
+    // Selects the phone and opens its control window.
+    QCoro::Task<> doubleSelectDevice(Device device);
     // A new search keyword and/or active line. A line switch empties the preview selection and tells
     // the host, behind the overlay "正在切换线路，请稍等...", which is closed on every path.
     QCoro::Task<> filterDevices(std::optional<SupplierLine> supplierCode = std::nullopt,
@@ -157,6 +159,13 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
                                      const QList<std::pair<QString, QList<Device>>>& mapDeviceExpire);
     // The host reported these phones expired: granted phones among the selection leave it and the cache.
     QCoro::Task<> clearExpiredDevices(QStringList deviceIds);
+
+    // Phones of the preview selection that the service replaced keep their code: their new records
+    // take their places in the preview and the control selection. Gives the codes whose recovery is
+    // over (the replaced ones and those no selected phone has); none when the list could not be
+    // reloaded or the line changed meanwhile. With `waiting`, phones are mapped before the service
+    // lists them as ready, and no credentials are fetched.
+    QCoro::Task<QSet<QString>> reconnectSwitchedDevices(QSet<QString> codes, bool waiting);
 
     // Raised by every init and every clear; work that spans a change of it publishes nothing.
     quint64 loadGeneration() const { return loadGeneration_; }

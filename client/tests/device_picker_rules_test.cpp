@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -555,11 +556,19 @@ class DevicePickerRulesTest : public QObject {
         auto& picker = scope->get<DeviceTreeNotifier>();
         picker.init(T::authorize);
         QSignalSpy published(&picker, &NotifierBase::changed);
+        // The cache's thread waits at this gate, so the reads below are still pending when the scope closes.
+        QSemaphore gate;
+        QFuture<int> held = db_->read<int>([&gate](SqlSession&) {
+            gate.acquire();
+            return 0;
+        });
         QCoro::Task<QList<SupplierItem>> lines = picker.getSupplierCodes();
         QCoro::Task<> preselection = picker.preselectCheckableDevices({QStringLiteral("21")});
         QCoro::Task<> selection = picker.selectDevices(QStringList{QStringLiteral("11")});
         QCOMPARE(published.count(), 0);
         scope.reset();
+        gate.release();
+        held.waitForFinished();
 
         test_support::runTask(std::move(lines));
         test_support::runTask(std::move(preselection));

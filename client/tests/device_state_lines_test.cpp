@@ -373,6 +373,21 @@ class DeviceStateLinesTest : public QObject {
         QCOMPARE(tab == 0 ? fresh.deviceSort : fresh.groupSort, option);
         QCOMPARE(fresh.deviceTabIndex, 0);
     }
+    // The list of all phones offers every ordering but the group ones; each option reads back from
+    // its stored name and describes itself with its sort key and direction.
+    void sortOptionsOfTheMenus() {
+        QList<DeviceSortOption> expected;
+        for (DeviceSortOption option : DeviceSortOption::values()) {
+            QCOMPARE(DeviceSortOption::fromName(option.name()), std::optional<DeviceSortOption>(option));
+            if (option.field() != u"grpName"_s) expected << option;
+        }
+        const auto& offered = DeviceSortOption::devicesOfAllSortOptions();
+        QCOMPARE(QList<DeviceSortOption>(offered.cbegin(), offered.cend()), expected);
+        QCOMPARE(
+            DeviceSortOption(DeviceSortOption::timeDesc).toString(),
+            u"DeviceSortOption(field: endTime, type: DESC, title: 时间降序, icon: assets/svg/sort_time_down.svg)"_s);
+        QVERIFY(!DeviceSortOption::fromName(u"TimeAsc"_s));
+    }
 };
 
 QTEST_MAIN(DeviceStateLinesTest)

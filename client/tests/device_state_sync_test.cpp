@@ -1,4 +1,6 @@
+#include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
+#include "provider/native_bridge_requests.h"
 #include "support/device_state_bench.h"
 
 #include <QtTest>
@@ -310,6 +312,122 @@ class DeviceStateSyncTest : public QObject {
         QVERIFY(devices.state().searchKeyword.isEmpty());
         QCOMPARE(b().host->callsOf(u"TLR-Native_ClearPreviewSection"_s).size(), 1);
         QVERIFY(b().cachedOn(SupplierLine::baiduyun).isEmpty());
+    }
+    void aReplacedPhoneKeepsItsPlaces_data() {
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("inControl");
+        QTest::newRow("previewed") << false << false;
+        QTest::newRow("previewed and controlled") << false << true;
+        QTest::newRow("still waiting for the replacement") << true << true;
+    }
+    // The service replaced a selected phone: same code, new id and cloud id. The new record takes the
+    // old one's place in the preview and in the control selection; the host drops the old stream.
+    void aReplacedPhoneKeepsItsPlaces() {
+        QFETCH(bool, waiting);
+        QFETCH(bool, inControl);
+        synchronise();
+        const QList<Device> picked = b().cachedOn(SupplierLine::baiduyun).mid(0, 3);
+        test_support::runTask(b().devices().selectDevices(picked, true));
+        auto& previews = b().container->get<DeviceManagerNotifier>();
+        if (inControl) test_support::runTask(previews.selectDevices({picked[1]}, true));
+        const QString oldId = *picked[1].id;
+        const QString code = *picked[1].code;
+        b().changePhone(oldId, [](Json& phone) {
+            phone["id"] = "190777";
+            phone["cloudId"] = "bdy-replaced";
+        });
+        b().host->clearCalls();
+
+        const QSet<QString> recovered =
+            test_support::runTask(b().devices().reconnectSwitchedDevices({code, u"NOT-SELECTED"_s}, waiting));
+
+        QCOMPARE(recovered, (QSet<QString>{code, u"NOT-SELECTED"_s}));
+        QCOMPARE(idsOf(b().state().selectedDevices),
+                 (QStringList{*picked[0].id, u"190777"_s, *picked[2].id}));
+        QCOMPARE(b().state().selectedDevices[1].cloudId, u"bdy-replaced"_s);
+        QCOMPARE(previews.state().selectedDeviceIds,
+                 inControl ? QSet<QString>{u"190777"_s} : QSet<QString>());
+        QTRY_VERIFY(!b().host->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s).isEmpty());
+        QCOMPARE(b().host->callsOf(u"TLR-Native_RemoveFromPreviewSection"_s)
+                     .first()
+                     .arguments.toMap()
+                     .value(u"ids"_s)
+                     .toStringList(),
+                 QStringList{oldId});
+        QVERIFY(b().orderedIdsSent().last().contains(u"190777"_s));
+        QVERIFY(!b().orderedIdsSent().last().contains(oldId));
+    }
+
+    // Codes of which no phone is selected are over at once, without asking the service.
+    void codesOfNoSelectedPhoneAreOverAtOnce() {
+        synchronise();
+        b().server.recorder().clear();
+
+        const QSet<QString> codes{u"ELSEWHERE-1"_s, u"ELSEWHERE-2"_s};
+        QCOMPARE(test_support::runTask(b().devices().reconnectSwitchedDevices(codes, false)), codes);
+        QCOMPARE(b().server.recorder().count("/api/userProduct/rewShiftList"), std::size_t(0));
+    }
+
+    // Without a fresh list nothing is recovered, so the codes stay tracked.
+    void aRefusedReloadRecoversNothing() {
+        synchronise();
+        const QList<Device> picked = b().cachedOn(SupplierLine::baiduyun).mid(0, 2);
+        test_support::runTask(b().devices().selectDevices(picked, true));
+        b().server.script("/api/userProduct/rewShiftList", ScriptedAnswer::envelope(500, "服务繁忙"));
+
+        QVERIFY(test_support::runTask(b().devices().reconnectSwitchedDevices({*picked[0].code}, false))
+                    .isEmpty());
+        QCOMPARE(b().state().selectedDevices, picked);
+    }
+    void inputMethodOfASelectedPhone_data() {
+        QTest::addColumn<bool>("viewOnly");
+        QTest::newRow("own phone") << false;
+        QTest::newRow("granted to look at only") << true;
+    }
+    // The host names a phone without its cloud id: the preview selection supplies it, and a phone the
+    // account may only look at is not switched.
+    void inputMethodOfASelectedPhone() {
+        QFETCH(bool, viewOnly);
+        const QString granted = grantPhoneHere(SupplierLine::baiduyun, 0);
+        synchronise();
+        b().container->get<NativeBridgeRequests>();
+        const Device phone = viewOnly ? *b().cached(granted) : b().cachedOn(SupplierLine::baiduyun).first();
+        test_support::runTask(b().devices().selectDevices({phone}, true));
+        b().server.recorder().clear();
+
+        b().host->sendEvent(
+            u"TLR-Flutter_ToggleIme"_s,
+            QVariantMap{{u"deviceId"_s, *phone.id}, {u"cloudId"_s, QString()}, {u"inputLabel"_s, 0}});
+
+        if (viewOnly) {
+            QTRY_VERIFY(b().shown.contains(u"toast 请选择需允许操作的云机"_s));
+            QCOMPARE(b().server.recorder().count("/api/phone/inputMethod"), std::size_t(0));
+        } else {
+            QTRY_COMPARE(b().server.recorder().count("/api/phone/inputMethod"), std::size_t(1));
+            const auto body = Json::parse(b().server.recorder().last("/api/phone/inputMethod")->body);
+            QCOMPARE(body["codeList"], Json::array({json_kind::toStd(*phone.cloudId)}));
+        }
+    }
+    // A phone list on the device page learns which phone changed and what, so it redraws that one.
+    void aWatchedListNamesTheChangedPhone() {
+        synchronise();
+        const auto watched = b().state().devicesInGroup(u"all"_s);
+        QTRY_VERIFY(watched->value().has_value());
+        QCOMPARE(watched->value()->size(), b().cachedOn(SupplierLine::baiduyun).size());
+        QSignalSpy changes(watched.get(), &WatchedDeviceList::changed);
+        const QString renamed = *b().cachedOn(SupplierLine::baiduyun)[3].id;
+        b().changePhone(renamed, [](Json& phone) { phone["name"] = "新名字"; });
+
+        test_support::runTask(b().devices().syncDevicesData());
+
+        QTRY_VERIFY(!changes.isEmpty());
+        const auto last = changes.last()[0].value<DeviceListChanges>();
+        QVERIFY(last.added.isEmpty() && last.removed.isEmpty());
+        QStringList named;
+        for (const DeviceChange& change : last.updated) {
+            if (change.fields.contains(u"name"_s)) named << change.id;
+        }
+        QCOMPARE(named, QStringList{renamed});
     }
 };
 
