@@ -81,7 +81,6 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroller);
     auto* sheet = new QWidget;
-    sheet->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(sheet);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget(sheet);
@@ -90,6 +89,8 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
     centring->addWidget(column);
     centring->addStretch();
     scroller->setWidget(sheet);
+    // The scroll area paints its page by default; the dialog's white shows through instead.
+    sheet->setAutoFillBackground(false);
     scroller->viewport()->setAutoFillBackground(false);
 
     auto* layout = new QVBoxLayout(column);

@@ -77,11 +77,12 @@ SwitchUserDialog::SwitchUserDialog(StateContainer& container, QWidget* parent)
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->viewport()->setAutoFillBackground(false);
     auto* sheet = new QWidget;
-    sheet->setAutoFillBackground(false);
     list_ = new QVBoxLayout(sheet);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(0);
     scroller->setWidget(sheet);
+    // The scroll area paints its page by default; the panel's white shows through instead.
+    sheet->setAutoFillBackground(false);
     outer->addWidget(scroller);
     _buildRows();
 }
