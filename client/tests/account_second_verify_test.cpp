@@ -2,6 +2,7 @@
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_combo_box.h"
 #include "screen/account/account_pages.h"
+#include "screen/account/weak_password_confirmation_dialog.h"
 #include "support/login_harness.h"
 
 #include <QLabel>
@@ -175,6 +176,36 @@ class AccountSecondVerifyTest : public QObject {
             QVERIFY(!h_.session().state().isLoggedIn());
             QVERIFY(h_.events.isEmpty());
         }
+    }
+
+    void aWeakPasswordIsPointedOut_data() {
+        QTest::addColumn<bool>("listed");  // on the no-reminder list
+        QTest::newRow("reminded") << false;
+        QTest::newRow("not reminded again") << true;
+    }
+
+    void aWeakPasswordIsPointedOut() {
+        QFETCH(bool, listed);
+        h_.server.state().withAll([](standin::StandinState::Areas& areas) {
+            areas["sessions"]["guard-session"] = "10003";
+            return 0;
+        });
+        h_.server.script(
+            "/api/newDevice/smsLogin",
+            ScriptedAnswer::envelope(200, "ok", Json{{"token", "guard-session"}, {"isWeakPwd", 1}}));
+        if (listed) {
+            h_.container().get<GlobalDataNotifier>().update(
+                [] { return settings::add(settings::noWeakPasswordList, LoginHarness::guardedMobile); });
+        }
+        AccountSecondVerify* page = openByLogin();
+        QVERIFY(page);
+        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        test_support::runTask(page->_verification());
+
+        // The sign-in completes with the reminder on top.
+        QTRY_VERIFY(!h_.shown<AccountSecondVerify>());
+        QVERIFY(h_.session().state().isLoggedIn());
+        QCOMPARE(h_.shown<WeakPasswordConfirmationDialog>() != nullptr, !listed);
     }
 
     void closingLeavesNobodySignedIn() {
