@@ -6,6 +6,7 @@
 #include "screen/device/devices_control.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVariantAnimation>
@@ -37,6 +38,7 @@ DeviceScreen::DeviceScreen(StateContainer& container, QWidget* parent)
     list_->setObjectName(QStringLiteral("deviceListPlaceholder"));
     list_->setMinimumWidth(listWidthFor(0));
     columnLayout->addWidget(list_);
+    column_->installEventFilter(this);
     row->addWidget(column_);
 
     auto* line = new QFrame(this);
@@ -76,8 +78,13 @@ void DeviceScreen::followWidthStep() {
 
 void DeviceScreen::setColumnWidth(int width) {
     column_->setFixedWidth(width);
-    // The list never lays out narrower than step 0's width: it waits while the column grows past it.
-    list_->setVisible(width >= listWidthFor(0));
+}
+
+// The list never lays out narrower than step 0's width: it waits while the column grows past it.
+bool DeviceScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == column_ && event->type() == QEvent::Resize)
+        list_->setVisible(column_->width() >= listWidthFor(0));
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace device_page {

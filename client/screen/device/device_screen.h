@@ -25,6 +25,9 @@ class DeviceScreen : public QWidget {
     // The list itself is shown only once the column is as wide as step 0.
     bool listShown() const;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void followWidthStep();
     void setColumnWidth(int width);
