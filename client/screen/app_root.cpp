@@ -11,7 +11,11 @@
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
+<<<<<<< HEAD
 #include "screen/device/device_screen.h"
+=======
+#include "screen/account/account_correlation_dialog.h"
+>>>>>>> main
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
@@ -35,7 +39,11 @@ AppRoot::AppRoot() {
     // and is cleared with the session.
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
+<<<<<<< HEAD
     devicePage_ = device_page::install(container_);
+=======
+    loginDialog_ = account_dialogs::plugLoginDialog(container_);
+>>>>>>> main
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -46,6 +54,7 @@ AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
     sessionNotices_.reset();
+    loginDialog_.reset();
     window_.reset();
     devicePage_.reset();
     startup_.reset();

@@ -31,6 +31,7 @@ class AppRoot {
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
     Registration devicePage_;
+    Registration loginDialog_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the
