@@ -11,11 +11,8 @@
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
-<<<<<<< HEAD
-#include "screen/device/device_screen.h"
-=======
 #include "screen/account/account_correlation_dialog.h"
->>>>>>> main
+#include "screen/device/device_screen.h"
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
