@@ -36,11 +36,8 @@ AppRoot::AppRoot() {
     // and is cleared with the session.
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
-<<<<<<< HEAD
     devicePage_ = device_page::install(container_);
-=======
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
->>>>>>> main
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
