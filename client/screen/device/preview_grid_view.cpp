@@ -62,7 +62,10 @@ PreviewGridView::PreviewGridView(QWidget* parent) : QAbstractScrollArea(parent) 
     clock_ = [elapsed] { return elapsed->elapsed(); };
     TextureFrameSource& frames = TextureFrameSource::instance();
     connect(&frames, &TextureFrameSource::frameAvailable, this, &PreviewGridView::repaintTexture);
-    connect(&frames, &TextureFrameSource::textureReleased, this, &PreviewGridView::repaintTexture);
+    connect(&frames, &TextureFrameSource::textureReleased, this, [this](qint64 textureId) {
+        scaledFrames_.remove(textureId);
+        repaintTexture(textureId);
+    });
 }
 
 PreviewGridView::~PreviewGridView() = default;
@@ -88,6 +91,7 @@ void PreviewGridView::setDevices(const QList<Device>& devices) {
     }
     devices_ = devices;
     if (!samePlaces) {
+        names_.clear();
         indexById_.clear();
         for (qsizetype i = 0; i < devices_.size(); ++i)
             indexById_.insert(devices_[i].id.value_or(QString()), int(i));
@@ -115,10 +119,15 @@ void PreviewGridView::setStreamEntries(const QHash<QString, QVariantMap>& entrie
         if (!entries.contains(it.key())) changed << it.key();
     streams_ = entries;
     deviceByTexture_.clear();
+    textureByDevice_.clear();
     for (auto it = streams_.cbegin(); it != streams_.cend(); ++it) {
         const qint64 texture = textureOf(it.value());
-        if (texture >= 0) deviceByTexture_.insert(texture, it.key());
+        if (texture < 0) continue;
+        deviceByTexture_.insert(texture, it.key());
+        textureByDevice_.insert(it.key(), texture);
     }
+    for (auto it = scaledFrames_.begin(); it != scaledFrames_.end();)
+        it = deviceByTexture_.contains(it.key()) ? std::next(it) : scaledFrames_.erase(it);
     repaintDevices(changed);
 }
 
@@ -144,7 +153,21 @@ void PreviewGridView::relayout() {
     const int height = viewport()->height();
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content)) - height));
     verticalScrollBar()->setPageStep(std::max(1, height));
+    dropOffscreenFrames();
     viewport()->update();
+}
+
+// Frames of tiles more than a row away from the screen are scaled again when they come back.
+void PreviewGridView::dropOffscreenFrames() {
+    const double margin = layout_.mainAxisStride();
+    const double top = scrollOffset() - margin;
+    const double bottom = scrollOffset() + viewport()->height() + margin;
+    for (auto it = scaledFrames_.begin(); it != scaledFrames_.end();) {
+        const int index = indexById_.value(deviceByTexture_.value(it.key()), -1);
+        const QRectF box = index >= 0 ? layout_.tileRect(index) : QRectF();
+        const bool near = index >= 0 && box.bottom() >= top && box.top() <= bottom;
+        it = near ? std::next(it) : scaledFrames_.erase(it);
+    }
 }
 
 QRectF PreviewGridView::viewportRectOf(int index) const {
@@ -160,7 +183,55 @@ void PreviewGridView::repaintIndex(int index) {
 
 void PreviewGridView::repaintTexture(qint64 textureId) {
     const auto it = deviceByTexture_.constFind(textureId);
-    if (it != deviceByTexture_.cend()) repaintIndex(indexById_.value(*it, -1));
+    if (it == deviceByTexture_.cend()) return;
+    const int index = indexById_.value(*it, -1);
+    if (index < 0 || index >= devices_.size()) return;
+    const QRectF box = viewportRectOf(index);
+    if (box.bottom() < 0 || box.top() > viewport()->height()) {
+        scaledFrames_.remove(textureId);
+        return;
+    }
+    // Scaled as it arrives, so painting the tile (perhaps many times while scrolling) is one blit.
+    scaledFrame(textureId, pictureRect(box).size());
+    viewport()->update(box.toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QRect PreviewGridView::pictureRect(const QRectF& box) {
+    const double bottom = box.top() + std::max(0.0, box.height() - PreviewGridGeometry::nameRowHeight);
+    const int left = int(std::lround(box.left()));
+    const int top = int(std::lround(box.top()));
+    return QRect(left, top, int(std::lround(box.right())) - left, int(std::lround(bottom)) - top);
+}
+
+const QPixmap* PreviewGridView::scaledFrame(qint64 texture, QSize size) {
+    if (texture < 0 || size.isEmpty()) return nullptr;
+    const QImage frame = TextureFrameSource::instance().latestFrame(texture);
+    if (frame.isNull()) {
+        scaledFrames_.remove(texture);
+        return nullptr;
+    }
+    ScaledFrame& cached = scaledFrames_[texture];
+    if (cached.sourceKey != frame.cacheKey() || cached.pixmap.size() != size) {
+        cached.sourceKey = frame.cacheKey();
+        cached.pixmap = QPixmap::fromImage(frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        ++drawnFrames_;
+    }
+    return &cached.pixmap;
+}
+
+const QStaticText& PreviewGridView::nameText(int index, int width) {
+    const Device& device = devices_.at(index);
+    const QString name =
+        device.nickName.value_or(QString()).isEmpty() ? device.name.value_or(QString()) : *device.nickName;
+    NameText& cached = names_[device.id.value_or(QString())];
+    if (cached.width != width || cached.name != name) {
+        cached.name = name;
+        cached.width = width;
+        cached.text.setTextFormat(Qt::PlainText);
+        cached.text.setText(fontMetrics().elidedText(name, Qt::ElideRight, width));
+        cached.text.prepare(QTransform(), font());
+    }
+    return cached.text;
 }
 
 void PreviewGridView::paintEvent(QPaintEvent* event) {
@@ -191,26 +262,32 @@ void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box)
     ++paintedTiles_;
     const Device& device = devices_.at(index);
     const QString id = device.id.value_or(QString());
-    const QVariantMap entry = streams_.value(id);
-    const QRectF picture(box.left(), box.top(), box.width(),
-                         std::max(0.0, box.height() - PreviewGridGeometry::nameRowHeight));
-    const qint64 texture = textureOf(entry);
-    const QImage frame = texture >= 0 ? TextureFrameSource::instance().latestFrame(texture) : QImage();
-    if (!frame.isNull()) {
-        painter.drawImage(picture, frame);
+    const QRect picture = pictureRect(box);
+    const qint64 texture = textureByDevice_.value(id, -1);
+    if (const QPixmap* frame = scaledFrame(texture, picture.size())) {
+        painter.drawPixmap(picture.topLeft(), *frame);
     } else {
         painter.fillRect(picture, QColor(0xFF2B2F36));
         painter.setPen(QColor(0xFF9E9E9E));
-        painter.drawText(picture, Qt::AlignCenter,
-                         entry.isEmpty() ? QStringLiteral("未连接") : stateLabel(entry));
+        const int state = streams_.value(id).value(QStringLiteral("state")).toInt();
+        auto label = stateTexts_.find(state);
+        if (label == stateTexts_.end()) {
+            QStaticText text(stateLabel(streams_.value(id)));
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), font());
+            label = stateTexts_.insert(state, text);
+        }
+        const QSizeF size = label->size();
+        painter.drawStaticText(QPointF(picture.left() + (picture.width() - size.width()) / 2,
+                                       picture.top() + (picture.height() - size.height()) / 2),
+                               *label);
     }
-    const QRectF nameRow(box.left(), picture.bottom(), box.width(), PreviewGridGeometry::nameRowHeight);
+    const QRectF nameRow(box.left(), picture.bottom() + 1, box.width(), PreviewGridGeometry::nameRowHeight);
     painter.fillRect(nameRow, QColor(0xFFF2F4F7));
     painter.setPen(QColor(0xFF333333));
-    const QString name =
-        device.nickName.value_or(QString()).isEmpty() ? device.name.value_or(QString()) : *device.nickName;
-    painter.drawText(nameRow.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(name, Qt::ElideRight, int(nameRow.width()) - 12));
+    const QStaticText& name = nameText(index, int(nameRow.width()) - 12);
+    painter.drawStaticText(
+        QPointF(nameRow.left() + 6, nameRow.top() + (nameRow.height() - name.size().height()) / 2), name);
     if (controlSelection_.contains(id)) {
         painter.setPen(QPen(kAccent, 2));
         painter.setBrush(Qt::NoBrush);
@@ -224,6 +301,7 @@ void PreviewGridView::resizeEvent(QResizeEvent* event) {
 }
 
 void PreviewGridView::scrollContentsBy(int, int) {
+    dropOffscreenFrames();
     viewport()->update();
     emit scrolled();
 }
@@ -259,6 +337,14 @@ void PreviewGridView::mouseMoveEvent(QMouseEvent* event) {
 
 void PreviewGridView::mouseReleaseEvent(QMouseEvent*) {
     endTracking();
+}
+
+void PreviewGridView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        names_.clear();
+        stateTexts_.clear();
+    }
+    QAbstractScrollArea::changeEvent(event);
 }
 
 bool PreviewGridView::viewportEvent(QEvent* event) {

@@ -6,7 +6,9 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QSet>
+#include <QStaticText>
 #include <QVariantMap>
 
 #include <functional>
@@ -45,8 +47,9 @@ class PreviewGridView : public QAbstractScrollArea {
 
     std::optional<QRectF> bandRect() const { return bandRect_; }
     bool isBandActive() const { return bandActive_; }
-    // Tiles painted since the view was made, for the benchmarks.
+    // Tiles painted, and frames that reached the screen, since the view was made, for the benchmarks.
     quint64 paintedTiles() const { return paintedTiles_; }
+    quint64 drawnFrames() const { return drawnFrames_; }
 
     // The band's clock (milliseconds, monotonic); tests drive it by hand.
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
@@ -68,12 +71,17 @@ class PreviewGridView : public QAbstractScrollArea {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void relayout();
     void repaintIndex(int index);
     void repaintTexture(qint64 textureId);
     void paintTile(QPainter& painter, int index, const QRectF& box);
+    static QRect pictureRect(const QRectF& box);
+    const QPixmap* scaledFrame(qint64 texture, QSize size);
+    const QStaticText& nameText(int index, int width);
+    void dropOffscreenFrames();
     void endTracking();
     QRectF viewportRectOf(int index) const;
 
@@ -84,6 +92,23 @@ class PreviewGridView : public QAbstractScrollArea {
     QSet<QString> controlSelection_;
     QHash<QString, QVariantMap> streams_;
     QHash<qint64, QString> deviceByTexture_;
+    QHash<QString, qint64> textureByDevice_;
+
+    // Each frame is scaled to its tile once, when it is first painted, and drawn unscaled after that;
+    // only the frames of tiles on screen are kept.
+    struct ScaledFrame {
+        qint64 sourceKey = 0;
+        QPixmap pixmap;
+    };
+    QHash<qint64, ScaledFrame> scaledFrames_;
+    // Elided names laid out once per tile width.
+    struct NameText {
+        QString name;
+        int width = -1;
+        QStaticText text;
+    };
+    QHash<QString, NameText> names_;
+    QHash<int, QStaticText> stateTexts_;
 
     std::function<qint64()> clock_;
     QPointF bandStart_;
@@ -93,4 +118,5 @@ class PreviewGridView : public QAbstractScrollArea {
     std::optional<qint64> bandStartTime_;
     std::optional<QRectF> bandRect_;
     quint64 paintedTiles_ = 0;
+    quint64 drawnFrames_ = 0;
 };

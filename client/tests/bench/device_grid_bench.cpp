@@ -1,6 +1,9 @@
 // The preview grid while it scrolls over 2,000 phones with about 200 tiles on screen, each receiving
 // generated frames a few times a second: paint time per frame of the grid (p50, p99), frames
-// delivered against tiles drawn, and the process's resident memory. Prints figures, asserts nothing.
+// delivered against frames and tiles drawn, and the process's resident memory. Phones that leave the
+// visible set have their textures released, as the client's scheduler does. The same run times a
+// plain widget drawing the same number of pre-scaled images in a loop, as the floor to compare with.
+// Prints figures, asserts nothing.
 #include "commons/native/texture_frame_source.h"
 #include "screen/device/preview_grid_view.h"
 
@@ -9,12 +12,19 @@
 #include <QFile>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
+#include <QSet>
+#include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
+
+constexpr int kPhones = 2000;
+constexpr int kSteps = 1200;
+constexpr int kWidth = 2000;
+constexpr int kHeight = 1700;
 
 long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -32,17 +42,55 @@ QImage frameFor(int phone, int tick) {
     return image;
 }
 
+struct Percentiles {
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Percentiles percentiles(QList<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&](double q) { return ns.at(qsizetype(q * double(ns.size() - 1))) / 1e6; };
+    return {at(0.5), at(0.99), at(1.0)};
+}
+
+// What the least code would do: the visible tiles' images, already at tile size, drawn in a loop.
+class PlainGrid : public QWidget {
+  public:
+    PlainGrid(const PreviewGridLayout& layout, int tiles) : layout_(layout) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        const QSize size(int(layout.tileWidth), int(layout.tileHeight - PreviewGridGeometry::nameRowHeight));
+        for (int i = 0; i < tiles; ++i)
+            images_ << frameFor(i, 0).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    double offset = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        const QList<int> shown = layout_.indicesInViewport(kPhones, offset, height());
+        for (int i = 0; i < shown.size() && i < images_.size(); ++i) {
+            const QRectF box = layout_.tileRect(shown[i]).translated(0, -offset);
+            painter.drawImage(box.topLeft(), images_[i]);
+        }
+    }
+
+  private:
+    PreviewGridLayout layout_;
+    QList<QImage> images_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    constexpr int phones = 2000;
     PreviewGridView grid;
-    grid.resize(2000, 1700);
+    grid.resize(kWidth, kHeight);
     grid.setGeometryRule(PreviewGridGeometry::forZoom(0.4, false));
     QList<Device> devices;
     QHash<QString, QVariantMap> streams;
-    for (int i = 0; i < phones; ++i) {
+    for (int i = 0; i < kPhones; ++i) {
         const QString id = QString::number(100000 + i);
         devices << Device{.id = id, .name = QStringLiteral("云机 %1").arg(i)};
         streams.insert(id, {{QStringLiteral("state"), 2}, {QStringLiteral("textureId"), i}});
@@ -54,35 +102,68 @@ int main(int argc, char** argv) {
 
     TextureFrameSource& frames = TextureFrameSource::instance();
     QList<qint64> paintNs;
+    qint64 deliveryNs = 0;
     quint64 delivered = 0;
-    int tick = 0;
+    QSet<int> visible;
     const PreviewGridLayout layout = grid.currentLayout();
     const double stride = layout.mainAxisStride();
-    // One step is one 60 Hz frame: scroll a little, deliver the frames due (4 per second per visible
-    // tile), then paint what the grid marked dirty.
-    for (int step = 0; step < 1200; ++step, ++tick) {
-        grid.setScrollOffset(std::fmod(step * stride / 12.0, layout.contentHeight(phones) - 1700));
+    const double scrollRange = layout.contentHeight(kPhones) - kHeight;
+    const int height = grid.viewport()->height();
+    // One step is one 60 Hz frame: scroll a little, release the textures of phones that left the
+    // screen, deliver the frames due (4 per second per visible tile), then paint what the grid marked
+    // dirty.
+    for (int step = 0; step < kSteps; ++step) {
+        grid.setScrollOffset(std::fmod(step * stride / 12.0, scrollRange));
+        const QList<int> shown = layout.indicesInViewport(kPhones, grid.scrollOffset(), height);
+        const QSet<int> now(shown.cbegin(), shown.cend());
+        for (int index : std::as_const(visible))
+            if (!now.contains(index)) frames.releaseTexture(index);
         if (step % 15 == 0) {
-            for (int index : layout.indicesInViewport(phones, grid.scrollOffset(), 1700)) {
-                frames.publishFrame(index, frameFor(index, tick));
-                ++delivered;
-            }
+            QList<QImage> due;
+            for (int index : shown) due << frameFor(index, step);
+            QElapsedTimer timer;
+            timer.start();
+            for (qsizetype i = 0; i < shown.size(); ++i) frames.publishFrame(shown[i], due[i]);
+            deliveryNs += timer.nsecsElapsed();
+            delivered += shown.size();
         }
-        const quint64 before = grid.paintedTiles();
+        visible = now;
         QElapsedTimer timer;
         timer.start();
         grid.viewport()->repaint();
         paintNs << timer.nsecsElapsed();
-        Q_UNUSED(before);
     }
-    std::sort(paintNs.begin(), paintNs.end());
-    const auto at = [&](double q) { return paintNs.at(qsizetype(q * (paintNs.size() - 1))) / 1e6; };
+    const Percentiles view = percentiles(paintNs);
+    const long viewRss = residentKb();
+
+    PlainGrid plain(layout, int(layout.indicesInViewport(kPhones, 0, height).size()));
+    plain.resize(grid.viewport()->size());
+    plain.show();
+    QCoreApplication::processEvents();
+    QList<qint64> plainNs;
+    for (int step = 0; step < kSteps; ++step) {
+        plain.offset = std::round(std::fmod(step * stride / 12.0, scrollRange));
+        QElapsedTimer timer;
+        timer.start();
+        plain.repaint();
+        plainNs << timer.nsecsElapsed();
+    }
+    const Percentiles floor = percentiles(plainNs);
+
     std::printf("grid %dx%d, %d columns, %d phones, about %lld tiles visible\n", grid.viewport()->width(),
-                grid.viewport()->height(), layout.columnCount, phones,
-                static_cast<long long>(layout.indicesInViewport(phones, 0, 1700).size()));
-    std::printf("paint per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", at(0.5), at(0.99), at(1.0));
-    std::printf("frames delivered %llu, tiles drawn %llu\n", static_cast<unsigned long long>(delivered),
-                static_cast<unsigned long long>(grid.paintedTiles()));
-    std::printf("resident memory %.1f MB\n", residentKb() / 1024.0);
+                height, layout.columnCount, kPhones,
+                static_cast<long long>(layout.indicesInViewport(kPhones, 0, height).size()));
+    std::printf("grid paint per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", view.p50, view.p99,
+                view.max);
+    std::printf("plain loop per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", floor.p50, floor.p99,
+                floor.max);
+    std::printf("grid / plain: p50 %.2fx, p99 %.2fx\n", view.p50 / floor.p50, view.p99 / floor.p99);
+    std::printf(
+        "frames delivered %llu (%.3f ms per delivery of a screenful), frames drawn %llu, tiles drawn "
+        "%llu\n",
+        static_cast<unsigned long long>(delivered), deliveryNs / 1e6 / ((kSteps + 14) / 15),
+        static_cast<unsigned long long>(grid.drawnFrames()),
+        static_cast<unsigned long long>(grid.paintedTiles()));
+    std::printf("resident memory %.1f MB after the grid run\n", viewRss / 1024.0);
     return 0;
 }

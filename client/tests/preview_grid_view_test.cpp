@@ -1,0 +1,131 @@
+#include "screen/device/preview_grid_view.h"
+#include "commons/native/texture_frame_source.h"
+
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kNoFrame(0xFF2B2F36);
+
+// Left half one colour, right half another, so a tile shows whether the whole frame was fitted.
+QImage twoTone(const QColor& left, const QColor& right) {
+    QImage image(180, 320, QImage::Format_RGB32);
+    image.fill(right);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() / 2; ++x) image.setPixelColor(x, y, left);
+    return image;
+}
+
+}  // namespace
+
+// What the grid's tiles show of the frames the host renders: the newest frame fitted to the tile,
+// through new frames, zoom changes, scrolling and released textures.
+class PreviewGridViewTest : public QObject {
+    Q_OBJECT
+
+    static constexpr int kPhones = 60;
+    static constexpr qint64 kTextureBase = 7'300'000;  // clear of every other test's textures
+    std::unique_ptr<PreviewGridView> grid_;
+
+    TextureFrameSource& frames() { return TextureFrameSource::instance(); }
+
+    QImage shot() { return grid_->viewport()->grab().toImage(); }
+
+    // The picture part of tile `index` as it is on screen.
+    QRect picture(int index) {
+        const QRectF box = grid_->currentLayout().tileRect(index).translated(0, -grid_->scrollOffset());
+        return QRectF(box.left(), box.top(), box.width(), box.height() - PreviewGridGeometry::nameRowHeight)
+            .toAlignedRect()
+            .adjusted(2, 2, -2, -2);
+    }
+
+    void compareTile(int index, const QColor& left, const QColor& right) {
+        const QImage image = shot();
+        const QRect r = picture(index);
+        QCOMPARE(image.pixelColor(r.left(), r.center().y()), left);
+        QCOMPARE(image.pixelColor(r.left() + r.width() / 4, r.top()), left);
+        QCOMPARE(image.pixelColor(r.right(), r.center().y()), right);
+        QCOMPARE(image.pixelColor(r.right() - r.width() / 4, r.bottom()), right);
+    }
+
+  private slots:
+    void init() {
+        grid_ = std::make_unique<PreviewGridView>();
+        grid_->resize(900, 600);
+        grid_->setGeometryRule(PreviewGridGeometry::forZoom(1.0, false));
+        QList<Device> devices;
+        QHash<QString, QVariantMap> streams;
+        for (int i = 0; i < kPhones; ++i) {
+            const QString id = QString::number(500 + i);
+            devices << Device{.id = id, .name = u"云机 %1"_s.arg(i)};
+            streams.insert(id, {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + i}});
+        }
+        grid_->setDevices(devices);
+        grid_->setStreamEntries(streams);
+        grid_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    }
+
+    void cleanup() {
+        grid_.reset();
+        for (int i = 0; i < kPhones; ++i) frames().releaseTexture(kTextureBase + i);
+    }
+
+    void showsNewestFrameFitted_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("landscape");
+        for (double zoom : {1.5, 1.0, 0.7, 0.4}) {
+            QTest::addRow("portrait %g", zoom) << zoom << false;
+            QTest::addRow("landscape %g", zoom) << zoom << true;
+        }
+    }
+    void showsNewestFrameFitted() {
+        QFETCH(double, zoom);
+        QFETCH(bool, landscape);
+        frames().publishFrame(kTextureBase + 1, twoTone(Qt::red, Qt::blue));
+        compareTile(1, Qt::red, Qt::blue);
+        // A zoom change after the frame arrived fits the same frame to the new tile.
+        grid_->setGeometryRule(PreviewGridGeometry::forZoom(zoom, landscape));
+        compareTile(1, Qt::red, Qt::blue);
+        frames().publishFrame(kTextureBase + 1, twoTone(Qt::green, Qt::yellow));
+        compareTile(1, Qt::green, Qt::yellow);
+        // Its neighbours never had a frame.
+        QCOMPARE(shot().pixelColor(picture(0).center()), kNoFrame);
+    }
+
+    void releasedTextureShowsTheState() {
+        frames().publishFrame(kTextureBase + 2, twoTone(Qt::red, Qt::blue));
+        compareTile(2, Qt::red, Qt::blue);
+        frames().releaseTexture(kTextureBase + 2);
+        const QImage image = shot();
+        QCOMPARE(image.pixelColor(picture(2).topLeft()), kNoFrame);
+        QCOMPARE(image.pixelColor(picture(2).bottomRight()), kNoFrame);
+    }
+
+    // Frames that arrive, or change, while their tile is scrolled away are the ones shown on return.
+    void scrollingAwayAndBackShowsTheNewestFrame_data() {
+        QTest::addColumn<bool>("newFrameWhileAway");
+        QTest::addRow("same frame") << false;
+        QTest::addRow("new frame while away") << true;
+    }
+    void scrollingAwayAndBackShowsTheNewestFrame() {
+        QFETCH(bool, newFrameWhileAway);
+        frames().publishFrame(kTextureBase, twoTone(Qt::red, Qt::blue));
+        compareTile(0, Qt::red, Qt::blue);
+        grid_->setScrollOffset(grid_->verticalScrollBar()->maximum());
+        QVERIFY(grid_->scrollOffset() > grid_->currentLayout().mainAxisStride() * 2);
+        shot();
+        if (newFrameWhileAway) frames().publishFrame(kTextureBase, twoTone(Qt::cyan, Qt::magenta));
+        grid_->setScrollOffset(0);
+        if (newFrameWhileAway)
+            compareTile(0, Qt::cyan, Qt::magenta);
+        else
+            compareTile(0, Qt::red, Qt::blue);
+    }
+};
+
+QTEST_MAIN(PreviewGridViewTest)
+#include "preview_grid_view_test.moc"
