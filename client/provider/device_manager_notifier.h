@@ -18,6 +18,9 @@
 
 #include <optional>
 
+// A phone may be operated unless it was granted to this account for viewing only.
+bool isOperable(const Device& device);
+
 // The live phones of the device page: the control selection that the toolbar and group control act
 // on, the shown control windows, the stream entries per phone and the previewed sets.
 struct DeviceManagerState {
@@ -63,6 +66,9 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     void clearExpiredDevices(const QList<Device>& devices);
     void removeDevicesToken(const QStringList& ids);
     void setMobileBrandList(std::optional<MobileBrandList> value);
+    // Merges `changes` into the phone's stream entry when its state or texture differs; nothing for a
+    // phone without an entry.
+    void modifyDeviceToken(const QString& id, const QVariantMap& changes);
 
     // Control windows.
     QCoro::Task<> popupDevices(Device device);
