@@ -324,7 +324,7 @@ QCoro::Task<> DeviceDataNotifier::selectDevices(QList<Device> devices, bool sele
             kept << d;
         }
         if (kept.isEmpty()) co_return;
-        // The stream credentials of the kept phones are fetched here, before they join the selection.
+        co_await container().get<DeviceManagerNotifier>().setTokensCache(kept);
         if (!self || generation != loadGeneration_ || line != state().supplierCode) co_return;
         DeviceDataState next = state();
         next.selectedDevices += kept;
@@ -743,7 +743,14 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
                               (waiting ? u"true"_qs : u"false"_qs)
                        << QStringLiteral("old=") + idsOf(olds).join(u',')
                        << QStringLiteral("new=") + mapped.join(u',');
-    // Unless waiting, the new phones' stream credentials are fetched here, resuming the switch.
+    if (!waiting && !news.isEmpty()) {
+        TokenLoadOptions resume;
+        resume.loading = false;
+        resume.reconnect = true;
+        resume.resumeSwitching = true;
+        resume.forceRefresh = 1;
+        co_await previews.setTokensCache(news, resume);
+    }
     if (!self) co_return {};
 
     const QSet<QString> previewed = state().selectedDeviceIds();

@@ -62,6 +62,7 @@ bool isOperable(const Device& device) {
 
 DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifier(container) {
     _zebExpiryTimer.setSingleShot(true);
+    connect(&_zebExpiryTimer, &QTimer::timeout, this, [this] { spawn(this, _refreshZebExpiredTokens()); });
     _previewReconnectTimer.setSingleShot(true);
 
     auto& bridge = BaiduSdkManager::initialize();
@@ -71,6 +72,8 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
             });
     connect(&bridge, &BaiduSdkManager::phoneSwipe, this,
             [this](QString deviceId, double code) { spawn(this, setPhoneSwipe(deviceId, code)); });
+    connect(&bridge, &BaiduSdkManager::zebPreviewTokenExpired, this,
+            [this](QVariantMap event) { onZebPreviewTokenExpired(event); });
     connect(&bridge, &BaiduSdkManager::operateFormOver, this, [this] { hintOperateFormOver(); });
     connect(&bridge, &BaiduSdkManager::uploadWindowRequested, this,
             [this](QString deviceId) { showUploadWindow(deviceId); });
@@ -594,6 +597,10 @@ void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantM
 void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& notifier,
                                                        QHash<QString, QVariantMap> entries) {
     notifier._update([&](DeviceManagerState& s) { s.tokensCacheMap = std::move(entries); });
+}
+
+void DeviceManagerNotifier::Testing::setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids) {
+    notifier._zebVisibleIds = std::move(ids);
 }
 
 void ControlDeviceDataModule::removeControl(const QString& id, const std::optional<QString>& groupId) {

@@ -21,6 +21,22 @@
 // A phone may be operated unless it was granted to this account for viewing only.
 bool isOperable(const Device& device);
 
+// Durations of the credential work; tests shorten them through ScopedTimings.
+struct StreamCredentialTimings {
+    int baiduyunSliceGapMs = 8;     // between slices of records handed to the host on baiduyun
+    int zebExpiryDebounceMs = 300;  // expiry reports collected before one refresh
+};
+
+// How a credential load runs: `loading` shows the overlay, `reconnect` fetches every phone anew
+// (its preview removed first), `resumeSwitching` also loads phones being replaced, `forceRefresh`
+// asks the service for new credentials.
+struct TokenLoadOptions {
+    bool loading = true;
+    bool reconnect = false;
+    bool resumeSwitching = false;
+    int forceRefresh = 0;
+};
+
 // The live phones of the device page: the control selection that the toolbar and group control act
 // on, the shown control windows, the stream entries per phone and the previewed sets.
 struct DeviceManagerState {
@@ -70,6 +86,17 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     // phone without an entry.
     void modifyDeviceToken(const QString& id, const QVariantMap& changes);
 
+    // Stream credentials: fetches what the phones lack (or all of them when reconnecting), keeps one
+    // entry per phone and hands the usable ones to the host's preview section. Failures end in a
+    // toast, never at the caller; work that a reset or a line switch overtook ends silently.
+    QCoro::Task<> setTokensCache(QList<Device> devices, TokenLoadOptions options = {});
+    // aliyun: closes the phones' connections on the service.
+    QCoro::Task<> setAliCloseTokensCache(QList<Device> devices);
+    // aliyun: new tickets and rebuilt entries, handed to the host in one call.
+    QCoro::Task<> setAliRefreshTokensCache(QList<Device> devices);
+    // The host reported an expired zebyun preview token: collected briefly, then fetched anew.
+    void onZebPreviewTokenExpired(const QVariantMap& event);
+
     // Control windows.
     QCoro::Task<> popupDevices(Device device);
     void onControllerVisible(const QString& deviceId, std::optional<bool> shown, std::optional<int> status);
@@ -93,9 +120,18 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     // Stream entries are loaded by the credential loader; tests place them directly.
     struct Testing {
         static void setTokensCacheMap(DeviceManagerNotifier& notifier, QHash<QString, QVariantMap> entries);
+        // The phones the preview scheduler counts as visible on zebyun.
+        static void setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids);
     };
 
   private:
+    QCoro::Task<> _loadTokens(QList<Device> devices, TokenLoadOptions options);
+    QCoro::Task<> _addPreviewTokensInBatches(QVariantList records, SupplierLine line, quint64 generation);
+    bool _isCurrentLoad(quint64 generation, SupplierLine line) const;
+    bool _isCurrentZebTokenExpiry(const QVariantMap& event) const;
+    void _scheduleZebExpiredTokenRefresh();
+    QCoro::Task<> _refreshZebExpiredTokens();
+
     // Applies `change` to the state as it is now and publishes the result.
     template <class Change>
     void _update(Change&& change) {
@@ -135,6 +171,8 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QTimer _zebExpiryTimer;
     QHash<QString, QVariantMap> _zebExpiredTokens;
     QHash<QString, QString> _zebLastExpiredTokens;
+    bool _zebExpiryRefreshRunning = false;
+    bool _reconnectFlushRunning = false;
     QTimer _previewReconnectTimer;
     QSet<QString> _pendingPreviewReconnects;
     QHash<QString, int> _previewReconnectAttempts;

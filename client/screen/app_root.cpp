@@ -11,6 +11,7 @@
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
+#include "screen/account/account_correlation_dialog.h"
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
@@ -34,6 +35,7 @@ AppRoot::AppRoot() {
     // and is cleared with the session.
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
+    loginDialog_ = account_dialogs::plugLoginDialog(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -44,6 +46,7 @@ AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
     sessionNotices_.reset();
+    loginDialog_.reset();
     window_.reset();
     startup_.reset();
 }

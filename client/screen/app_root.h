@@ -30,6 +30,7 @@ class AppRoot {
     std::unique_ptr<HomeStartup> startup_;
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
+    Registration loginDialog_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

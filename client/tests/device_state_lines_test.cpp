@@ -284,6 +284,7 @@ class DeviceStateLinesTest : public QObject {
             b().devices().selectDevices(b().cachedOn(SupplierLine::baiduyun).mid(0, 2), true));
         b().host->setTimings({5, 1, 1000});
         b().host->clearCalls();
+        b().shown.clear();
         if (!failing.isEmpty()) b().host->failNextCall(failing);
 
         const auto failure = test_support::failureOf(b().devices().filterDevices(line));

@@ -1,6 +1,8 @@
 #include "handlers.h"
 #include "phone_lookup.h"
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -18,6 +20,15 @@ std::string issueToken(StandinState::Areas& areas, const std::string& prefix, co
     const long long issued = settings.value("issued", 0LL) + 1;
     settings["issued"] = issued;
     return prefix + "-" + textOf(phone.value("cloudId", Json())) + "-" + std::to_string(issued);
+}
+
+// Phones a test asked to get credentials the host cannot use: their answers lack the token (the key on
+// huaweiyun), set as {"credentials": {"<line>": {"unusable": ["<phone id>", ...]}}}.
+bool unusable(StandinState::Areas& areas, const std::string& line, const Json& phone) {
+    const Json ids = credentialSetting(areas, line).value("unusable", Json::array());
+    if (!ids.is_array()) return false;
+    const std::string id = textOf(phone.value("id", Json()));
+    return std::any_of(ids.begin(), ids.end(), [&](const Json& value) { return textOf(value) == id; });
 }
 
 // The phones of the body's upIds on one line; the failure when one is not the account's or on another line.
@@ -55,6 +66,14 @@ Json streamItems(StandinState::Areas& areas, const std::vector<Json*>& phones, c
             item["uuId"] = "rtc://" + host + ":" + port + "/" + textOf(phone->value("cloudId", Json()));
             item["connectToken"] = token;
         }
+        if (unusable(areas, line, *phone)) {
+            if (endpoint) {
+                item["resultInfo"].erase("sessionId");
+                item["resultInfo"].erase("controlList");
+            } else {
+                item.erase("connectToken");
+            }
+        }
         list.push_back(std::move(item));
     }
     return Json{{"status", false}, {"list", std::move(list)}};
@@ -73,9 +92,11 @@ Handler aliTickets() {
     return credentials("aliyun", [](StandinState::Areas& areas, const std::vector<Json*>& phones) {
         Json list = Json::array();
         for (Json* phone : phones) {
-            list.push_back(Json{{"upId", (*phone)["id"]},
-                                {"cmNo", phone->value("cloudId", Json())},
-                                {"connectToken", issueToken(areas, "aliyun", *phone)}});
+            Json item{{"upId", (*phone)["id"]},
+                      {"cmNo", phone->value("cloudId", Json())},
+                      {"connectToken", issueToken(areas, "aliyun", *phone)}};
+            if (unusable(areas, "aliyun", *phone)) item.erase("connectToken");
+            list.push_back(std::move(item));
         }
         return list;
     });
@@ -128,6 +149,7 @@ void registerPhoneCommandHandlers(Routes& routes) {
                                {"aes_key", "aes-" + token},
                                {"session_id", "session-" + token},
                                {"token", token}};
+                      if (unusable(areas, "huaweiyun", *phone)) byId[textOf((*phone)["id"])].erase("aes_key");
                   }
                   return byId;
               }));

@@ -102,6 +102,62 @@ std::optional<std::string> bodyCode(const Request& request) {
     return code.empty() ? std::nullopt : std::optional<std::string>(code);
 }
 
+// A new image captcha {uuid, img}; its characters are always "8888".
+Json issueCaptcha(StandinState& state) {
+    const std::string uuid = state.withArea("captchas", [](Json& issued) {
+        issued = issued.is_number_integer() ? issued.get<long long>() + 1 : 1;
+        return "captcha-" + std::to_string(issued.get<long long>());
+    });
+    // A small SVG picture of the characters "8888", Base64.
+    return Json{{"uuid", uuid},
+                {"img",
+                 "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIxMjAiIGhlaWdodD0iNDAi"
+                 "Pjx0ZXh0IHg9"
+                 "IjEwIiB5PSIzMCIgZm9udC1zaXplPSIyOCI+ODg4ODwvdGV4dD48L3N2Zz4="}};
+}
+
+bool solvesCaptcha(StandinState& state, const Request& request) {
+    const std::string token = request.param("captchaToken").value_or("");
+    if (token.rfind("captcha-", 0) != 0 || request.param("captchaCode").value_or("") != "8888") return false;
+    const long long issued = state.withArea(
+        "captchas", [](Json& count) { return count.is_number_integer() ? count.get<long long>() : 0LL; });
+    try {
+        const long long n = std::stoll(token.substr(8));
+        return n >= 1 && n <= issued;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The login code goes out once per number freely; every further request for the same number must
+// carry a solved image captcha, and is refused with a new one otherwise.
+Answer loginCodeSent(const Request& request, StandinState& state) {
+    const std::string mobile = request.param("mobile").value_or("");
+    const bool sentBefore = state.withArea("loginCodesSent", [&](Json& sent) {
+        if (!sent.is_object()) sent = Json::object();
+        return sent.contains(mobile);
+    });
+    if (sentBefore && !solvesCaptcha(state, request))
+        return fail(500, "请输入图形验证码", issueCaptcha(state));
+    return state.withAll([&](StandinState::Areas& areas) {
+        areas["loginCodesSent"][mobile] = true;
+        Json* account = accountByMobile(areas, mobile);
+        const bool byEmail = account && account->value("isCheckEmail", Json(0)) == Json(1);
+        if (!byEmail) return ok(Json{{"isCheckEmail", 0}});
+        return ok(Json{{"isCheckEmail", 1}, {"email", account->value("email", Json())}});
+    });
+}
+
+// Accounts with "newDeviceVerification" set answer a password login from a device they do not trust
+// with code 110 and what the second verification needs.
+bool needsNewDeviceCheck(const Json& account, const std::string& deviceToken) {
+    if (!account.value("newDeviceVerification", false)) return false;
+    for (const Json& device : account.value("trustedDevices", Json::array())) {
+        if (textOf(device.value("deviceNo", Json())) == deviceToken) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void registerUserHandlers(Routes& routes) {
@@ -116,6 +172,12 @@ void registerUserHandlers(Routes& routes) {
             Json* account = accountByMobile(areas, request.param("mobile").value_or(""));
             if (!account || account->value("password", Json()) != request.param("password").value_or("")) {
                 return fail(500, "账号或密码错误");
+            }
+            if (needsNewDeviceCheck(*account, request.param("deviceToken").value_or(""))) {
+                return fail(110, "新设备登录需要安全验证",
+                            Json{{"isCheckEmail", account->value("isCheckEmail", Json(0))},
+                                 {"mobile", account->value("mobile", Json())},
+                                 {"email", account->value("email", Json())}});
             }
             return signedIn(areas, *account, request);
         });
@@ -160,7 +222,6 @@ void registerUserHandlers(Routes& routes) {
     });
 
     for (const auto& [method, path] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"GET", "/api/public/sms/send/login/v4"},
              {"POST", "/api/public/sms/send/registerV1"},
              {"GET", "/api/public/email/send/thirdLoginV1"},
              {"GET", "/api/public/mobile/newDeviceV1"},
@@ -176,6 +237,7 @@ void registerUserHandlers(Routes& routes) {
              {"GET", "/api/sms/second/verify/open/codeV1"}}) {
         routes.on(method, path, codeSent);
     }
+    routes.on("GET", "/api/public/sms/send/login/v4", loginCodeSent);
     routes.on("GET", "/api/public/reset/pwd/codeV1", [](const Request& request, StandinState& state) {
         return state.withAll([&](StandinState::Areas& areas) {
             Json* account = accountByMobile(areas, request.param("mobile").value_or(""));
@@ -184,18 +246,8 @@ void registerUserHandlers(Routes& routes) {
                            {"email", account->value("email", Json())}});
         });
     });
-    routes.on("GET", "/api/sms/captchaImage", [](const Request&, StandinState& state) {
-        const std::string uuid = state.withArea("captchas", [](Json& issued) {
-            issued = issued.is_number_integer() ? issued.get<long long>() + 1 : 1;
-            return "captcha-" + std::to_string(issued.get<long long>());
-        });
-        // A small SVG picture of the characters "8888", Base64.
-        return ok(Json{{"uuid", uuid},
-                       {"img",
-                        "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIxMjAiIGhlaWdodD0iNDAi"
-                        "Pjx0ZXh0IHg9"
-                        "IjEwIiB5PSIzMCIgZm9udC1zaXplPSIyOCI+ODg4ODwvdGV4dD48L3N2Zz4="}});
-    });
+    routes.on("GET", "/api/sms/captchaImage",
+              [](const Request&, StandinState& state) { return ok(issueCaptcha(state)); });
 
     for (const char* path : {"/api/user/email/reset/pwd", "/api/user/recoverPwd"}) {
         routes.on("POST", path, [](const Request& request, StandinState& state) {

@@ -1,0 +1,577 @@
+// The stream-credential work of DeviceManagerNotifier: the load per provider line, the hand-over to
+// the host's preview section, the aliyun close and refresh and the zebyun token-expiry queue.
+
+#include "commons/async/hi_defend.h"
+#include "commons/log/tlr_logs.h"
+#include "commons/native/baidu_sdk_manager.h"
+#include "commons/network/request/utils/device_command_module.h"
+#include "commons/settings.h"
+#include "commons/state/state_container.h"
+#include "commons/timings.h"
+#include "commons/widgets/lumo_dialog.h"
+#include "provider/device_data_notifier.h"
+#include "provider/device_manager_notifier.h"
+#include "provider/stream_credentials.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kState = QStringLiteral("state");
+const QString kPodId = QStringLiteral("podId");
+const QString kConnectUrl = QStringLiteral("connectUrl");
+const QString kConnectToken = QStringLiteral("connectToken");
+const QString kInstanceId = QStringLiteral("instanceId");
+const QString kTicket = QStringLiteral("ticket");
+const QString kReconnect = QStringLiteral("reconnect");
+const QString kControllable = QStringLiteral("controllable");
+const QString kTextureId = QStringLiteral("textureId");
+const QStringList kHuaweiyunKeys{QStringLiteral("ip"), QStringLiteral("port"), QStringLiteral("aes_key"),
+                                 QStringLiteral("session_id"), QStringLiteral("token")};
+
+const QStringList kAliyunKeys{kInstanceId, kTicket};
+
+const QString kLoadingText =
+    QStringLiteral("首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内...");
+const QString kAliRefreshLoadingText = QStringLiteral("强制重新加载的设备将初始化拉流参数，请耐心等待...");
+const QString kAliFetchFailed = QStringLiteral("拉取云机连接信息失败");
+const QString kAliCloseFailed = QStringLiteral("删除云机连接信息失败");
+
+constexpr int kZebSliceSize = 512;
+constexpr int kBaiduyunSliceSize = 20;
+constexpr int kBaiduyunAutomaticReconnects = 2;
+
+bool isControllable(const Device& device) {
+    return !(device.authType == 2 && device.isAuthorizedOperate == 0);
+}
+
+QVariant textOrNull(const std::optional<QString>& value) {
+    return value ? QVariant(*value) : QVariant();
+}
+
+// Preview settings as they stand when a load starts.
+struct PreviewSettings {
+    qint64 videoLevel = 0;
+    qint64 previewVideoQuality = 0;
+    bool isLandscape = false;
+
+    static PreviewSettings read() {
+        return {settings::get(settings::videoLevel), settings::get(settings::previewVideoQuality),
+                settings::get(settings::landscapeMode)};
+    }
+};
+
+// The eight keys every record for the host carries.
+QVariantMap withPhoneKeys(QVariantMap entry, const Device& device, const PreviewSettings& preview) {
+    entry.insert(QStringLiteral("id"), device.id.value_or(QString()));
+    entry.insert(QStringLiteral("name"), textOrNull(device.name));
+    entry.insert(QStringLiteral("padCode"), textOrNull(device.cloudId));
+    entry.insert(QStringLiteral("videoLevel"), preview.videoLevel);
+    entry.insert(QStringLiteral("previewVideoQuality"), preview.previewVideoQuality);
+    entry.insert(QStringLiteral("isLandscape"), preview.isLandscape);
+    entry.insert(QStringLiteral("supplierCode"), textOrNull(device.supplierCode));
+    entry.insert(QStringLiteral("deviceCode"), textOrNull(device.code));
+    return entry;
+}
+
+// The record AddToPreviewSection gets for a phone.
+QVariantMap previewRecord(const QVariantMap& entry, const Device& device, const PreviewSettings& preview) {
+    QVariantMap record = withPhoneKeys(entry, device, preview);
+    record.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
+    record.insert(kControllable, isControllable(device));
+    return record;
+}
+
+QString entryText(const QVariantMap& entry, const QString& key) {
+    const QVariant value = entry.value(key);
+    return value.isNull() ? QString() : value.toString();
+}
+
+bool holdsAll(const QVariantMap& entry, const QStringList& keys) {
+    return std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
+        const QVariant value = entry.value(key);
+        return value.isValid() && !value.isNull();
+    });
+}
+
+QVariantMap pick(const QVariantMap& entry, const QStringList& keys) {
+    QVariantMap picked;
+    for (const QString& key : keys) picked.insert(key, entry.value(key));
+    return picked;
+}
+
+// The envelope of a credential answer when it is a success; the failure to show otherwise. A
+// transport failure carries neither code nor message.
+const BaseResponse& successOrThrow(const ApiResponse<BaseResponse>& answer) {
+    if (!answer.isCompleted() || !answer.data) throw AppException();
+    if (!answer.data->isSuccess()) {
+        const auto& code = answer.data->code;
+        throw AppException(
+            code && code->is_number_integer() ? std::optional(code->get<qint64>()) : std::nullopt,
+            answer.data->msg);
+    }
+    return *answer.data;
+}
+
+Json dataOf(const BaseResponse& envelope) {
+    return envelope.data.value_or(Json());
+}
+
+// The answer's `list` when its data is a map; anything else counts as no items.
+Json listOf(const Json& data) {
+    if (!data.is_object()) return Json::array();
+    const auto it = data.find("list");
+    return it != data.end() && it->is_array() ? *it : Json::array();
+}
+
+// aliyun answers by cloud id: {instanceId, ticket}.
+device_manager::StreamCredentials aliyunAnswers(const Json& data) {
+    device_manager::StreamCredentials answers;
+    if (!data.is_array()) return answers;
+    for (const Json& item : data) {
+        if (!item.is_object()) continue;
+        const Json cmNo = item.value("cmNo", Json());
+        const Json ticket = item.value("connectToken", Json());
+        answers.insert(cmNo.is_null() ? QString() : json_kind::textOf(cmNo),
+                       QVariantMap{{kInstanceId, device_manager::variantOf(cmNo)},
+                                   {kTicket, device_manager::variantOf(ticket)}});
+    }
+    return answers;
+}
+
+QString failureToastText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& e) {
+        return e.msg().value_or(QStringLiteral("未定义错误"));
+    } catch (...) {
+        return QStringLiteral("获取拉流参数失败: ") + describeException(failure);
+    }
+}
+
+QStringList sortedList(const QSet<QString>& ids) {
+    QStringList list(ids.cbegin(), ids.cend());
+    list.sort();
+    return list;
+}
+
+}  // namespace
+
+bool DeviceManagerNotifier::_isCurrentLoad(quint64 generation, SupplierLine line) const {
+    return _tokenLoadGeneration == generation && _activeLine() == line;
+}
+
+QCoro::Task<> DeviceManagerNotifier::setTokensCache(QList<Device> devices, TokenLoadOptions options) {
+    return _loadTokens(std::move(devices), options);
+}
+
+QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoadOptions options) {
+    QPointer<DeviceManagerNotifier> self(this);
+    quint64 generation = _tokenLoadGeneration;
+    // The replacement tracker is told these phones here (and refreshed when a newly tracked one is
+    // under maintenance) once it exists.
+
+    QList<Device> candidates;
+    for (const Device& device : devices) {
+        if (!device.id || _isUnderMaintenance(*device.id)) continue;
+        if (!options.resumeSwitching && device.code && _isSwitching(*device.code)) continue;
+        candidates << device;
+    }
+    if (candidates.isEmpty()) co_return;
+
+    co_await container().get<DeviceDataNotifier>().waitForPreviewClear();
+    if (!self) co_return;
+    generation = _tokenLoadGeneration;
+
+    const SupplierLine line = _activeLine();
+    const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
+
+    if (options.loading) LumoDialog::showLoading(kLoadingText);
+    QList<Device> reconnectList;
+    try {
+        const PreviewSettings preview = PreviewSettings::read();
+        QHash<QString, QVariantMap> entries = state().tokensCacheMap;
+        QSet<QString> refetch;
+        QStringList fetch;
+        for (const Device& device : candidates) {
+            const QString& id = *device.id;
+            if (options.reconnect || _tokenReloadIds.contains(id)) refetch.insert(id);
+            const auto found = entries.constFind(id);
+            const QVariant texture = found == entries.constEnd() ? QVariant() : found->value(kTextureId);
+            if (refetch.contains(id) || found == entries.constEnd() || !texture.isValid() ||
+                texture.toLongLong() < 0)
+                fetch << id;
+        }
+
+        device_manager::StreamCredentials answers;
+        if (!fetch.isEmpty()) {
+            auto& bridge = BaiduSdkManager::initialize();
+            if (!refetch.isEmpty()) {
+                if (!_reconnectFlushRunning) {
+                    for (const QString& id : sortedList(refetch)) {
+                        _previewReconnectAttempts.remove(id);
+                        if (_kickedDevices.remove(id) > 0) {
+                            TlrLogs::log(
+                                QStringLiteral("[抢占踢流] device=") + id + QStringLiteral(" 已解除禁止重连"),
+                                LogLevel::info, QStringLiteral("preview"));
+                        }
+                    }
+                }
+                if (line != SupplierLine::zijieyun) {
+                    QStringList ordered;
+                    for (const Device& device : candidates)
+                        if (refetch.contains(*device.id)) ordered << *device.id;
+                    co_await bridge.removeFromPreviewSection(ordered, true);
+                    if (!isCurrent()) co_return;
+                }
+            }
+            switch (line) {
+                case SupplierLine::baiduyun: {
+                    RequestBatcToken request;
+                    request.upIds = fetch;
+                    request.isRefresh = options.forceRefresh;
+                    const auto answer = co_await device_module::batchTokenDouble(request);
+                    if (!self) co_return;
+                    const Json data = dataOf(successOrThrow(answer));
+                    // An answer whose `status` is set makes the replacement tracker re-query here (and
+                    // the load end when the holder went meanwhile) once the tracker exists.
+                    answers = device_manager::foldBaiduyunAnswers(listOf(data));
+                    break;
+                }
+                case SupplierLine::huaweiyun: {
+                    const auto answer = co_await device_module::deviceTokenHW(fetch);
+                    if (!self) co_return;
+                    const Json data = dataOf(successOrThrow(answer));
+                    if (data.is_object()) {
+                        for (const auto& [key, value] : data.items())
+                            answers.insert(json_kind::toQString(key),
+                                           device_manager::variantOf(value).toMap());
+                    }
+                    break;
+                }
+                case SupplierLine::aliyun: {
+                    const auto answer =
+                        co_await device_module::deviceTokenMultiAli(fetch, options.forceRefresh);
+                    if (!self) co_return;
+                    if (!answer.succeeded()) {
+                        if (isCurrent()) {
+                            LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
+                            LumoDialog::closeLoading();
+                        }
+                        co_return;
+                    }
+                    answers = aliyunAnswers(dataOf(*answer.data));
+                    break;
+                }
+                case SupplierLine::zebyun: {
+                    const auto answer = co_await device_module::batchTokenZeb(fetch, options.forceRefresh);
+                    if (!isCurrent()) co_return;
+                    const Json data = dataOf(successOrThrow(answer));
+                    // An answer whose `status` is set makes the replacement tracker re-query here (and
+                    // the load end when it is no longer current) once the tracker exists.
+                    answers = device_manager::buildBaiduStreamTokens(listOf(data));
+                    break;
+                }
+                case SupplierLine::zijieyun:
+                    break;
+            }
+        }
+        if (!isCurrent()) co_return;
+
+        QVariantList records;
+        for (const Device& device : candidates) {
+            const QString& id = *device.id;
+            const QString cloudId = device.cloudId.value_or(QString());
+            if (_isUnderMaintenance(id)) continue;
+            if (refetch.contains(id)) {
+                if (line == SupplierLine::zijieyun) {
+                    const QStringList removed{cloudId};
+                    co_await BaiduSdkManager::initialize().removeFromPreviewSection(removed, true);
+                    if (!isCurrent()) co_return;
+                }
+                entries.remove(id);
+            }
+            const std::optional<QVariantMap> previous =
+                entries.contains(id) ? std::optional(entries.value(id)) : std::nullopt;
+            QVariantMap entry;
+            const auto phoneLine = supplierLineOf(device.supplierCode.value_or(QString()));
+            switch (phoneLine.value_or(line)) {
+                case SupplierLine::baiduyun:
+                case SupplierLine::zebyun: {
+                    const QVariantMap answer = answers.value(id);
+                    if (answers.contains(id) && entryText(answer, kPodId) == cloudId) {
+                        entry = answer;
+                        entry.insert(kState, -1);
+                    } else if (previous && entryText(*previous, kPodId) == cloudId &&
+                               (!entryText(*previous, kConnectUrl).isEmpty() ||
+                                !entryText(*previous, kConnectToken).isEmpty())) {
+                        entry = *previous;
+                        entry.insert(kState, -1);
+                    } else {
+                        entry = {{kState, -4}};
+                    }
+                    break;
+                }
+                case SupplierLine::huaweiyun: {
+                    if (answers.contains(id) && holdsAll(answers.value(id), kHuaweiyunKeys)) {
+                        entry = pick(answers.value(id), kHuaweiyunKeys);
+                        entry.insert(kState, 1);
+                    } else if (previous && holdsAll(*previous, kHuaweiyunKeys)) {
+                        entry = *previous;
+                        entry.insert(kState, 1);
+                    } else {
+                        entry = {{kState, -4}};
+                    }
+                    break;
+                }
+                case SupplierLine::zijieyun:
+                    entry = previous.value_or(QVariantMap());
+                    entry.insert(kControllable, isControllable(device));
+                    entry.insert(QStringLiteral("owner"), device.authType != 2);
+                    entry.insert(kState, 1);
+                    break;
+                case SupplierLine::aliyun: {
+                    const QVariantMap answer = answers.value(cloudId);
+                    if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
+                        entry = {{kInstanceId, answer.value(kInstanceId)},
+                                 {kTicket, answer.value(kTicket)},
+                                 {kState, 1},
+                                 {kReconnect, 1}};
+                    } else if (previous && holdsAll(*previous, kAliyunKeys)) {
+                        entry = *previous;
+                        entry.insert(kState, 1);
+                        entry.insert(kReconnect, 0);
+                    } else {
+                        entry = {{kState, -4}};
+                    }
+                    break;
+                }
+            }
+            if (entry.value(kState).toInt() == -4) {
+                if (line == SupplierLine::baiduyun && fetch.contains(id) &&
+                    _previewReconnectAttempts.value(id, 0) <= kBaiduyunAutomaticReconnects) {
+                    entry.insert(kState, 1);
+                    reconnectList << device;
+                }
+            } else {
+                records << previewRecord(entry, device, preview);
+            }
+            entries.insert(id, entry);
+        }
+
+        if (line == SupplierLine::baiduyun || line == SupplierLine::zijieyun) {
+            const QStringList ordered =
+                co_await getOrderedDeviceIds(state().selectedDeviceIds, line == SupplierLine::zijieyun);
+            if (!self) co_return;
+            co_await BaiduSdkManager::initialize().setGroupCtrlInfo(ordered, true);
+            if (!self) co_return;
+        }
+
+        for (const Device& device : candidates) {
+            auto entry = entries.find(*device.id);
+            if (entry == entries.end()) continue;
+            entry->insert(QStringLiteral("deviceCode"), textOrNull(device.code));
+            entry->insert(kPodId, textOrNull(device.cloudId));
+        }
+
+        if (!isCurrent()) co_return;
+        // Merged into the map as it is now, so entries another load or the host's reports changed
+        // meanwhile for other phones survive.
+        _update([&](DeviceManagerState& s) {
+            for (const Device& device : candidates) {
+                const QString& id = *device.id;
+                if (entries.contains(id)) {
+                    s.tokensCacheMap.insert(id, entries.value(id));
+                } else {
+                    s.tokensCacheMap.remove(id);
+                }
+            }
+        });
+
+        co_await _addPreviewTokensInBatches(records, line, generation);
+        if (!isCurrent()) co_return;
+
+        if (line == SupplierLine::zebyun) {
+            const QStringList ordered = co_await getOrderedDeviceIds(state().selectedDeviceIds);
+            if (!isCurrent()) co_return;
+            co_await BaiduSdkManager::initialize().setGroupCtrlInfo(ordered, true);
+            if (!isCurrent()) co_return;
+        }
+
+        for (const QVariant& record : std::as_const(records))
+            _tokenReloadIds.remove(record.toMap().value(QStringLiteral("id")).toString());
+        // Each phone of `reconnectList` gets its automatic reconnect (900 ms) here, and the visible
+        // previews are re-synchronised (forced), once the preview recovery and scheduling exist.
+    } catch (...) {
+        if (isCurrent()) LumoDialog::showToast(failureToastText(std::current_exception()), false);
+    }
+    if (options.loading && isCurrent()) LumoDialog::closeLoading();
+}
+
+QCoro::Task<> DeviceManagerNotifier::_addPreviewTokensInBatches(QVariantList records, SupplierLine line,
+                                                                quint64 generation) {
+    if (records.isEmpty()) co_return;
+    QPointer<DeviceManagerNotifier> self(this);
+    const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
+    auto& bridge = BaiduSdkManager::initialize();
+
+    if (line == SupplierLine::zebyun) {
+        const QSet<QString> visible = _zebVisibleIds;
+        co_await bridge.setPreviewStartupPriority(sortedList(visible));
+        QVariantList ordered;
+        QVariantList rest;
+        for (const QVariant& record : std::as_const(records)) {
+            (visible.contains(record.toMap().value(QStringLiteral("id")).toString()) ? ordered : rest)
+                << record;
+        }
+        ordered += rest;
+        for (qsizetype start = 0; start < ordered.size(); start += kZebSliceSize) {
+            if (!isCurrent()) co_return;
+            co_await bridge.addToPreviewSection(ordered.mid(start, kZebSliceSize));
+        }
+        co_return;
+    }
+    if (line == SupplierLine::baiduyun && records.size() > kBaiduyunSliceSize) {
+        for (qsizetype start = 0; start < records.size(); start += kBaiduyunSliceSize) {
+            if (!isCurrent()) co_return;
+            co_await bridge.addToPreviewSection(records.mid(start, kBaiduyunSliceSize));
+            co_await QCoro::sleepFor(
+                std::chrono::milliseconds(timings<StreamCredentialTimings>().baiduyunSliceGapMs));
+        }
+        co_return;
+    }
+    co_await bridge.addToPreviewSection(records);
+}
+
+// ---- aliyun
+
+QCoro::Task<> DeviceManagerNotifier::setAliCloseTokensCache(QList<Device> devices) {
+    QStringList ids;
+    for (const Device& device : devices) ids << device.id.value_or(QString());
+    const auto answer = co_await device_module::deviceCloseAliConnect(ids);
+    if (!answer.succeeded()) {
+        LumoDialog::showNotify(kAliCloseFailed, NoticeType::error);
+        LumoDialog::closeLoading();
+    }
+}
+
+QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devices) {
+    QPointer<DeviceManagerNotifier> self(this);
+    const SupplierLine line = _activeLine();
+    LumoDialog::showLoading(kAliRefreshLoadingText);
+    try {
+        const PreviewSettings preview = PreviewSettings::read();
+        QHash<QString, QVariantMap> entries = state().tokensCacheMap;
+        device_manager::StreamCredentials answers;
+        if (!devices.isEmpty() && line == SupplierLine::aliyun) {
+            QStringList ids;
+            for (const Device& device : devices) ids << device.id.value_or(QString());
+            const auto answer = co_await device_module::deviceRefreshAliConnect(ids);
+            if (!answer.succeeded()) {
+                LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
+                LumoDialog::closeLoading();
+                co_return;
+            }
+            answers = aliyunAnswers(dataOf(*answer.data));
+        }
+        QVariantList records;
+        QSet<QString> touched;
+        for (const Device& device : devices) {
+            const QString id = device.id.value_or(QString());
+            const QString cloudId = device.cloudId.value_or(QString());
+            const bool onZijieyun = device.supplierCode == supplierCodeOf(SupplierLine::zijieyun);
+            const QStringList removed{onZijieyun ? cloudId : id};
+            co_await BaiduSdkManager::initialize().removeFromPreviewSection(removed, true);
+            if (!self) co_return;
+            entries.remove(id);
+            touched.insert(id);
+            if (device.supplierCode == supplierCodeOf(SupplierLine::aliyun)) {
+                const QVariantMap answer = answers.value(cloudId);
+                if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
+                    entries.insert(id, {{kInstanceId, answer.value(kInstanceId)},
+                                        {kTicket, answer.value(kTicket)},
+                                        {kState, -1},
+                                        {kReconnect, 1},
+                                        {kControllable, isControllable(device)}});
+                } else {
+                    entries.insert(id, {{kState, -4}});
+                }
+            }
+            const QVariantMap entry = entries.value(id);
+            if (entry.value(kState) != QVariant(-4)) records << withPhoneKeys(entry, device, preview);
+        }
+        spawn(this, BaiduSdkManager::initialize().addToPreviewSection(records));
+        _update([&](DeviceManagerState& s) {
+            for (const QString& id : std::as_const(touched)) {
+                if (entries.contains(id)) {
+                    s.tokensCacheMap.insert(id, entries.value(id));
+                } else {
+                    s.tokensCacheMap.remove(id);
+                }
+            }
+        });
+    } catch (...) {
+        LumoDialog::showToast(failureToastText(std::current_exception()), false);
+    }
+    LumoDialog::closeLoading();
+}
+
+// ---- zebyun token expiry
+
+bool DeviceManagerNotifier::_isCurrentZebTokenExpiry(const QVariantMap& event) const {
+    if (_activeLine() != SupplierLine::zebyun) return false;
+    if (event.value(QStringLiteral("supplierCode")).toString() != QLatin1String("zebyun")) return false;
+    const QString deviceId = event.value(QStringLiteral("deviceId")).toString();
+    const auto entry = state().tokensCacheMap.constFind(deviceId);
+    if (entry == state().tokensCacheMap.constEnd()) return false;
+    const QVariant token = event.value(kConnectToken);
+    if (token.typeId() != QMetaType::QString || token.toString().isEmpty()) return false;
+    return token.toString() == entryText(*entry, kConnectToken) &&
+           event.value(kPodId).toString() == entryText(*entry, kPodId);
+}
+
+void DeviceManagerNotifier::onZebPreviewTokenExpired(const QVariantMap& event) {
+    if (!_isCurrentZebTokenExpiry(event)) return;
+    const QString deviceId = event.value(QStringLiteral("deviceId")).toString();
+    const QString token = event.value(kConnectToken).toString();
+    if (_zebLastExpiredTokens.contains(deviceId) && _zebLastExpiredTokens.value(deviceId) == token) return;
+    _zebLastExpiredTokens.insert(deviceId, token);
+    _zebExpiredTokens.insert(deviceId, event);
+    _scheduleZebExpiredTokenRefresh();
+}
+
+void DeviceManagerNotifier::_scheduleZebExpiredTokenRefresh() {
+    if (_zebExpiryRefreshRunning) return;
+    if (!_zebExpiredTokens.isEmpty() && !_zebExpiryTimer.isActive())
+        _zebExpiryTimer.start(timings<StreamCredentialTimings>().zebExpiryDebounceMs);
+}
+
+QCoro::Task<> DeviceManagerNotifier::_refreshZebExpiredTokens() {
+    if (_zebExpiryRefreshRunning) co_return;
+    QPointer<DeviceManagerNotifier> self(this);
+    _zebExpiryRefreshRunning = true;
+    const QHash<QString, QVariantMap> queued = std::exchange(_zebExpiredTokens, {});
+    QList<Device> phones;
+    for (const Device& device : _previewSelection()) {
+        const QString id = device.id.value_or(QString());
+        if (queued.contains(id) && _isCurrentZebTokenExpiry(queued.value(id))) phones << device;
+    }
+    TokenLoadOptions options;
+    options.loading = false;
+    options.reconnect = true;
+    options.forceRefresh = 1;
+    std::exception_ptr failure;
+    try {
+        if (!phones.isEmpty()) co_await setTokensCache(phones, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _zebExpiryRefreshRunning = false;
+        _scheduleZebExpiredTokenRefresh();
+    }
+    if (failure) std::rethrow_exception(failure);
+}

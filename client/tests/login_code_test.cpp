@@ -1,0 +1,218 @@
+#include "commons/widgets/lumo_code_text_field.h"
+#include "commons/widgets/lumo_combo_box.h"
+#include "commons/widgets/lumo_text_field.h"
+#include "screen/account/sms_captcha.h"
+#include "support/login_harness.h"
+
+#include <QtTest>
+
+using standin::ScriptedAnswer;
+using namespace Qt::StringLiterals;
+
+// The login dialog's code tab: asking for a code (with the image captcha the service may want first),
+// the e-mail and SMS routes, and a code login, which stores nothing.
+class LoginCodeTest : public QObject {
+    Q_OBJECT
+
+    LoginHarness h_;
+
+    AccountLogin* openCodeTab(const QString& phone) {
+        AccountLogin* page = h_.openLogin();
+        if (!page) return nullptr;
+        LoginHarness::click(page->tabButton(AccountLogin::codeTab));
+        if (page->tab() != AccountLogin::codeTab) return nullptr;
+        QCoreApplication::processEvents();
+        LoginHarness::type(page->phoneField(), phone);
+        return page;
+    }
+    std::optional<bool> requestCode(AccountLogin* page) { return test_support::runTask(page->requestCode()); }
+    bool captchaShown(AccountLogin* page) {
+        return page->captchaField() && page->captchaField()->input() &&
+               page->captchaField()->input()->isVisible();
+    }
+    void setAccountField(const char* key, const Json& value) {
+        h_.server.state().withAll([&](standin::StandinState::Areas& areas) {
+            for (Json& account : areas["accounts"]) {
+                if (account["mobile"] == "13800138000") account[key] = value;
+            }
+            return 0;
+        });
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { h_.startOnce(this); }
+    void cleanupTestCase() { h_.stopOnce(); }
+    void init() { h_.begin(); }
+    void cleanup() { h_.end(); }
+
+    void aCodeLoginStoresNothing_data() {
+        QTest::addColumn<bool>("byEmail");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("loginPath");
+        QTest::newRow("SMS") << false << "验证码已发送至：13800138000"
+                             << "/api/smsLogin/v2";
+        QTest::newRow("e-mail") << true << "验证码已发送至：demo@tellura.example"
+                                << "/api/emailLogin";
+    }
+    void aCodeLoginStoresNothing() {
+        QFETCH(bool, byEmail);
+        QFETCH(QString, notice);
+        QFETCH(QString, loginPath);
+        if (byEmail) setAccountField("isCheckEmail", 1);
+        h_.setting(settings::autoLogin, true);
+        h_.setting(settings::rememberMe, true);
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        QVERIFY(page);
+        QVERIFY(!page->noticeLabel()->isVisibleTo(page));
+
+        QCOMPARE(requestCode(page), std::nullopt);  // sent: the countdown starts
+        QCOMPARE(page->notice(), notice);
+        QVERIFY(page->noticeLabel()->isVisibleTo(page));
+        QCOMPARE(page->noticeLabel()->text(), notice);
+        QVERIFY(!page->loginButton()->isEnabled());
+        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        QVERIFY(page->loginButton()->isEnabled());
+        LoginHarness::agree(page);
+
+        h_.pressLogin(page);
+
+        QCOMPARE(h_.requestsTo(loginPath.toStdString()), 1);
+        QVERIFY(h_.session().state().isLoggedIn());
+        QCOMPARE(h_.events, (QStringList{u"sync as 13800138000"_s, u"expiry reminder"_s}));
+        QTRY_VERIFY(!h_.shown<AccountLogin>());
+        // Whatever the boxes say: no token for the next start, no password.
+        QCOMPARE(settings::userToken(LoginHarness::demoMobile), std::nullopt);
+        QVERIFY(settings::get(settings::rememberList).isEmpty());
+    }
+
+    void aRefusedCodeLoginDropsTheStoredToken() {
+        h_.container().get<GlobalDataNotifier>().update(
+            [] { return settings::storeUserToken(LoginHarness::demoMobile, u"earlier-token"_s); });
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        LoginHarness::type(page->codeField(), u"000000"_s);
+        LoginHarness::agree(page);
+
+        h_.pressLogin(page);
+
+        QTRY_COMPARE(h_.messages(), QStringList{u"验证码错误"_s});
+        QCOMPARE(settings::userToken(LoginHarness::demoMobile), std::nullopt);
+        QVERIFY(!h_.session().state().isLoggedIn());
+        QVERIFY(h_.shown<AccountLogin>());
+        QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
+    }
+
+    void anInvalidPhoneSendsNothing() {
+        AccountLogin* page = openCodeTab(u"1380013"_s);
+        QCOMPARE(requestCode(page), std::optional<bool>(false));
+        QTRY_COMPARE(h_.messages(), QStringList{u"请输入有效的手机号码"_s});
+        QCOMPARE(h_.requestsTo("/api/public/sms/send/login/v4"), 0);
+    }
+
+    void theServiceAsksForTheImageCaptcha() {
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        QCOMPARE(requestCode(page), std::nullopt);
+        QVERIFY(!captchaShown(page));
+
+        // A second code for the same number: refused with a picture to solve, and nothing said.
+        QCOMPARE(requestCode(page), std::optional<bool>(false));
+        QTRY_VERIFY(captchaShown(page));
+        QVERIFY(h_.messages().isEmpty());
+        QCOMPARE(page->notice(), QString());
+        QCOMPARE(h_.requestsTo("/api/public/sms/send/login/v4"), 2);
+
+        // Not typed: refused before anything is sent.
+        QCOMPARE(requestCode(page), std::optional<bool>(false));
+        QTRY_COMPARE(h_.messages(), QStringList{u"请输入图形验证码"_s});
+        QCOMPARE(h_.requestsTo("/api/public/sms/send/login/v4"), 2);
+
+        const QString key = page->captcha().uuid();
+        LoginHarness::type(page->captchaField()->input(), u" 8888 "_s);
+        QCOMPARE(requestCode(page), std::nullopt);
+        const auto sent = h_.server.recorder().last("/api/public/sms/send/login/v4");
+        QCOMPARE(sent->param("captchaToken"), std::optional<std::string>(key.toStdString()));
+        QCOMPARE(sent->param("captchaCode"), std::optional<std::string>("8888"));
+        QTRY_VERIFY(!captchaShown(page));
+        QCOMPARE(page->notice(), u"验证码已发送至：13800138000"_s);
+    }
+
+    void aRefusalWithAPicture_data() {
+        QTest::addColumn<QString>("img");
+        QTest::addColumn<bool>("captcha");
+        const QString svg = QString::fromLatin1(
+            QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"30\"/>").toBase64());
+        QTest::newRow("data URL") << u"data:image/svg+xml;base64,"_s + svg << true;
+        QTest::newRow("bare Base64") << svg << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("not Base64") << "data:image/png;base64,@@@" << false;
+        QTest::newRow("nothing after the prefix") << "data:image/png;base64," << false;
+    }
+    void aRefusalWithAPicture() {
+        QFETCH(QString, img);
+        QFETCH(bool, captcha);
+        h_.server.script(
+            "/api/public/sms/send/login/v4",
+            ScriptedAnswer::envelope(500, "发送过于频繁", Json{{"uuid", "k-1"}, {"img", img.toStdString()}}));
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+
+        QCOMPARE(requestCode(page), std::optional<bool>(false));
+
+        QTRY_COMPARE(captchaShown(page), captcha);
+        // A picture to solve is all the user is told; anything else is an ordinary refusal.
+        QTRY_COMPARE(h_.messages(), captcha ? QStringList{} : QStringList{u"发送过于频繁"_s});
+        QCOMPARE(page->captcha().uuid(), captcha ? u"k-1"_s : QString());
+    }
+
+    void aNewPictureEmptiesTheCaptchaField() {
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        requestCode(page);
+        requestCode(page);
+        QTRY_VERIFY(captchaShown(page));
+        const int before = page->captcha().version();
+        LoginHarness::type(page->captchaField()->input(), u"1234"_s);
+
+        LoginHarness::click(page->captchaField()->pictureBox());
+
+        QTRY_COMPARE(page->captcha().version(), before + 1);
+        QTRY_COMPARE(page->captchaField()->input()->text(), QString());
+        QCOMPARE(h_.requestsTo("/api/sms/captchaImage"), 1);
+    }
+
+    void changingThePhoneHidesTheCaptchaAndTheNotice() {
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        requestCode(page);
+        QVERIFY(page->noticeLabel()->isVisibleTo(page));
+        requestCode(page);
+        QTRY_VERIFY(captchaShown(page));
+
+        LoginHarness::type(page->phoneField(), u"13800138001"_s);
+
+        QTRY_VERIFY(!captchaShown(page));
+        QVERIFY(!page->captcha().hasCaptcha());
+        QCOMPARE(page->notice(), QString());
+        QVERIFY(!page->noticeLabel()->isVisibleTo(page));
+    }
+
+    void switchingTabs() {
+        h_.rememberPasswords(
+            {{LoginHarness::partnerMobile, u"pw-partner"_s}, {LoginHarness::demoMobile, u"pw-demo"_s}});
+        AccountLogin* page = h_.openLogin();
+        QTRY_COMPARE(page->passwordField()->text(), u"pw-demo"_s);
+        LoginHarness::type(page->accountBox()->field(), LoginHarness::partnerMobile);
+        LoginHarness::type(page->passwordField(), u"typed"_s);
+
+        LoginHarness::click(page->tabButton(AccountLogin::codeTab));
+        QVERIFY(page->tabButton(AccountLogin::codeTab)->isActive());
+        QVERIFY(!page->accountBox());
+        QTRY_COMPARE(page->phoneField()->text(), LoginHarness::partnerMobile);
+
+        // Back on the password tab the fields start as at opening: the newest remembered password.
+        LoginHarness::click(page->tabButton(AccountLogin::passwordTab));
+        QVERIFY(page->tabButton(AccountLogin::passwordTab)->isActive());
+        QVERIFY(!page->phoneField());
+        QTRY_COMPARE(page->accountBox()->field()->text(), LoginHarness::partnerMobile);
+        QTRY_COMPARE(page->passwordField()->text(), u"pw-demo"_s);
+    }
+};
+
+QTEST_MAIN(LoginCodeTest)
+#include "login_code_test.moc"
