@@ -41,15 +41,12 @@ DeviceRenameConfirmationDialog::DeviceRenameConfirmationDialog(StateContainer& c
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    labelSlot_ = new QWidget(body());
-    auto* slot = new QVBoxLayout(labelSlot_);
-    slot->setContentsMargins(0, 0, 0, kLabelLevel);
-    auto* label = new QLabel(QStringLiteral("云手机名称"), labelSlot_);
-    QFont font = label->font();
+    label_ = new QLabel(QStringLiteral("云手机名称"), body());
+    QFont font = label_->font();
     font.setPixelSize(14);
-    label->setFont(font);
-    slot->addWidget(label);
-    row->addWidget(labelSlot_, 0, Qt::AlignBottom);
+    label_->setFont(font);
+    label_->setContentsMargins(0, 0, 0, kLabelLevel);
+    row->addWidget(label_, 0, Qt::AlignBottom);
 
     LumoTextFieldParams params;
     params.hint = QStringLiteral("请输入新的云手机名称");
@@ -79,14 +76,14 @@ bool DeviceRenameConfirmationDialog::isRefusedCharacter(QChar c) {
 }
 
 int DeviceRenameConfirmationDialog::labelBottomSpacing() const {
-    return labelSlot_->layout()->contentsMargins().bottom();
+    return label_->contentsMargins().bottom();
 }
 
 void DeviceRenameConfirmationDialog::onNameChanged(bool valid, const QString& text) {
     typedName_ = text;
     valid_ = valid;
     labelLevel_ = valid;
-    labelSlot_->layout()->setContentsMargins(0, 0, 0, labelLevel_ ? kLabelLevel : kLabelAboveError);
+    label_->setContentsMargins(0, 0, 0, labelLevel_ ? kLabelLevel : kLabelAboveError);
     confirmButton()->setEnabled(valid_);
 }
 

@@ -36,7 +36,7 @@ class DeviceRenameConfirmationDialog : public OperationDialog {
     QString typedName_;
     bool valid_ = false;
     bool labelLevel_ = true;
-    QWidget* labelSlot_ = nullptr;
+    QLabel* label_ = nullptr;
     LumoTextField* field_ = nullptr;
 };
 
