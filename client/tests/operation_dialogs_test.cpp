@@ -1,5 +1,6 @@
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
+#include "commons/network/service_addresses.h"
 #include "commons/settings.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_text_button.h"
@@ -497,7 +498,8 @@ class OperationDialogsTest : public QObject {
         });
         emit shown->messageLabel()->linkActivated(u"agreement"_s);
         QTRY_COMPARE(opened.size(), 1);
-        QCOMPARE(opened.first(), DeviceOperationConfirmationDialog::agreementUrl());
+        QCOMPARE(opened.first(), QUrl(ServiceAddresses::current().agreementPages +
+                                      DeviceOperationConfirmationDialog::agreementPage));
         QVERIFY(opened.first().scheme().startsWith(u"http"_s));
         QVERIFY(!outcome->done);  // reading the agreement answers nothing
     }

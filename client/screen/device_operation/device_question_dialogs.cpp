@@ -1,8 +1,6 @@
 #include "screen/device_operation/device_question_dialogs.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/methods.h"
-#include "commons/network/service_addresses.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_checkbox.h"
@@ -12,6 +10,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/global_data_notifier.h"
+#include "screen/account/account_links.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,7 +44,7 @@ DeviceOperationConfirmationDialog::DeviceOperationConfirmationDialog(StateContai
     messageLabel()->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setMessage(consentMessage(authType_), Qt::AlignLeft);
     connect(messageLabel(), &QLabel::linkActivated, this,
-            [this] { spawn(this, methods::launchOuterUrl(agreementUrl())); });
+            [] { account_links::openAgreementPage(agreementPage); });
     addButtons(true, QStringLiteral("同意并进入云机"), 120);
     confirmButton()->setOnTap([this] { _agree(); });
 }
@@ -56,10 +55,6 @@ QCoro::Task<std::optional<QVariant>> DeviceOperationConfirmationDialog::show(Sta
     return open([&container, authType, device,
                  mode] { return new DeviceOperationConfirmationDialog(container, authType, device, mode); },
                 tag);
-}
-
-QUrl DeviceOperationConfirmationDialog::agreementUrl() {
-    return QUrl(ServiceAddresses::current().agreementPages + QStringLiteral("authorization.html"));
 }
 
 void DeviceOperationConfirmationDialog::_agree() {

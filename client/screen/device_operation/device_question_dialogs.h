@@ -3,8 +3,6 @@
 #include "database/device.h"
 #include "screen/device_operation/operation_dialog.h"
 
-#include <QUrl>
-
 #include <optional>
 
 class LumoCheckbox;
@@ -23,8 +21,8 @@ class DeviceOperationConfirmationDialog : public OperationDialog {
     static QCoro::Task<std::optional<QVariant>> show(StateContainer& container, int authType, Device device,
                                                      std::optional<int> mode = std::nullopt);
 
-    // The authorisation agreement's page.
-    static QUrl agreementUrl();
+    // The authorisation agreement's page, under the agreement pages' address.
+    static inline const QString agreementPage = QStringLiteral("authorization.html");
     void _agree();
 
   private:
