@@ -12,6 +12,7 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
 #include "provider/device_manager_notifier.h"
+#include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -600,7 +601,13 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         if (synced.expiry)
             setDevicesExpireOrAuthedNum(synced.expiry->deviceExpireNum, synced.expiry->deviceAuthedNum,
                                         synced.expiry->mapDeviceExpire);
-        // The replacement tracker takes synced.switching and refreshes here.
+        auto& tracker = container().get<DeviceSwitchingNotifier>();
+        if (synced.switching)
+            tracker.updateFromList(synced.switching->codes, synced.switching->replacingCodes,
+                                   synced.switching->maintenanceIds);
+        auto refreshing = tracker.refresh();
+        co_await std::move(refreshing);
+        if (!self) co_return;
 
         co_await getSupplierCodes();
         if (!self) co_return;
@@ -680,6 +687,20 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     DeviceDataState next = state();
     next.selectedDevices = remaining;
     publish(std::move(next));
+}
+
+QCoro::Task<> DeviceDataNotifier::reconnectMaintainedDevices(QStringList ids) {
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    QList<Device> phones;
+    for (const Device& d : state().selectedDevices)
+        if (d.id && wanted.contains(*d.id)) phones << d;
+    if (phones.isEmpty()) co_return;
+    TokenLoadOptions options;
+    options.loading = false;
+    options.reconnect = true;
+    options.forceRefresh = 1;
+    auto loading = container().get<DeviceManagerNotifier>().setTokensCache(phones, options);
+    co_await std::move(loading);
 }
 
 QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QString> codes, bool waiting) {

@@ -166,6 +166,8 @@ class DeviceDataNotifier : public Notifier<DeviceDataState> {
     // reloaded or the line changed meanwhile. With `waiting`, phones are mapped before the service
     // lists them as ready, and no credentials are fetched.
     QCoro::Task<QSet<QString>> reconnectSwitchedDevices(QSet<QString> codes, bool waiting);
+    // Selected phones back from maintenance get fresh stream credentials, without the overlay.
+    QCoro::Task<> reconnectMaintainedDevices(QStringList ids);
 
     // Raised by every init and every clear; work that spans a change of it publishes nothing.
     quint64 loadGeneration() const { return loadGeneration_; }

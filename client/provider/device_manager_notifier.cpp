@@ -7,6 +7,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_data_notifier.h"
+#include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 
@@ -66,6 +67,11 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
     _previewReconnectTimer.setSingleShot(true);
 
     auto& bridge = BaiduSdkManager::initialize();
+    // Emitted before controllerVisible, so the tracker has seen the state change first.
+    connect(&bridge, &BaiduSdkManager::switchingConnection, this,
+            [this](QString deviceId, std::optional<int> status) {
+                this->container().get<DeviceSwitchingNotifier>().onConnection(deviceId, status);
+            });
     connect(&bridge, &BaiduSdkManager::controllerVisible, this,
             [this](QString deviceId, std::optional<bool> shown, std::optional<int> status) {
                 onControllerVisible(deviceId, shown, status);
@@ -111,7 +117,7 @@ void DeviceManagerNotifier::init() {
     _closingControllerIds.clear();
     _openControllerCodes.clear();
     _openControllerCloudIds.clear();
-    // The replacement tracker's reset() slots in here once the tracker exists.
+    container().get<DeviceSwitchingNotifier>().reset();
     _update([](DeviceManagerState& s) {
         s.selectedDeviceIds.clear();
         s.selectedDeviceCloudIds.clear();
@@ -143,14 +149,12 @@ QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString> 
         {.deviceIds = std::move(ids), .count = count});
 }
 
-bool DeviceManagerNotifier::_isUnderMaintenance(const QString&) const {
-    // The maintenance map of the replacement tracker answers this once the tracker exists.
-    return false;
+bool DeviceManagerNotifier::_isUnderMaintenance(const QString& id) const {
+    return container().get<DeviceMaintenanceNotifier>().state().contains(id);
 }
 
-bool DeviceManagerNotifier::_isSwitching(const QString&) const {
-    // The replacement tracker's set of device codes answers this once the tracker exists.
-    return false;
+bool DeviceManagerNotifier::_isSwitching(const QString& code) const {
+    return container().get<DeviceSwitchingNotifier>().state().contains(code);
 }
 
 QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString> ids, bool cloud) {
@@ -215,7 +219,12 @@ QCoro::Task<> DeviceManagerNotifier::selectDevices(QList<Device> devices, bool s
     if (close) {
         for (const QString& id : givenIds)
             if (_isUnderMaintenance(id)) _tokenReloadIds.insert(id);
-        // The replacement tracker forgets these phones' connections and waiting codes here once it exists.
+        QStringList givenCodes;
+        for (const Device& device : devices)
+            if (device.code) givenCodes << *device.code;
+        auto& tracker = container().get<DeviceSwitchingNotifier>();
+        tracker.forgetConnections(givenIds);
+        tracker.forgetWaitingDevices(givenIds, givenCodes);
         _update([&](DeviceManagerState& s) {
             s.selectedDeviceIds = ids;
             s.selectedDeviceCloudIds = cloudIds;
@@ -377,7 +386,7 @@ void DeviceManagerNotifier::removeDevicesToken(const QStringList& ids) {
         _pendingPreviewReconnects.remove(id);
         _kickedDevices.remove(id);
     }
-    // The replacement tracker forgets these phones' connections here once it exists.
+    container().get<DeviceSwitchingNotifier>().forgetConnections(ids);
     const auto before = state().tokensCacheMap.size();
     DeviceManagerState next = state();
     for (const QString& id : ids) {

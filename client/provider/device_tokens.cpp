@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
+#include "provider/device_switching_notifier.h"
 #include "provider/stream_credentials.h"
 
 #include <QCoro/QCoroTimer>
@@ -158,6 +159,12 @@ QStringList sortedList(const QSet<QString>& ids) {
     return list;
 }
 
+// The service marks an answer with `status` true when one of its phones is being swapped meanwhile.
+bool asksForRecheck(const Json& data) {
+    const Json* status = data.is_object() ? json_kind::find(data, "status") : nullptr;
+    return status && status->is_boolean() && status->get<bool>();
+}
+
 }  // namespace
 
 bool DeviceManagerNotifier::_isCurrentLoad(quint64 generation, SupplierLine line) const {
@@ -171,8 +178,17 @@ QCoro::Task<> DeviceManagerNotifier::setTokensCache(QList<Device> devices, Token
 QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoadOptions options) {
     QPointer<DeviceManagerNotifier> self(this);
     quint64 generation = _tokenLoadGeneration;
-    // The replacement tracker is told these phones here (and refreshed when a newly tracked one is
-    // under maintenance) once it exists.
+    auto& tracker = container().get<DeviceSwitchingNotifier>();
+    {
+        QStringList ids;
+        for (const Device& device : devices)
+            if (device.id) ids << *device.id;
+        if (tracker.trackPreviewDevices(ids)) {
+            auto refreshing = tracker.refresh();
+            co_await std::move(refreshing);
+            if (!self || generation != _tokenLoadGeneration) co_return;
+        }
+    }
 
     QList<Device> candidates;
     for (const Device& device : devices) {
@@ -185,6 +201,11 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     co_await container().get<DeviceDataNotifier>().waitForPreviewClear();
     if (!self) co_return;
     generation = _tokenLoadGeneration;
+    {
+        QStringList ids;
+        for (const Device& device : candidates) ids << *device.id;
+        tracker.trackPreviewDevices(ids);
+    }
 
     const SupplierLine line = _activeLine();
     const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
@@ -236,8 +257,11 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     const auto answer = co_await device_module::batchTokenDouble(request);
                     if (!self) co_return;
                     const Json data = dataOf(successOrThrow(answer));
-                    // An answer whose `status` is set makes the replacement tracker re-query here (and
-                    // the load end when the holder went meanwhile) once the tracker exists.
+                    if (asksForRecheck(data)) {
+                        auto refreshing = tracker.refresh();
+                        co_await std::move(refreshing);
+                        if (!self) co_return;
+                    }
                     answers = device_manager::foldBaiduyunAnswers(listOf(data));
                     break;
                 }
@@ -270,8 +294,11 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     const auto answer = co_await device_module::batchTokenZeb(fetch, options.forceRefresh);
                     if (!isCurrent()) co_return;
                     const Json data = dataOf(successOrThrow(answer));
-                    // An answer whose `status` is set makes the replacement tracker re-query here (and
-                    // the load end when it is no longer current) once the tracker exists.
+                    if (asksForRecheck(data)) {
+                        auto refreshing = tracker.refresh();
+                        co_await std::move(refreshing);
+                        if (!isCurrent()) co_return;
+                    }
                     answers = device_manager::buildBaiduStreamTokens(listOf(data));
                     break;
                 }

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "commons/json/json_kind.h"
+#include "commons/network/model/api_response.h"
+#include "commons/network/model/base_response.h"
+#include "commons/state/notifier.h"
+#include "database/device.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct SwitchingTimings {
+    // A burst of dropped previews within this window costs one maintenance query.
+    int requeryMs = 250;
+    // The maintenance query repeats this often while a phone waits or a tracked phone is maintained.
+    int pollMs = 30000;
+};
+
+// Phone id to the end of its maintenance as the service gave it ("" when the device list named the
+// phone without an end).
+class DeviceMaintenanceNotifier : public Notifier<QMap<QString, QString>> {
+  public:
+    explicit DeviceMaintenanceNotifier(StateContainer& container) : Notifier(container) {}
+    void set(QMap<QString, QString> endTimes) { setState(std::move(endTimes)); }
+};
+
+// The id, code and cloud id a maintenance answer is matched against.
+struct SwitchingCandidate {
+    QString id;
+    QString code;
+    QString cloudId;
+};
+
+// The device codes a replacement list names: the `code` of its map items, plus the code of every
+// phone whose id, cloud id or code equals one of the items' keys. None when `list` is not a list.
+std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
+                                                        const QList<SwitchingCandidate>& phones);
+
+// The device codes of the phones the service is replacing. With DeviceMaintenanceNotifier it keeps the
+// preview and control code away from phones that cannot be used now, asks the service while anything
+// waits, and hands the phones back for reconnection once they are usable again.
+class DeviceSwitchingNotifier : public Notifier<QSet<QString>> {
+    Q_OBJECT
+  public:
+    explicit DeviceSwitchingNotifier(StateContainer& container);
+    ~DeviceSwitchingNotifier() override;
+
+    // After each fresh device list: its replaced phones' codes and maintained phones' ids.
+    void updateFromList(const QSet<QString>& allCodes, const QSet<QString>& switchingCodes,
+                        const QSet<QString>& maintenanceIds);
+    // Phones about to be previewed; true when one that was not tracked yet is under maintenance.
+    bool trackPreviewDevices(const QStringList& ids);
+    // Waits for a running query, then runs a forced one and waits for it.
+    QCoro::Task<> refresh();
+    // Every preview state change of a phone with a stream entry.
+    void onConnection(const QString& id, std::optional<int> status);
+    void forgetConnections(const QStringList& ids);
+    void forgetWaitingDevices(const QStringList& ids, const QStringList& codes);
+    void reset();
+    void dispose();
+
+    // The service's maintenance answer, the cached phones, the stream entries and the two reconnects.
+    // The constructor sets them to the real routines; tests may watch them.
+    std::function<QCoro::Task<ApiResponse<BaseResponse>>()> _fetchMaintenance;
+    std::function<QCoro::Task<QList<Device>>()> _loadCachedDevices;
+    std::function<QHash<QString, QVariantMap>()> _readTokens;
+    std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> _reconnectSwitched;
+    std::function<QCoro::Task<>(QStringList ids)> _reconnectMaintained;
+
+    bool isPolling() const { return _pollTimer.isActive(); }
+
+  private:
+    const QMap<QString, QString>& _maintenance() const;
+    void _setMaintenance(QMap<QString, QString> endTimes);
+    void _setCodes(QSet<QString> codes);
+    void _startRequery();
+    QCoro::Task<> _query(bool force = false);
+    void _updatePolling();
+    QCoro::Task<> _closeWaitingControllers();
+    void _enqueueRecovery(const QSet<QString>& codes);
+    QCoro::Task<> _drainRecovery();
+    void _finishQuery();
+
+    QSet<QString> _renderedIds;
+    QHash<QString, int> _connectionEventCounts;
+    QHash<QString, int> _pendingDisconnects;
+    QTimer _requeryTimer;
+    QTimer _pollTimer;
+    bool _querying = false;
+    std::shared_ptr<QPromise<void>> _queryCompleter;
+    bool _forcePending = false;
+    bool _recovering = false;
+    QSet<QString> _switchRecoveryQueue;
+    QSet<QString> _maintenanceRecoveryQueue;
+    QSet<QString> _trackedIds;
+    QSet<QString> _lastSwitchingCodes;
+    QSet<QString> _maintenanceCodes;
+    quint64 _generation = 0;
+};
