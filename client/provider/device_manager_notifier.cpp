@@ -591,7 +591,12 @@ void DeviceManagerNotifier::showRestartWindow(const QString& deviceId) {
 void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantMap& changes) {
     const auto found = state().tokensCacheMap.constFind(id);
     if (found == state().tokensCacheMap.constEnd()) return;
-    // The replacement tracker hears of the new state here once it exists.
+    if (changes.contains(QStringLiteral("state"))) {
+        bool isNumber = false;
+        const int status = changes.value(QStringLiteral("state")).toInt(&isNumber);
+        container().get<DeviceSwitchingNotifier>().onConnection(
+            id, isNumber ? std::optional(status) : std::nullopt);
+    }
     const auto differs = [&](const QString& key) {
         return changes.contains(key) && changes.value(key) != found->value(key);
     };
