@@ -12,6 +12,7 @@
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
 #include "screen/account/account_correlation_dialog.h"
+#include "screen/account/account_pages.h"
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
@@ -36,6 +37,7 @@ AppRoot::AppRoot() {
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
+    accountPages_ = account_dialogs::plugAccountPages(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -47,6 +49,7 @@ AppRoot::~AppRoot() {
     SystemTrayManager::instance().setMainWindow(nullptr);
     sessionNotices_.reset();
     loginDialog_.reset();
+    accountPages_.clear();
     window_.reset();
     startup_.reset();
 }

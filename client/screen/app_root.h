@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <vector>
 
 class HomeStartup;
 class MainWindow;
@@ -31,6 +32,7 @@ class AppRoot {
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
     Registration loginDialog_;
+    std::vector<Registration> accountPages_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

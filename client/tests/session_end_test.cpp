@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 using standin::ScriptedAnswer;
@@ -29,10 +30,13 @@ namespace {
 const QString kMobile = QStringLiteral("13800000000");
 const QString kToken = QStringLiteral("tok-3f9a-SECRET");
 
+// The lines as read, whether a label holds plain or rich text.
 QStringList plainLines(const QWidget* dialog) {
     QStringList lines;
     for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-        if (label->textFormat() == Qt::PlainText) lines << label->text();
+        lines << (label->textFormat() == Qt::PlainText
+                      ? label->text()
+                      : QTextDocumentFragment::fromHtml(label->text()).toPlainText());
     }
     return lines;
 }
@@ -170,14 +174,19 @@ class SessionEndTest : public QObject {
             << parsed(
                    R"({"code":113,"msg":"x","data":{"remark":"违规","createTime":"2024-05-01T10:20:30.000Z"}})")
             << QStringLiteral(
-                   "BanConfirmationDialog|封禁提醒|封禁原因:  违规|封禁时间:  2024-05-01 10:20:30");
+                   "BanConfirmationDialog|封禁提醒|您的账号已被封禁!|如需申诉请联系客服|封禁原因:  "
+                   "违规|封禁时间:  2024-05-01 10:20:30");
         QTest::newRow("113 with a time that does not parse")
             << parsed(R"({"code":113,"data":{"remark":"r","createTime":"yesterday"}})")
-            << QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  ");
+            << QStringLiteral(
+                   "BanConfirmationDialog|封禁提醒|您的账号已被封禁!|如需申诉请联系客服|封禁原因:  "
+                   "r|封禁时间:  ");
         QTest::newRow("401 outType 4 bans with operateTime")
             << parsed(
                    R"({"code":401,"data":{"outType":4,"remark":"r","createTime":"2020-01-01 00:00:00","operateTime":"2024-06-02 08:09:10"}})")
-            << QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  r|封禁时间:  2024-06-02 08:09:10");
+            << QStringLiteral(
+                   "BanConfirmationDialog|封禁提醒|您的账号已被封禁!|如需申诉请联系客服|封禁原因:  "
+                   "r|封禁时间:  2024-06-02 08:09:10");
         QTest::newRow("401 outType 1 from an Android phone")
             << parsed(R"({"code":401,"data":{"outType":1,"clientType":2,"deviceName":"Mi 11"}})")
             << QStringLiteral(
@@ -248,7 +257,8 @@ class SessionEndTest : public QObject {
         QCOMPARE(events_, QStringList({QStringLiteral("switchUser"),
                                        QStringLiteral("loginDialog token= stored=gone notices=0")}));
         QCOMPARE(shownNotices(host_.get()),
-                 QStringList({QStringLiteral("BanConfirmationDialog|封禁提醒|封禁原因:  a|封禁时间:  "),
+                 QStringList({QStringLiteral("BanConfirmationDialog|封禁提醒|您的账号已被封禁!|"
+                                             "如需申诉请联系客服|封禁原因:  a|封禁时间:  "),
                               QStringLiteral("OfflineConfirmationDialog|下线通知|未知客户端|"
                                              "您的密码已被管理员修改，请重新登录。")}));
         QCOMPARE(holder().forcedLogoutWaiters(), 0);

@@ -101,6 +101,15 @@ Answer signedOut() {
     return fail(401, "登录已失效，请重新登录");
 }
 
+Answer signedOut(StandinState::Areas& areas, const Request& request) {
+    const std::string token = request.authorization();
+    const Json& ended = areas["endedSessions"];
+    if (token.empty() || !ended.is_object() || !ended.contains(token)) return signedOut();
+    const Json& signal = ended[token];
+    if (!signal.is_object() || !signal.value("code", Json()).is_number_integer()) return signedOut();
+    return fail(signal["code"].get<int>(), signal.value("msg", std::string()), signal.value("data", Json()));
+}
+
 std::string timeText(long long offsetSeconds) {
     const std::time_t at = std::time(nullptr) + offsetSeconds;
     std::tm local{};

@@ -23,6 +23,9 @@ bool isVerificationCode(StandinState::Areas& areas, const std::optional<std::str
 // The answer for a request that needs an account and has none: the service's sign-out code without data,
 // which makes the client show the message and nothing more.
 Answer signedOut();
+// The same for a request whose token the service ended: the answer recorded for it in the area
+// "endedSessions" (token → {code, msg, data}: 113 for a ban, 401 with outType for a sign-out elsewhere).
+Answer signedOut(StandinState::Areas& areas, const Request& request);
 
 // A handler that runs fn(request, areas, account) for the signed-in account, with every area locked, and
 // answers the sign-out code without one.
@@ -31,7 +34,7 @@ Handler forAccount(Fn fn) {
     return [fn](const Request& request, StandinState& state) {
         return state.withAll([&](StandinState::Areas& areas) {
             Json* account = signedInAccount(areas, request);
-            if (!account) return signedOut();
+            if (!account) return signedOut(areas, request);
             return fn(request, areas, *account);
         });
     };

@@ -145,6 +145,15 @@ inline constexpr QColor titleBarBackground = argb(0xFFF2F3F5);
 inline constexpr QColor titleBarText = normalLabel;
 inline constexpr QColor closeWindowHover = argb(0xFFE81123);
 
+// Session notices and the account switcher.
+inline constexpr QColor banRed = argb(0xFFF5484A);
+inline constexpr QColor noticeText = argb(0xFF4A4A4A);
+inline constexpr QColor noticeLink = argb(0xFF266EFE);
+inline constexpr QColor banDetailFill = argb(0xFFF2F7FF);
+inline constexpr QColor banDetailBorder = argb(0xFFB6CFFF);
+inline constexpr QColor accountBadgeFill = argb(0xFFFFEBD9);
+inline constexpr QColor accountBadgeIcon = argb(0xFFFF8A1F);
+
 // Divider line and rotating icon.
 inline constexpr QColor divider = highlight;
 inline constexpr int rotationPeriodMs = 1000;

@@ -31,6 +31,8 @@ struct OfflineNotice {
 
     static QString title() { return QStringLiteral("下线通知"); }
     QString message() const;
+    // The device named in the message ("Mi 11(Android客户端)"); empty for the types that name none.
+    QString devicePart() const;
 
     bool operator==(const OfflineNotice&) const = default;
 };

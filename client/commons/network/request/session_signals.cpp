@@ -32,9 +32,14 @@ BanNotice banNotice(const Json& data, const char* timeKey) {
 
 }  // namespace
 
+QString OfflineNotice::devicePart() const {
+    const qint64 type = outType.value_or(0);
+    if (type != 1 && type != 2) return {};
+    return deviceName.value_or(QString()) + QStringLiteral("(") + clientName + QStringLiteral(")");
+}
+
 QString OfflineNotice::message() const {
-    const QString device =
-        deviceName.value_or(QString()) + QStringLiteral("(") + clientName + QStringLiteral(")");
+    const QString device = devicePart();
     switch (outType.value_or(0)) {
         case 1:
             return QStringLiteral("本设备登录的账号已被下线，如不是您在常用设备") + device +

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "commons/widgets/lumo_dialog_box.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class CodeLumoTextField;
+class LumoCheckbox;
+class LumoFieldIconButton;
+class LumoTextButton;
+class MobileLumoTextField;
+class NormalLumoTextField;
+class PasswordLumoTextField;
+class QHBoxLayout;
+class QLabel;
+class SmsCaptchaController;
+class SmsCaptchaField;
+class StateContainer;
+
+// The registration page of the account dialog: mobile number, SMS code, password and an optional
+// invitation code, the agreement line and "注册". A registration does not sign in: on success the
+// login dialog opens in its place.
+class AccountRegister : public LumoDialogBox {
+    Q_OBJECT
+  public:
+    static inline const QString tag = QStringLiteral("registerDialog");
+    static constexpr int invitationLength = 5;
+    static inline const QString invitationMessage = QStringLiteral("邀请码须为5位或留空");
+
+    explicit AccountRegister(StateContainer& container, QWidget* parent = nullptr);
+    ~AccountRegister() override;
+
+    // Valid when empty or exactly five user-perceived characters long.
+    static bool isInvitationCode(const QString& text);
+
+    bool agreed() const { return agreed_; }
+    MobileLumoTextField* mobileField() const { return mobileField_; }
+    SmsCaptchaField* captchaField() const { return captchaField_; }
+    SmsCaptchaController& captcha() const { return *captcha_; }
+    CodeLumoTextField* codeField() const { return codeField_; }
+    PasswordLumoTextField* passwordField() const { return passwordField_; }
+    NormalLumoTextField* invitationField() const { return invitationField_; }
+    LumoFieldIconButton* invitationClearButton() const { return invitationClear_; }
+    LumoCheckbox* agreementBox() const { return agreementBox_; }
+    LumoTextButton* registerButton() const { return registerButton_; }
+    QLabel* backToLoginLink() const { return backLink_; }
+
+    // "注册": the agreement first, then the registration.
+    QCoro::Task<> pressRegister();
+    // "获取验证码"; false when no code was sent (no countdown).
+    QCoro::Task<std::optional<bool>> _getRegisterCode();
+
+  private:
+    QWidget* _invitationSuffix();
+    QWidget* _agreementRow();
+    void _setAgreed(bool agreed);
+    void _refreshButton();
+    QCoro::Task<> _register();
+
+    StateContainer& container_;
+    QString mobile_;
+    bool mobileValid_ = false;
+    QString code_;
+    bool codeValid_ = false;
+    QString password_;
+    bool passwordValid_ = false;
+    QString invitation_;
+    bool invitationValid_ = true;
+    bool agreed_ = false;
+    bool busy_ = false;
+
+    SmsCaptchaController* captcha_ = nullptr;
+    MobileLumoTextField* mobileField_ = nullptr;
+    SmsCaptchaField* captchaField_ = nullptr;
+    CodeLumoTextField* codeField_ = nullptr;
+    PasswordLumoTextField* passwordField_ = nullptr;
+    NormalLumoTextField* invitationField_ = nullptr;
+    LumoFieldIconButton* invitationClear_ = nullptr;
+    QHBoxLayout* agreementLayout_ = nullptr;
+    LumoCheckbox* agreementBox_ = nullptr;
+    LumoTextButton* registerButton_ = nullptr;
+    QLabel* backLink_ = nullptr;
+};

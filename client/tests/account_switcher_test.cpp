@@ -1,0 +1,145 @@
+#include "screen/account/switch_user_dialog.h"
+#include "screen/dialog/session_notice_dialogs.h"
+#include "support/login_harness.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The account switcher as a user meets it: the remembered logins it offers, a switch that signs the
+// chosen account in with its stored token, and one whose token the service no longer accepts.
+class AccountSwitcherTest : public QObject {
+    Q_OBJECT
+
+    LoginHarness h_;
+    static inline const QString kPartnerSession = u"partner-remembered-session"_s;
+    static inline const QString kDemoSession = u"demo-remembered-session"_s;
+    static inline const QString kGone = u"13600136000"_s;
+
+    // Stores the tokens in this order (the last one the newest).
+    void remember(const QList<QPair<QString, QString>>& logins) {
+        for (const auto& [account, token] : logins) {
+            h_.container().get<GlobalDataNotifier>().update(
+                [&] { return settings::storeUserToken(account, token); });
+        }
+    }
+    SwitchUserDialog* openSwitcher() {
+        SwitchUserDialog::open(h_.container());
+        if (!QTest::qWaitFor([this] { return h_.shown<SwitchUserDialog>() != nullptr; })) return nullptr;
+        return h_.shown<SwitchUserDialog>();
+    }
+    // The rows as shown: "+" for the add-account row, else the account.
+    static QStringList rowsOf(const SwitchUserDialog* dialog) {
+        QStringList rows;
+        for (const SwitchUserRow* row : dialog->rows()) rows << (row->isAddRow() ? u"+"_s : row->account());
+        return rows;
+    }
+    SwitchUserRow* rowFor(SwitchUserDialog* dialog, const QString& account) {
+        for (SwitchUserRow* row : dialog->rows()) {
+            if (row->account() == account) return row;
+        }
+        return nullptr;
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { h_.startOnce(this); }
+    void cleanupTestCase() { h_.stopOnce(); }
+    void init() {
+        h_.begin();
+        h_.server.state().withAll([](standin::StandinState::Areas& areas) {
+            areas["sessions"][kPartnerSession.toStdString()] = "10002";
+            return 0;
+        });
+    }
+    void cleanup() { h_.end(); }
+
+    void offersAllButTheNewest_data() {
+        QTest::addColumn<QStringList>("remembered");  // oldest first
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("none") << QStringList() << QStringList{u"+"_s};
+        QTest::newRow("one") << QStringList{u"13800138000"_s} << QStringList{u"+"_s};
+        QTest::newRow("three") << QStringList{u"13700137000"_s, u"13900139000"_s, u"13800138000"_s}
+                               << QStringList{u"+"_s, u"13900139000"_s, u"13700137000"_s};
+    }
+
+    void offersAllButTheNewest() {
+        QFETCH(QStringList, remembered);
+        QFETCH(QStringList, rows);
+        for (const QString& account : remembered) remember({{account, u"token-"_s + account}});
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+        QCOMPARE(rowsOf(dialog), rows);
+    }
+
+    void theAddRowOpensTheLoginDialog() {
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+        LoginHarness::click(dialog->rows().first());
+        QTRY_VERIFY(h_.shown<AccountLogin>() != nullptr);
+        QTRY_VERIFY(h_.shown<SwitchUserDialog>() == nullptr);
+    }
+
+    void aSwitchMakesTheAccountTheNewest() {
+        remember({{kGone, u"stale-token"_s},
+                  {LoginHarness::partnerMobile, kPartnerSession},
+                  {LoginHarness::demoMobile, kDemoSession}});
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, LoginHarness::partnerMobile, kGone}));
+
+        LoginHarness::click(rowFor(dialog, LoginHarness::partnerMobile));
+        QTRY_VERIFY(h_.shown<SwitchUserDialog>() == nullptr);
+        QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
+        QCOMPARE(h_.session().state().data->mobile, std::optional(LoginHarness::partnerMobile));
+        QCOMPARE(h_.session().state().token, std::optional(kPartnerSession));
+        QCOMPARE(h_.events, (QStringList{u"sync as "_s + LoginHarness::partnerMobile, u"expiry reminder"_s}));
+        QVERIFY(h_.messages().contains(u"更新用户数据成功"_s));
+        QCOMPARE(*h_.server.recorder().last("/api/user/info")->header("authorization"),
+                 kPartnerSession.toStdString());
+
+        // The next opening offers the account that was newest before instead.
+        dialog = openSwitcher();
+        QVERIFY(dialog);
+        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, LoginHarness::demoMobile, kGone}));
+    }
+
+    void aRefusedTokenForgetsTheAccountAndKeepsTheSwitcher() {
+        remember({{kGone, u"stale-token"_s},
+                  {LoginHarness::partnerMobile, kPartnerSession},
+                  {LoginHarness::demoMobile, kDemoSession}});
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+
+        LoginHarness::click(rowFor(dialog, kGone));
+        QTRY_VERIFY(h_.messages().contains(u"获取用户信息失败: 登录已失效，请重新登录"_s));
+        QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
+        QCOMPARE(h_.shown<SwitchUserDialog>(), dialog);
+        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, LoginHarness::partnerMobile}));
+        QVERIFY(!settings::userToken(kGone));
+        QVERIFY(!h_.session().state().isLoggedIn());
+        QVERIFY(h_.events.isEmpty());
+    }
+
+    // A token the service ended with a ban: the switch fails as above, and the forced sign-out brings
+    // the login dialog and the ban notice with it.
+    void aBannedTokenBringsTheBanNotice() {
+        const Registration notices =
+            h_.container().get<SessionHolder>().showNotice().plug(&session_notices::show);
+        remember({{kGone, u"banned-session"_s}, {LoginHarness::demoMobile, kDemoSession}});
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+
+        LoginHarness::click(rowFor(dialog, kGone));
+        QTRY_VERIFY(h_.messages().contains(u"获取用户信息失败: 账号已被封禁"_s));
+        QTRY_VERIFY(h_.shown<BanConfirmationDialog>());
+        QCOMPARE(h_.shown<BanConfirmationDialog>()->notice(),
+                 (BanNotice{u"违规使用"_s, u"2024-05-01 10:20:30"_s}));
+        QTRY_VERIFY(h_.shown<AccountLogin>());
+        QVERIFY(!settings::userToken(kGone));
+        QVERIFY(!h_.session().state().isLoggedIn());
+    }
+};
+
+QTEST_MAIN(AccountSwitcherTest)
+#include "account_switcher_test.moc"
