@@ -13,6 +13,7 @@
 #include "provider/session_holder.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_pages.h"
+#include "screen/device/device_screen.h"
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
@@ -36,6 +37,7 @@ AppRoot::AppRoot() {
     // and is cleared with the session.
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
+    devicePage_ = device_page::install(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
@@ -51,6 +53,7 @@ AppRoot::~AppRoot() {
     loginDialog_.reset();
     accountPages_.clear();
     window_.reset();
+    devicePage_.reset();
     startup_.reset();
 }
 

@@ -31,6 +31,7 @@ class AppRoot {
     std::unique_ptr<HomeStartup> startup_;
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
+    Registration devicePage_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;
 };
