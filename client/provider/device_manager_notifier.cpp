@@ -25,10 +25,6 @@ bool takesChanges(SupplierLine line) {
     return line == SupplierLine::huaweiyun || line == SupplierLine::aliyun;
 }
 
-bool isOperable(const Device& device) {
-    return device.authType.value_or(0) != 2 || device.isAuthorizedOperate.value_or(1) != 0;
-}
-
 // `ids` in the order of `reference`, then the ids it does not hold in text order, so that what the
 // host is told never depends on hashing.
 QStringList inOrderOf(const QSet<QString>& ids, const QList<Device>& reference) {
@@ -60,6 +56,10 @@ QString entryText(const QVariantMap& entry, const QString& key) {
 }
 
 }  // namespace
+
+bool isOperable(const Device& device) {
+    return device.authType.value_or(0) != 2 || device.isAuthorizedOperate.value_or(1) != 0;
+}
 
 DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifier(container) {
     _zebExpiryTimer.setSingleShot(true);
@@ -586,6 +586,26 @@ void DeviceManagerNotifier::showRestartWindow(const QString& deviceId) {
             return;
         }
     }
+}
+
+void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantMap& changes) {
+    const auto found = state().tokensCacheMap.constFind(id);
+    if (found == state().tokensCacheMap.constEnd()) return;
+    if (changes.contains(QStringLiteral("state"))) {
+        bool isNumber = false;
+        const int status = changes.value(QStringLiteral("state")).toInt(&isNumber);
+        container().get<DeviceSwitchingNotifier>().onConnection(
+            id, isNumber ? std::optional(status) : std::nullopt);
+    }
+    const auto differs = [&](const QString& key) {
+        return changes.contains(key) && changes.value(key) != found->value(key);
+    };
+    if (!differs(QStringLiteral("state")) && !differs(QStringLiteral("textureId"))) return;
+    _update(/*republish=*/true, [&](DeviceManagerState& s) {
+        QVariantMap& entry = s.tokensCacheMap[id];
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+            entry.insert(it.key(), it.value());
+    });
 }
 
 void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& notifier,

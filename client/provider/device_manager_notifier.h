@@ -18,6 +18,9 @@
 
 #include <optional>
 
+// A phone may be operated unless it was granted to this account for viewing only.
+bool isOperable(const Device& device);
+
 // Durations of the credential work; tests shorten them through ScopedTimings.
 struct StreamCredentialTimings {
     int baiduyunSliceGapMs = 8;     // between slices of records handed to the host on baiduyun
@@ -79,6 +82,9 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     void clearExpiredDevices(const QList<Device>& devices);
     void removeDevicesToken(const QStringList& ids);
     void setMobileBrandList(std::optional<MobileBrandList> value);
+    // Merges `changes` into the phone's stream entry when its state or texture differs; nothing for a
+    // phone without an entry.
+    void modifyDeviceToken(const QString& id, const QVariantMap& changes);
 
     // Stream credentials: fetches what the phones lack (or all of them when reconnecting), keeps one
     // entry per phone and hands the usable ones to the host's preview section. Failures end in a

@@ -1,5 +1,6 @@
 #include "commons/settings.h"
 #include "provider/device_manager_notifier.h"
+#include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "support/device_state_bench.h"
 
@@ -121,13 +122,20 @@ class DeviceManagerWindowsTest : public QObject {
 
     void phonesThatCannotBeControlled_data() {
         QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("maintained");
         QTest::addColumn<int>("overExpireDialogs");
-        QTest::newRow("over its expiry") << Entries{{u"7"_s, {{u"state"_s, -5}}}} << 1;
-        QTest::newRow("no stream entry") << Entries{{u"8"_s, {{u"state"_s, 2}}}} << 0;
+        const Entries rendered{{u"7"_s, {{u"state"_s, 2}, {u"textureId"_s, 4}}}};
+        QTest::newRow("over its expiry") << Entries{{u"7"_s, {{u"state"_s, -5}}}} << false << 1;
+        QTest::newRow("no stream entry") << Entries{{u"8"_s, {{u"state"_s, 2}}}} << false << 0;
+        QTest::newRow("under maintenance") << rendered << true << 0;
+        QTest::newRow("under maintenance, over its expiry")
+            << Entries{{u"7"_s, {{u"state"_s, -5}}}} << true << 0;
     }
     void phonesThatCannotBeControlled() {
         QFETCH(Entries, entries);
+        QFETCH(bool, maintained);
         QFETCH(int, overExpireDialogs);
+        if (maintained) b().container->get<DeviceMaintenanceNotifier>().set({{u"7"_s, QString()}});
         QList<Device> asked;
         Registration dialog = manager().openOverExpireDialog.plug([&](Device device) { asked << device; });
         DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);

@@ -31,11 +31,6 @@ class DeviceStateLinesTest : public QObject {
     std::unique_ptr<Bench> bench_;
 
     Bench& b() { return *bench_; }
-    void synchronise() {
-        test_support::runTask(b().devices().syncDevicesData());
-        b().host->clearCalls();
-        b().shown.clear();
-    }
     QStringList hostCallsOf(const QStringList& methods) {
         QStringList seen;
         for (const QString& m : b().hostCalls())
@@ -76,7 +71,7 @@ class DeviceStateLinesTest : public QObject {
         QFETCH(int, count);
         QFETCH(QString, orderedBy);
         QFETCH(bool, descending);
-        synchronise();
+        b().synchronise();
         test_support::runTask(b().devices().sortDeviceList(tab, sort));
         if (!keyword.isEmpty()) test_support::runTask(b().devices().filterDevices(std::nullopt, keyword));
         const QList<Device> line = b().cachedOn(SupplierLine::baiduyun);
@@ -124,7 +119,7 @@ class DeviceStateLinesTest : public QObject {
 
     // Without ids, the preview selection is asked for.
     void orderedDevicesDefaultToThePreviewSelection() {
-        synchronise();
+        b().synchronise();
         test_support::runTask(b().devices().sortDeviceList(0, DeviceSortOption::nameDesc));
         QTRY_COMPARE(b().orderedIdsSent().size(), 1);
         b().host->clearCalls();
@@ -166,7 +161,7 @@ class DeviceStateLinesTest : public QObject {
 
     // A search that finds nothing on the active line moves to the first line where it finds phones.
     void aKeywordWithoutMatchesOnTheActiveLineMovesToTheFirstMatchingLine() {
-        synchronise();
+        b().synchronise();
         test_support::runTask(b().devices().filterDevices(std::nullopt, u"阿里云-00"_s));
 
         const QList<SupplierItem> lines = test_support::runTask(b().devices().getSupplierCodes());
@@ -200,7 +195,7 @@ class DeviceStateLinesTest : public QObject {
         QFETCH(int, authType);
         QFETCH(bool, frozen);
         QFETCH(bool, selected);
-        synchronise();
+        b().synchronise();
         if (line != SupplierLine::baiduyun) test_support::runTask(b().devices().filterDevices(line));
         Device phone = b().cachedOn(line).first();
         phone.authType = authType;
@@ -224,7 +219,7 @@ class DeviceStateLinesTest : public QObject {
     }
     void addingOrRemovingNothingNewChangesNothing() {
         QFETCH(bool, select);
-        synchronise();
+        b().synchronise();
         const QList<Device> line = b().cachedOn(SupplierLine::baiduyun);
         test_support::runTask(b().devices().selectDevices(line.mid(0, 2), true));
         QTRY_COMPARE(b().orderedIdsSent().size(), 1);
@@ -239,7 +234,7 @@ class DeviceStateLinesTest : public QObject {
 
     // Views repaint only the phones that joined or left the selection.
     void theSelectionTellsWhichPhonesChanged() {
-        synchronise();
+        b().synchronise();
         const QList<Device> line = b().cachedOn(SupplierLine::baiduyun);
         QSignalSpy changes(&b().devices(), &DeviceDataNotifier::selectedDevicesChanged);
 
@@ -279,7 +274,7 @@ class DeviceStateLinesTest : public QObject {
         QFETCH(SupplierLine, line);
         QFETCH(QStringList, commands);
         QFETCH(SupplierLine, active);
-        synchronise();
+        b().synchronise();
         test_support::runTask(
             b().devices().selectDevices(b().cachedOn(SupplierLine::baiduyun).mid(0, 2), true));
         b().host->setTimings({5, 1, 1000});
@@ -300,7 +295,7 @@ class DeviceStateLinesTest : public QObject {
     }
 
     void aSwitchToTheActiveLineChangesNothing() {
-        synchronise();
+        b().synchronise();
         QSignalSpy changed(&b().devices(), &NotifierBase::changed);
 
         test_support::runTask(b().devices().filterDevices(SupplierLine::baiduyun, QString()));
@@ -313,7 +308,7 @@ class DeviceStateLinesTest : public QObject {
 
     // Two clears at once are one: the host's section is cleared once and both callers see it end.
     void cleaningRunsOnceAtATime() {
-        synchronise();
+        b().synchronise();
         test_support::runTask(
             b().devices().selectDevices(b().cachedOn(SupplierLine::baiduyun).mid(0, 2), true));
         b().host->setTimings({5, 1, 1000});
@@ -357,7 +352,7 @@ class DeviceStateLinesTest : public QObject {
     void sortsAreKeptInTheSettings() {
         QFETCH(int, tab);
         QFETCH(DeviceSortOption, option);
-        synchronise();
+        b().synchronise();
         test_support::runTask(
             b().devices().selectDevices(b().cachedOn(SupplierLine::baiduyun).mid(0, 3), true));
         QTRY_COMPARE(b().orderedIdsSent().size(), 1);

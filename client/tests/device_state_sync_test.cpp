@@ -27,11 +27,6 @@ class DeviceStateSyncTest : public QObject {
     std::unique_ptr<Bench> bench_;
 
     Bench& b() { return *bench_; }
-    void synchronise() {
-        test_support::runTask(b().devices().syncDevicesData());
-        b().host->clearCalls();
-        b().shown.clear();
-    }
     // A phone of another account, granted to the demo account on `line`.
     QString grantPhoneHere(SupplierLine line, int operate) {
         const QString id = u"190001"_s;
@@ -83,7 +78,7 @@ class DeviceStateSyncTest : public QObject {
         QFETCH(SupplierLine, line);
         QFETCH(QString, change);
         QFETCH(bool, kept);
-        synchronise();
+        b().synchronise();
         if (line != SupplierLine::baiduyun) test_support::runTask(b().devices().filterDevices(line));
         const QList<Device> picked = b().cachedOn(line).mid(0, 3);
         test_support::runTask(b().devices().selectDevices(picked, true));
@@ -131,7 +126,7 @@ class DeviceStateSyncTest : public QObject {
     // operate right takes it out.
     void aGrantedPhoneKeepsItsPlaceWhileItsGrantStays() {
         const QString id = grantPhoneHere(SupplierLine::huaweiyun, 1);
-        synchronise();
+        b().synchronise();
         test_support::runTask(b().devices().filterDevices(SupplierLine::huaweiyun));
         test_support::runTask(b().devices().selectDevices({*b().cached(id)}, true));
         QCOMPARE(b().state().selectedDeviceIds(), QSet<QString>{id});
@@ -152,7 +147,7 @@ class DeviceStateSyncTest : public QObject {
     // The user is told, the cache and the selection stay, the overlay goes.
     void aRefusedListKeepsWhatWasThere() {
         QFETCH(QString, path);
-        synchronise();
+        b().synchronise();
         const QList<Device> line = b().cachedOn(SupplierLine::baiduyun);
         test_support::runTask(b().devices().selectDevices(line.mid(0, 2), true));
         const QList<SupplierItem> lines = b().state().supplierCodes;
@@ -169,7 +164,7 @@ class DeviceStateSyncTest : public QObject {
 
     // An answer that cannot be stored ends in one toast; nothing reaches the caller.
     void anUnreadableListEndsInAToast() {
-        synchronise();
+        b().synchronise();
         Json phones = Json::array({Json{{"id", "not-a-number"}, {"name", "坏数据"}}});
         b().server.script("/api/userProduct/rewShiftList", ScriptedAnswer::envelope(200, "ok", phones));
 
@@ -197,7 +192,7 @@ class DeviceStateSyncTest : public QObject {
 
     // On line three every synchronisation hands the host fresh group-control credentials.
     void lineThreeGetsGroupControlOnEverySynchronisation() {
-        synchronise();
+        b().synchronise();
         test_support::runTask(b().devices().filterDevices(SupplierLine::zijieyun));
         b().host->clearCalls();
 
@@ -236,7 +231,7 @@ class DeviceStateSyncTest : public QObject {
         QFETCH(QByteArray, data);
         QFETCH(QString, toast);
         QFETCH(QString, userId);
-        synchronise();
+        b().synchronise();
         b().server.script("/api/phone/zjy/connect/v2",
                           ScriptedAnswer::envelope(code, code == 200 ? "ok" : "群控未开通",
                                                    Json::parse(data.toStdString())));
@@ -254,7 +249,7 @@ class DeviceStateSyncTest : public QObject {
     // The host's expiry report drops granted phones from the preview and the cache; own phones stay.
     void expiredGrantedPhonesLeave() {
         const QString granted = grantPhoneHere(SupplierLine::baiduyun, 1);
-        synchronise();
+        b().synchronise();
         const Device own = b().cachedOn(SupplierLine::baiduyun).first();
         test_support::runTask(b().devices().selectDevices({own, *b().cached(granted)}, true));
         QCOMPARE(b().state().selectedDevices.size(), 2);
@@ -279,7 +274,7 @@ class DeviceStateSyncTest : public QObject {
         QFETCH(int, code);
         QFETCH(QString, toast);
         QFETCH(bool, stillReordered);
-        synchronise();
+        b().synchronise();
         QList<Device> line = b().cachedOn(SupplierLine::baiduyun).mid(0, 3);
         std::reverse(line.begin(), line.end());
         b().devices().saveLocalDevicesOrder(line);
@@ -325,7 +320,7 @@ class DeviceStateSyncTest : public QObject {
     void aReplacedPhoneKeepsItsPlaces() {
         QFETCH(bool, waiting);
         QFETCH(bool, inControl);
-        synchronise();
+        b().synchronise();
         const QList<Device> picked = b().cachedOn(SupplierLine::baiduyun).mid(0, 3);
         test_support::runTask(b().devices().selectDevices(picked, true));
         auto& previews = b().container->get<DeviceManagerNotifier>();
@@ -360,7 +355,7 @@ class DeviceStateSyncTest : public QObject {
 
     // Codes of which no phone is selected are over at once, without asking the service.
     void codesOfNoSelectedPhoneAreOverAtOnce() {
-        synchronise();
+        b().synchronise();
         b().server.recorder().clear();
 
         const QSet<QString> codes{u"ELSEWHERE-1"_s, u"ELSEWHERE-2"_s};
@@ -370,7 +365,7 @@ class DeviceStateSyncTest : public QObject {
 
     // Without a fresh list nothing is recovered, so the codes stay tracked.
     void aRefusedReloadRecoversNothing() {
-        synchronise();
+        b().synchronise();
         const QList<Device> picked = b().cachedOn(SupplierLine::baiduyun).mid(0, 2);
         test_support::runTask(b().devices().selectDevices(picked, true));
         b().server.script("/api/userProduct/rewShiftList", ScriptedAnswer::envelope(500, "服务繁忙"));
@@ -389,7 +384,7 @@ class DeviceStateSyncTest : public QObject {
     void inputMethodOfASelectedPhone() {
         QFETCH(bool, viewOnly);
         const QString granted = grantPhoneHere(SupplierLine::baiduyun, 0);
-        synchronise();
+        b().synchronise();
         b().container->get<NativeBridgeRequests>();
         const Device phone = viewOnly ? *b().cached(granted) : b().cachedOn(SupplierLine::baiduyun).first();
         test_support::runTask(b().devices().selectDevices({phone}, true));
@@ -410,7 +405,7 @@ class DeviceStateSyncTest : public QObject {
     }
     // A phone list on the device page learns which phone changed and what, so it redraws that one.
     void aWatchedListNamesTheChangedPhone() {
-        synchronise();
+        b().synchronise();
         const auto watched = b().state().devicesInGroup(u"all"_s);
         QTRY_VERIFY(watched->value().has_value());
         QCOMPARE(watched->value()->size(), b().cachedOn(SupplierLine::baiduyun).size());

@@ -89,8 +89,11 @@ Answer saveOrder(const Request& request, Json& list, const std::string& accountI
     return ok();
 }
 
+// Counted in characters, not bytes: a name of Chinese characters is as long as one of letters.
 bool validName(const std::string& name) {
-    return !name.empty() && name.size() <= 60;
+    const auto characters = std::count_if(
+        name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return characters > 0 && characters <= 60;
 }
 
 }  // namespace

@@ -98,6 +98,12 @@ class Bench : public QObject {
 
     DeviceDataNotifier& devices() { return container->get<DeviceDataNotifier>(); }
     const DeviceDataState& state() { return devices().state(); }
+    // Reloads the phone lists, then forgets what the host and the window saw meanwhile.
+    void synchronise() {
+        test_support::runTask(devices().syncDevicesData());
+        host->clearCalls();
+        shown.clear();
+    }
 
     // The host's calls of one command, in order.
     QStringList hostCalls() const {
