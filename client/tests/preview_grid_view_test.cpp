@@ -96,6 +96,45 @@ class PreviewGridViewTest : public QObject {
         QCOMPARE(shot().pixelColor(picture(0).center()), kNoFrame);
     }
 
+    // Between, beside and below the tiles the page's background shows, wherever the grid is scrolled.
+    void gapsShowTheBackground_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("scrolledRows");
+        for (double zoom : {1.5, 0.9, 0.4})
+            for (double rows : {0.0, 1.37, 100.0})
+                QTest::addRow("zoom %g, %g rows down", zoom, rows) << zoom << rows;
+    }
+    void gapsShowTheBackground() {
+        QFETCH(double, zoom);
+        QFETCH(double, scrolledRows);
+        for (int i = 0; i < kPhones; ++i) frames().publishFrame(kTextureBase + i, twoTone(Qt::red, Qt::blue));
+        grid_->setGeometryRule(PreviewGridGeometry::forZoom(zoom, false));
+        grid_->setScrollOffset(scrolledRows * grid_->currentLayout().mainAxisStride());
+        const PreviewGridLayout layout = grid_->currentLayout();
+        const QColor background = grid_->palette().window().color();
+        const QImage image = shot();
+        const double offset = grid_->scrollOffset();
+        const int height = grid_->viewport()->height();
+        int checked = 0;
+        for (int index : layout.indicesInViewport(kPhones, offset, height)) {
+            const QRectF box = layout.tileRect(index).translated(0, -offset);
+            const int rowGap = int(std::lround(box.bottom() + layout.rowSpacing / 2));
+            const int columnGap = int(std::lround(box.right() + layout.columnSpacing / 2));
+            const int middle = int(std::lround(box.center().y()));
+            if (rowGap >= 0 && rowGap < height) {
+                QCOMPARE(image.pixelColor(int(box.center().x()), rowGap), background);
+                ++checked;
+            }
+            if (columnGap < image.width() && middle >= 0 && middle < height) {
+                QCOMPARE(image.pixelColor(columnGap, middle), background);
+                ++checked;
+            }
+        }
+        const int lastBottom = int(std::ceil(layout.contentHeight(kPhones) - offset));
+        if (lastBottom + 2 < height) QCOMPARE(image.pixelColor(image.width() / 2, height - 2), background);
+        QVERIFY(checked > 0);
+    }
+
     void releasedTextureShowsTheState() {
         frames().publishFrame(kTextureBase + 2, twoTone(Qt::red, Qt::blue));
         compareTile(2, Qt::red, Qt::blue);

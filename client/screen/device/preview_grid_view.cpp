@@ -237,10 +237,10 @@ const QStaticText& PreviewGridView::nameText(int index, int width) {
 void PreviewGridView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect dirty = event->rect();
-    painter.fillRect(dirty, palette().window());
     const double offset = scrollOffset();
     const QList<int> rows =
         layout_.indicesInViewport(int(devices_.size()), offset + dirty.top(), dirty.height());
+    paintBackground(painter, dirty, rows);
     for (int index : rows) {
         const QRectF box = viewportRectOf(index);
         if (!box.intersects(dirty)) continue;
@@ -253,6 +253,38 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
         painter.setPen(QPen(kAccent, 1.5));
         painter.setBrush(fill);
         painter.drawRect(*bandRect_);
+    }
+}
+
+// Only the gaps between and around the tiles: every tile paints all of its own box. The strips reach a
+// pixel into the tiles so that rounding never leaves a line unpainted.
+void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices) {
+    const QBrush background = palette().window();
+    if (indices.isEmpty()) {
+        painter.fillRect(dirty, background);
+        return;
+    }
+    const int width = viewport()->width();
+    const double offset = scrollOffset();
+    const int columns = std::max(1, layout_.columnCount);
+    const double firstTop = layout_.tileRect(indices.first()).top() - offset;
+    if (firstTop > dirty.top())
+        painter.fillRect(QRectF(0, dirty.top(), width, firstTop - dirty.top() + 1).toAlignedRect(),
+                         background);
+    for (qsizetype i = 0; i < indices.size(); i += columns - indices[i] % columns) {
+        const int row = indices[i] / columns;
+        const int inRow = std::min<qsizetype>(columns, devices_.size() - qsizetype(row) * columns);
+        const double top = row * layout_.mainAxisStride() - offset;
+        for (int column = 0; column < inRow; ++column) {
+            const double right = column * layout_.crossAxisStride() + layout_.tileWidth;
+            const double next = column + 1 < inRow ? (column + 1) * layout_.crossAxisStride() : width;
+            painter.fillRect(QRectF(right - 1, top, next - right + 2, layout_.tileHeight).toAlignedRect(),
+                             background);
+        }
+        const double below = i + inRow >= indices.size() ? dirty.bottom() + 1 - (top + layout_.tileHeight)
+                                                         : layout_.rowSpacing;
+        painter.fillRect(QRectF(0, top + layout_.tileHeight - 1, width, below + 2).toAlignedRect(),
+                         background);
     }
 }
 

@@ -77,6 +77,7 @@ class PreviewGridView : public QAbstractScrollArea {
     void relayout();
     void repaintIndex(int index);
     void repaintTexture(qint64 textureId);
+    void paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices);
     void paintTile(QPainter& painter, int index, const QRectF& box);
     static QRect pictureRect(const QRectF& box);
     const QPixmap* scaledFrame(qint64 texture, QSize size);
