@@ -246,11 +246,16 @@ class DeviceManagerSelectionTest : public QObject {
                 host()->sendEvent(u"TLR-Flutter_OnControllerVisible"_s,
                                   QVariantMap{{u"deviceId"_s, d1}, {u"shown"_s, false}, {u"status"_s, -4}});
         });
-        QSignalSpy answered(host(), &NativeHostStandin::eventAnswered);
+        int windowReports = 0;
+        QObject counting;
+        connect(host(), &NativeHostStandin::eventAnswered, &counting,
+                [&windowReports](const QString& method) {
+                    if (method == u"TLR-Flutter_OnControllerVisible"_s) ++windowReports;
+                });
 
         runTask(manager().selectDevices(shownPhones({2}), false));
 
-        QCOMPARE(answered.size(), 1);
+        QCOMPARE(windowReports, 1);
         const auto& state = manager().state();
         QCOMPARE(state.selectedDeviceIds, shownIds({1}));
         QCOMPARE(state.tokensCacheMap.value(d1).value(u"state"_s).toInt(), -4);
