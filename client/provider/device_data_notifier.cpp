@@ -1,4 +1,5 @@
 #include "provider/device_data_notifier.h"
+#include "provider/stream_credentials.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
@@ -51,24 +52,6 @@ QStringList idsOf(const QList<Device>& devices) {
     ids.reserve(devices.size());
     for (const Device& d : devices) ids << d.id.value_or(QString());
     return ids;
-}
-
-QVariant variantOf(const Json& value) {
-    if (value.is_string()) return json_kind::toQString(value.get<std::string>());
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_integer()) return QVariant::fromValue(value.get<qint64>());
-    if (value.is_number()) return value.get<double>();
-    if (value.is_array()) {
-        QVariantList list;
-        for (const Json& item : value) list << variantOf(item);
-        return list;
-    }
-    if (value.is_object()) {
-        QVariantMap map;
-        for (const auto& [key, item] : value.items()) map.insert(json_kind::toQString(key), variantOf(item));
-        return map;
-    }
-    return {};
 }
 
 // A text the user can read for a failure: the service's message for an AppException, else `prefix`
@@ -515,11 +498,11 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
         for (const char* key : {"accountId", "accessKeyId", "accessKeySecret", "token", "productId"}) {
             if (!data.is_object() || !data.contains(key) || data[key].is_null())
                 throw AppException(-1, QStringLiteral("更新群控信息失败"));
-            info.insert(QString::fromLatin1(key), variantOf(data[key]));
+            info.insert(QString::fromLatin1(key), device_manager::variantOf(data[key]));
         }
         QVariant userId = QStringLiteral("userToken");
         if (data.contains("connectUserId") && !data["connectUserId"].is_null())
-            userId = variantOf(data["connectUserId"]);
+            userId = device_manager::variantOf(data["connectUserId"]);
         else if (mobile)
             userId = *mobile;
         else if (token)

@@ -98,3 +98,15 @@ bool openSecondVerify(StateContainer& container, SecondVerifyOrder order) {
 }
 
 }  // namespace account_dialogs
+
+LumoDialogBox::Options accountPageFrame(std::function<void()> onClose) {
+    LumoDialogBox::Options options;
+    options.headerHeight = 46;
+    options.headerColor = Qt::transparent;
+    options.borderColor = lumo_palette::white;
+    options.radius = LumoCorners::rightOnly(20);
+    options.width = 440;
+    options.height = 500;
+    options.onClose = std::move(onClose);
+    return options;
+}

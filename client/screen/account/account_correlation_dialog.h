@@ -1,10 +1,12 @@
 #pragma once
 
 #include "commons/state/plug_point.h"
+#include "commons/widgets/lumo_dialog_box.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class StateContainer;
@@ -31,6 +33,9 @@ class AccountPages {
     PlugPoint<QWidget*()> registerPage{QStringLiteral("The registration page")};
     PlugPoint<QWidget*(SecondVerifyOrder)> secondVerifyPage{QStringLiteral("The second-verification page")};
 };
+
+// The right-half frame every account page is drawn in; `onClose` runs on its close cross.
+LumoDialogBox::Options accountPageFrame(std::function<void()> onClose);
 
 // The two-pane frame of the account pages: the picture on the left, one page on the right.
 class AccountCorrelationDialog : public QWidget {

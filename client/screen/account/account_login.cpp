@@ -33,18 +33,6 @@ const QString kLoginTag = QStringLiteral("loginDialog");
 constexpr int kColumnWidth = 280;
 constexpr int kRowHeight = 60;
 
-LumoDialogBox::Options pageFrame() {
-    LumoDialogBox::Options options;
-    options.headerHeight = 46;
-    options.headerColor = Qt::transparent;
-    options.borderColor = lumo_palette::white;
-    options.radius = LumoCorners::rightOnly(20);
-    options.width = 440;
-    options.height = 500;
-    options.onClose = [] { LumoDialog::dismiss(kLoginTag); };
-    return options;
-}
-
 // A fixed-height row holding one control at its top.
 QWidget* row(QWidget* control, int height, QWidget* parent) {
     auto* holder = new QWidget(parent);
@@ -109,7 +97,7 @@ void AccountLoginTab::paintEvent(QPaintEvent*) {
 // --- the page ---------------------------------------------------------------------------------
 
 AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
-    : LumoDialogBox(pageFrame(), new QWidget, parent),
+    : LumoDialogBox(accountPageFrame([] { LumoDialog::dismiss(kLoginTag); }), new QWidget, parent),
       container_(container),
       tab_(tab == codeTab ? codeTab : passwordTab),
       remembered_(settings::get(settings::rememberList)),

@@ -27,18 +27,6 @@ namespace {
 constexpr int kColumnWidth = 280;
 constexpr int kRowHeight = 60;
 
-LumoDialogBox::Options pageFrame() {
-    LumoDialogBox::Options options;
-    options.headerHeight = 46;
-    options.headerColor = Qt::transparent;
-    options.borderColor = lumo_palette::white;
-    options.radius = LumoCorners::rightOnly(20);
-    options.width = 440;
-    options.height = 500;
-    options.onClose = [] { LumoDialog::dismiss(AccountRegister::tag); };
-    return options;
-}
-
 QWidget* row(QWidget* control, int height, QWidget* parent) {
     auto* holder = new QWidget(parent);
     holder->setFixedHeight(height);
@@ -70,7 +58,7 @@ InputFilter characterLimit(int limit) {
 }  // namespace
 
 AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
-    : LumoDialogBox(pageFrame(), new QWidget, parent),
+    : LumoDialogBox(accountPageFrame([] { LumoDialog::dismiss(AccountRegister::tag); }), new QWidget, parent),
       container_(container),
       captcha_(new SmsCaptchaController(this)) {
     auto* outer = new QVBoxLayout(body());

@@ -21,18 +21,6 @@ namespace {
 constexpr int kColumnWidth = 280;
 constexpr int kRowHeight = 60;
 
-LumoDialogBox::Options pageFrame() {
-    LumoDialogBox::Options options;
-    options.headerHeight = 46;
-    options.headerColor = Qt::transparent;
-    options.borderColor = lumo_palette::white;
-    options.radius = LumoCorners::rightOnly(20);
-    options.width = 440;
-    options.height = 500;
-    options.onClose = [] { LumoDialog::dismiss(AccountSecondVerify::tag, false); };
-    return options;
-}
-
 QLabel* text(const QString& content, int px, bool bold, QColor color, QWidget* parent) {
     auto* label = new QLabel(content, parent);
     label->setTextFormat(Qt::PlainText);
@@ -54,7 +42,8 @@ QCoro::Task<BaseResponse> verified(int route, QString mobile, QString code) {
 }  // namespace
 
 AccountSecondVerify::AccountSecondVerify(StateContainer& container, SecondVerifyOrder order, QWidget* parent)
-    : LumoDialogBox(pageFrame(), new QWidget, parent),
+    : LumoDialogBox(accountPageFrame([] { LumoDialog::dismiss(AccountSecondVerify::tag, false); }),
+                    new QWidget, parent),
       container_(container),
       order_(std::move(order)),
       captcha_(new SmsCaptchaController(this)) {
