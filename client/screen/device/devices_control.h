@@ -122,4 +122,5 @@ class DevicesControl : public QWidget {
     QWidget* emptyHint_ = nullptr;
     PreviewGridView* grid_ = nullptr;
     QLabel* selectedCount_ = nullptr;
+    Registration handOverPlug_;
 };
