@@ -2,6 +2,8 @@
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/native/channel_endpoint.h"
 #include "commons/settings.h"
+#include "commons/timings.h"
+#include "commons/widgets/lumo_bubble_container.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_switch.h"
 #include "commons/widgets/lumo_text_button.h"
@@ -405,6 +407,34 @@ class UserSettingsPageTest : public QObject {
         click(page->accountSection()->findChild<LumoTextButton*>(u"logout"_s));
         QTRY_VERIFY(!h_.session().state().isLoggedIn());
         QCOMPARE(h_.requests("/api/logout").size(), 1u);
+    }
+
+    void tips_data() {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("bubble");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("preview quality")
+            << u"previewQualityTipIcon"_s << u"previewQualityTip"_s << UserSettingsPage::previewQualityTip;
+        QTest::newRow("expiry display")
+            << u"expiryTipIcon"_s << u"expiryTip"_s << UserSettingsPage::expiryTip;
+    }
+    // Resting the pointer on an information icon shows its tip; leaving hides it again.
+    void tips() {
+        QFETCH(QString, icon);
+        QFETCH(QString, bubble);
+        QFETCH(QString, text);
+        ScopedTimings<UserCenterTimings> quick(UserCenterTimings{.tipShowMs = 0, .tipHideMs = 0});
+        UserSettingsPage* page = open();
+        auto* iconWidget = page->findChild<QWidget*>(icon);
+        auto* bubbleWidget = page->findChild<LumoBubbleContainer*>(bubble);
+        QVERIFY(iconWidget && bubbleWidget);
+        QCOMPARE(bubbleWidget->label()->text(), text);
+        QVERIFY(bubbleWidget->isHidden());
+        kit_events::sendEnter(iconWidget);
+        QTRY_VERIFY(bubbleWidget->isVisible());
+        kit_events::sendLeave(iconWidget);
+        QTRY_VERIFY(bubbleWidget->isHidden());
+        QVERIFY(!page->previewQualityTipShown() && !page->expiryTipShown());
     }
 
     // A picture of the page to look at: TLR_SCREENSHOT_DIR names the folder to keep it in.
