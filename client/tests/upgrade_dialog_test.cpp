@@ -4,6 +4,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/client_updater.h"
 #include "provider/frame_plugs.h"
+#include "screen/home_startup.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
 #include "support/account_dialogs_harness.h"
 
@@ -130,6 +131,24 @@ class UpgradeDialogTest : public QObject {
         tap(dialog->ignoreLink());
         QCOMPARE(runTask(std::move(waiting)), false);
         QTRY_VERIFY(!h_.shown<PcUpgradingDialog>());
+        QCOMPARE(packageRequests(), 0u);
+    }
+
+    // At start-up, a newer optional release is offered first; declining it lets the automatic sign-in
+    // run, which with nothing remembered opens the login dialog.
+    void declinedAtStartupSignInRuns() {
+        h_.server.state().withArea("version", [&](standin::Json& v) {
+            v["now"]["versionCode"] = Global::getVersionCode() + 1;
+            v["now"]["status"] = 0;
+            v["now"]["url"] = packageUrl().toStdString();
+        });
+        HomeStartup startup(*h_.container);
+        auto checking = h_.container->get<FramePlugs>().startupCheck();
+        QTRY_VERIFY(h_.shown<PcUpgradingDialog>());
+        QCOMPARE(h_.loginDialogsOpened, 0);
+        tap(h_.shown<PcUpgradingDialog>()->ignoreLink());
+        runTask(std::move(checking));
+        QTRY_COMPARE(h_.loginDialogsOpened, 1);
         QCOMPARE(packageRequests(), 0u);
     }
 
