@@ -11,6 +11,8 @@
 #include "provider/pc_upgrade_notifier.h"
 #include "screen/account/check_email_dialog.h"
 #include "screen/account/forget_pw_screen.h"
+#include "screen/account/security_code_dialog.h"
+#include "screen/account/switch_user_dialog.h"
 #include "screen/account/verification_config_dialog.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
 #include "screen/user_center/user_center_screen.h"
@@ -389,6 +391,13 @@ class UserSettingsPageTest : public QObject {
         LumoDialog::dismiss(CheckEmailDialog::tag);
         click(page->accountSection()->findChild<QPushButton*>(u"changePassword"_s));
         QVERIFY(h_.settled<ForgetPWScreen>());
+        LumoDialog::dismiss(ForgetPWScreen::tag);
+        click(page->accountSection()->findChild<QPushButton*>(u"securityCode"_s));
+        QVERIFY(h_.settled<SecurityCodeDialog>());
+        LumoDialog::dismiss(SecurityCodeDialog::tag);
+        click(page->accountSection()->findChild<LumoTextButton*>(u"switchUser"_s));
+        QVERIFY(h_.settled<SwitchUserDialog>());
+        QVERIFY(h_.session().state().isLoggedIn());
     }
 
     // A refusal of the refresh shows the service's message and keeps the record.
