@@ -184,6 +184,35 @@ class UpgradeDialogTest : public QObject {
         QCOMPARE(packageRequests(), 1u);
     }
 
+    void redirects_data() {
+        QTest::addColumn<QString>("target");  // a path of the stand-in, or a full address
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to the package on this machine") << u"/packages/client_1.2.3.exe"_s << true;
+        QTest::newRow("to plain http elsewhere") << u"http://updates.example.com/client_1.2.3.exe"_s << false;
+    }
+    // A moved package is fetched where the service points, never over plain http to another machine.
+    void redirects() {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        servePackage(kPackage, kContent);
+        const QString location =
+            target.startsWith(u'/') ? QString::fromStdString(h_.server.baseUrl()) + target : target;
+        h_.server.script("GET", "/moved/client_1.2.3.exe", ScriptedAnswer::redirect(location.toStdString()),
+                         standin::Times::Sticky);
+        UpgradeOffer o = offer(0, QString::fromStdString(h_.server.baseUrl()) + u"/moved/client_1.2.3.exe"_s);
+        PcUpgradingDialog* dialog = openDialog(o);
+        tap(dialog->upgradeButton());
+        if (followed) {
+            QTRY_VERIFY(dialog->restartButton());
+            QCOMPARE(downloaded(), kContent);
+        } else {
+            QTRY_VERIFY(dialog->hasFailed());
+            QCOMPARE(h_.toasts(), QStringList{u"[client_1.2.3.exe]下载失败"_s});
+            QCOMPARE(packageRequests(), 0u);
+            QCOMPARE(downloaded(), QString());
+        }
+    }
+
     // When the updater cannot be started the client keeps running and the dialog stays as it was.
     void updaterThatDoesNotStart() {
         servePackage(kPackage, kContent);
