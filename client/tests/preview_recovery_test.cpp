@@ -393,7 +393,8 @@ class PreviewRecoveryTest : public QObject {
             QCOMPARE(DeviceManagerNotifier::Testing::reconnectAttempts(manager(), id), attempt);
             QTRY_COMPARE(credentialLoads(), std::size_t(attempt));
             QTRY_COMPARE(playCalls(1).size(), attempt + 1);
-            QTRY_COMPARE(stateOf(id), 1);
+            // The short watchdog may already have looked at the last start.
+            if (!(watchdogEnds && attempt == 3)) QTRY_COMPARE(stateOf(id), 1);
         }
 
         const QString warning = u"[预览重连] device="_s + id + u" 自动重建已达上限 3 次，停止重连"_s;
@@ -445,6 +446,32 @@ class PreviewRecoveryTest : public QObject {
         QCOMPARE(credentialLoads(), 1u);
         QVERIFY(!entry(id).contains(u"kicked"_s));
         QTRY_VERIFY(allRendered(phones));
+    }
+
+    void theHostsForcedRetryFetchesNewCredentials_data() {
+        QTest::addColumn<bool>("inPreview");
+        QTest::newRow("a previewed phone") << true;
+        QTest::newRow("a phone outside the preview") << false;
+    }
+    void theHostsForcedRetryFetchesNewCredentials() {
+        QFETCH(bool, inPreview);
+        const QList<Device> phones = previewed(SupplierLine::baiduyun, 2);
+        const QString id = inPreview ? *phones[0].id : *b().cachedOn(SupplierLine::baiduyun).last().id;
+
+        report(u"TLR-Flutter_DeviceRetryStreams"_s, {{u"deviceId"_s, id}, {u"reason"_s, qint64(1005)}});
+
+        if (!inPreview) {
+            QCOMPARE(credentialLoads(), 0u);
+            QVERIFY(b().shown.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(credentialLoads(), 1u);
+        const auto request = b().server.recorder().last(kBaiduCredentialPath);
+        QCOMPARE(request->json->at("upIds"), Json::array({json_kind::toStd(id)}));
+        QCOMPARE(request->json->at("isRefresh"), Json(1));
+        QTRY_VERIFY(!b().loadingShown());
+        QVERIFY(b().shown.contains(
+            u"loading 首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内..."_s));
     }
 
     // zebyun: reports arriving while a pass runs are taken up by one more pass with the last of them;
