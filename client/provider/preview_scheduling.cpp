@@ -105,8 +105,8 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
     };
 
     if (!start.isEmpty()) {
-        auto playing = _setPreviewPlayStateInBatches(sortedList(start), 1);
-        co_await std::move(playing);
+        auto starting = _setPreviewPlayStateInBatches(sortedList(start), 1);
+        co_await std::move(starting);
         if (!isCurrent()) co_return;
     }
     if (!stop.isEmpty()) {
