@@ -17,6 +17,7 @@
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
+#include "screen/user/user_pages.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ AppRoot::AppRoot() {
     devicePage_ = device_page::install(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);
+    userPages_ = user_pages::install(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -52,6 +54,7 @@ AppRoot::~AppRoot() {
     sessionNotices_.reset();
     loginDialog_.reset();
     accountPages_.clear();
+    userPages_.clear();
     window_.reset();
     devicePage_.reset();
     startup_.reset();

@@ -34,6 +34,7 @@ class AppRoot {
     Registration devicePage_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;
+    std::vector<Registration> userPages_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the
