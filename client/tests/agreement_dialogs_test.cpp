@@ -12,6 +12,7 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using standin::Times;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -67,7 +68,7 @@ class AgreementDialogsTest : public QObject {
     void unavailablePageShowsTheFallback() {
         QFETCH(int, status);
         if (status == 500) h_.server.script(kPage, ScriptedAnswer::httpStatus(500, "<p>oops</p>"));
-        if (status == 0) h_.server.script(kPage, ScriptedAnswer::drop());
+        if (status == 0) h_.server.script(kPage, ScriptedAnswer::drop(), Times::Sticky);
         LicenseAgreementFromUrlDialog* dialog = openAgreement();
         QVERIFY(dialog);
         QCOMPARE(dialog->showing(), LicenseAgreementFromUrlDialog::Showing::fallback);

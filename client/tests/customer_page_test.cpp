@@ -1,6 +1,7 @@
 #include "screen/customer/customer_screen.h"
 #include "screen/user/real_name_auth_dialog.h"
 #include "support/account_dialogs_harness.h"
+#include "support/screenshot.h"
 
 #include "commons/methods.h"
 #include "commons/widgets/lumo_text_button.h"
@@ -12,18 +13,12 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using standin::Times;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const std::string kHelp = "/api/help/get/helpContent";
-
-// Where the tests leave pictures of what they showed, for a person to look at.
-QString screenshotPath(const QString& name) {
-    QDir dir(QCoreApplication::applicationDirPath());
-    dir.mkpath(u"screenshots"_s);
-    return dir.filePath(u"screenshots/"_s + name);
-}
 
 }  // namespace
 
@@ -80,7 +75,7 @@ class CustomerPageTest : public QObject {
         QCOMPARE(articles.last().first, articles.last().second);
         QCOMPARE(articles.first().first, u"云手机无法连接怎么办？"_s);
 
-        page->grab().save(screenshotPath(u"customer_page.png"_s));
+        page->grab().save(test_support::screenshotPath(u"customer_page.png"_s));
     }
 
     void oneCategory() {
@@ -103,7 +98,9 @@ class CustomerPageTest : public QObject {
     }
     void answersWithoutCategories() {
         QFETCH(bool, drop);
-        h_.server.script(kHelp, drop ? ScriptedAnswer::drop() : ScriptedAnswer::envelope(200, "ok"));
+        // The transport tries a dropped connection again, so the drop stays.
+        h_.server.script(kHelp, drop ? ScriptedAnswer::drop() : ScriptedAnswer::envelope(200, "ok"),
+                         Times::Sticky);
         CustomerScreen* page = openPage();
         QCOMPARE(page->helpState(), CustomerScreen::HelpState::shown);
         QCOMPARE(page->categoryViews(), (QList<HelpCategoryView*>{nullptr, nullptr}));
@@ -168,7 +165,7 @@ class CustomerPageTest : public QObject {
         auto gate = real_name_auth_dialog::ensureRealNameAuthed(*h_.container);
         auto* dialog = h_.settled<RealNameAuthDialog>();
         QVERIFY(dialog);
-        h_.host->grab().save(screenshotPath(u"real_name_dialog.png"_s));
+        h_.host->grab().save(test_support::screenshotPath(u"real_name_dialog.png"_s));
         LumoDialog::dismiss(RealNameAuthDialog::tag, false);
         QVERIFY(!test_support::runTask(std::move(gate)));
     }

@@ -1,6 +1,8 @@
 #include "screen/user/log_events_page.h"
 #include "support/account_dialogs_harness.h"
+#include "support/screenshot.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
 
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <functional>
 
 using standin::ScriptedAnswer;
+using standin::Times;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -213,7 +216,7 @@ class LoginEventLogTest : public QObject {
         QTest::newRow("local time") << u"createTime"_s << u"{\"createTime\":\"2024-05-28 18:02:11\"}"_s
                                     << u"2024-05-28 18:02:11"_s;
         QTest::newRow("time with a zone") << u"createTime"_s << u"{\"createTime\":\"2024-05-28T10:02:11Z\"}"_s
-                                          << QDateTime(QDate(2024, 5, 28), QTime(10, 2, 11), QTimeZone::UTC)
+                                          << QDateTime(QDate(2024, 5, 28), QTime(10, 2, 11), Qt::UTC)
                                                  .toLocalTime()
                                                  .toString(u"yyyy-MM-dd HH:mm:ss"_s);
         QTest::newRow("text") << u"ipAddr"_s << u"{\"ipAddr\":\"113.88.12.34\"}"_s << u"113.88.12.34"_s;
@@ -239,6 +242,7 @@ class LoginEventLogTest : public QObject {
         QVERIFY2(qAbs(ratio - 1.2) < 0.05, qPrintable(QString::number(ratio)));
         QVERIFY(!page->emptyState()->isVisible());
         QVERIFY(page->pager()->pageSizeBox()->isHidden());
+        page->grab().save(test_support::screenshotPath(u"login_events.png"_s));
     }
 
     void failures_data() {
@@ -250,7 +254,8 @@ class LoginEventLogTest : public QObject {
     void failures() {
         QFETCH(bool, refused);
         LogEventsPage* page = openPage();
-        h_.server.script(kPath, refused ? ScriptedAnswer::envelope(500, "服务繁忙") : ScriptedAnswer::drop());
+        h_.server.script(kPath, refused ? ScriptedAnswer::envelope(500, "服务繁忙") : ScriptedAnswer::drop(),
+                         Times::Sticky);
         answeredAfter(*page, [&] { page->search(); });
         QCOMPARE(h_.toasts(), QStringList{u"获取登录数据失败"_s});
         QCOMPARE(h_.toastIcon(), u":/icons/toast_failure.svg"_s);

@@ -1,5 +1,6 @@
 #include "screen/user/message_center_dialog.h"
 #include "support/account_dialogs_harness.h"
+#include "support/screenshot.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using standin::Times;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -36,8 +38,7 @@ QList<NoticeData> threeAnnouncements() {
 
 QStringList linkTexts(const MessageCenterDialog& dialog) {
     QStringList texts;
-    for (NoticeCard* card : dialog.cards())
-        texts << (card->detailLink() ? card->detailLink()->text() : u"-"_s);
+    for (NoticeCard* card : dialog.cards()) texts << (card->detailLink() ? card->linkText() : u"-"_s);
     return texts;
 }
 
@@ -79,6 +80,7 @@ class MessageCentreTest : public QObject {
         QVERIFY(dialog->cards()[0]->subtitleElided());
         QVERIFY(dialog->cards()[0]->subtitle().endsWith(QChar(0x2026)));
         QVERIFY(dialog->cards()[0]->subtitle().size() < kLong.size());
+        h_.host->grab().save(test_support::screenshotPath(u"message_centre.png"_s));
     }
 
     void expandingAsksForTheDetailEachTime() {
@@ -129,7 +131,8 @@ class MessageCentreTest : public QObject {
         MessageCenterDialog* dialog = open(threeAnnouncements());
         dialog->tapLink(2);
         h_.server.script("/api/userNotice/list",
-                         refused ? ScriptedAnswer::envelope(500, "服务繁忙") : ScriptedAnswer::drop());
+                         refused ? ScriptedAnswer::envelope(500, "服务繁忙") : ScriptedAnswer::drop(),
+                         Times::Sticky);
         runTask(dialog->tapTab(0));
         QCOMPARE(dialog->activeTab(), 1);
         QCOMPARE(dialog->cards().size(), 3);

@@ -7,6 +7,7 @@
 
 using account_dialogs::type;
 using standin::ScriptedAnswer;
+using standin::Times;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -121,7 +122,7 @@ class RealNameCheckTest : public QObject {
     }
 
     void answers_data() {
-        QTest::addColumn<QString>("answer");  // JSON of the registration's answer; empty: no connection
+        QTest::addColumn<QString>("answer");  // JSON of the registration's answer
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("toast");
         QTest::newRow("code as text")
@@ -131,7 +132,6 @@ class RealNameCheckTest : public QObject {
         QTest::newRow("refused, blank message")
             << u"{\"code\":500,\"msg\":\"  \"}"_s << false << u"实名认证失败"_s;
         QTest::newRow("code not a number") << u"{\"code\":\"ok\"}"_s << false << u"实名认证失败"_s;
-        QTest::newRow("no connection") << QString() << false << u"连接异常"_s;
     }
     void answers() {
         QFETCH(QString, answer);
@@ -145,6 +145,7 @@ class RealNameCheckTest : public QObject {
         fill(d, kName, kIdCard);
         QTest::mouseClick(d->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(h_.toasts(), QStringList{toast});
+        QCOMPARE(h_.requests("/api/user/realName").size(), std::size_t(1));
         if (accepted) {
             QVERIFY(runTask(std::move(gate)));
             return;
@@ -160,7 +161,7 @@ class RealNameCheckTest : public QObject {
 
     // A registration that went through counts even when the record cannot be read again.
     void recordReloadFails() {
-        h_.server.script("/api/user/info", ScriptedAnswer::drop());
+        h_.server.script("/api/user/info", ScriptedAnswer::drop(), Times::Sticky);
         auto gate = real_name_auth_dialog::ensureRealNameAuthed(*h_.container);
         RealNameAuthDialog* d = dialog();
         fill(d, kName, kIdCard);

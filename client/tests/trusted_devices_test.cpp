@@ -1,5 +1,6 @@
 #include "screen/user/hosts_management.h"
 #include "support/account_dialogs_harness.h"
+#include "support/screenshot.h"
 
 #include "commons/widgets/lumo_text_button.h"
 
@@ -102,6 +103,7 @@ class TrustedDevicesTest : public QObject {
         QCOMPARE(history.front().param("uldId").value_or(""),
                  page->devices().front().at("id").get<std::string>());
         QVERIFY(!page->shownHistory().isEmpty());
+        if (deviceId == kThisPc) page->grab().save(test_support::screenshotPath(u"trusted_devices.png"_s));
     }
 
     void clientTypeLabels_data() {

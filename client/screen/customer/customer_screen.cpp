@@ -184,9 +184,6 @@ HelpCategoryView::HelpCategoryView(const Json& category, int position, QWidget* 
     column->addLayout(top);
     column->addWidget(style::line());
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -211,8 +208,7 @@ HelpCategoryView::HelpCategoryView(const Json& category, int position, QWidget* 
         }
     }
     rows->addStretch();
-    scroll->setWidget(list);
-    column->addWidget(scroll, 1);
+    column->addWidget(style::scrollArea(list), 1);
     column->addWidget(picture(position == 0 ? QStringLiteral(":/images/help_tutorials.svg")
                                             : QStringLiteral(":/images/help_promotions.svg"),
                               QSize(177, 134)),

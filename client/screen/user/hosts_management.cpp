@@ -136,8 +136,8 @@ HostRow::HostRow(const Json& device, bool thisPc, bool selected, QWidget* parent
     name_->setObjectName(QStringLiteral("deviceName"));
     top->addWidget(name_);
     top->addWidget(style::line(true, this));
-    top->addWidget(style::label(hosts_management::clientTypeLabel(valueAt(device, "clientType")), 13,
-                                false, style::bodyText, this));
+    top->addWidget(style::label(hosts_management::clientTypeLabel(valueAt(device, "clientType")), 13, false,
+                                style::bodyText, this));
     top->addStretch();
     column->addLayout(top);
     column->addWidget(style::label(timeText(1, textAt(device, "lastTime")) + QLatin1Char(' ') +
@@ -189,16 +189,12 @@ HostsManagement::HostsManagement(StateContainer& container, QWidget* parent)
     halves->setSpacing(20);
     auto* left = new QVBoxLayout;
     left->addWidget(style::label(QStringLiteral("当前登录设备"), 15, true));
-    auto* listArea = new QScrollArea;
-    listArea->setWidgetResizable(true);
-    listArea->setFrameShape(QFrame::NoFrame);
     auto* listHolder = new QWidget;
     list_ = new QVBoxLayout(listHolder);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(0);
     list_->addStretch();
-    listArea->setWidget(listHolder);
-    left->addWidget(listArea, 1);
+    left->addWidget(style::scrollArea(listHolder), 1);
     halves->addLayout(left, 1);
 
     detail_ = new QWidget;

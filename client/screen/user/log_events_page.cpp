@@ -263,8 +263,9 @@ QCoro::Task<std::optional<QList<QDate>>> DateRangePickerDialog::pick(std::option
 
 namespace {
 
-LumoTextField* filterField(const QString& hint, int width) {
+LumoTextField* filterField(const QString& hint, int width, QString initialText = {}) {
     LumoTextFieldParams params;
+    params.initialText = std::move(initialText);
     params.hint = hint;
     params.width = width;
     params.height = 30;
@@ -326,7 +327,7 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
     flow->addWidget(mac_);
     flow->addWidget(os_);
 
-    range_ = filterField(QStringLiteral("请选择操作开始时间"), 240);
+    range_ = filterField(QStringLiteral("请选择操作开始时间"), 240, QStringLiteral(" 至 "));
     range_->editor()->setReadOnly(true);
     range_->editor()->setCursor(Qt::PointingHandCursor);
     range_->editor()->installEventFilter(this);

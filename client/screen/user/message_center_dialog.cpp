@@ -69,8 +69,8 @@ NoticeCard::NoticeCard(const NoticeData& notice, bool announcement, bool expande
     subtitle_->setWordWrap(!folded);
     inside->addWidget(subtitle_);
     if (announcement) {
-        link_ = style::linkLabel(expanded ? QStringLiteral("收起详情>") : QStringLiteral("查看详情>"),
-                                 QStringLiteral("detail"), 13);
+        linkText_ = expanded ? QStringLiteral("收起详情>") : QStringLiteral("查看详情>");
+        link_ = style::linkLabel(linkText_, QStringLiteral("detail"), 13);
         connect(link_, &QLabel::linkActivated, this, &NoticeCard::linkTapped);
         inside->addWidget(link_, 0, Qt::AlignLeft);
     }
@@ -118,14 +118,11 @@ MessageCenterDialog::MessageCenterDialog(int initialTab, QList<NoticeData> notic
     tabHolder->setLayout(tabColumn);
     row->addWidget(tabHolder);
     row->addWidget(style::line(true));
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
     auto* holder = new QWidget;
     list_ = new QVBoxLayout(holder);
     list_->setContentsMargins(0, 16, 0, 16);
     list_->setSpacing(16);
-    scroll_->setWidget(holder);
+    scroll_ = style::scrollArea(holder);
     row->addWidget(scroll_, 1);
     take(initialTab, std::move(notices));
 }

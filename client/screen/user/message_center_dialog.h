@@ -25,6 +25,7 @@ class NoticeCard : public QWidget {
     bool subtitleElided() const { return elided_; }
     // Null on the coupon tab.
     QLabel* detailLink() const { return link_; }
+    QString linkText() const { return linkText_; }
 
   signals:
     void linkTapped();
@@ -39,6 +40,7 @@ class NoticeCard : public QWidget {
     QLabel* subtitle_ = nullptr;
     QLabel* link_ = nullptr;
     QString fullSubtitle_;
+    QString linkText_;
     bool elided_ = false;
 };
 

@@ -70,6 +70,17 @@ QWidget* line(bool vertical, QWidget* parent) {
     return shown;
 }
 
+QScrollArea* scrollArea(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
+}
+
 QWidget* dot(QColor color, int diameter, QWidget* parent) {
     return new Dot(color, diameter, parent);
 }
