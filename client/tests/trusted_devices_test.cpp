@@ -103,6 +103,7 @@ class TrustedDevicesTest : public QObject {
         QCOMPARE(history.front().param("uldId").value_or(""),
                  page->devices().front().at("id").get<std::string>());
         QVERIFY(!page->shownHistory().isEmpty());
+        QCoreApplication::processEvents();
         if (deviceId == kThisPc) page->grab().save(test_support::screenshotPath(u"trusted_devices.png"_s));
     }
 
@@ -123,6 +124,26 @@ class TrustedDevicesTest : public QObject {
         QFETCH(QString, clientType);
         QFETCH(QString, label);
         QCOMPARE(hosts_management::clientTypeLabel(Json::parse(clientType.toStdString())), label);
+    }
+
+    void timeTexts_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("entry, days") << 1 << u"2024-05-25 12:00:00"_s << u"3天前"_s;
+        QTest::newRow("entry, minutes, ISO") << 1 << u"2024-05-28T11:45:00.000Z"_s << u"15分钟前"_s;
+        QTest::newRow("entry, years") << 1 << u"2022-05-01 12:00:00"_s << u"2年前"_s;
+        QTest::newRow("history, minutes") << 2 << u"2024-05-28 11:59:30"_s << u"刚刚"_s;
+        QTest::newRow("history, this year") << 2 << u"2024-05-20 09:13:40"_s << u"05-20 09:13"_s;
+        QTest::newRow("history, another year") << 2 << u"2023-11-02 10:21:36"_s << u"2023-11-02 10:21"_s;
+        QTest::newRow("unreadable") << 1 << u"昨天"_s << u"昨天"_s;
+    }
+    void timeTexts() {
+        QFETCH(int, mode);
+        QFETCH(QString, time);
+        QFETCH(QString, shown);
+        const QDateTime now(QDate(2024, 5, 28), QTime(12, 0, 0));
+        QCOMPARE(hosts_management::timeText(mode, time, now), shown);
     }
 
     void deviceNames_data() {

@@ -32,15 +32,6 @@ QString textAt(const Json& map, const char* key) {
     return {};
 }
 
-QString timeText(int mode, const QString& time) {
-    if (time.isEmpty()) return {};
-    try {
-        return methods::getTimeDescription(mode, time);
-    } catch (const FormatError&) {
-        return time;
-    }
-}
-
 // The answers of the list and history requests carry their envelope in the raw answer.
 QCoro::Task<ApiResponse<BaseResponse>> asEnvelope(QCoro::Task<ApiResponse<Json>> request) {
     ApiResponse<Json> answer = co_await std::move(request);
@@ -57,6 +48,19 @@ QList<Json> listOf(const std::optional<Json>& data) {
 }
 
 }  // namespace
+
+QString timeText(int mode, const QString& time, const QDateTime& now) {
+    if (time.isEmpty()) return {};
+    try {
+        return methods::getTimeDescription(mode, time, now);
+    } catch (const FormatError&) {
+    }
+    // The service also writes its times with a blank between date and time.
+    if (const auto parsed = methods::parseDateTime(time))
+        return methods::getTimeDescription(
+            mode, parsed->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'), now);
+    return time;
+}
 
 QString clientTypeLabel(const Json& clientType) {
     if (!clientType.is_number_integer()) return QStringLiteral("未知客户端");

@@ -4,6 +4,7 @@
 #include "commons/widgets/lumo_dialog_box.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QWidget>
 
@@ -19,6 +20,8 @@ namespace hosts_management {
 QString clientTypeLabel(const Json& clientType);
 // "未知设备" without a name; a Base64 name decoded.
 QString displayName(const Json& device);
+// The relative time of a device entry (mode 1) or of a history row (mode 2).
+QString timeText(int mode, const QString& time, const QDateTime& now = QDateTime::currentDateTime());
 // This PC's entry first (the first whose deviceNo is `deviceId`), the others in the service's order.
 QList<Json> thisPcFirst(QList<Json> devices, const QString& deviceId);
 

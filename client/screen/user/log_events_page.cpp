@@ -367,6 +367,10 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setSectionsClickable(false);
     table_->setShowGrid(false);
+    table_->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; border: none; border-bottom: 1px solid %2; "
+                       "padding: 10px 4px; }")
+            .arg(style::pageBackground.name(), lumo_palette::hairLine.name()));
     table_->setFrameShape(QFrame::NoFrame);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cardColumn->addWidget(table_, 1);
@@ -383,7 +387,6 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
     emptyColumn->addStretch();
 
     auto* pagerRow = new QHBoxLayout;
-    pagerRow->addStretch();
     firstPage_ = new LumoTextButton(QStringLiteral("首页"), ButtonType::normal);
     firstPage_->setFixedSize(56, 28);
     firstPage_->setOnTap([this] { source_->moveToRow(0); });
@@ -397,7 +400,7 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
         source_->moveToRow((std::max(pages, 1) - 1) * LogEventsDataSource::pageSize);
     });
     pagerRow->addWidget(firstPage_);
-    pagerRow->addWidget(pager_);
+    pagerRow->addWidget(pager_, 1);
     pagerRow->addWidget(lastPage_);
     cardColumn->addLayout(pagerRow);
     page->addWidget(card, 1);

@@ -77,6 +77,10 @@ QScrollArea* scrollArea(QWidget* content, QWidget* parent) {
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("scrolledContent"));
+    area->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; } "
+                       "QWidget#scrolledContent { background: transparent; }"));
     area->setWidget(content);
     return area;
 }
