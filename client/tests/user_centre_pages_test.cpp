@@ -23,6 +23,7 @@ class UserCentrePagesTest : public QObject {
     void initTestCase() { h_.startOnce(); }
     void init() {
         h_.reset();
+        h_.openSettings();
         h_.signIn();
     }
     void cleanup() { h_.tearDown(); }
