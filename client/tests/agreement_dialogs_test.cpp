@@ -1,5 +1,6 @@
 #include "screen/user/agreement_dialogs.h"
 #include "support/account_dialogs_harness.h"
+#include "support/screenshot.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
@@ -98,6 +99,7 @@ class AgreementDialogsTest : public QObject {
         QCOMPARE(h_.requests("/web/agreement/seal.png").size(), std::size_t(0));
         QCOMPARE(h_.requests(kPage.c_str()).size(), std::size_t(1));
 
+        h_.host->grab().save(test_support::screenshotPath(u"agreement_dialog.png"_s));
         emit browser->anchorClicked(QUrl(u"https://www.tellura.example/rules"_s));
         emit browser->anchorClicked(QUrl(u"file:///etc/passwd"_s));
         QTRY_COMPARE(opened.size(), std::size_t(1));

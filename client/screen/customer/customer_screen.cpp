@@ -8,10 +8,10 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_rotating_svg.h"
 #include "commons/widgets/lumo_svg.h"
-#include "commons/widgets/lumo_text_button.h"
 #include "provider/frame_plugs.h"
 #include "screen/user/user_pages_style.h"
 
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +118,47 @@ QLabel* picture(const QString& resource, QSize size, QWidget* parent = nullptr) 
     shown->setScaledContents(true);
     return shown;
 }
+
+// The blue rounded button with a picture before its text.
+class PictureTextButton : public QAbstractButton {
+  public:
+    PictureTextButton(const QString& picture, const QString& text, QWidget* parent = nullptr)
+        : QAbstractButton(parent), picture_(picture) {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        QFont shown = font();
+        shown.setPixelSize(14);
+        setFont(shown);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(underMouse() ? lumo_palette::primaryHover : lumo_palette::accent);
+        painter.drawRoundedRect(rect(), 4, 4);
+        const QSize icon(16, 16);
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int left = (width() - icon.width() - 6 - textWidth) / 2;
+        painter.drawPixmap(QRect(QPoint(left, (height() - icon.height()) / 2), icon),
+                           lumo_svg::render(picture_, icon, devicePixelRatioF()));
+        painter.setPen(lumo_palette::white);
+        painter.drawText(QRect(left + icon.width() + 6, 0, textWidth + 2, height()), Qt::AlignVCenter,
+                         text());
+    }
+    void enterEvent(QEnterEvent* event) override {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+  private:
+    QString picture_;
+};
 
 void openOnActivation(QLabel* link) {
     QObject::connect(link, &QLabel::linkActivated, link,
@@ -274,10 +315,11 @@ CustomerScreen::CustomerScreen(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* serviceBox = titledBox(right, QStringLiteral("在线客服"));
     serviceBox->addWidget(contactEntry(QStringLiteral(":/svg/ic_times.svg"), QStringLiteral("服务时间"),
                                        style::label(QStringLiteral("08:30-01:30AM [法定节假日23:00]"), 14)));
-    contact_ = new LumoTextButton(QStringLiteral("联系客服"), ButtonType::primary);
+    contact_ =
+        new PictureTextButton(QStringLiteral(":/images/customer_answer.svg"), QStringLiteral("联系客服"));
     contact_->setFixedSize(108, 32);
-    contact_->setOnTap(
-        [this] { spawn(this, methods::launchOuterUrl(customer_service::onlineServiceUrl())); });
+    connect(contact_, &QAbstractButton::clicked, this,
+            [this] { spawn(this, methods::launchOuterUrl(customer_service::onlineServiceUrl())); });
     serviceBox->addWidget(contact_, 0, Qt::AlignLeft);
 
     QVBoxLayout* followBox = titledBox(right, QStringLiteral("关注我们"), 1);

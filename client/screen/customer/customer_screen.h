@@ -8,10 +8,10 @@
 #include <QUrl>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
-class LumoTextButton;
 class StateContainer;
 
 // What the page shows of the maker; supplied with the build.
@@ -69,7 +69,7 @@ class CustomerScreen : public QWidget {
     QList<HelpCategoryView*> categoryViews() const;
     bool dividerShown() const;
     QString helpErrorText() const;
-    LumoTextButton* contactButton() const { return contact_; }
+    QAbstractButton* contactButton() const { return contact_; }
     QLabel* webSiteLink() const { return webSite_; }
 
     QCoro::Task<> loadHelp();
@@ -90,7 +90,7 @@ class CustomerScreen : public QWidget {
     QWidget* halves_ = nullptr;
     QWidget* divider_ = nullptr;
     QList<QWidget*> halfHolders_;
-    LumoTextButton* contact_ = nullptr;
+    QAbstractButton* contact_ = nullptr;
     QLabel* webSite_ = nullptr;
     int generation_ = 0;
 };

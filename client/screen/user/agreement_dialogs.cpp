@@ -9,6 +9,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "screen/user/user_pages_style.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -33,8 +34,14 @@ AgreementTextBrowser::AgreementTextBrowser(QWidget* parent) : QTextBrowser(paren
     });
 }
 
-QVariant AgreementTextBrowser::loadResource(int, const QUrl&) {
+QVariant AgreementTextBrowser::loadResource(int type, const QUrl&) {
     ++resourceRequests_;
+    // A picture that is not loaded takes no room, rather than showing a broken-picture mark.
+    if (type == QTextDocument::ImageResource) {
+        QImage nothing(1, 1, QImage::Format_ARGB32);
+        nothing.fill(Qt::transparent);
+        return nothing;
+    }
     return {};
 }
 
@@ -61,8 +68,10 @@ LicenseAgreementFromUrlDialog::LicenseAgreementFromUrlDialog(QString url, QStrin
     column->setSpacing(0);
     column->addWidget(style::line());
     auto* content = new QWidget;
-    stack_ = new QStackedLayout(content);
-    stack_->setContentsMargins(16, 16, 16, 16);
+    auto* margins = new QVBoxLayout(content);
+    margins->setContentsMargins(16, 16, 16, 16);
+    stack_ = new QStackedLayout;
+    margins->addLayout(stack_);
     auto* spinnerHolder = new QWidget;
     auto* centre = new QVBoxLayout(spinnerHolder);
     centre->addWidget(
