@@ -185,23 +185,25 @@ class TrustedDevicesTest : public QObject {
 
     void removalSignsTheDeviceOutAndReloads() {
         HostsManagement* page = openPage();
+        QSignalSpy selected(page, &HostsManagement::historyAnswered);
         QTest::mouseClick(page->rows()[1], Qt::LeftButton);
+        QVERIFY(selected.wait());
         QCOMPARE(page->selectedIndex(), 1);
         emit page->rows()[1]->removeLink()->linkActivated(u"remove"_s);
         RemoveTrustHostConfirmationDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = h_.shown<RemoveTrustHostConfirmationDialog>()));
         QCOMPARE(dialog->shownTitle(), u"确认移除设备"_s);
         QVERIFY(!dialog->closeButton());
-        QSignalSpy history(page, &HostsManagement::historyAnswered);
         QTest::mouseClick(dialog->findChild<LumoTextButton*>(u"confirmRemoval"_s), Qt::LeftButton);
         QTRY_VERIFY(!h_.shown<RemoveTrustHostConfirmationDialog>());
         QTRY_VERIFY(h_.toasts().contains(u"移除设备成功"_s));
         QCOMPARE(h_.server.recorder().last("/api//user/login/device/remove")->body, "{\"id\":\"32\"}");
-        QVERIFY(history.wait());
-        QCOMPARE(looks(*page), (QList<RowLook>{{u"DESKTOP-DEMO"_s, true, false},
-                                               {u"小王的iPhone"_s, false, true},
-                                               {u"未知设备"_s, false, true}}));
+        // The list comes again without the device, the first entry selected with its history.
+        QTRY_COMPARE(looks(*page), (QList<RowLook>{{u"DESKTOP-DEMO"_s, true, false},
+                                                   {u"小王的iPhone"_s, false, true},
+                                                   {u"未知设备"_s, false, true}}));
         QCOMPARE(page->selectedIndex(), 0);
+        QTRY_COMPARE(page->shownHistory().size(), 2);
     }
 
     void cancelledOrRefusedRemovalKeepsTheList() {
