@@ -1,3 +1,4 @@
+#include "screen/device/preview_tile_actions.h"
 #include "commons/async/hi_defend.h"
 #include "commons/settings.h"
 #include "commons/state/throttler.h"
@@ -5,7 +6,6 @@
 #include "provider/device_manager_notifier.h"
 #include "screen/device/device_menu_plugs.h"
 #include "screen/device/preview_grid_view.h"
-#include "screen/device/preview_tile_actions.h"
 #include "screen/device_operation/device_cancel_auth_dialog.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
@@ -149,9 +149,9 @@ class PreviewTileActionsTest : public QObject {
     // Clicks on one phone within the throttle's window act once; clicks on another phone are their own.
     void openIsThrottledPerPhone() {
         showGrid();
-        DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}},
-                        {id(2), {{u"state"_s, 2}, {u"textureId"_s, 42}}}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(),
+                                                          {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}},
+                                                           {id(2), {{u"state"_s, 2}, {u"textureId"_s, 42}}}});
         click(0, PreviewGridView::TileZone::content);
         click(0, PreviewGridView::TileZone::content);
         click(2, PreviewGridView::TileZone::content);
@@ -166,7 +166,8 @@ class PreviewTileActionsTest : public QObject {
     // In synchronous control a selected own phone follows a selected granted one: consent comes first.
     void synchronousControlAsksForTheGrantsConsent() {
         showGrid([](QList<Device>& phones) { phones[3].authType = 2; });
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(),
+                                                          {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}}});
         runTask(manager().selectDevices({phones_[0], phones_[3]}, true));
         runTask(manager().setSyncOperation(true));
         QTRY_VERIFY(manager().state().isSyncOperation);
@@ -224,13 +225,12 @@ class PreviewTileActionsTest : public QObject {
                                                   u"移动到分组"_s};
         QTest::newRow("granted with the operate right")
             << 2 << 1
-            << QStringList{u"移除设备"_s, u"刷新连接"_s, u"重启云手机"_s, u"一键新机"_s, u"查看剪贴板"_s,
-                           u"授权云手机"_s, u"转移云手机"_s, u"复制ID"_s, u"重命名"_s, u"移动到分组"_s};
+            << QStringList{u"移除设备"_s,   u"刷新连接"_s,   u"重启云手机"_s, u"一键新机"_s, u"查看剪贴板"_s,
+                           u"授权云手机"_s, u"转移云手机"_s, u"复制ID"_s,     u"重命名"_s,   u"移动到分组"_s};
         QTest::newRow("own, granted away")
-            << 1 << 1
-            << QStringList{u"移除设备"_s, u"刷新连接"_s, u"重启云手机"_s, u"一键新机"_s, u"查看剪贴板"_s,
-                           u"授权云手机"_s, u"取消授权"_s, u"转移云手机"_s, u"复制ID"_s, u"重命名"_s,
-                           u"移动到分组"_s};
+            << 1 << 1 << QStringList{u"移除设备"_s,   u"刷新连接"_s,   u"重启云手机"_s, u"一键新机"_s,
+                                     u"查看剪贴板"_s, u"授权云手机"_s, u"取消授权"_s,   u"转移云手机"_s,
+                                     u"复制ID"_s,     u"重命名"_s,     u"移动到分组"_s};
     }
     void menuEntriesFollowTheClickedPhone() {
         QFETCH(int, authType);
@@ -272,7 +272,8 @@ class PreviewTileActionsTest : public QObject {
             std::string me;
             for (const Json& account : accounts)
                 if (account.value("mobile", Json()) == kDemoMobile.toStdString())
-                    me = account.at("id").is_string() ? account.at("id").get<std::string>() : account.at("id").dump();
+                    me = account.at("id").is_string() ? account.at("id").get<std::string>()
+                                                      : account.at("id").dump();
             b().server.state().withArea("grants", [&](Json& grants) {
                 if (!grants.is_array()) grants = Json::array();
                 grants.push_back({{"id", "9001"},

@@ -47,14 +47,14 @@ class PreviewTileModelTest : public QObject {
                                   << TileContent::spinner;
         QTest::newRow("rendered") << entry(2, 3) << false << false << false << u"正常"_s << 0xFF4CAF50u
                                   << TileContent::texture;
-        QTest::newRow("rendered, texture as text") << entry(2, u"12"_s) << false << false << false << u"正常"_s
-                                                   << 0xFF4CAF50u << TileContent::texture;
-        QTest::newRow("rendered, texture as real") << entry(2, 7.9) << false << false << false << u"正常"_s
-                                                   << 0xFF4CAF50u << TileContent::texture;
-        QTest::newRow("rendered without texture") << entry(2) << false << false << false << u"正常"_s
-                                                  << 0xFF4CAF50u << TileContent::refresh;
-        QTest::newRow("rendered, negative texture") << entry(2, -1) << false << false << false << u"正常"_s
-                                                    << 0xFF4CAF50u << TileContent::refresh;
+        QTest::newRow("rendered, texture as text") << entry(2, u"12"_s) << false << false << false
+                                                   << u"正常"_s << 0xFF4CAF50u << TileContent::texture;
+        QTest::newRow("rendered, texture as real")
+            << entry(2, 7.9) << false << false << false << u"正常"_s << 0xFF4CAF50u << TileContent::texture;
+        QTest::newRow("rendered without texture")
+            << entry(2) << false << false << false << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
+        QTest::newRow("rendered, negative texture")
+            << entry(2, -1) << false << false << false << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
         QTest::newRow("rendered, texture not a number") << entry(2, u"x1"_s) << false << false << false
                                                         << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
         QTest::newRow("paused") << entry(-1, 3) << false << false << false << u"已暂停"_s << 0xFFFF9800u
@@ -65,24 +65,24 @@ class PreviewTileModelTest : public QObject {
                               << TileContent::refresh;
         QTest::newRow("expired") << entry(-5) << false << false << false << u"过期"_s << 0xFFF44336u
                                  << TileContent::refresh;
-        QTest::newRow("unknown code") << entry(9) << false << false << false << u"未连接"_s << 0xFF9E9E9Eu
-                                      << TileContent::spinner;
-        QTest::newRow("window open over a failure") << entry(-4) << true << false << false << u"推流中"_s
-                                                    << 0xFFFF9800u << TileContent::streaming;
-        QTest::newRow("window open without entry") << none << true << false << false << u"推流中"_s
-                                                   << 0xFFFF9800u << TileContent::streaming;
+        QTest::newRow("unknown code")
+            << entry(9) << false << false << false << u"未连接"_s << 0xFF9E9E9Eu << TileContent::spinner;
+        QTest::newRow("window open over a failure")
+            << entry(-4) << true << false << false << u"推流中"_s << 0xFFFF9800u << TileContent::streaming;
+        QTest::newRow("window open without entry")
+            << none << true << false << false << u"推流中"_s << 0xFFFF9800u << TileContent::streaming;
         QTest::newRow("kicked") << entry(2, 3, true) << false << false << false << u"被踢"_s << 0xFFFF9800u
                                 << TileContent::texture;
         QTest::newRow("maintained") << entry(2, 3) << false << true << false << u"维护中"_s << 0xFF59617Du
                                     << TileContent::maintenance;
         QTest::newRow("kicked and maintained") << entry(2, 3, true) << false << true << false << u"被踢"_s
                                                << 0xFFFF9800u << TileContent::maintenance;
-        QTest::newRow("being replaced") << entry(2, 3) << false << false << true << u"正常"_s << 0xFF4CAF50u
-                                        << TileContent::switching;
-        QTest::newRow("maintained while replaced") << entry(1) << true << true << true << u"维护中"_s
-                                                   << 0xFF59617Du << TileContent::maintenance;
-        QTest::newRow("replaced with window open") << entry(2, 3) << true << false << true << u"推流中"_s
-                                                   << 0xFFFF9800u << TileContent::switching;
+        QTest::newRow("being replaced")
+            << entry(2, 3) << false << false << true << u"正常"_s << 0xFF4CAF50u << TileContent::switching;
+        QTest::newRow("maintained while replaced")
+            << entry(1) << true << true << true << u"维护中"_s << 0xFF59617Du << TileContent::maintenance;
+        QTest::newRow("replaced with window open")
+            << entry(2, 3) << true << false << true << u"推流中"_s << 0xFFFF9800u << TileContent::switching;
     }
     void chipAndPicture() {
         QFETCH(QVariantMap, entry);
@@ -114,28 +114,28 @@ class PreviewTileModelTest : public QObject {
         const std::optional<QString> now = kNow;
         QTest::newRow("own, 6 days 23 hours") << now << std::optional(endAfterHours(6 * 24 + 23)) << qint64(0)
                                               << 1.0 << true << true << u"6天23小时"_s;
-        QTest::newRow("own, 7 days") << now << std::optional(endAfterHours(7 * 24)) << qint64(0) << 1.0 << true
-                                     << false << u"7天"_s;
-        QTest::newRow("own granted away, 6 days") << now << std::optional(endAfterHours(6 * 24)) << qint64(1)
-                                                  << 1.0 << true << true << u"6天"_s;
-        QTest::newRow("granted, 2 days 5 hours") << now << std::optional(endAfterHours(2 * 24 + 5)) << qint64(2)
-                                                 << 1.0 << true << true << u"2天5小时"_s;
-        QTest::newRow("granted, 3 days") << now << std::optional(endAfterHours(3 * 24)) << qint64(2) << 1.0
-                                         << true << false << u"3天"_s;
-        QTest::newRow("own, run out") << now << std::optional(endAfterHours(-5)) << qint64(0) << 1.0 << true
-                                      << true << u"0小时"_s;
-        QTest::newRow("zoom 0.6") << now << std::optional(endAfterHours(6 * 24 + 23)) << qint64(0) << 0.6 << true
-                                  << true << u"6天23小时"_s;
-        QTest::newRow("zoom 0.5") << now << std::optional(endAfterHours(6 * 24 + 23)) << qint64(0) << 0.5 << true
-                                  << false << u"6天23小时"_s;
+        QTest::newRow("own, 7 days") << now << std::optional(endAfterHours(7 * 24)) << qint64(0) << 1.0
+                                     << true << false << u"7天"_s;
+        QTest::newRow("own granted away, 6 days")
+            << now << std::optional(endAfterHours(6 * 24)) << qint64(1) << 1.0 << true << true << u"6天"_s;
+        QTest::newRow("granted, 2 days 5 hours") << now << std::optional(endAfterHours(2 * 24 + 5))
+                                                 << qint64(2) << 1.0 << true << true << u"2天5小时"_s;
+        QTest::newRow("granted, 3 days")
+            << now << std::optional(endAfterHours(3 * 24)) << qint64(2) << 1.0 << true << false << u"3天"_s;
+        QTest::newRow("own, run out")
+            << now << std::optional(endAfterHours(-5)) << qint64(0) << 1.0 << true << true << u"0小时"_s;
+        QTest::newRow("zoom 0.6") << now << std::optional(endAfterHours(6 * 24 + 23)) << qint64(0) << 0.6
+                                  << true << true << u"6天23小时"_s;
+        QTest::newRow("zoom 0.5") << now << std::optional(endAfterHours(6 * 24 + 23)) << qint64(0) << 0.5
+                                  << true << false << u"6天23小时"_s;
         QTest::newRow("setting off") << now << std::optional(endAfterHours(24)) << qint64(0) << 1.0 << false
                                      << false << u"1天"_s;
         QTest::newRow("no end time") << now << std::optional<QString>() << qint64(0) << 1.0 << true << false
                                      << u"--"_s;
         QTest::newRow("no server time") << std::optional<QString>() << std::optional(endAfterHours(5))
                                         << qint64(0) << 1.0 << true << false << u"--"_s;
-        QTest::newRow("unreadable end time") << now << std::optional(u"soon"_s) << qint64(2) << 1.0 << true
-                                             << false << u"--"_s;
+        QTest::newRow("unreadable end time")
+            << now << std::optional(u"soon"_s) << qint64(2) << 1.0 << true << false << u"--"_s;
     }
     void expiry() {
         QFETCH(std::optional<QString>, now);
@@ -174,16 +174,22 @@ class PreviewTileModelTest : public QObject {
         QTest::addColumn<Device>("device");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("badge");
-        QTest::newRow("own") << Device{.id = u"1"_s, .name = u"云机 1"_s, .authType = 0} << u"云机 1"_s << u""_s;
+        QTest::newRow("own") << Device{.id = u"1"_s, .name = u"云机 1"_s, .authType = 0} << u"云机 1"_s
+                             << u""_s;
         QTest::newRow("no name") << Device{.id = u"1"_s, .authType = 0} << u"unknown"_s << u""_s;
         QTest::newRow("empty name") << Device{.id = u"1"_s, .name = u""_s} << u"unknown"_s << u""_s;
-        QTest::newRow("view only") << Device{.id = u"1"_s, .name = u"a"_s, .isAuthorizedOperate = 0, .authType = 2}
+        QTest::newRow("view only") << Device{.id = u"1"_s,
+                                             .name = u"a"_s,
+                                             .isAuthorizedOperate = 0,
+                                             .authType = 2}
                                    << u"a"_s << u"可查看"_s;
-        QTest::newRow("may operate") << Device{.id = u"1"_s, .name = u"a"_s, .isAuthorizedOperate = 1,
+        QTest::newRow("may operate") << Device{.id = u"1"_s,
+                                               .name = u"a"_s,
+                                               .isAuthorizedOperate = 1,
                                                .authType = 2}
                                      << u"a"_s << u"可控制"_s;
-        QTest::newRow("granted away") << Device{.id = u"1"_s, .name = u"a"_s, .authType = 1} << u"a"_s
-                                      << u"已授权"_s;
+        QTest::newRow("granted away")
+            << Device{.id = u"1"_s, .name = u"a"_s, .authType = 1} << u"a"_s << u"已授权"_s;
         QTest::newRow("frozen") << Device{.id = u"1"_s, .name = u"a"_s, .authType = 1, .freezeStatus = 1}
                                 << u"a"_s << u"已冻结"_s;
     }

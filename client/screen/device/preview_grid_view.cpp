@@ -189,7 +189,8 @@ void PreviewGridView::setMaintenance(const QMap<QString, QString>& endTimes) {
     if (endTimes == maintenance_) return;
     QStringList changed;
     for (auto it = endTimes.cbegin(); it != endTimes.cend(); ++it)
-        if (!maintenance_.contains(it.key()) || maintenance_.value(it.key()) != it.value()) changed << it.key();
+        if (!maintenance_.contains(it.key()) || maintenance_.value(it.key()) != it.value())
+            changed << it.key();
     for (auto it = maintenance_.cbegin(); it != maintenance_.cend(); ++it)
         if (!endTimes.contains(it.key())) changed << it.key();
     maintenance_ = endTimes;
@@ -323,13 +324,16 @@ QRectF PreviewGridView::zoneRect(int index, TileZone zone) const {
         case TileZone::content:
             return picture;
         case TileZone::header:
-            return QRect(picture.left(), picture.top(), picture.width(), std::min(kHeaderHeight, picture.height()));
+            return QRect(picture.left(), picture.top(), picture.width(),
+                         std::min(kHeaderHeight, picture.height()));
         case TileZone::checkBox:
             return QRectF(picture.left() + kHeaderPadding,
-                          picture.top() + (kHeaderHeight - kCheckBoxSide) / 2.0, kCheckBoxSide, kCheckBoxSide);
+                          picture.top() + (kHeaderHeight - kCheckBoxSide) / 2.0, kCheckBoxSide,
+                          kCheckBoxSide);
         case TileZone::expiryStrip:
             if (!tileModel(index).expiryStrip) return {};
-            return QRect(picture.left(), picture.bottom() + 1 - kExpiryHeight, picture.width(), kExpiryHeight);
+            return QRect(picture.left(), picture.bottom() + 1 - kExpiryHeight, picture.width(),
+                         kExpiryHeight);
         case TileZone::nameBar:
             return QRect(picture.left(), picture.bottom() + 1, picture.width(),
                          int(std::lround(box.bottom())) - picture.bottom() - 1);
@@ -439,7 +443,8 @@ const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int 
                 if (icon.isValid()) {
                     const QSizeF size = icon.defaultSize();
                     const double w = size.height() > 0 ? 10 * size.width() / size.height() : 10;
-                    icon.render(&painter, QRectF(right - textWidth - 2 - w, (kHeaderHeight - 10) / 2.0, w, 10));
+                    icon.render(&painter,
+                                QRectF(right - textWidth - 2 - w, (kHeaderHeight - 10) / 2.0, w, 10));
                 }
             }
         } else {
@@ -544,7 +549,8 @@ const QPixmap& PreviewGridView::iconPixmap(TileContent content, int side) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kAccent);
         const double head = radius * 0.45;
-        painter.drawPolygon(QPolygonF{tip + QPointF(-head * 0.9, -head * 0.2), tip + QPointF(head * 0.5, -head * 0.7),
+        painter.drawPolygon(QPolygonF{tip + QPointF(-head * 0.9, -head * 0.2),
+                                      tip + QPointF(head * 0.5, -head * 0.7),
                                       tip + QPointF(head * 0.3, head * 0.8)});
     }
     painter.end();
@@ -623,7 +629,8 @@ void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& mo
                 }
             }
             painter.restore();
-            if (model.content == TileContent::switching) paintSpinner(painter, picture, 60 * zoom_, 8 * zoom_);
+            if (model.content == TileContent::switching)
+                paintSpinner(painter, picture, 60 * zoom_, 8 * zoom_);
             break;
         }
         case TileContent::streaming:
@@ -658,9 +665,11 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
     const QList<int> rows =
         layout_.indicesInViewport(int(devices_.size()), offset + dirty.top(), dirty.height());
     paintBackground(painter, dirty, rows);
+    // The dirty region may be a few scattered tiles (rings, new frames): only those are painted.
+    const QRegion region = event->region();
     for (int index : rows) {
         const QRectF box = viewportRectOf(index);
-        if (!box.intersects(dirty)) continue;
+        if (!region.intersects(box.toAlignedRect())) continue;
         paintTile(painter, index, box);
     }
     if (bandRect_) {

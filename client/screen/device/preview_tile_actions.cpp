@@ -41,7 +41,8 @@ PreviewTileActions::PreviewTileActions(StateContainer& container, PreviewGridVie
             &PreviewTileActions::feedGrid);
     connect(&container_.get<DeviceMaintenanceNotifier>(), &NotifierBase::changed, this,
             &PreviewTileActions::feedGrid);
-    connect(&container_.get<GlobalDataNotifier>(), &NotifierBase::changed, this, &PreviewTileActions::feedGrid);
+    connect(&container_.get<GlobalDataNotifier>(), &NotifierBase::changed, this,
+            &PreviewTileActions::feedGrid);
     feedGrid();
 
     connect(grid_, &PreviewGridView::tileOpenRequested, this, &PreviewTileActions::open);
@@ -92,9 +93,9 @@ void PreviewTileActions::runOpen(const Device& device) {
     const QString id = device.id.value_or(QString());
     const bool windowOpen = now.appearedDeviceIds.contains(id);
     std::optional<QVariantMap> entry;
-    if (const auto found = now.tokensCacheMap.constFind(id); found != now.tokensCacheMap.cend()) entry = *found;
-    const CloudPhoneState state =
-        windowOpen ? CloudPhoneState::streaming : cloud_phone_state::ofEntry(entry);
+    if (const auto found = now.tokensCacheMap.constFind(id); found != now.tokensCacheMap.cend())
+        entry = *found;
+    const CloudPhoneState state = windowOpen ? CloudPhoneState::streaming : cloud_phone_state::ofEntry(entry);
     // The kick suppression of the phone's preview is lifted here once the device state offers it.
     if (state == CloudPhoneState::success || windowOpen) {
         qint64 authType = device.authType.value_or(0);
@@ -128,7 +129,8 @@ bool PreviewTileActions::consented() const {
 void PreviewTileActions::toggleSelection(int index) {
     if (!grid_ || index < 0 || index >= grid_->devices().size()) return;
     const bool selected = grid_->tileModel(index).selected;
-    spawn(this, container_.get<DeviceManagerNotifier>().selectDevices({grid_->devices().at(index)}, !selected));
+    spawn(this,
+          container_.get<DeviceManagerNotifier>().selectDevices({grid_->devices().at(index)}, !selected));
 }
 
 QList<LumoContextMenuEntry> PreviewTileActions::menuFor(const Device& clicked) {
@@ -153,15 +155,15 @@ QList<LumoContextMenuEntry> PreviewTileActions::menuFor(const Device& clicked) {
     });
     entries << LumoContextMenuEntry::action(QStringLiteral("刷新连接"), [self, container] {
         if (self)
-            spawn(self, container->get<DeviceManagerNotifier>().setTokensCache(self->menuList_, {.reconnect = true}));
+            spawn(self, container->get<DeviceManagerNotifier>().setTokensCache(self->menuList_,
+                                                                               {.reconnect = true}));
     });
     if (gate) {
         entries << LumoContextMenuEntry::action(QStringLiteral("重启云手机"), [self, container] {
             if (self) spawn(self, DeviceBatchRestartConfirmationDialog::show(*container));
         });
-        entries << LumoContextMenuEntry::action(QStringLiteral("一键新机"), [container] {
-            container->get<DeviceMenuPlugs>().openModelChange();
-        });
+        entries << LumoContextMenuEntry::action(
+            QStringLiteral("一键新机"), [container] { container->get<DeviceMenuPlugs>().openModelChange(); });
         if (container_.get<DeviceDataNotifier>().state().supplierCode == SupplierLine::baiduyun) {
             entries << LumoContextMenuEntry::action(QStringLiteral("查看剪贴板"), [self, container] {
                 if (!self) return;
@@ -206,7 +208,7 @@ QList<LumoContextMenuEntry> PreviewTileActions::menuFor(const Device& clicked) {
 QCoro::Task<QList<LumoContextMenuEntry>> PreviewTileActions::groupEntries() {
     QPointer<PreviewTileActions> self = this;
     auto query = container_.get<DeviceDataNotifier>().state().getDeviceGroupInfoList(QStringLiteral("sort"),
-                                                                                    QStringLiteral("ASC"));
+                                                                                     QStringLiteral("ASC"));
     const QList<DeviceGroupInfo> groups = co_await std::move(query);
     QList<LumoContextMenuEntry> entries;
     for (const DeviceGroupInfo& info : groups) {

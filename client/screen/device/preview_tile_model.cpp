@@ -141,7 +141,8 @@ PreviewTileModel PreviewTileModel::of(const PreviewTileInput& input) {
         model.content = TileContent::refresh;
     }
 
-    const DeviceItemCheckableAttribute attribute = device_item_status::getDeviceItemCheckableAttribute(device);
+    const DeviceItemCheckableAttribute attribute =
+        device_item_status::getDeviceItemCheckableAttribute(device);
     model.attributeLabel = attribute.label.value_or(QString()).trimmed();
     model.attributeColor = attribute.color.value_or(QColor());
     model.attributeIcon = attribute.iconPath.value_or(QString());

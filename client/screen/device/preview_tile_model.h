@@ -36,10 +36,10 @@ enum class TileContent { maintenance, switching, streaming, texture, spinner, re
 // Everything a tile depends on besides its frame.
 struct PreviewTileInput {
     Device device;
-    std::optional<QVariantMap> entry{};  // the phone's stream entry
-    bool windowOpen = false;           // its control window is shown
-    bool selected = false;             // in the control selection
-    bool switching = false;            // being replaced
+    std::optional<QVariantMap> entry{};    // the phone's stream entry
+    bool windowOpen = false;               // its control window is shown
+    bool selected = false;                 // in the control selection
+    bool switching = false;                // being replaced
     std::optional<QString> maintenance{};  // under maintenance: the end time text ("" when unknown)
     double zoom = 1.0;
     bool showExpiry = false;
@@ -69,9 +69,7 @@ struct PreviewTileModel {
     bool expiryStrip = false;
     QString name;  // "unknown" for a phone without one
 
-    bool showsSpinner() const {
-        return content == TileContent::spinner || content == TileContent::switching;
-    }
+    bool showsSpinner() const { return content == TileContent::spinner || content == TileContent::switching; }
     bool operator==(const PreviewTileModel&) const = default;
 
     static PreviewTileModel of(const PreviewTileInput& input);

@@ -17,7 +17,8 @@ QCoro::Task<> DeviceCancelAuthDialog::_confirm() {
     StateContainer* container = &container_;
     const QStringList ids = ids_;
     auto sequence = confirmSequence(
-        tag, QStringLiteral("正在结束授权..."), [ids] { return device_module::deviceAuthCancelBatchByUpid(ids); },
+        tag, QStringLiteral("正在结束授权..."),
+        [ids] { return device_module::deviceAuthCancelBatchByUpid(ids); },
         [container]() -> QCoro::Task<> {
             auto sync = container->get<DeviceDataNotifier>().syncDevicesData();
             co_await std::move(sync);
