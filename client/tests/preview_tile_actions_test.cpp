@@ -25,6 +25,20 @@ namespace {
 const QString kOpenForm = u"TLR-Native_OpenOperationForm"_s;
 const char* kCredentials = "/api/phone/connect/phone/v4Batch";
 
+// Sees toasts as they appear, to check what had happened by then.
+class ToastWatcher : public QObject {
+  public:
+    std::function<void(const QString&)> onToast;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* toast = qobject_cast<LumoToastWidget*>(watched); toast && onToast)
+                onToast(toast->text());
+        return false;
+    }
+};
+
 // How a phone's preview stands when its tile is clicked.
 enum class Standing { rendered, noEntry, starting, closed };
 
@@ -47,12 +61,40 @@ class PreviewTileActionsTest : public QObject {
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
     QString id(int i) const { return *phones_.at(i).id; }
 
-    // Four own baiduyun phones in the preview area and on a grid over them.
-    void showGrid(const std::function<void(QList<Device>&)>& adjust = {}) {
+    // The demo account grants its phone to another account on the service.
+    void grantAway(const QString& phoneId) {
+        b().server.state().withArea("accounts", [&](Json& accounts) {
+            std::string me;
+            for (const Json& account : accounts)
+                if (account.value("mobile", Json()) == kDemoMobile.toStdString())
+                    me = account.at("id").is_string() ? account.at("id").get<std::string>()
+                                                      : account.at("id").dump();
+            b().server.state().withArea("grants", [&](Json& grants) {
+                if (!grants.is_array()) grants = Json::array();
+                grants.push_back({{"id", std::to_string(9000 + grants.size())},
+                                  {"authId", me},
+                                  {"authedId", "424242"},
+                                  {"productId", json_kind::toStd(phoneId)},
+                                  {"status", 1},
+                                  {"repayTime", nullptr}});
+            });
+        });
+    }
+
+    // Four baiduyun phones in the preview area and on a grid over them; those at `grantedAway` are
+    // granted to another account.
+    void showGrid(const std::function<void(QList<Device>&)>& adjust = {},
+                  const QList<int>& grantedAway = {}) {
         b().synchronise();
         for (const Device& d : b().cachedOn(SupplierLine::baiduyun))
             if (phones_.size() < 4 && d.code && d.cloudId && d.freezeStatus != 1) phones_ << d;
         QCOMPARE(phones_.size(), qsizetype(4));
+        if (!grantedAway.isEmpty()) {
+            for (int i : grantedAway) grantAway(id(i));
+            b().synchronise();
+            for (Device& phone : phones_) phone = *b().cached(*phone.id);
+            for (int i : grantedAway) QCOMPARE(phones_[i].authType, 1);
+        }
         if (adjust) adjust(phones_);
         runTask(b().devices().selectDevices(phones_, true));
         b().host->clearCalls();
@@ -91,6 +133,7 @@ class PreviewTileActionsTest : public QObject {
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();
+        settings::set(settings::authList, QStringList());
         phones_.clear();
     }
     void cleanup() {
@@ -163,9 +206,9 @@ class PreviewTileActionsTest : public QObject {
         QTRY_COMPARE(openForms(), 3);
     }
 
-    // In synchronous control a selected own phone follows a selected granted one: consent comes first.
+    // In synchronous control a selected own phone follows a selected phone of a grant: consent first.
     void synchronousControlAsksForTheGrantsConsent() {
-        showGrid([](QList<Device>& phones) { phones[3].authType = 2; });
+        showGrid({}, {3});
         DeviceManagerNotifier::Testing::setTokensCacheMap(manager(),
                                                           {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}}});
         runTask(manager().selectDevices({phones_[0], phones_[3]}, true));
@@ -266,25 +309,23 @@ class PreviewTileActionsTest : public QObject {
         QFETCH(bool, opens);
         b().synchronise();
         Device phone = b().cachedOn(SupplierLine::baiduyun).first();
-        if (phoneId != u"first"_s) phone.id = phoneId.isNull() ? std::nullopt : std::optional(phoneId);
-        // The demo account has granted this phone to another account.
-        b().server.state().withArea("accounts", [&](Json& accounts) {
-            std::string me;
-            for (const Json& account : accounts)
-                if (account.value("mobile", Json()) == kDemoMobile.toStdString())
-                    me = account.at("id").is_string() ? account.at("id").get<std::string>()
-                                                      : account.at("id").dump();
-            b().server.state().withArea("grants", [&](Json& grants) {
-                if (!grants.is_array()) grants = Json::array();
-                grants.push_back({{"id", "9001"},
-                                  {"authId", me},
-                                  {"authedId", "424242"},
-                                  {"productId", json_kind::toStd(phone.id.value_or(QString()))},
-                                  {"status", 1},
-                                  {"repayTime", nullptr}});
-            });
-        });
+        if (opens) {
+            grantAway(*phone.id);
+            b().synchronise();
+            phone = *b().cached(*phone.id);
+            QCOMPARE(phone.authType, 1);
+        } else {
+            phone.id = phoneId.isNull() ? std::nullopt : std::optional(phoneId);
+        }
         b().server.recorder().clear();
+        // What the cache said of the phone when the success toast appeared.
+        std::optional<std::size_t> listsLoadedAtToast;
+        ToastWatcher watcher;
+        watcher.onToast = [&](const QString& text) {
+            if (text == device_cancel_auth::cancelledToast)
+                listsLoadedAtToast = b().server.recorder().count("/api/userProduct/rewShiftList");
+        };
+        qApp->installEventFilter(&watcher);
         bool done = false;
         HiDefend::spawn([](StateContainer* c, Device d, bool* finished) -> QCoro::Task<> {
             auto shown = device_cancel_auth::showDeviceCancelAuthDialog(*c, d);
@@ -305,12 +346,14 @@ class PreviewTileActionsTest : public QObject {
         const auto requests = b().server.recorder().requests("/api/userProduct/cancelAuthorizeBatchByUpid");
         QCOMPARE(requests.size(), std::size_t(1));
         QCOMPARE(requests.front().json->at("userProductIds"), Json::array({json_kind::toStd(*phone.id)}));
-        // The lists are reloaded before the dialog closes; the overlay is gone when the toast shows.
+        // The lists were reloaded before the dialog closed and the toast appeared: the phone is no longer
+        // granted away.
         QVERIFY(b().shown.contains(u"loading 正在结束授权..."_s));
-        const qsizetype toast = b().shown.indexOf(u"toast 取消授权成功"_s);
-        const qsizetype sync = b().shown.indexOf(u"loading 同步云机数据..."_s);
-        QVERIFY(sync >= 0 && toast > sync);
+        QTRY_VERIFY(listsLoadedAtToast.has_value());
+        QVERIFY(*listsLoadedAtToast >= 1);
+        QCOMPARE(b().cached(*phone.id)->authType, 0);
         QVERIFY(!shown<DeviceCancelAuthDialog>());
+        qApp->removeEventFilter(&watcher);
     }
 
     // A restart the host asks for a previewed phone: refused for a phone this account may not operate

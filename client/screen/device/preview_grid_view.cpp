@@ -30,6 +30,7 @@ constexpr int kExpiryHeight = 22;
 constexpr int kCheckBoxSide = 17;  // the compact 20 wide box at 0.86
 constexpr int kHeaderPadding = 6;
 constexpr int kPieceLimit = 4000;
+constexpr int kCornerRadius = 4;
 
 QFont pixelFont(const QFont& base, int pixels, bool bold = false) {
     QFont font = base;
@@ -728,7 +729,35 @@ void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box)
     if (model.expiryStrip && picture.height() > kHeaderHeight + kExpiryHeight)
         painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - kExpiryHeight),
                            expiryPixmap(QStringLiteral("剩余") + model.remainingText, picture.width()));
+    // Rounded corners of the preview box: the page's ground drawn over what lies outside them.
+    const QPixmap& corners = cornerPixmap();
+    const int r = kCornerRadius;
+    if (picture.width() > 2 * r && picture.height() > 2 * r) {
+        painter.drawPixmap(picture.topLeft(), corners, QRect(0, 0, r, r));
+        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.top()), corners, QRect(r, 0, r, r));
+        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - r), corners, QRect(0, r, r, r));
+        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.bottom() + 1 - r), corners,
+                           QRect(r, r, r, r));
+    }
     painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1), namePixmap(model.name, picture.width()));
+}
+
+const QPixmap& PreviewGridView::cornerPixmap() {
+    const QString key = QStringLiteral("c|") + palette().window().color().name(QColor::HexArgb);
+    auto it = pieces_.find(key);
+    if (it != pieces_.end()) return *it;
+    const int side = 2 * kCornerRadius;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette().window().color());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::transparent);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.end();
+    if (pieces_.size() > kPieceLimit) pieces_.clear();
+    return *pieces_.insert(key, QPixmap::fromImage(image));
 }
 
 void PreviewGridView::resizeEvent(QResizeEvent* event) {

@@ -131,6 +131,7 @@ class PreviewGridView : public QAbstractScrollArea {
     const QPixmap& namePixmap(const QString& name, int width);
     const QPixmap& expiryPixmap(const QString& text, int width);
     const QPixmap& iconPixmap(TileContent content, int side);
+    const QPixmap& cornerPixmap();
     bool nameElided(const QString& name, int width) const;
     void dropOffscreenFrames();
     void endTracking();
