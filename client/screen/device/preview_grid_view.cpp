@@ -133,7 +133,7 @@ void PreviewGridView::setDevices(const QList<Device>& devices) {
         return;
     }
     for (int i : changed) {
-        models_.remove(devices_[i].id.value_or(QString()));
+        tiles_.remove(devices_[i].id.value_or(QString()));
         repaintIndex(i);
     }
 }
@@ -208,13 +208,13 @@ void PreviewGridView::setTileSettings(double zoom, bool showExpiry) {
 
 void PreviewGridView::invalidateModels(const QStringList& ids) {
     for (const QString& id : ids) {
-        models_.remove(id);
+        tiles_.remove(id);
         repaintIndex(indexById_.value(id, -1));
     }
 }
 
 void PreviewGridView::invalidateAllModels() {
-    models_.clear();
+    tiles_.clear();
 }
 
 PreviewTileInput PreviewGridView::inputOf(const Device& device) const {
@@ -231,17 +231,21 @@ PreviewTileInput PreviewGridView::inputOf(const Device& device) const {
     return input;
 }
 
-const PreviewTileModel& PreviewGridView::tileModel(int index) const {
+PreviewGridView::TileCache& PreviewGridView::tileCache(int index) const {
     const Device& device = devices_.at(index);
     const QString id = device.id.value_or(QString());
-    auto it = models_.find(id);
-    if (it == models_.end()) it = models_.insert(id, PreviewTileModel::of(inputOf(device)));
+    auto it = tiles_.find(id);
+    if (it == tiles_.end()) it = tiles_.insert(id, TileCache{.model = PreviewTileModel::of(inputOf(device))});
     return *it;
+}
+
+const PreviewTileModel& PreviewGridView::tileModel(int index) const {
+    return tileCache(index).model;
 }
 
 void PreviewGridView::repaintDevices(const QStringList& ids) {
     for (const QString& id : ids) {
-        models_.remove(id);
+        tiles_.remove(id);
         repaintIndex(indexById_.value(id, -1));
     }
 }
@@ -304,10 +308,13 @@ void PreviewGridView::repaintTexture(qint64 textureId) {
     }
     // Only a tile that shows its frame cares; the others keep their picture.
     if (tileModel(index).content != TileContent::texture) return;
-    // Scaled as it arrives, so painting the tile (perhaps many times while scrolling) is one blit.
-    const QRect picture = pictureRect(box);
-    scaledFrame(textureId, picture.size());
-    viewport()->update(picture);
+    // Composed as it arrives, so painting the tile (perhaps many times while scrolling) is one blit.
+    composedFrame(textureId, tileCache(index), pictureRect(box).size());
+    // With the gaps to its right and below, so that a screenful of new frames merges into a few large
+    // rectangles rather than hundreds of small ones to clip against.
+    viewport()->update(
+        QRectF(box.left(), box.top(), box.width() + layout_.columnSpacing, box.height() + layout_.rowSpacing)
+            .toAlignedRect());
 }
 
 QRect PreviewGridView::pictureRect(const QRectF& box) {
@@ -360,20 +367,56 @@ PreviewGridView::TileHit PreviewGridView::hitTest(const QPointF& at) const {
     return {index, TileZone::none};
 }
 
-const QPixmap* PreviewGridView::scaledFrame(qint64 texture, QSize size) {
+void PreviewGridView::ensureStrips(TileCache& tile, int width) {
+    if (tile.width == width) return;
+    tile.width = width;
+    tile.header = headerPixmap(tile.model, width);
+    tile.name = namePixmap(tile.model.name, width);
+    tile.expiry = tile.model.expiryStrip
+                      ? expiryPixmap(QStringLiteral("剩余") + tile.model.remainingText, width)
+                      : QPixmap();
+}
+
+const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, QSize size) {
     if (texture < 0 || size.isEmpty()) return nullptr;
     const QImage frame = TextureFrameSource::instance().latestFrame(texture);
     if (frame.isNull()) {
         scaledFrames_.remove(texture);
         return nullptr;
     }
+    ensureStrips(tile, size.width());
     ScaledFrame& cached = scaledFrames_[texture];
-    if (cached.sourceKey != frame.cacheKey() || cached.pixmap.size() != size) {
+    if (cached.sourceKey != frame.cacheKey() || cached.pixmap.size() != size ||
+        cached.headerKey != tile.header.cacheKey() || cached.expiryKey != tile.expiry.cacheKey()) {
         cached.sourceKey = frame.cacheKey();
-        cached.pixmap = QPixmap::fromImage(frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        cached.headerKey = tile.header.cacheKey();
+        cached.expiryKey = tile.expiry.cacheKey();
+        QImage picture = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&picture);
+        paintStrips(painter, tile, QRect(QPoint(0, 0), size));
+        painter.end();
+        cached.pixmap = QPixmap::fromImage(std::move(picture));
         ++drawnFrames_;
     }
     return &cached.pixmap;
+}
+
+// The header strip over the picture's top, the expiry strip over its bottom when due, and the
+// rounded corners of the preview box (the page's ground outside them).
+void PreviewGridView::paintStrips(QPainter& painter, const TileCache& tile, const QRect& picture) {
+    painter.drawPixmap(picture.topLeft(), tile.header);
+    if (!tile.expiry.isNull() && picture.height() > kHeaderHeight + kExpiryHeight)
+        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - kExpiryHeight), tile.expiry);
+    const QPixmap& corners = cornerPixmap();
+    const int r = kCornerRadius;
+    if (picture.width() > 2 * r && picture.height() > 2 * r) {
+        painter.drawPixmap(picture.topLeft(), corners, QRect(0, 0, r, r));
+        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.top()), corners, QRect(r, 0, r, r));
+        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - r), corners, QRect(0, r, r, r));
+        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.bottom() + 1 - r), corners,
+                           QRect(r, r, r, r));
+    }
 }
 
 // The check box, the state chip and the access badge on the dark strip, drawn once for what they show.
@@ -644,14 +687,10 @@ void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& mo
                                icon);
             break;
         }
-        case TileContent::texture: {
-            const QPixmap* frame = scaledFrame(model.texture.value_or(-1), picture.size());
-            if (frame)
-                painter.drawPixmap(picture.topLeft(), *frame);
-            else
-                painter.fillRect(picture, kPictureGround);
+        case TileContent::texture:
+            // Its frame has not arrived (or was released): the ground until one does.
+            painter.fillRect(picture, kPictureGround);
             break;
-        }
         case TileContent::spinner:
             painter.fillRect(picture, kPictureGround);
             paintSpinner(painter, picture, 100 * zoom_, 14 * zoom_);
@@ -721,34 +760,29 @@ void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box)
     ++paintedTiles_;
     const Device& device = devices_.at(index);
     ++paintsById_[device.id.value_or(QString())];
-    const PreviewTileModel& model = tileModel(index);
+    TileCache& tile = tileCache(index);
+    const PreviewTileModel& model = tile.model;
     const QRect picture = pictureRect(box);
-    paintContent(painter, model, picture);
-    if (model.showsSpinner() && !spinnerTimer_.isActive()) spinnerTimer_.start();
-    painter.drawPixmap(picture.topLeft(), headerPixmap(model, picture.width()));
-    if (model.expiryStrip && picture.height() > kHeaderHeight + kExpiryHeight)
-        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - kExpiryHeight),
-                           expiryPixmap(QStringLiteral("剩余") + model.remainingText, picture.width()));
-    // Rounded corners of the preview box: the page's ground drawn over what lies outside them.
-    const QPixmap& corners = cornerPixmap();
-    const int r = kCornerRadius;
-    if (picture.width() > 2 * r && picture.height() > 2 * r) {
-        painter.drawPixmap(picture.topLeft(), corners, QRect(0, 0, r, r));
-        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.top()), corners, QRect(r, 0, r, r));
-        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - r), corners, QRect(0, r, r, r));
-        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.bottom() + 1 - r), corners,
-                           QRect(r, r, r, r));
+    ensureStrips(tile, picture.width());
+    const QPixmap* frame = model.content == TileContent::texture
+                               ? composedFrame(model.texture.value_or(-1), tile, picture.size())
+                               : nullptr;
+    if (frame) {
+        painter.drawPixmap(picture.topLeft(), *frame);
+    } else {
+        paintContent(painter, model, picture);
+        if (model.showsSpinner() && !spinnerTimer_.isActive()) spinnerTimer_.start();
+        paintStrips(painter, tile, picture);
     }
-    painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1), namePixmap(model.name, picture.width()));
+    painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1), tile.name);
 }
 
 const QPixmap& PreviewGridView::cornerPixmap() {
-    const QString key = QStringLiteral("c|") + palette().window().color().name(QColor::HexArgb);
-    auto it = pieces_.find(key);
-    if (it != pieces_.end()) return *it;
+    const QColor ground = palette().window().color();
+    if (!corners_.isNull() && ground == cornersGround_) return corners_;
     const int side = 2 * kCornerRadius;
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(palette().window().color());
+    image.fill(ground);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -756,8 +790,9 @@ const QPixmap& PreviewGridView::cornerPixmap() {
     painter.setBrush(Qt::transparent);
     painter.drawEllipse(QRectF(0, 0, side, side));
     painter.end();
-    if (pieces_.size() > kPieceLimit) pieces_.clear();
-    return *pieces_.insert(key, QPixmap::fromImage(image));
+    corners_ = QPixmap::fromImage(image);
+    cornersGround_ = ground;
+    return corners_;
 }
 
 void PreviewGridView::resizeEvent(QResizeEvent* event) {
@@ -832,7 +867,10 @@ void PreviewGridView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void PreviewGridView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) pieces_.clear();
+    if (event->type() == QEvent::FontChange) {
+        pieces_.clear();
+        for (TileCache& tile : tiles_) tile.width = -1;
+    }
     QAbstractScrollArea::changeEvent(event);
 }
 

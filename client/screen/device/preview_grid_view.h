@@ -126,7 +126,12 @@ class PreviewGridView : public QAbstractScrollArea {
     void paintContent(QPainter& painter, const PreviewTileModel& model, const QRect& picture);
     void paintSpinner(QPainter& painter, const QRectF& area, double diameter, double stroke);
     static QRect pictureRect(const QRectF& box);
-    const QPixmap* scaledFrame(qint64 texture, QSize size);
+    struct TileCache;
+    // The newest frame of the tile's texture scaled to its picture, with the tile's strips and corners
+    // already drawn over it; null while the texture has no frame.
+    const QPixmap* composedFrame(qint64 texture, TileCache& tile, QSize size);
+    void ensureStrips(TileCache& tile, int width);
+    void paintStrips(QPainter& painter, const TileCache& tile, const QRect& picture);
     const QPixmap& headerPixmap(const PreviewTileModel& model, int width);
     const QPixmap& namePixmap(const QString& name, int width);
     const QPixmap& expiryPixmap(const QString& text, int width);
@@ -149,10 +154,13 @@ class PreviewGridView : public QAbstractScrollArea {
     QHash<qint64, QString> deviceByTexture_;
     QHash<QString, qint64> textureByDevice_;
 
-    // Each frame is scaled to its tile once, when it is first painted, and drawn unscaled after that;
-    // only the frames of tiles on screen are kept.
+    // Each frame is scaled to its tile and overlaid with the tile's strips once, when it arrives (or
+    // the strips change), and drawn as one opaque blit after that; only the frames of tiles on screen
+    // are kept.
     struct ScaledFrame {
         qint64 sourceKey = 0;
+        qint64 headerKey = 0;
+        qint64 expiryKey = 0;
         QPixmap pixmap;
     };
     QHash<qint64, ScaledFrame> scaledFrames_;
@@ -164,7 +172,18 @@ class PreviewGridView : public QAbstractScrollArea {
     QMap<QString, QString> maintenance_;
     double zoom_ = 1.0;
     bool showExpiry_ = false;
-    mutable QHash<QString, PreviewTileModel> models_;
+    // Per phone: what its tile shows, and the strips drawn for it at the width they were drawn for.
+    struct TileCache {
+        PreviewTileModel model;
+        int width = -1;
+        QPixmap header{};
+        QPixmap name{};
+        QPixmap expiry{};
+    };
+    mutable QHash<QString, TileCache> tiles_;
+    TileCache& tileCache(int index) const;
+    QPixmap corners_;
+    QColor cornersGround_;
 
     QTimer spinnerTimer_;
     QElapsedTimer spinnerClock_;

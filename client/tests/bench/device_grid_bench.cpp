@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
 
     TextureFrameSource& frames = TextureFrameSource::instance();
     QList<qint64> paintNs;
+    QList<qint64> framePaintNs;   // the steps that repaint a screenful of new frames
+    QList<qint64> scrollPaintNs;  // the steps that only scroll
     qint64 deliveryNs = 0;
     quint64 delivered = 0;
     QSet<int> visible;
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
         timer.start();
         QCoreApplication::sendPostedEvents(&grid, QEvent::UpdateRequest);
         paintNs << scrollNs + timer.nsecsElapsed();
+        (step % 15 == 0 ? framePaintNs : scrollPaintNs) << paintNs.last();
     }
     const Percentiles view = percentiles(paintNs);
     const long viewRss = residentKb();
@@ -162,6 +165,12 @@ int main(int argc, char** argv) {
                 static_cast<long long>(layout.indicesInViewport(kPhones, 0, height).size()));
     std::printf("grid paint per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", view.p50, view.p99,
                 view.max);
+    const Percentiles withFrames = percentiles(framePaintNs);
+    const Percentiles scrollOnly = percentiles(scrollPaintNs);
+    std::printf(
+        "  steps with a screenful of new frames: p50 %.3f ms, max %.3f ms; scroll only: p50 %.3f ms, "
+        "p99 %.3f ms\n",
+        withFrames.p50, withFrames.max, scrollOnly.p50, scrollOnly.p99);
     std::printf("plain loop per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", floor.p50, floor.p99,
                 floor.max);
     std::printf("grid / plain: p50 %.2fx, p99 %.2fx\n", view.p50 / floor.p50, view.p99 / floor.p99);
