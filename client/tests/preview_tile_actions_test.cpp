@@ -12,8 +12,10 @@
 #include "support/device_state_bench.h"
 
 #include <QClipboard>
+
 #include <QMenu>
 #include <QtTest>
+#include <set>
 
 using device_state_bench::Bench;
 using device_state_bench::kDemoMobile;
@@ -295,6 +297,54 @@ class PreviewTileActionsTest : public QObject {
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringList({*phones_[0].code, *phones_[3].code, *phones_[1].code}).join(u' '));
         QTRY_VERIFY(b().shown.contains(u"notice 已复制3台云手机ID"_s));
+    }
+
+    // The submenu lists the line's groups, each name cut before a "*".
+    void groupSubmenuNames() {
+        b().server.state().withArea("groups", [](Json& groups) {
+            for (Json& group : groups)
+                if (group.value("id", Json()) == "2002") group["name"] = "直播组*备用";
+        });
+        showGrid();
+        const QStringList names = titles(runTask(actions_->groupEntries()));
+        QVERIFY(names.contains(u"直播组"_s));
+        QVERIFY(names.contains(u"默认分组"_s));
+        for (const QString& name : names) QVERIFY(!name.contains(u'*'));
+    }
+
+    void moveToGroup_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast");  // empty: none
+        QTest::newRow("moved") << 200 << QString() << QString();
+        QTest::newRow("refused") << 500 << u"分组不存在"_s << u"toast 分组不存在"_s;
+        QTest::newRow("refused without a message") << 500 << QString() << u"toast 未定义错误"_s;
+    }
+    // The control selection moves under the loading overlay; the lists are reloaded after a success, a
+    // refusal is told (never as an empty toast), and the overlay closes either way.
+    void moveToGroup() {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        showGrid();
+        runTask(manager().selectDevices({phones_[1], phones_[2]}, true));
+        if (code != 200)
+            b().server.script("/api/mobileGroup/move",
+                              standin::ScriptedAnswer::envelope(code, message.toStdString()));
+        b().server.recorder().clear();
+        b().shown.clear();
+        runTask(actions_->moveToGroup(u"2002"_s));
+        const auto moves = b().server.recorder().requests("/api/mobileGroup/move");
+        QCOMPARE(moves.size(), std::size_t(1));
+        QCOMPARE(moves.front().param("userMobileGroupId"), std::optional<std::string>("2002"));
+        const std::vector<std::string> sent = moves.front().params("userProductIds");
+        QCOMPARE((std::set<std::string>(sent.begin(), sent.end())),
+                 (std::set<std::string>{json_kind::toStd(id(1)), json_kind::toStd(id(2))}));
+        QCOMPARE(b().shown.first(), u"loading 正在移动云机..."_s);
+        QTRY_VERIFY(!b().loadingShown());
+        QCOMPARE(b().server.recorder().count("/api/userProduct/rewShiftList") > 0, code == 200);
+        const QStringList toasts = b().shown.filter(u"toast "_s);
+        QCOMPARE(toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
     }
 
     void cancelAuthorisation_data() {
