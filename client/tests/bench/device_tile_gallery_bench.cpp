@@ -2,6 +2,7 @@
 // their previews connect (rings), the same grid once the host renders their frames, with a kicked
 // phone, a phone under maintenance and a phone that runs out in under seven days, and a tile's context
 // menu. Usage: device_tile_gallery_bench --gallery FILE
+#include "commons/native/baidu_sdk_manager.h"
 #include "commons/widgets/lumo_desktop_menu.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
@@ -18,27 +19,44 @@ using device_state_bench::Bench;
 
 namespace {
 
-const QString kRunsOutSoon = QStringLiteral("100002");
-const QString kMaintained = QStringLiteral("100004");
+// On huaweiyun every previewed phone plays; 100094 is under maintenance and 100098 being replaced in the
+// demo data.
+const QString kMaintained = QStringLiteral("100094");
+const QString kReplaced = QStringLiteral("100098");
 
 int gallery(const QString& file) {
     Bench bench;
     bench.setUp();
-    // Runs out in six days and twenty-three hours (and some minutes).
-    bench.changePhone(kRunsOutSoon, [](Json& phone) {
+    bench.host->setTimings({.answerMs = 0, .connectMs = 1500, .frameIntervalMs = 250});
+    bench.synchronise();
+    test_support::runTask(bench.devices().filterDevices(SupplierLine::huaweiyun));
+    QList<Device> chosen;
+    for (const Device& d : bench.cachedOn(SupplierLine::huaweiyun))
+        if (chosen.size() < 10 && d.id != kMaintained && d.id != kReplaced && d.freezeStatus != 1)
+            chosen << d;
+    // One runs out in six days and twenty-three hours (and some minutes).
+    const QString runsOutSoon = *chosen.at(2).id;
+    bench.changePhone(runsOutSoon, [](Json& phone) {
         phone["endTime"] = QDateTime::currentDateTime()
                                .addSecs(7 * 24 * 3600 - 20 * 60)
                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                .toStdString();
     });
-    bench.host->setTimings({.answerMs = 0, .connectMs = 1500, .frameIntervalMs = 250});
     bench.synchronise();
+    for (Device& d : chosen) d = *bench.cached(*d.id);
+    chosen.insert(4, *bench.cached(kMaintained));
+    chosen.insert(8, *bench.cached(kReplaced));
     StateContainer& container = *bench.container;
+    // The host's connection reports reach the stream entries as the device state merges them.
+    QObject::connect(&BaiduSdkManager::initialize(), &BaiduSdkManager::nativeConnectionChanged,
+                     &container.get<DeviceManagerNotifier>(), [&container](const QVariantMap& event) {
+                         container.get<DeviceManagerNotifier>().modifyDeviceToken(
+                             event.value(QStringLiteral("deviceId")).toString(),
+                             {{QStringLiteral("state"), event.value(QStringLiteral("status"))},
+                              {QStringLiteral("textureId"), event.value(QStringLiteral("textureId"))}});
+                     });
     container.get<GlobalDataNotifier>().set(settings::zoomLevel, QStringLiteral("60%"));
     container.get<GlobalDataNotifier>().set(settings::showPreviewExpirationTime, true);
-    QList<Device> chosen;
-    for (const Device& d : bench.cachedOn(SupplierLine::baiduyun))
-        if (chosen.size() < 12) chosen << d;
     test_support::runTask(bench.devices().selectDevices(chosen, true));
 
     bench.window->resize(1280, 760);
@@ -54,12 +72,12 @@ int gallery(const QString& file) {
     const QString kicked = *chosen.at(6).id;
     if (entries.contains(kicked)) entries[kicked].insert(QStringLiteral("kicked"), true);
     DeviceManagerNotifier::Testing::setTokensCacheMap(manager, entries);
+    // Under maintenance as the service names it, with the end of it.
     QMap<QString, QString> maintained = container.get<DeviceMaintenanceNotifier>().state();
-    if (!maintained.contains(kMaintained))
-        maintained.insert(kMaintained, QDateTime::currentDateTime().addSecs(7200).toString(
-                                           QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    maintained.insert(
+        kMaintained, QDateTime::currentDateTime().addSecs(7200).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     container.get<DeviceMaintenanceNotifier>().set(maintained);
-    test_support::runTask(manager.selectDevices({chosen.at(1), chosen.at(4)}, true));
+    test_support::runTask(manager.selectDevices({chosen.at(1), chosen.at(5)}, true));
     QTest::qWait(600);
     const QImage live = control->grab().toImage();
 
