@@ -386,17 +386,23 @@ const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, Q
     }
     ensureStrips(tile, size.width());
     ScaledFrame& cached = scaledFrames_[texture];
-    if (cached.sourceKey != frame.cacheKey() || cached.pixmap.size() != size ||
-        cached.headerKey != tile.header.cacheKey() || cached.expiryKey != tile.expiry.cacheKey()) {
+    if (cached.sourceKey != frame.cacheKey() || cached.size != size ||
+        cached.headerKey != tile.header.cacheKey() || cached.expiryKey != tile.expiry.cacheKey() ||
+        cached.nameKey != tile.name.cacheKey()) {
         cached.sourceKey = frame.cacheKey();
         cached.headerKey = tile.header.cacheKey();
         cached.expiryKey = tile.expiry.cacheKey();
-        QImage picture = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
-        QPainter painter(&picture);
+        cached.nameKey = tile.name.cacheKey();
+        cached.size = size;
+        // The whole tile: the picture with its strips, and the name bar under it.
+        QImage composed(size.width(), size.height() + int(PreviewGridGeometry::nameRowHeight),
+                        QImage::Format_RGB32);
+        QPainter painter(&composed);
+        painter.drawImage(QRect(QPoint(0, 0), size), frame);
         paintStrips(painter, tile, QRect(QPoint(0, 0), size));
+        painter.drawPixmap(QPoint(0, size.height()), tile.name);
         painter.end();
-        cached.pixmap = QPixmap::fromImage(std::move(picture));
+        cached.pixmap = QPixmap::fromImage(std::move(composed));
         ++drawnFrames_;
     }
     return &cached.pixmap;
@@ -769,11 +775,11 @@ void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box)
                                : nullptr;
     if (frame) {
         painter.drawPixmap(picture.topLeft(), *frame);
-    } else {
-        paintContent(painter, model, picture);
-        if (model.showsSpinner() && !spinnerTimer_.isActive()) spinnerTimer_.start();
-        paintStrips(painter, tile, picture);
+        return;
     }
+    paintContent(painter, model, picture);
+    if (model.showsSpinner() && !spinnerTimer_.isActive()) spinnerTimer_.start();
+    paintStrips(painter, tile, picture);
     painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1), tile.name);
 }
 

@@ -128,7 +128,7 @@ class PreviewGridView : public QAbstractScrollArea {
     static QRect pictureRect(const QRectF& box);
     struct TileCache;
     // The newest frame of the tile's texture scaled to its picture, with the tile's strips and corners
-    // already drawn over it; null while the texture has no frame.
+    // already drawn over it and its name bar under it; null while the texture has no frame.
     const QPixmap* composedFrame(qint64 texture, TileCache& tile, QSize size);
     void ensureStrips(TileCache& tile, int width);
     void paintStrips(QPainter& painter, const TileCache& tile, const QRect& picture);
@@ -154,13 +154,15 @@ class PreviewGridView : public QAbstractScrollArea {
     QHash<qint64, QString> deviceByTexture_;
     QHash<QString, qint64> textureByDevice_;
 
-    // Each frame is scaled to its tile and overlaid with the tile's strips once, when it arrives (or
-    // the strips change), and drawn as one opaque blit after that; only the frames of tiles on screen
-    // are kept.
+    // Each frame is scaled to its tile and composed with the tile's strips and name bar once, when it
+    // arrives (or the strips change), and drawn as one opaque blit after that; only the frames of tiles
+    // on screen are kept.
     struct ScaledFrame {
         qint64 sourceKey = 0;
         qint64 headerKey = 0;
         qint64 expiryKey = 0;
+        qint64 nameKey = 0;
+        QSize size;  // of the picture; the pixmap holds the name bar under it as well
         QPixmap pixmap;
     };
     QHash<qint64, ScaledFrame> scaledFrames_;
