@@ -1,7 +1,6 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/native/texture_frame_source.h"
 #include "commons/timings.h"
-#include "provider/cloud_phone_state.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "screen/device/devices_control.h"
@@ -137,36 +136,6 @@ class PreviewRecoveryTest : public QObject {
         b().setUp();
     }
     void cleanup() { b().tearDown(); }
-
-    void stateCodesNameTheirLabels_data() {
-        QTest::addColumn<QVariant>("code");
-        QTest::addColumn<int>("expected");
-        QTest::addColumn<QString>("label");
-        const QStringList labels{u"过期"_s,   u"失败"_s,   u"被占用"_s, u"已断开"_s, u"已暂停"_s,
-                                 u"未连接"_s, u"加载中"_s, u"正常"_s,   u"推流中"_s};
-        for (int code = -5; code <= 3; ++code)
-            QTest::addRow("%d", code) << QVariant(code) << code << labels[code + 5];
-        QTest::newRow("unknown code") << QVariant(7) << 0 << u"未连接"_s;
-        QTest::newRow("no state") << QVariant() << 0 << u"未连接"_s;
-        QTest::newRow("host integer") << QVariant(qint64(2)) << 2 << u"正常"_s;
-        QTest::newRow("text") << QVariant(u"2"_s) << 0 << u"未连接"_s;
-    }
-    void stateCodesNameTheirLabels() {
-        QFETCH(QVariant, code);
-        QFETCH(int, expected);
-        QFETCH(QString, label);
-        const CloudPhoneState state = CloudPhoneState::fromCode(code);
-        QCOMPARE(state.code(), expected);
-        QCOMPARE(state.label(), label);
-        QCOMPARE(state.toString(),
-                 u"CloudPhoneState("_s + QString::number(expected) + u", \""_s + label + u"\")"_s);
-        QCOMPARE(state.compareTo(CloudPhoneState::idle), (expected > 0) - (expected < 0));
-        // Failures are marked alike, and apart from a rendered preview.
-        QCOMPARE(CloudPhoneState(CloudPhoneState::failed).color(),
-                 CloudPhoneState(CloudPhoneState::closed).color());
-        QVERIFY(CloudPhoneState(CloudPhoneState::success).color() !=
-                CloudPhoneState(CloudPhoneState::failed).color());
-    }
 
     // baiduyun: previews start and stop in slices as the visible set moves; a stopped preview keeps its
     // picture and shows it at once when it comes back.

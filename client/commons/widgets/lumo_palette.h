@@ -158,13 +158,6 @@ inline constexpr QColor accountBadgeIcon = argb(0xFFFF8A1F);
 inline constexpr QColor divider = highlight;
 inline constexpr int rotationPeriodMs = 1000;
 
-// Preview state marks of the phone tiles.
-inline constexpr QColor previewStateRed = argb(0xFFF44336);
-inline constexpr QColor previewStateOrange = argb(0xFFFF9800);
-inline constexpr QColor previewStateGrey = argb(0xFF9E9E9E);
-inline constexpr QColor previewStateBlue = argb(0xFF2196F3);
-inline constexpr QColor previewStateGreen = argb(0xFF4CAF50);
-
 // Text.
 inline const QString fontFamily = QStringLiteral("Noto Sans CJK SC");
 inline constexpr int defaultTextPx = 14;
