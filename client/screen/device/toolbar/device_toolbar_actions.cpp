@@ -345,8 +345,12 @@ QCoro::Task<> DeviceToolbarActions::tileWindows(int value) {
 QCoro::Task<> DeviceToolbarActions::setLandscapeMode(bool landscape) {
     QPointer<DeviceToolbarActions> self(this);
     StateContainer* container = &container_;
-    auto tell = BaiduSdkManager::initialize().setLandscapeScreen(landscape);
-    co_await std::move(tell);
+    try {
+        auto tell = BaiduSdkManager::initialize().setLandscapeScreen(landscape);
+        co_await std::move(tell);
+    } catch (...) {
+        TlrLogs::warn(QStringLiteral("横竖屏设置失败：") + describeException(std::current_exception()));
+    }
     // The area may be gone by now; the setting is stored all the same.
     container->get<GlobalDataNotifier>().set(settings::landscapeMode, landscape);
 }
