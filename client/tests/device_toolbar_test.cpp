@@ -249,7 +249,7 @@ class DeviceToolbarTest : public QObject {
             LumoDialog::dismiss(DeviceBatchHintConfirmationDialog::tag, hintAnswer);
         }
         QTRY_COMPARE(manager().state().isSyncOperation, on);
-        QCOMPARE(toasts(), toast.isEmpty() ? QStringList{} : QStringList{toast});
+        QTRY_COMPARE(toasts(), toast.isEmpty() ? QStringList{} : QStringList{toast});
         QCOMPARE(b().host->callsOf(u"TLR-Native_SetSyncOperation"_s).size(), on ? 1 : 0);
         QCOMPARE(toolbar_->syncSwitch()->isOn(), on);
         if (!on) return;
