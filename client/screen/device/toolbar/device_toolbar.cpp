@@ -258,28 +258,23 @@ void DeviceToolbar::rebuild() {
     zoomFace_->setText((zoom.isEmpty() ? QStringLiteral("100%") : zoom) + QStringLiteral(" ▾"));
     zoomMenu_->setHighlightedIndex(int(toolbar_menu::DeviceToolbarMenus::zoomLabels().indexOf(zoom)));
 
-    const QString groupsKey = supplierCodeOf(data.supplierCode) + QLatin1Char('#') +
-                              QString::number(container_.get<DeviceDataNotifier>().loadGeneration());
-    if (groupsKey != groupsLine_) {
-        groupsLine_ = groupsKey;
-        spawn(this, loadGroups(++groupsGeneration_));
-    }
+    watchGroups();
     rebuildMenus();
 }
 
-QCoro::Task<> DeviceToolbar::loadGroups(quint64 generation) {
-    QPointer<DeviceToolbar> self(this);
-    QList<DeviceGroupInfo> groups;
-    try {
-        auto query = container_.get<DeviceDataNotifier>().state().getDeviceGroupInfoList();
-        groups = co_await std::move(query);
-    } catch (...) {
-        groups.clear();
-    }
-    if (!self || generation != groupsGeneration_) co_return;
-    groups_ = groups;
-    menuSignature_.reset();
-    rebuildMenus();
+void DeviceToolbar::watchGroups() {
+    const DeviceDataState& data = container_.get<DeviceDataNotifier>().state();
+    const QString key = supplierCodeOf(data.supplierCode) + QLatin1Char('|') + data.searchKeyword +
+                        QLatin1Char('|') + data.groupSort.name();
+    if (key == groupsKey_) return;
+    groupsKey_ = key;
+    groupsQuery_ = data.deviceGroupsInfo();
+    connect(groupsQuery_.get(), &WatchedQueryBase::updated, this, [this, query = groupsQuery_.get()] {
+        if (query != groupsQuery_.get() || !query->value() || *query->value() == groups_) return;
+        groups_ = *query->value();
+        menuSignature_.reset();
+        rebuildMenus();
+    });
 }
 
 void DeviceToolbar::rebuildMenus() {

@@ -2,11 +2,13 @@
 
 #include "database/device.h"
 #include "database/device_group.h"
+#include "database/watched_query.h"
 #include "screen/device/toolbar/device_toolbar_menus.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class DeviceToolbarActions;
@@ -77,7 +79,7 @@ class DeviceToolbar : public QWidget {
   private:
     void rebuild();
     void rebuildMenus();
-    QCoro::Task<> loadGroups(quint64 generation);
+    void watchGroups();
     bool signedIn();
 
     StateContainer& container_;
@@ -97,6 +99,7 @@ class DeviceToolbar : public QWidget {
     QList<TondoMenuBar*> bars_;
     std::optional<QString> menuSignature_;
     QList<DeviceGroupInfo> groups_;
-    quint64 groupsGeneration_ = 0;
-    std::optional<QString> groupsLine_;
+    // The line's groups for the move entry, delivered again whenever the cached groups change.
+    std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> groupsQuery_;
+    std::optional<QString> groupsKey_;
 };
