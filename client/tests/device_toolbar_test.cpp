@@ -14,6 +14,7 @@
 #include "screen/device_operation/device_question_dialogs.h"
 #include "support/device_state_bench.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
@@ -54,7 +55,8 @@ class DeviceToolbarTest : public QObject {
 
     // Previews the first `count` phones of `line` in the list's order (names ascending).
     // `viewOnly`: these of them are phones another account granted this one for viewing only.
-    void preview(SupplierLine line, int count, const QList<int>& viewOnly = {}) {
+    void preview(SupplierLine line, int count, const QList<int>& viewOnly = {},
+                 const std::function<void(const QStringList& ids)>& prepare = {}) {
         runTask(b().devices().syncDevicesData());
         if (b().state().supplierCode != line) runTask(b().devices().filterDevices(line));
         runTask(b().devices().sortDeviceList(0, DeviceSortOption::nameAsc));
@@ -64,8 +66,13 @@ class DeviceToolbarTest : public QObject {
                 if (previewed_.size() < count) previewed_ << d;
         };
         load();
-        if (!viewOnly.isEmpty()) {
+        if (!viewOnly.isEmpty() || prepare) {
             grantForViewing(viewOnly);
+            if (prepare) {
+                QStringList ids;
+                for (const Device& d : previewed_) ids << *d.id;
+                prepare(ids);
+            }
             runTask(b().devices().syncDevicesData());
             QStringList ids;
             for (const Device& d : previewed_) ids << *d.id;
@@ -638,6 +645,135 @@ class DeviceToolbarTest : public QObject {
         const Json body = *b().server.recorder().requests("/api/userProduct/update/name").front().json;
         QCOMPARE(body.at("initialSize"), Json(1));
         QCOMPARE(body.at("serialNumberDigit"), Json(1));
+    }
+
+    // The input method goes to the cloud ids of the chosen phones this account may operate.
+    void inputMethod_data() {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("answer");  // 0 accepted, 1 refused
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("on") << true << 0 << u"开启输入法成功"_s;
+        QTest::newRow("off") << false << 0 << u"关闭输入法成功"_s;
+        QTest::newRow("refused") << true << 1 << u"开启输入法失败：云机离线"_s;
+    }
+    void inputMethod() {
+        QFETCH(bool, on);
+        QFETCH(int, answer);
+        QFETCH(QString, toast);
+        preview(SupplierLine::baiduyun, 5, {1}, [&](const QStringList& ids) {
+            b().changePhone(ids.at(3), [](Json& phone) { phone["cloudId"] = nullptr; });
+        });
+        settings::set(settings::haveNoAccessDevice, true);
+        choose({4, 1, 3, 0});
+        if (answer == 1)
+            b().server.script("/api/phone/inputMethod", ScriptedAnswer::envelope(500, " 云机离线 "));
+        run(actions().handleImeSwitch(on));
+        const auto sent = b().server.recorder().requests("/api/phone/inputMethod");
+        QCOMPARE(sent.size(), 1u);
+        QCOMPARE(
+            *sent.front().json,
+            (Json{{"codeList", {previewed_[0].cloudId->toStdString(), previewed_[4].cloudId->toStdString()}},
+                  {"inputLabel", on ? 0 : 1}}));
+        QTRY_COMPARE(toasts(), QStringList{toast});
+        QVERIFY(b().shown.contains(on ? u"loading 正在开启输入法..."_s : u"loading 正在关闭输入法..."_s));
+        QVERIFY(!b().loadingShown());
+
+        // Only phones without a cloud id left: nothing is sent.
+        b().shown.clear();
+        choose({3});
+        run(actions().handleImeSwitch(on));
+        QTRY_COMPARE(toasts(), QStringList{kNoOperable});
+        QCOMPARE(b().server.recorder().requests("/api/phone/inputMethod").size(), 1u);
+    }
+
+    // aliyun: the connections are dropped, the overlay stays for the pause, then new ones are fetched.
+    void forcedRefreshOnAliyun() {
+        ScopedTimings<ToolbarTimings> fast({.aliRefreshPauseMs = 40});
+        preview(SupplierLine::aliyun, 3, {2});
+        choose({2, 0});
+        actions().handleForceRefresh();
+        QVERIFY(b().loadingShown());
+        QVERIFY(b().shown.contains(u"loading 开始强制刷新，请稍候.."_s));
+        QTRY_COMPARE(b().server.recorder().count("/api/phone/connect/aliCloseConnectTokensBatch"), 1u);
+        QTRY_COMPARE(b().server.recorder().count("/api/phone/connect/aliConnectTokensBatch"), 1u);
+        QTRY_VERIFY(!b().loadingShown());
+        const auto paths = b().server.recorder().requests();
+        std::vector<std::string> order;
+        for (const auto& r : paths)
+            if (r.path.find("/api/phone/connect/ali") == 0) order.push_back(r.path);
+        QCOMPARE(order.front(), std::string("/api/phone/connect/aliCloseConnectTokensBatch"));
+        // View-only phones are refreshed too.
+        const Json refreshed =
+            b().server.recorder().last("/api/phone/connect/aliConnectTokensBatch")->json->at("upIds");
+        QCOMPARE(refreshed.size(), std::size_t(2));
+    }
+
+    void forcedRefreshElsewhereAndEmpty() {
+        preview(SupplierLine::zebyun, 3);
+        actions().handleForceRefresh();
+        QTRY_COMPARE(toasts(), QStringList{kEmpty});
+        choose({1});
+        actions().handleForceRefresh();
+        QTRY_COMPARE(b().server.recorder().count("/api/phone/connect/phone/yhBatchV3"), 1u);
+    }
+
+    // Codes in the preview's order; phones without a code are left out of the text and the count.
+    void copyCodes() {
+        preview(SupplierLine::baiduyun, 4, {}, [&](const QStringList& ids) {
+            b().changePhone(ids.at(2), [](Json& phone) { phone["code"] = nullptr; });
+        });
+        actions().handleCopySelectedDeviceIds();
+        QTRY_COMPARE(toasts(), QStringList{kEmpty});
+        choose({3, 2, 0});
+        actions().handleCopySelectedDeviceIds();
+        QCOMPARE(QGuiApplication::clipboard()->text(), *previewed_[0].code + u" "_s + *previewed_[3].code);
+        QTRY_VERIFY(b().shown.contains(u"notice 已复制2台云手机ID"_s));
+    }
+
+    // The lists are reloaded after a move the service took, never after a refusal.
+    void moveToGroup_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void moveToGroup() {
+        QFETCH(bool, accepted);
+        preview(SupplierLine::baiduyun, 3);
+        const auto groups = runTask(b().state().getDeviceGroupInfoList());
+        QVERIFY(groups.size() >= 2);
+        const std::optional<QString> groupBefore = b().cached(*previewed_[0].id)->groupId;
+        QString target;
+        for (const DeviceGroupInfo& g : groups)
+            if (std::optional<QString>(g.group.id) != groupBefore) target = g.group.id;
+        QVERIFY(!target.isEmpty());
+        run(actions().handleMoveGroup(target));
+        QTRY_COMPARE(toasts(), QStringList{u"请选择需要移动的云机"_s});
+        b().shown.clear();
+        choose({0, 2});
+        if (!accepted)
+            b().server.script("/api/mobileGroup/move", ScriptedAnswer::envelope(500, "分组不存在"));
+        run(actions().handleMoveGroup(target));
+        const auto sent = b().server.recorder().requests("/api/mobileGroup/move");
+        QCOMPARE(sent.size(), 1u);
+        QStringList ids;
+        QString group;
+        for (const auto& item : sent.front().query) {
+            if (item.key == "userMobileGroupId") group = QString::fromStdString(item.value.value_or(""));
+            if (item.key.rfind("userProductIds", 0) == 0)
+                ids << QString::fromStdString(item.value.value_or(""));
+        }
+        QCOMPARE(group, target);
+        const QStringList sentIds = ids.join(u',').split(u',');
+        QCOMPARE(QSet<QString>(sentIds.cbegin(), sentIds.cend()), idsOf({0, 2}));
+        QVERIFY(b().shown.contains(u"loading 正在移动云机..."_s));
+        QVERIFY(!b().loadingShown());
+        if (accepted) {
+            QCOMPARE(b().cached(*previewed_[0].id)->groupId, std::optional<QString>(target));
+            QVERIFY(toasts().isEmpty());
+        } else {
+            QCOMPARE(b().cached(*previewed_[0].id)->groupId, groupBefore);
+            QTRY_COMPARE(toasts(), QStringList{u"移动云机失败：分组不存在"_s});
+        }
     }
 
     // Signed out, the toolbar's own controls open the login dialog and do nothing else.
