@@ -1,4 +1,5 @@
 #include "screen/device/toolbar/device_toolbar.h"
+#include "commons/app_paths.h"
 #include "commons/async/hi_defend.h"
 #include "commons/settings.h"
 #include "commons/widgets/lumo_popup_menu.h"
@@ -7,6 +8,7 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
+#include "screen/device/toolbar/batch_screenshot.h"
 #include "screen/device/toolbar/device_toolbar_actions.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/device_batch_input_dialogs.h"
@@ -137,6 +139,7 @@ class DeviceToolbarTest : public QObject {
         settings::set(settings::haveNoAccessDevice, false);
         settings::set(settings::zoomLevel, QString());
         settings::set(settings::landscapeMode, false);
+        QDir(batch_screenshot::folder()).removeRecursively();
         toolbar_ = nullptr;
     }
     void cleanup() {
@@ -774,6 +777,100 @@ class DeviceToolbarTest : public QObject {
             QCOMPARE(b().cached(*previewed_[0].id)->groupId, groupBefore);
             QTRY_COMPARE(toasts(), QStringList{u"移动云机失败：分组不存在"_s});
         }
+    }
+
+    void screenshotNameParts_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("separators and colons") << u"a/b:c"_s << u"abc"_s;
+        QTest::newRow("climbing out") << u"..\\..\\x"_s << u"x"_s;
+        QTest::newRow("a device name") << u"con"_s << u"_con"_s;
+        QTest::newRow("dots and blanks around") << u" .手机. "_s << u"手机"_s;
+        QTest::newRow("control characters") << u"a\tb\nc\u0001"_s << u"abc"_s;
+        QTest::newRow("reserved characters") << u"a<b>c\"d|e?f*g"_s << u"abcdefg"_s;
+        QTest::newRow("capped") << QString(100, u'x') << QString(batch_screenshot::maxNamePartLength, u'x');
+    }
+    void screenshotNameParts() {
+        QFETCH(QString, given);
+        QFETCH(QString, safe);
+        QCOMPARE(batch_screenshot::safeNamePart(given), safe);
+    }
+
+    // baiduyun: the service's pictures become files in "screenshot" beside the executable.
+    void screenshotFiles() {
+        QStringList cloudIds;
+        preview(SupplierLine::baiduyun, 5, {}, [&](const QStringList& ids) {
+            b().changePhone(ids.at(0), [](Json& phone) { phone["name"] = "a/b:c"; });
+            b().changePhone(ids.at(1), [](Json& phone) { phone["aliasSupplierCode"] = "baiduAPaas"; });
+            b().changePhone(ids.at(3), [](Json& phone) { phone["aliasSupplierCode"] = "baiduAPaas"; });
+        });
+        for (const Device& d : previewed_) cloudIds << *d.cloudId;
+        b().server.state().withArea("screens", [&](Json& screens) {
+            screens = Json{{"failed", {cloudIds[2].toStdString()}}, {"missing", {cloudIds[3].toStdString()}}};
+        });
+        const QDir folder(QDir(app_paths::executableDirectory()).filePath(u"screenshot"_s));
+        QVERIFY(!folder.exists());
+        choose({0, 1, 2, 3});
+        runTask(batch_screenshot::take(container()));
+
+        const auto sent = b().server.recorder().requests("/api/phone/bdy/batch/getScreen");
+        QCOMPARE(sent.size(), 1u);
+        QCOMPARE(sent.front().json->at("ids").size(), std::size_t(4));
+        QStringList files = folder.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 2);
+        // Only what the service shot and could be fetched; each named after its phone and code.
+        const QRegularExpression stamp(u"^(.+)@\\d{17}-(.+)\\.png$"_s);
+        QMap<QString, QString> written;
+        for (const QString& f : files) {
+            const auto m = stamp.match(f);
+            QVERIFY2(m.hasMatch(), qPrintable(f));
+            written.insert(m.captured(2), m.captured(1));
+        }
+        QCOMPARE(written.value(*previewed_[0].code), u"abc"_s);
+        QCOMPARE(written.value(*previewed_[1].code), *previewed_[1].name);
+        for (const QString& f : files) {
+            QFile file(folder.filePath(f));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.startsWith("\x89PNG"));
+            QCOMPARE(bytes.contains("apaas-"), f.contains(*previewed_[1].code));
+        }
+        QCOMPARE(b().host->callsOf(u"TLR-Native_batchScreenSave"_s).size(), 1);
+        QVERIFY(toasts().isEmpty());
+    }
+
+    void screenshotWithoutPhonesOrAnswer() {
+        preview(SupplierLine::baiduyun, 2);
+        const QDir folder(QDir(app_paths::executableDirectory()).filePath(u"screenshot"_s));
+        // Nothing chosen: asked all the same; the empty list makes the folder and nothing more.
+        runTask(batch_screenshot::take(container()));
+        QCOMPARE(b().server.recorder().requests("/api/phone/bdy/batch/getScreen").front().json->at("ids"),
+                 Json::array());
+        QVERIFY(folder.exists());
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+        QCOMPARE(b().host->callsOf(u"TLR-Native_batchScreenSave"_s).size(), 0);
+
+        choose({0});
+        b().server.script("/api/phone/bdy/batch/getScreen", ScriptedAnswer::envelope(500, " 云机忙 "));
+        runTask(batch_screenshot::take(container()));
+        QTRY_COMPARE(toasts(), QStringList{u"截图失败：云机忙"_s});
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+    }
+
+    void screenshotOnOtherLines() {
+        preview(SupplierLine::zebyun, 3);
+        runTask(batch_screenshot::take(container()));
+        QTRY_COMPARE(toasts(), QStringList{kNoOperable});
+        choose({2, 0});
+        runTask(batch_screenshot::take(container()));
+        QTRY_COMPARE(b().host->callsOf(u"TLR-Native_batchScreenSave"_s).size(), 1);
+        const QStringList ids = b().host->callsOf(u"TLR-Native_batchScreenSave"_s)
+                                    .first()
+                                    .arguments.toMap()
+                                    .value(u"ids"_s)
+                                    .toStringList();
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()), idsOf({0, 2}));
+        QCOMPARE(b().server.recorder().requests("/api/phone/bdy/batch/getScreen").size(), 0u);
     }
 
     // Signed out, the toolbar's own controls open the login dialog and do nothing else.

@@ -17,6 +17,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/global_data_notifier.h"
+#include "screen/device/toolbar/batch_screenshot.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/device_batch_input_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
@@ -464,5 +465,5 @@ QStringList DeviceToolbarActions::orderedSelectedIds() const {
 }
 
 void DeviceToolbarActions::batchScreenshot() {
-    container_.get<DeviceManagerNotifier>().batchScreenSave();
+    start(batch_screenshot::take(container_));
 }
