@@ -51,7 +51,7 @@ MenuEntry entryOf(OrientationMenu value);
 int barWidth(DeviceControlMenu menu);
 constexpr int compactBarWidth = 30;
 
-// The handlers of the entries that Parts of the toolbar do not reach through DeviceToolbarActions.
+// What a toolbar build shows: the menus depend on the line, the list's width and the orientation.
 struct MenuInputs {
     SupplierLine line = SupplierLine::baiduyun;
     // Top entries show icons only.
