@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
+#include "screen/device/device_menu_plugs.h"
 #include "screen/device/toolbar/batch_screenshot.h"
 #include "screen/device/toolbar/device_toolbar_actions.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
@@ -555,6 +556,13 @@ class DeviceToolbarTest : public QObject {
         actions().showAppDaemon();
         QCOMPARE(got, (QStringList{u"auth 0 2"_s, u"auth 2 0"_s, u"transfer 0 2"_s, u"transfer 1 0"_s,
                                    u"timed 1"_s, u"bind zebyun 2"_s, u"daemon 2"_s}));
+        // The tile menu's grant and transfer entries open the same dialogs, on their first pages.
+        container().get<DeviceMenuPlugs>().openDeviceAuth(idsOf({1}));
+        container().get<DeviceMenuPlugs>().openDeviceTransfer(idsOf({1}));
+        QCOMPARE(got.mid(7), (QStringList{u"auth 0 1"_s, u"transfer 0 1"_s}));
+        container().get<DeviceMenuPlugs>().openBatchRename();
+        QVERIFY(dialog<DeviceBatchRenameConfirmationDialog>());
+        LumoDialog::dismiss(DeviceBatchRenameConfirmationDialog::tag);
         // An entry nobody provides opens nothing and says so in the log only.
         actions().showUnbindAgents();
         QVERIFY(toasts().isEmpty());

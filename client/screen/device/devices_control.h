@@ -19,6 +19,7 @@
 
 class DeviceToolbar;
 class PreviewGridView;
+class PreviewTileActions;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -64,6 +65,7 @@ class DevicesControl : public QWidget {
 
     PreviewGridView* grid() const { return grid_; }
     DeviceToolbar* toolbar() const { return toolbar_; }
+    PreviewTileActions* tileActions() const { return tileActions_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
     const PreviewGridGeometry& gridGeometry() const { return gridGeometry_; }
     bool isLandscape() const { return isLandscape_; }
@@ -124,5 +126,6 @@ class DevicesControl : public QWidget {
     QStackedWidget* content_ = nullptr;
     QWidget* emptyHint_ = nullptr;
     PreviewGridView* grid_ = nullptr;
+    PreviewTileActions* tileActions_ = nullptr;
     QLabel* selectedCount_ = nullptr;
 };

@@ -12,7 +12,10 @@
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/device/device_menu_plugs.h"
 #include "screen/device/toolbar/device_toolbar_actions.h"
+#include "screen/device/toolbar/device_toolbar_plugs.h"
+#include "screen/device_operation/device_batch_input_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -193,6 +196,19 @@ DeviceToolbar::DeviceToolbar(StateContainer& container, QWidget* parent)
     zoomMenu_ = new LumoPopupMenu(zoomFace_, zooms, -1, QStringLiteral("toolbarZoom"),
                                   {.width = 76, .rowHeight = 28});
     row->addWidget(zoomMenu_);
+
+    auto& tileMenu = container_.get<DeviceMenuPlugs>();
+    DeviceToolbarActions* actions = actions_;
+    tileMenuPlugs_.push_back(tileMenu.openBatchRename.plug([actions, &container] {
+        spawn(actions, [](StateContainer& c) -> QCoro::Task<> {
+            auto shown = DeviceBatchRenameConfirmationDialog::show(c);
+            co_await std::move(shown);
+        }(container));
+    }));
+    tileMenuPlugs_.push_back(tileMenu.openDeviceAuth.plug(
+        [&container](QSet<QString> ids) { container.get<DeviceToolbarPlugs>().openAuthorization(0, ids); }));
+    tileMenuPlugs_.push_back(tileMenu.openDeviceTransfer.plug(
+        [&container](QSet<QString> ids) { container.get<DeviceToolbarPlugs>().openTransfer(0, ids); }));
 
     for (auto* notifier : std::initializer_list<NotifierBase*>{
              &container_.get<DeviceDataNotifier>(), &container_.get<DeviceManagerNotifier>(),

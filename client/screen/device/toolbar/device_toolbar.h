@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/state/plug_point.h"
 #include "database/device.h"
 #include "database/device_group.h"
 #include "database/watched_query.h"
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DeviceToolbarActions;
 class LumoPopupMenu;
@@ -102,4 +104,6 @@ class DeviceToolbar : public QWidget {
     // The line's groups for the move entry, delivered again whenever the cached groups change.
     std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> groupsQuery_;
     std::optional<QString> groupsKey_;
+    // The tile menu's entries that open what the toolbar opens.
+    std::vector<Registration> tileMenuPlugs_;
 };
