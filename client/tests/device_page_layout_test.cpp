@@ -57,7 +57,7 @@ class DevicePageLayoutTest : public QObject {
         QCOMPARE(page->listColumn()->width(), 300);
         // Widths of the column as it animates, and of the list whenever it is laid out while shown.
         QList<int> columnWidths, listWidths;
-        QWidget* list = page->findChild<QWidget*>(u"deviceListPlaceholder"_s);
+        QWidget* list = page->findChild<QWidget*>(u"devicesLeftList"_s);
         struct Watch : QObject {
             QWidget* column;
             QWidget* list;

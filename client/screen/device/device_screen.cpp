@@ -4,6 +4,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/devices_control.h"
+#include "screen/device/left/devices_left_list.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -33,9 +34,7 @@ DeviceScreen::DeviceScreen(StateContainer& container, QWidget* parent)
     column_->setObjectName(QStringLiteral("deviceListColumn"));
     auto* columnLayout = new QHBoxLayout(column_);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    // The phone list takes this place; until then the column holds an empty panel.
-    list_ = new QWidget(column_);
-    list_->setObjectName(QStringLiteral("deviceListPlaceholder"));
+    list_ = new DevicesLeftList(container_, column_);
     list_->setMinimumWidth(listWidthFor(0));
     columnLayout->addWidget(list_);
     column_->installEventFilter(this);
