@@ -32,8 +32,11 @@ class AppRoot {
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
     Registration devicePage_;
+    Registration userCenterPage_;
+    Registration upgradeDialog_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;
+    std::vector<Registration> userPages_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

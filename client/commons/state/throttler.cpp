@@ -6,15 +6,18 @@ Throttler& Throttler::instance() {
 }
 
 bool Throttler::throttle(const QString& tag, int ms, const std::function<void()>& action) {
-    if (isBlocked(tag)) return false;
-    // Expired tags are dropped as new ones come, so the table holds only the recent ones.
-    for (auto it = blocked_.begin(); it != blocked_.end();) it = it->hasExpired() ? blocked_.erase(it) : ++it;
-    blocked_.insert(tag, QDeadlineTimer(ms));
+    if (isThrottled(tag)) return false;
+    // Windows that ran out are forgotten on the way, so the table stays as small as the recent tags.
+    for (auto it = windows_.begin(); it != windows_.end();)
+        it = it->since.hasExpired(it->ms) ? windows_.erase(it) : std::next(it);
+    Window& window = windows_[tag];
+    window.since.start();
+    window.ms = ms;
     if (action) action();
     return true;
 }
 
-bool Throttler::isBlocked(const QString& tag) const {
-    const auto it = blocked_.constFind(tag);
-    return it != blocked_.constEnd() && !it->hasExpired();
+bool Throttler::isThrottled(const QString& tag) const {
+    const auto it = windows_.constFind(tag);
+    return it != windows_.cend() && !it->since.hasExpired(it->ms);
 }

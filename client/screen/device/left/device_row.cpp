@@ -1,7 +1,6 @@
 #include "screen/device/left/device_row.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/log/tlr_logs.h"
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
@@ -13,6 +12,8 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/commons/user_action.h"
+#include "screen/device/preview_tile_model.h"
+#include "screen/device_operation/device_cancel_auth_dialog.h"
 #include "screen/device_operation/device_name_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
@@ -69,22 +70,7 @@ bool remainingIsUrgent(const Device& device) {
 }
 
 QColor previewStateColour(std::optional<int> code) {
-    switch (code.value_or(0)) {
-        case -5:
-        case -4:
-        case -2:
-            return lumo_palette::argb(0xFFF44336);
-        case -3:
-        case -1:
-        case 3:
-            return lumo_palette::argb(0xFFFF9800);
-        case 1:
-            return lumo_palette::argb(0xFF2196F3);
-        case 2:
-            return lumo_palette::argb(0xFF4CAF50);
-        default:
-            return lumo_palette::argb(0xFF9E9E9E);
-    }
+    return cloud_phone_state::color(cloud_phone_state::fromCode(code));
 }
 
 QString groupTitle(const QString& name) {
@@ -291,10 +277,8 @@ QList<LumoContextMenuEntry> menuEntries(StateContainer& container, const Device&
         }) << LumoContextMenuEntry::separator();
     }
     if (device.authType.value_or(0) == 1) {
-        // The cancel-authorisation dialog belongs to the tiles' menu; until it is in place the entry
-        // only says so in the log.
-        entries << LumoContextMenuEntry::action(u"取消授权"_s, [] {
-            TlrLogs::warn(u"The cancel-authorisation dialog is not available"_s);
+        entries << LumoContextMenuEntry::action(u"取消授权"_s, [ref, device] {
+            HiDefend::spawn(device_cancel_auth::showDeviceCancelAuthDialog(*ref, device));
         }) << LumoContextMenuEntry::separator();
     }
     entries << LumoContextMenuEntry::action(u"复制ID"_s, [device] {
