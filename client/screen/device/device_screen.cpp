@@ -1,10 +1,13 @@
 #include "screen/device/device_screen.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/left/devices_left_list.h"
+#include "screen/device/toolbar/device_toolbar_plugs.h"
+#include "screen/device_operation/group_dialogs.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -89,8 +92,14 @@ bool DeviceScreen::eventFilter(QObject* watched, QEvent* event) {
 namespace device_page {
 
 Registration install(StateContainer& container) {
-    return container.get<FramePlugs>().pageBuilder(0).plug(
-        [&container](QWidget* parent) -> QWidget* { return new DeviceScreen(container, parent); });
+    auto page = std::make_shared<Registration>(container.get<FramePlugs>().pageBuilder(0).plug(
+        [&container](QWidget* parent) -> QWidget* { return new DeviceScreen(container, parent); }));
+    auto clear = std::make_shared<Registration>(container.get<DeviceToolbarPlugs>().openClearPreview.plug(
+        [&container] { HiDefend::spawn(DevicesClearConfirmationDialog::show(container)); }));
+    return Registration([page, clear] {
+        clear->reset();
+        page->reset();
+    });
 }
 
 }  // namespace device_page
