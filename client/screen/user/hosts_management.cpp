@@ -309,10 +309,9 @@ void HostsManagement::rebuild() {
         }
         nameRow->addStretch();
         detailColumn_->addLayout(nameRow);
-        detailColumn_->addWidget(
-            style::label(QStringLiteral("客户端: ") +
-                             hosts_management::clientTypeLabel(device.value("clientType", Json())),
-                         13));
+        detailColumn_->addWidget(style::label(
+            QStringLiteral("客户端: ") + hosts_management::clientTypeLabel(valueAt(device, "clientType")),
+            13));
         detailColumn_->addWidget(
             style::label(QStringLiteral("首次登录: ") + timeText(1, textAt(device, "createTime")), 13));
     }
