@@ -152,6 +152,9 @@ class DevicePickerTest : public QObject {
         const QString id = first.data(DevicePickerModel::IdRole).toString();
         clickRow(first);
         QTRY_COMPARE(picked(), QSet<QString>{id});
+        const QString folder = qEnvironmentVariable("TLR_DIALOG_SHOTS");
+        QCoreApplication::processEvents();
+        if (!folder.isEmpty()) QVERIFY(picker_->grab().save(folder + u"/device_picker.png"_s));
         clickBox(first);
         QTRY_VERIFY(picked().isEmpty());
 

@@ -4,6 +4,7 @@
 #include "commons/methods.h"
 #include "commons/state/debouncer.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "database/watched_device_list.h"
 #include "database/watched_query.h"
@@ -438,8 +439,8 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
     params.hint = u"搜索云手机名称"_s;
     params.initialText = holder_.state().searchKeyword;
     params.clearIcon = LumoTextField::clearCross;
-    auto* lens = new QLabel(u"\U0001F50D"_s);
-    lens->setStyleSheet(u"color:#999999;font-size:12px;"_s);
+    auto* lens = new QLabel;
+    lens->setPixmap(lumo_svg::render(u":/icons/picker_search.svg"_s, QSize(14, 14), devicePixelRatioF()));
     params.prefix = lens;
     params.onChanged = [this](bool, const QString& text) {
         Debouncer::instance().debounce(kSearchTag, kSearchDebounceMs, this, [this, text] {
