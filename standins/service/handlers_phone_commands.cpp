@@ -203,17 +203,31 @@ void registerPhoneCommandHandlers(Routes& routes) {
             }
             return ok(shots);
         }));
+    // Per phone one copied text (recorded in UTC) and one copied file, served under /files/clip/.
     routes.on("GET", "/api/phone/cloud/paste",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string ids = request.param("productIds").value_or("");
+                  const std::string host = request.header("Host").value_or("127.0.0.1");
                   Json entries = Json::array();
                   for (const std::string& id : splitComma(ids)) {
                       if (!ownPhone(areas, textOf(account["id"]), id)) return fail(500, "云机不存在");
-                      entries.push_back(
-                          Json{{"id", id}, {"content", "剪贴板内容 " + id}, {"createTime", timeText()}});
+                      entries.push_back(Json{{"id", id},
+                                             {"fileType", 0},
+                                             {"content", "剪贴板内容 " + id},
+                                             {"createTime", "2026-06-10T04:30:00Z"}});
+                      const std::string name = "clip-" + id + ".txt";
+                      entries.push_back(Json{{"id", id},
+                                             {"fileType", 1},
+                                             {"fileName", name},
+                                             {"fileUrl", "http://" + host + "/files/clip/" + name},
+                                             {"createTime", timeText()}});
                   }
                   return ok(entries);
               }));
+    routes.onPrefix("GET", "/files/clip/", [](const Request& request, StandinState&) {
+        if (request.pathRest.rfind("clip-", 0) != 0) return Answer::text("not found", "text/plain", 404);
+        return Answer::text("copied on the phone: " + request.pathRest, "application/octet-stream");
+    });
 }
 
 }  // namespace standin

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,6 +79,8 @@ class Http {
     // time-outs but none of the service's headers. Redirects are followed as for the service. Throws
     // HttpFailure when no answer came; any status is returned.
     QCoro::Task<FetchedBody> fetch(QUrl url);
+    // The same for a file, telling the bytes received so far and the total (-1 while unknown).
+    QCoro::Task<FetchedBody> fetch(QUrl url, std::function<void(qint64 received, qint64 total)> progress);
 
     // The one cancellation handle; the client never triggers it. Aborts every request in flight, which
     // then fails as cancelled.
@@ -96,7 +99,8 @@ class Http {
     Http();
     QCoro::Task<Json> send(QByteArray method, QString url, QueryParams params, QByteArray body, bool inspect);
     struct Received;
-    QCoro::Task<Received> receive(HttpRequestOptions request);
+    QCoro::Task<Received> receive(HttpRequestOptions request,
+                                  std::function<void(qint64, qint64)> progress = {});
     QCoro::Task<HttpAnswer> exchange(HttpRequestOptions request);
     HttpFailure throughChain(HttpFailure failure) const;
 
