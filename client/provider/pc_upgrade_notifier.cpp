@@ -31,3 +31,14 @@ QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
     if (message && !message->trimmed().isEmpty()) text += QStringLiteral("：") + message->trimmed();
     LumoDialog::showToast(text, false);
 }
+
+UpgradeOffer upgradeOfferOf(const PcUpgradeInfo& release) {
+    UpgradeOffer offer;
+    offer.versionName = release.versionName.value_or(QString());
+    offer.content = release.content.value_or(QString());
+    offer.url = release.url.value_or(QString());
+    offer.versionCode = QString::number(release.versionCode.value_or(0));
+    offer.fileName = offer.url.isEmpty() ? QString() : offer.url.mid(offer.url.lastIndexOf(u'/') + 1);
+    offer.status = release.status.value_or(0);
+    return offer;
+}

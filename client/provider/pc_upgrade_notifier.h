@@ -2,6 +2,7 @@
 
 #include "commons/network/model/pc_upgrade_info.h"
 #include "commons/state/notifier.h"
+#include "provider/frame_plugs.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,3 +22,7 @@ class PcUpgradeNotifier : public Notifier<PcUpgradeProviderState> {
     // The check itself, awaitable for callers that need to know when it ended.
     QCoro::Task<> checkForRelease();
 };
+
+// What the upgrade dialog is given for a release: its texts (empty when absent), its version code in
+// decimal, the installer's name as the last part of its address, and its status (0 when absent).
+UpgradeOffer upgradeOfferOf(const PcUpgradeInfo& release);

@@ -17,6 +17,8 @@
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
+#include "screen/user_center/pc_upgrading_dialog.h"
+#include "screen/user_center/user_center_screen.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -38,6 +40,8 @@ AppRoot::AppRoot() {
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     devicePage_ = device_page::install(container_);
+    userCenterPage_ = user_center_page::install(container_);
+    upgradeDialog_ = PcUpgradingDialog::plug(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
@@ -54,6 +58,8 @@ AppRoot::~AppRoot() {
     accountPages_.clear();
     window_.reset();
     devicePage_.reset();
+    userCenterPage_.reset();
+    upgradeDialog_.reset();
     startup_.reset();
 }
 

@@ -32,6 +32,8 @@ class AppRoot {
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
     Registration devicePage_;
+    Registration userCenterPage_;
+    Registration upgradeDialog_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;
 };

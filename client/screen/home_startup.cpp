@@ -9,6 +9,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
+#include "provider/pc_upgrade_notifier.h"
 #include "provider/user_data_notifier.h"
 
 #include <QCoro/QCoroSignal>
@@ -87,14 +88,7 @@ QCoro::Task<> HomeStartup::checkVersion() {
         scheduleSignIn();
         co_return;
     }
-    UpgradeOffer offer;
-    offer.versionName = release->versionName.value_or(QString());
-    offer.content = release->content.value_or(QString());
-    offer.url = release->url.value_or(QString());
-    offer.versionCode = QString::number(versionCode);
-    offer.fileName = offer.url.mid(offer.url.lastIndexOf(u'/') + 1);
-    offer.status = release->status.value_or(0);
-    const bool upgrading = co_await container_.get<FramePlugs>().openUpgradeDialog(std::move(offer));
+    const bool upgrading = co_await container_.get<FramePlugs>().openUpgradeDialog(upgradeOfferOf(*release));
     if (!self) co_return;
     if (!upgrading) scheduleSignIn();
 }

@@ -167,6 +167,15 @@ void registerUserHandlers(Routes& routes) {
         return ok(releases.is_object() ? releases : Json::object());
     });
 
+    // Area "packages": installation packages by file name, their bytes as text; served outside the API
+    // as the release records' "url" names them.
+    routes.onPrefix("GET", "/packages/", [](const Request& request, StandinState& state) {
+        const Json packages = state.area("packages");
+        const Json content = packages.is_object() ? packages.value(request.pathRest, Json()) : Json();
+        if (!content.is_string()) return Answer::text("not found", "text/plain; charset=utf-8", 404);
+        return Answer::text(content.get<std::string>(), "application/octet-stream");
+    });
+
     routes.on("POST", "/api/login/v2", [](const Request& request, StandinState& state) {
         return state.withAll([&](StandinState::Areas& areas) {
             Json* account = accountByMobile(areas, request.param("mobile").value_or(""));

@@ -4,6 +4,7 @@
 // a window for the overlays, a state container whose session sends its token, the demo account signed in,
 // and the login dialog's entry recorded.
 
+#include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/network/request/http.h"
 #include "commons/network/request/utils/user_module.h"
@@ -58,6 +59,8 @@ class Harness {
     std::unique_ptr<StateContainer> container;
     Registration loginDialog;
     int loginDialogsOpened = 0;
+    std::unique_ptr<QTemporaryDir> settingsDir;
+    std::unique_ptr<PersistentDataBox> settingsBox;
 
     void startOnce() {
         directory = std::make_unique<test_support::ScopedExecutableDirectory>();
@@ -88,6 +91,13 @@ class Harness {
         loginDialog = container->get<FramePlugs>().openLoginDialog.plug([this] { ++loginDialogsOpened; });
     }
 
+    // A fresh, empty settings record for the screens that read it; closed in tearDown.
+    void openSettings() {
+        settingsDir = std::make_unique<QTemporaryDir>();
+        settingsBox = PersistentDataBox::open(QStringLiteral("cache"), settingsDir->path());
+        Global::Testing::setPersistentDataBox(settingsBox.get());
+    }
+
     void tearDown() {
         loginDialog = {};
         LumoDialog::setHost(nullptr);
@@ -95,6 +105,11 @@ class Harness {
         Global::Testing::setRef(nullptr);
         container.reset();
         dialogTimings.reset();
+        if (settingsBox) {
+            Global::Testing::setPersistentDataBox(nullptr);
+            settingsBox.reset();
+            settingsDir.reset();
+        }
     }
 
     UserDataNotifier& session() { return container->get<UserDataNotifier>(); }

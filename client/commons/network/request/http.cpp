@@ -283,6 +283,29 @@ QCoro::Task<FetchedBody> Http::fetch(QUrl url, std::function<void(qint64, qint64
     co_return FetchedBody{received.answer.status, std::move(received.body)};
 }
 
+QNetworkReply* Http::getFile(const QUrl& url) {
+    if (!url.isValid() || !isAllowedServiceUrl(url)) return nullptr;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    QNetworkReply* reply = client_->get(request);
+    QObject::connect(
+        reply, &QNetworkReply::redirected, reply, [reply, from = url](const QUrl& target) mutable {
+            const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                                   target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+            if (!target.isValid() || !isAllowedServiceUrl(target) || downgrade) {
+                reply->abort();
+                return;
+            }
+            from = target;
+            Q_EMIT reply->redirectAllowed();
+        });
+    QObject::connect(static_cast<CancelHandle*>(cancellation_), &CancelHandle::cancelled, reply,
+                     &QNetworkReply::abort);
+    return reply;
+}
+
 QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
     Received received = co_await receive(std::move(request));
     const int code = received.answer.status;

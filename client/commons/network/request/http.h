@@ -16,6 +16,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Durations of the transport. No time-outs by default: a request waits for its answer however long the
 // service takes. 0 means none.
@@ -81,6 +82,12 @@ class Http {
     QCoro::Task<FetchedBody> fetch(QUrl url);
     // The same for a file, telling the bytes received so far and the total (-1 while unknown).
     QCoro::Task<FetchedBody> fetch(QUrl url, std::function<void(qint64 received, qint64 total)> progress);
+
+    // A GET of a file (an installation package) over the transport's connections, without the service's
+    // headers; the caller owns the reply and reads it as it arrives. The address and every redirect
+    // target follow the service's rules (https, or http to this machine; never from https to http).
+    // Null for an address outside them.
+    QNetworkReply* getFile(const QUrl& url);
 
     // The one cancellation handle; the client never triggers it. Aborts every request in flight, which
     // then fails as cancelled.
