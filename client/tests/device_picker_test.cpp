@@ -60,11 +60,14 @@ class DevicePickerTest : public QObject {
         return PickBox(picker_->model()->groupIndex(row).data(DevicePickerModel::BoxRole).toInt());
     }
     void clickBox(const QModelIndex& index) {
+        // The view lays rows out lazily; a click must land on where the row is now.
+        picker_->tree()->doItemsLayout();
         picker_->tree()->scrollTo(index);
         QTest::mouseClick(picker_->tree()->viewport(), Qt::LeftButton, {},
                           picker_->tree()->boxRect(index).center());
     }
     void clickRow(const QModelIndex& index) {
+        picker_->tree()->doItemsLayout();
         picker_->tree()->scrollTo(index);
         const QRect r = picker_->tree()->visualRect(index);
         QTest::mouseClick(picker_->tree()->viewport(), Qt::LeftButton, {},
@@ -241,6 +244,32 @@ class DevicePickerTest : public QObject {
         QVERIFY(picked().isEmpty());
         QCOMPARE(holder().state().searchKeyword, u"无此名称的云机"_s);
         QVERIFY(lines->itemText(lines->currentIndex()).endsWith(u")"_s));
+    }
+
+    // A phone's icon is loaded once from its address and drawn in its row; a failed address keeps the
+    // placeholder without asking again.
+    void phoneIconsLoadOnce_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("served") << u"/files/icons/phone.png"_s << true;
+        QTest::newRow("missing") << u"/files/clip/none.png"_s << false;
+    }
+    void phoneIconsLoadOnce() {
+        QFETCH(QString, path);
+        QFETCH(bool, drawn);
+        runTask(b().devices().syncDevicesData());
+        const Device phone = b().cachedOn(SupplierLine::baiduyun).first();
+        const QString address = QString::fromStdString(b().server.baseUrl()) + path;
+        b().changePhone(*phone.id, [&](Json& record) { record["icon"] = address.toStdString(); });
+        open(DeviceTreeType::transfer);
+        QTRY_VERIFY(picker_->isLoaded() && groupRow(*phone.groupId) >= 0);
+        const QModelIndex group = picker_->model()->groupIndex(groupRow(*phone.groupId));
+        clickRow(group);
+        QTRY_VERIFY(picker_->phoneIcon(address).has_value());
+        QCOMPARE(!picker_->phoneIcon(address)->isNull(), drawn);
+        picker_->tree()->viewport()->repaint();
+        picker_->tree()->viewport()->repaint();
+        QCOMPARE(b().server.recorder().count(path.toStdString()), 1u);
     }
 
     // A dialog's own scope leaves the shared picker as it was.

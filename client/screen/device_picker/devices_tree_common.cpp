@@ -2,6 +2,8 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
+#include "commons/network/request/http.h"
+#include "commons/network/request/http_failure.h"
 #include "commons/state/debouncer.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -79,7 +82,8 @@ PickBox boolBox(bool checkable, bool picked) {
 // Paints group headers and phone rows; a view of thousands of phones draws only what is on screen.
 class PickerDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    PickerDelegate(DevicesTreeCommon* picker, QObject* parent)
+        : QStyledItemDelegate(parent), picker_(picker) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {100, kRowHeight};
@@ -118,10 +122,17 @@ class PickerDelegate : public QStyledItemDelegate {
             const qreal d = open ? -2.5 : 2.5;
             p->drawPolyline(QList<QPointF>{c + QPointF(-5, -d), c + QPointF(0, d), c + QPointF(5, -d)});
         } else {
-            if (!index.data(DevicePickerModel::PhoneIconRole).toString().isEmpty()) {
-                p->setPen(Qt::NoPen);
-                p->setBrush(lumo_palette::idle);
-                p->drawRoundedRect(QRect(x, r.center().y() - 8, 18, 18), 3, 3);
+            const QString iconAddress = index.data(DevicePickerModel::PhoneIconRole).toString();
+            if (!iconAddress.isEmpty()) {
+                const std::optional<QPixmap> icon = picker_ ? picker_->phoneIcon(iconAddress) : std::nullopt;
+                const QRect place(x, r.center().y() - 8, 18, 18);
+                if (icon && !icon->isNull()) {
+                    p->drawPixmap(place, *icon);
+                } else {
+                    p->setPen(Qt::NoPen);
+                    p->setBrush(lumo_palette::idle);
+                    p->drawRoundedRect(place, 3, 3);
+                }
                 x += 18 + 6;
             }
             QFont small = font;
@@ -158,6 +169,9 @@ class PickerDelegate : public QStyledItemDelegate {
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
+
+  private:
+    DevicesTreeCommon* picker_;
 };
 
 QString lineKey(const DeviceTreeState& s) {
@@ -372,7 +386,6 @@ DevicePickerView::DevicePickerView(QWidget* parent) : QTreeView(parent) {
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setItemDelegate(new PickerDelegate(this));
 }
 
 QRect DevicePickerView::boxRect(const QModelIndex& index) const {
@@ -497,6 +510,7 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
     panelColumn->addWidget(allRow);
     stack_ = new QStackedWidget(panel);
     view_ = new DevicePickerView(stack_);
+    view_->setItemDelegate(new PickerDelegate(this, view_));
     model_ = new DevicePickerModel(view_);
     view_->setModel(model_);
     notFound_ = new QLabel(stack_);
@@ -515,6 +529,27 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
 }
 
 DevicesTreeCommon::~DevicesTreeCommon() = default;
+
+std::optional<QPixmap> DevicesTreeCommon::phoneIcon(const QString& address) {
+    if (const auto at = icons_.constFind(address); at != icons_.constEnd()) return *at;
+    if (iconsLoading_.contains(address)) return std::nullopt;
+    iconsLoading_.insert(address);
+    spawn(this, [](QPointer<DevicesTreeCommon> self, QString address) -> QCoro::Task<> {
+        QPixmap picture;
+        try {
+            auto fetch = Http::_instance().fetch(QUrl(address));
+            const FetchedBody body = co_await std::move(fetch);
+            if (body.status == 200 && picture.loadFromData(body.body))
+                picture = picture.scaledToHeight(36, Qt::SmoothTransformation);
+        } catch (const HttpFailure&) {
+        }
+        if (!self) co_return;
+        self->iconsLoading_.remove(address);
+        self->icons_.insert(address, picture);
+        self->view_->viewport()->update();
+    }(QPointer<DevicesTreeCommon>(this), address));
+    return std::nullopt;
+}
 
 bool DevicesTreeCommon::isLoaded() const {
     return phonesQuery_ && phonesQuery_->value() && groupsQuery_->value() && totalQuery_->value();

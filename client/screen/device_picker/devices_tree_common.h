@@ -8,12 +8,14 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QTreeView>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DeviceTreeNotifier;
 class NormalLumoTextField;
@@ -153,6 +155,9 @@ class DevicesTreeCommon : public QWidget {
     const QList<Device>& shownPhones() const { return phones_; }
     // Every live query has answered since the last change of what they ask for.
     bool isLoaded() const;
+    // The picture of a phone's icon address once loaded (null when it could not be); none while it loads,
+    // which starts the one load of that address.
+    std::optional<QPixmap> phoneIcon(const QString& address);
 
   Q_SIGNALS:
     // The tree shows a new result of its queries.
@@ -188,4 +193,6 @@ class DevicesTreeCommon : public QWidget {
     QList<Device> phones_;
     qint64 total_ = 0;
     QHash<QString, QDeadlineTimer> rowThrottle_;
+    QHash<QString, QPixmap> icons_;
+    QSet<QString> iconsLoading_;
 };
