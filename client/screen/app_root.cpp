@@ -17,6 +17,7 @@
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
+#include "screen/user/user_pages.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
 #include "screen/user_center/user_center_screen.h"
 
@@ -44,6 +45,7 @@ AppRoot::AppRoot() {
     upgradeDialog_ = PcUpgradingDialog::plug(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);
+    userPages_ = user_pages::install(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -56,6 +58,7 @@ AppRoot::~AppRoot() {
     sessionNotices_.reset();
     loginDialog_.reset();
     accountPages_.clear();
+    userPages_.clear();
     window_.reset();
     devicePage_.reset();
     userCenterPage_.reset();

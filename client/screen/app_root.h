@@ -36,6 +36,7 @@ class AppRoot {
     Registration upgradeDialog_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;
+    std::vector<Registration> userPages_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

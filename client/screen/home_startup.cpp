@@ -88,7 +88,8 @@ QCoro::Task<> HomeStartup::checkVersion() {
         scheduleSignIn();
         co_return;
     }
-    const bool upgrading = co_await container_.get<FramePlugs>().openUpgradeDialog(upgradeOfferOf(*release));
+    auto offered = container_.get<FramePlugs>().openUpgradeDialog(upgradeOfferOf(*release));
+    const bool upgrading = co_await std::move(offered);
     if (!self) co_return;
     if (!upgrading) scheduleSignIn();
 }

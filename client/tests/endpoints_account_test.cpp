@@ -426,14 +426,16 @@ class EndpointsAccountTest : public QObject {
         QCOMPARE(info.data->realNameAuthStatus, std::optional<qint64>(1));
 
         const auto devices = run(user_module::getUserClientList());
-        QCOMPARE(devices.data->at("total").get<int>(), 2);
+        const int listed = devices.data->at("total").get<int>();
+        QCOMPARE(listed, 4);
         QVERIFY(run(user_module::removeTrustDevice(QStringLiteral("32"))).data->isSuccess());
-        QCOMPARE(run(user_module::getUserClientList()).data->at("data").size(), std::size_t(1));
+        QCOMPARE(run(user_module::getUserClientList()).data->at("data").size(), std::size_t(listed - 1));
         const auto history = run(user_module::getClientLoginHistory(QStringLiteral("31")));
         QCOMPARE(history.data->at("data").at(0).at("city").get<std::string>(), std::string("深圳市"));
         const auto events = run(user_module::getLogEventsData(1, 10, std::nullopt, std::nullopt, 2,
                                                               std::nullopt, std::nullopt, std::nullopt));
-        QCOMPARE(events.data->at("total").get<int>(), 1);
+        QCOMPARE(events.data->at("total").get<int>(), 8);
+        for (const auto& event : events.data->at("data")) QCOMPARE(event.at("loginType").get<int>(), 2);
 
         // The new password works after a reset by SMS code; the old one no longer does.
         QVERIFY(

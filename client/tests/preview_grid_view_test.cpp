@@ -34,12 +34,12 @@ class PreviewGridViewTest : public QObject {
 
     QImage shot() { return grid_->viewport()->grab().toImage(); }
 
-    // The picture part of tile `index` as it is on screen.
+    // The picture part of tile `index` as it is on screen, below the header strip over its top.
     QRect picture(int index) {
         const QRectF box = grid_->currentLayout().tileRect(index).translated(0, -grid_->scrollOffset());
         return QRectF(box.left(), box.top(), box.width(), box.height() - PreviewGridGeometry::nameRowHeight)
             .toAlignedRect()
-            .adjusted(2, 2, -2, -2);
+            .adjusted(2, 30, -2, -2);
     }
 
     void compareTile(int index, const QColor& left, const QColor& right) {
@@ -163,6 +163,71 @@ class PreviewGridViewTest : public QObject {
             compareTile(0, Qt::cyan, Qt::magenta);
         else
             compareTile(0, Qt::red, Qt::blue);
+    }
+
+    // One clock turns every ring: a tick repaints the tiles showing one and no other, and the clock
+    // stops once no tile on screen shows a ring.
+    void ringsShareOneClock() {
+        QHash<QString, QVariantMap> streams;
+        for (int i = 0; i < kPhones; ++i)
+            streams.insert(QString::number(500 + i), {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + i}});
+        streams.remove(u"501"_s);
+        streams[u"503"_s] = {{u"state"_s, 1}};
+        grid_->setStreamEntries(streams);
+        QTRY_VERIFY(grid_->spinnerRunning());
+        QCoreApplication::sendPostedEvents(grid_.get(), QEvent::UpdateRequest);
+        QHash<QString, quint64> before;
+        for (int i = 0; i < 10; ++i)
+            before.insert(QString::number(500 + i), grid_->paintsOf(QString::number(500 + i)));
+        grid_->advanceSpinners();
+        QCoreApplication::sendPostedEvents(grid_.get(), QEvent::UpdateRequest);
+        for (int i = 0; i < 10; ++i) {
+            const QString id = QString::number(500 + i);
+            if (i == 1 || i == 3)
+                QVERIFY2(grid_->paintsOf(id) > before.value(id), qPrintable(id));
+            else
+                QVERIFY2(grid_->paintsOf(id) == before.value(id), qPrintable(id));
+        }
+        streams.insert(u"501"_s, {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + 1}});
+        streams[u"503"_s] = {{u"state"_s, -2}};
+        grid_->setStreamEntries(streams);
+        grid_->advanceSpinners();
+        QVERIFY(!grid_->spinnerRunning());
+    }
+
+    // The header strip darkens the top of the picture, the expiry strip shows in red at its bottom when
+    // the phone runs out soon, and the name bar stands under it.
+    void stripsOverThePicture() {
+        QList<Device> devices = grid_->devices();
+        const QDateTime now = QDateTime::currentDateTime();
+        devices[0].now = now.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        devices[0].endTime = now.addDays(6).addSecs(23 * 3600).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        devices[1].now = devices[0].now;
+        devices[1].endTime = now.addDays(8).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        grid_->setDevices(devices);
+        grid_->setTileSettings(1.0, true);
+        for (int i : {0, 1}) frames().publishFrame(kTextureBase + i, twoTone(Qt::white, Qt::white));
+        QCOMPARE(grid_->tileModel(0).remainingText, u"6天23小时"_s);
+        const QImage image = shot();
+        for (int i : {0, 1}) {
+            const QRectF header = grid_->zoneRect(i, PreviewGridView::TileZone::header);
+            const QColor dimmed = image.pixelColor(QPoint(int(header.right()) - 3, int(header.bottom()) - 2));
+            QVERIFY2(dimmed.lightness() < 150, qPrintable(dimmed.name()));
+            const QRectF name = grid_->zoneRect(i, PreviewGridView::TileZone::nameBar);
+            QCOMPARE(image.pixelColor(QPoint(int(name.left()) + 2, int(name.center().y()))),
+                     QColor(0xFFF2F4F7));
+        }
+        const QRectF strip = grid_->zoneRect(0, PreviewGridView::TileZone::expiryStrip);
+        QVERIFY(!strip.isEmpty());
+        const QColor red = image.pixelColor(QPoint(int(strip.right()) - 3, int(strip.bottom()) - 2));
+        QVERIFY2(red.red() > 200 && red.green() < 140, qPrintable(red.name()));
+        QVERIFY(grid_->zoneRect(1, PreviewGridView::TileZone::expiryStrip).isEmpty());
+        const QRect bottomOfSecond = picture(1);
+        QCOMPARE(image.pixelColor(bottomOfSecond.right() - 3, bottomOfSecond.bottom() - 2),
+                 QColor(Qt::white));
+        // Below zoom 0.6 the strip goes.
+        grid_->setTileSettings(0.5, true);
+        QVERIFY(grid_->zoneRect(0, PreviewGridView::TileZone::expiryStrip).isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "account_session.h"
 #include "answer.h"
@@ -66,6 +67,16 @@ Answer signedIn(StandinState::Areas& areas, Json& account, const Request& reques
     addLoginEvent(account, request, 1);
     const std::string token = openSession(areas, account);
     return ok(Json{{"token", token}, {"isWeakPwd", isWeak(textOf(account["password"])) ? 1 : 0}});
+}
+
+// "2025-1-5" (as the client writes a day) as "2025-01-05"; anything else as it is.
+std::string paddedDate(const std::string& text) {
+    int year = 0, month = 0, day = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d%c", &year, &month, &day, &rest) != 3) return text;
+    char padded[16];
+    std::snprintf(padded, sizeof padded, "%04d-%02d-%02d", year, month, day);
+    return padded;
 }
 
 // Code requests: the stand-in sends nothing; the code is always the one of area "verification".
@@ -377,12 +388,13 @@ void registerUserHandlers(Routes& routes) {
                       return !wanted || wanted->empty() ||
                              textOf(event.value(key, Json())).find(*wanted) != std::string::npos;
                   };
-                  const std::string from = request.param("startTime").value_or("");
-                  const std::string to = request.param("endTime").value_or("");
+                  const std::string from = paddedDate(request.param("startTime").value_or(""));
+                  const std::string to = paddedDate(request.param("endTime").value_or(""));
                   for (const Json& event : account.value("loginEvents", Json::array())) {
-                      const std::string at = textOf(event.value("createTime", Json()));
-                      if (!from.empty() && at < from) continue;
-                      if (!to.empty() && at > to) continue;
+                      // Both ends are whole days.
+                      const std::string day = textOf(event.value("createTime", Json())).substr(0, 10);
+                      if (!from.empty() && day < from) continue;
+                      if (!to.empty() && day > to) continue;
                       if (filter("loginType", event) && filter("ipAddr", event) && filter("os", event) &&
                           filter("mac", event)) {
                           rows.push_back(event);
@@ -390,6 +402,13 @@ void registerUserHandlers(Routes& routes) {
                   }
                   return ok(pageOf(rows, request), static_cast<long long>(rows.size()));
               }));
+    // The agreement pages that the client shows in its own window (area "agreements": file name to HTML).
+    routes.onPrefix("GET", "/web/agreement/", [](const Request& request, StandinState& state) {
+        const Json pages = state.area("agreements");
+        const Json page = pages.is_object() ? pages.value(request.pathRest, Json()) : Json();
+        if (!page.is_string()) return Answer::text("<h1>404 Not Found</h1>", "text/html; charset=utf-8", 404);
+        return Answer::text(page.get<std::string>(), "text/html; charset=utf-8");
+    });
     routes.on("GET", "/api/help/get/helpContent", [](const Request&, StandinState& state) {
         Json help = state.area("help");
         return ok(help.is_array() ? help : Json::array());

@@ -13,6 +13,7 @@
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/preview_grid_view.h"
+#include "screen/device/preview_tile_actions.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -109,6 +110,7 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
     connect(grid_, &PreviewGridView::scrolled, this, &DevicesControl::onScroll);
     connect(grid_, &PreviewGridView::gridResized, this, &DevicesControl::onGridResized);
     connect(grid_, &PreviewGridView::bandReleased, this, &DevicesControl::onBandReleased);
+    tileActions_ = new PreviewTileActions(container_, grid_, this);
     scheduleVisiblePreviewSync();
 
     auto& devices = container_.get<DeviceDataNotifier>();

@@ -18,6 +18,7 @@
 #include <optional>
 
 class PreviewGridView;
+class PreviewTileActions;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -62,6 +63,7 @@ class DevicesControl : public QWidget {
         QStringLiteral("The visible-preview hand-over")};
 
     PreviewGridView* grid() const { return grid_; }
+    PreviewTileActions* tileActions() const { return tileActions_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
     const PreviewGridGeometry& gridGeometry() const { return gridGeometry_; }
     bool isLandscape() const { return isLandscape_; }
@@ -121,5 +123,6 @@ class DevicesControl : public QWidget {
     QStackedWidget* content_ = nullptr;
     QWidget* emptyHint_ = nullptr;
     PreviewGridView* grid_ = nullptr;
+    PreviewTileActions* tileActions_ = nullptr;
     QLabel* selectedCount_ = nullptr;
 };

@@ -2,12 +2,18 @@
 
 #include "commons/native/texture_frame_source.h"
 
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -16,34 +22,59 @@
 namespace {
 
 const QColor kAccent(0xFF266EFE);
+const QColor kPictureGround(0xFF2B2F36);
+const QColor kLightBlue(0xFFE8F3FF);
+const QColor kMaintenanceText(0xFF59617D);
+constexpr int kHeaderHeight = 28;
+constexpr int kExpiryHeight = 22;
+constexpr int kCheckBoxSide = 17;  // the compact 20 wide box at 0.86
+constexpr int kHeaderPadding = 6;
+constexpr int kPieceLimit = 4000;
+constexpr int kCornerRadius = 4;
 
-qint64 textureOf(const QVariantMap& entry) {
-    bool ok = false;
-    const qint64 id = entry.value(QStringLiteral("textureId")).toLongLong(&ok);
-    return ok ? id : -1;
+QFont pixelFont(const QFont& base, int pixels, bool bold = false) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
 }
 
-QString stateLabel(const QVariantMap& entry) {
-    switch (entry.value(QStringLiteral("state")).toInt()) {
-        case -5:
-            return QStringLiteral("过期");
-        case -4:
-            return QStringLiteral("失败");
-        case -3:
-            return QStringLiteral("被占用");
-        case -2:
-            return QStringLiteral("已断开");
-        case -1:
-            return QStringLiteral("已暂停");
-        case 1:
-            return QStringLiteral("加载中");
-        case 2:
-            return QStringLiteral("正常");
-        case 3:
-            return QStringLiteral("推流中");
-        default:
-            return QStringLiteral("未连接");
+// The largest rectangle of `design`'s proportions centred in `area`.
+QRectF fitted(const QSizeF& design, const QRectF& area) {
+    const double scale = std::min(area.width() / design.width(), area.height() / design.height());
+    const QSizeF size = design * std::max(0.0, scale);
+    return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                  size.height());
+}
+
+// A phone's outline in a design box, the picture behind the maintenance and replacement states.
+void paintPhoneOutline(QPainter& painter, const QSizeF& design) {
+    const double w = design.width();
+    const double h = design.height();
+    const QRectF body(w * 0.24, h * 0.16, w * 0.52, h * 0.56);
+    painter.setPen(QPen(kAccent, std::max(1.0, w * 0.02)));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(body, w * 0.06, w * 0.06);
+    painter.setBrush(QColor(0xFFD6E6FF));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(body.adjusted(w * 0.04, w * 0.08, -w * 0.04, -w * 0.1), w * 0.02, w * 0.02);
+    painter.setBrush(kAccent);
+    painter.drawEllipse(QPointF(body.center().x(), body.bottom() - w * 0.05), w * 0.018, w * 0.018);
+}
+
+void paintGear(QPainter& painter, const QPointF& centre, double radius) {
+    painter.save();
+    painter.translate(centre);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kMaintenanceText);
+    for (int tooth = 0; tooth < 8; ++tooth) {
+        painter.drawRect(QRectF(-radius * 0.18, -radius * 1.25, radius * 0.36, radius * 0.5));
+        painter.rotate(45);
     }
+    painter.drawEllipse(QPointF(0, 0), radius, radius);
+    painter.setBrush(QColor(0xFFD6E6FF));
+    painter.drawEllipse(QPointF(0, 0), radius * 0.45, radius * 0.45);
+    painter.restore();
 }
 
 }  // namespace
@@ -60,6 +91,9 @@ PreviewGridView::PreviewGridView(QWidget* parent) : QAbstractScrollArea(parent) 
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     clock_ = [elapsed] { return elapsed->elapsed(); };
+    spinnerClock_.start();
+    spinnerTimer_.setInterval(spinnerTickMs);
+    connect(&spinnerTimer_, &QTimer::timeout, this, &PreviewGridView::advanceSpinners);
     TextureFrameSource& frames = TextureFrameSource::instance();
     connect(&frames, &TextureFrameSource::frameAvailable, this, &PreviewGridView::repaintTexture);
     connect(&frames, &TextureFrameSource::textureReleased, this, [this](qint64 textureId) {
@@ -91,23 +125,28 @@ void PreviewGridView::setDevices(const QList<Device>& devices) {
     }
     devices_ = devices;
     if (!samePlaces) {
-        names_.clear();
         indexById_.clear();
         for (qsizetype i = 0; i < devices_.size(); ++i)
             indexById_.insert(devices_[i].id.value_or(QString()), int(i));
+        invalidateAllModels();
         relayout();
         return;
     }
-    for (int i : changed) repaintIndex(i);
+    for (int i : changed) {
+        tiles_.remove(devices_[i].id.value_or(QString()));
+        repaintIndex(i);
+    }
 }
 
 void PreviewGridView::setControlSelection(const QSet<QString>& ids) {
     if (ids == controlSelection_) return;
     const QSet<QString> before = std::exchange(controlSelection_, ids);
+    QStringList changed;
     for (const QString& id : before)
-        if (!ids.contains(id)) repaintIndex(indexById_.value(id, -1));
+        if (!ids.contains(id)) changed << id;
     for (const QString& id : ids)
-        if (!before.contains(id)) repaintIndex(indexById_.value(id, -1));
+        if (!before.contains(id)) changed << id;
+    invalidateModels(changed);
 }
 
 void PreviewGridView::setStreamEntries(const QHash<QString, QVariantMap>& entries) {
@@ -121,18 +160,94 @@ void PreviewGridView::setStreamEntries(const QHash<QString, QVariantMap>& entrie
     deviceByTexture_.clear();
     textureByDevice_.clear();
     for (auto it = streams_.cbegin(); it != streams_.cend(); ++it) {
-        const qint64 texture = textureOf(it.value());
-        if (texture < 0) continue;
-        deviceByTexture_.insert(texture, it.key());
-        textureByDevice_.insert(it.key(), texture);
+        const std::optional<qint64> texture = preview_tile::textureOf(it.value());
+        if (!texture || *texture < 0) continue;
+        deviceByTexture_.insert(*texture, it.key());
+        textureByDevice_.insert(it.key(), *texture);
     }
     for (auto it = scaledFrames_.begin(); it != scaledFrames_.end();)
         it = deviceByTexture_.contains(it.key()) ? std::next(it) : scaledFrames_.erase(it);
-    repaintDevices(changed);
+    invalidateModels(changed);
+}
+
+void PreviewGridView::setOpenWindows(const QSet<QString>& ids) {
+    if (ids == openWindows_) return;
+    const QSet<QString> before = std::exchange(openWindows_, ids);
+    invalidateModels(QStringList((before - ids).values()) + QStringList((ids - before).values()));
+}
+
+void PreviewGridView::setSwitchingCodes(const QSet<QString>& codes) {
+    if (codes == switchingCodes_) return;
+    const QSet<QString> flipped = (switchingCodes_ - codes) + (codes - switchingCodes_);
+    switchingCodes_ = codes;
+    QStringList changed;
+    for (const Device& device : std::as_const(devices_))
+        if (device.code && flipped.contains(*device.code)) changed << device.id.value_or(QString());
+    invalidateModels(changed);
+}
+
+void PreviewGridView::setMaintenance(const QMap<QString, QString>& endTimes) {
+    if (endTimes == maintenance_) return;
+    QStringList changed;
+    for (auto it = endTimes.cbegin(); it != endTimes.cend(); ++it)
+        if (!maintenance_.contains(it.key()) || maintenance_.value(it.key()) != it.value())
+            changed << it.key();
+    for (auto it = maintenance_.cbegin(); it != maintenance_.cend(); ++it)
+        if (!endTimes.contains(it.key())) changed << it.key();
+    maintenance_ = endTimes;
+    invalidateModels(changed);
+}
+
+void PreviewGridView::setTileSettings(double zoom, bool showExpiry) {
+    if (zoom == zoom_ && showExpiry == showExpiry_) return;
+    zoom_ = zoom;
+    showExpiry_ = showExpiry;
+    invalidateAllModels();
+    viewport()->update();
+}
+
+void PreviewGridView::invalidateModels(const QStringList& ids) {
+    for (const QString& id : ids) {
+        tiles_.remove(id);
+        repaintIndex(indexById_.value(id, -1));
+    }
+}
+
+void PreviewGridView::invalidateAllModels() {
+    tiles_.clear();
+}
+
+PreviewTileInput PreviewGridView::inputOf(const Device& device) const {
+    const QString id = device.id.value_or(QString());
+    PreviewTileInput input{.device = device};
+    if (const auto entry = streams_.constFind(id); entry != streams_.cend()) input.entry = *entry;
+    input.windowOpen = openWindows_.contains(id);
+    input.selected = controlSelection_.contains(id);
+    input.switching = device.code && !device.code->isEmpty() && switchingCodes_.contains(*device.code);
+    if (const auto maintained = maintenance_.constFind(id); maintained != maintenance_.cend())
+        input.maintenance = *maintained;
+    input.zoom = zoom_;
+    input.showExpiry = showExpiry_;
+    return input;
+}
+
+PreviewGridView::TileCache& PreviewGridView::tileCache(int index) const {
+    const Device& device = devices_.at(index);
+    const QString id = device.id.value_or(QString());
+    auto it = tiles_.find(id);
+    if (it == tiles_.end()) it = tiles_.insert(id, TileCache{.model = PreviewTileModel::of(inputOf(device))});
+    return *it;
+}
+
+const PreviewTileModel& PreviewGridView::tileModel(int index) const {
+    return tileCache(index).model;
 }
 
 void PreviewGridView::repaintDevices(const QStringList& ids) {
-    for (const QString& id : ids) repaintIndex(indexById_.value(id, -1));
+    for (const QString& id : ids) {
+        tiles_.remove(id);
+        repaintIndex(indexById_.value(id, -1));
+    }
 }
 
 double PreviewGridView::scrollOffset() const {
@@ -191,9 +306,15 @@ void PreviewGridView::repaintTexture(qint64 textureId) {
         scaledFrames_.remove(textureId);
         return;
     }
-    // Scaled as it arrives, so painting the tile (perhaps many times while scrolling) is one blit.
-    scaledFrame(textureId, pictureRect(box).size());
-    viewport()->update(box.toAlignedRect().adjusted(-2, -2, 2, 2));
+    // Only a tile that shows its frame cares; the others keep their picture.
+    if (tileModel(index).content != TileContent::texture) return;
+    // Composed as it arrives, so painting the tile (perhaps many times while scrolling) is one blit.
+    composedFrame(textureId, tileCache(index), pictureRect(box).size());
+    // With the gaps to its right and below, so that a screenful of new frames merges into a few large
+    // rectangles rather than hundreds of small ones to clip against.
+    viewport()->update(
+        QRectF(box.left(), box.top(), box.width() + layout_.columnSpacing, box.height() + layout_.rowSpacing)
+            .toAlignedRect());
 }
 
 QRect PreviewGridView::pictureRect(const QRectF& box) {
@@ -203,35 +324,384 @@ QRect PreviewGridView::pictureRect(const QRectF& box) {
     return QRect(left, top, int(std::lround(box.right())) - left, int(std::lround(bottom)) - top);
 }
 
-const QPixmap* PreviewGridView::scaledFrame(qint64 texture, QSize size) {
+QRectF PreviewGridView::zoneRect(int index, TileZone zone) const {
+    if (index < 0 || index >= devices_.size()) return {};
+    const QRectF box = viewportRectOf(index);
+    const QRect picture = pictureRect(box);
+    switch (zone) {
+        case TileZone::content:
+            return picture;
+        case TileZone::header:
+            return QRect(picture.left(), picture.top(), picture.width(),
+                         std::min(kHeaderHeight, picture.height()));
+        case TileZone::checkBox:
+            return QRectF(picture.left() + kHeaderPadding,
+                          picture.top() + (kHeaderHeight - kCheckBoxSide) / 2.0, kCheckBoxSide,
+                          kCheckBoxSide);
+        case TileZone::expiryStrip:
+            if (!tileModel(index).expiryStrip) return {};
+            return QRect(picture.left(), picture.bottom() + 1 - kExpiryHeight, picture.width(),
+                         kExpiryHeight);
+        case TileZone::nameBar:
+            return QRect(picture.left(), picture.bottom() + 1, picture.width(),
+                         int(std::lround(box.bottom())) - picture.bottom() - 1);
+        case TileZone::none:
+            break;
+    }
+    return {};
+}
+
+PreviewGridView::TileHit PreviewGridView::hitTest(const QPointF& at) const {
+    if (devices_.isEmpty() || layout_.crossAxisStride() <= 0 || layout_.mainAxisStride() <= 0) return {};
+    const double y = at.y() + scrollOffset();
+    if (at.x() < 0 || y < 0) return {};
+    const int column = int(at.x() / layout_.crossAxisStride());
+    const int row = int(y / layout_.mainAxisStride());
+    if (column >= layout_.columnCount) return {};
+    const int index = row * layout_.columnCount + column;
+    if (index >= devices_.size() || !viewportRectOf(index).contains(at)) return {};
+    for (TileZone zone : {TileZone::checkBox, TileZone::header, TileZone::expiryStrip, TileZone::content,
+                          TileZone::nameBar}) {
+        if (zoneRect(index, zone).contains(at)) return {index, zone};
+    }
+    return {index, TileZone::none};
+}
+
+void PreviewGridView::ensureStrips(TileCache& tile, int width) {
+    if (tile.width == width) return;
+    tile.width = width;
+    tile.header = headerPixmap(tile.model, width);
+    tile.name = namePixmap(tile.model.name, width);
+    tile.expiry = tile.model.expiryStrip
+                      ? expiryPixmap(QStringLiteral("剩余") + tile.model.remainingText, width)
+                      : QPixmap();
+}
+
+const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, QSize size) {
     if (texture < 0 || size.isEmpty()) return nullptr;
     const QImage frame = TextureFrameSource::instance().latestFrame(texture);
     if (frame.isNull()) {
         scaledFrames_.remove(texture);
         return nullptr;
     }
+    ensureStrips(tile, size.width());
     ScaledFrame& cached = scaledFrames_[texture];
-    if (cached.sourceKey != frame.cacheKey() || cached.pixmap.size() != size) {
+    if (cached.sourceKey != frame.cacheKey() || cached.size != size ||
+        cached.headerKey != tile.header.cacheKey() || cached.expiryKey != tile.expiry.cacheKey() ||
+        cached.nameKey != tile.name.cacheKey()) {
         cached.sourceKey = frame.cacheKey();
-        cached.pixmap = QPixmap::fromImage(frame.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        cached.headerKey = tile.header.cacheKey();
+        cached.expiryKey = tile.expiry.cacheKey();
+        cached.nameKey = tile.name.cacheKey();
+        cached.size = size;
+        // The whole tile: the picture with its strips, and the name bar under it.
+        QImage composed(size.width(), size.height() + int(PreviewGridGeometry::nameRowHeight),
+                        QImage::Format_RGB32);
+        QPainter painter(&composed);
+        painter.drawImage(QRect(QPoint(0, 0), size), frame);
+        paintStrips(painter, tile, QRect(QPoint(0, 0), size));
+        painter.drawPixmap(QPoint(0, size.height()), tile.name);
+        painter.end();
+        cached.pixmap = QPixmap::fromImage(std::move(composed));
         ++drawnFrames_;
     }
     return &cached.pixmap;
 }
 
-const QStaticText& PreviewGridView::nameText(int index, int width) {
-    const Device& device = devices_.at(index);
-    const QString name =
-        device.nickName.value_or(QString()).isEmpty() ? device.name.value_or(QString()) : *device.nickName;
-    NameText& cached = names_[device.id.value_or(QString())];
-    if (cached.width != width || cached.name != name) {
-        cached.name = name;
-        cached.width = width;
-        cached.text.setTextFormat(Qt::PlainText);
-        cached.text.setText(fontMetrics().elidedText(name, Qt::ElideRight, width));
-        cached.text.prepare(QTransform(), font());
+// The header strip over the picture's top, the expiry strip over its bottom when due, and the
+// rounded corners of the preview box (the page's ground outside them).
+void PreviewGridView::paintStrips(QPainter& painter, const TileCache& tile, const QRect& picture) {
+    painter.drawPixmap(picture.topLeft(), tile.header);
+    if (!tile.expiry.isNull() && picture.height() > kHeaderHeight + kExpiryHeight)
+        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - kExpiryHeight), tile.expiry);
+    const QPixmap& corners = cornerPixmap();
+    const int r = kCornerRadius;
+    if (picture.width() > 2 * r && picture.height() > 2 * r) {
+        painter.drawPixmap(picture.topLeft(), corners, QRect(0, 0, r, r));
+        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.top()), corners, QRect(r, 0, r, r));
+        painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1 - r), corners, QRect(0, r, r, r));
+        painter.drawPixmap(QPoint(picture.right() + 1 - r, picture.bottom() + 1 - r), corners,
+                           QRect(r, r, r, r));
     }
-    return cached.text;
+}
+
+// The check box, the state chip and the access badge on the dark strip, drawn once for what they show.
+const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int width) {
+    const QString key = QStringLiteral("h|%1|%2|%3|%4|%5|%6|%7|%8")
+                            .arg(width)
+                            .arg(model.selected)
+                            .arg(model.dots)
+                            .arg(model.chipText, model.chipColor.name(QColor::HexArgb), model.attributeLabel,
+                                 model.attributeColor.name(QColor::HexArgb), model.attributeIcon);
+    auto it = pieces_.find(key);
+    if (it != pieces_.end()) return *it;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(std::max(1, width), kHeaderHeight) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(QColor(0, 0, 0, 153));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF box(kHeaderPadding + 0.5, (kHeaderHeight - kCheckBoxSide) / 2.0 + 0.5, kCheckBoxSide - 1,
+                     kCheckBoxSide - 1);
+    if (model.selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kAccent);
+        painter.drawRoundedRect(box, 3, 3);
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF{box.topLeft() + QPointF(3.5, 8.5), box.topLeft() + QPointF(6.5, 11.5),
+                                       box.topLeft() + QPointF(12.5, 4.5)});
+    } else {
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, 3, 3);
+    }
+
+    double x = kHeaderPadding + kCheckBoxSide + kHeaderPadding;
+    const QFont chipFont = pixelFont(font(), 10, true);
+    if (!model.dots) {
+        const double textWidth = QFontMetricsF(chipFont).horizontalAdvance(model.chipText);
+        const QRectF chip(x, (kHeaderHeight - 16) / 2.0, textWidth + 10, 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(chip, 8, 8);
+        painter.setPen(model.chipColor);
+        painter.setFont(chipFont);
+        painter.drawText(chip, Qt::AlignCenter, model.chipText);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(x + 6, kHeaderHeight / 2.0), 6, 6);
+        painter.setBrush(model.chipColor);
+        painter.drawEllipse(QPointF(x + 6, kHeaderHeight / 2.0), 4, 4);
+    }
+
+    if (!model.attributeLabel.isEmpty()) {
+        const double right = width - kHeaderPadding;
+        if (!model.dots) {
+            const QFont badgeFont = pixelFont(font(), 10);
+            const double textWidth = QFontMetricsF(badgeFont).horizontalAdvance(model.attributeLabel);
+            painter.setFont(badgeFont);
+            painter.setPen(model.attributeColor);
+            painter.drawText(QRectF(right - textWidth, 0, textWidth, kHeaderHeight), Qt::AlignCenter,
+                             model.attributeLabel);
+            if (!model.attributeIcon.isEmpty()) {
+                QString path = model.attributeIcon;
+                path.replace(QStringLiteral("assets/"), QStringLiteral(":/"));
+                QSvgRenderer icon(path);
+                if (icon.isValid()) {
+                    const QSizeF size = icon.defaultSize();
+                    const double w = size.height() > 0 ? 10 * size.width() / size.height() : 10;
+                    icon.render(&painter,
+                                QRectF(right - textWidth - 2 - w, (kHeaderHeight - 10) / 2.0, w, 10));
+                }
+            }
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(right - 6, kHeaderHeight / 2.0), 6, 6);
+            painter.setBrush(model.attributeColor);
+            painter.drawEllipse(QPointF(right - 6, kHeaderHeight / 2.0), 4, 4);
+        }
+    }
+    painter.end();
+    if (pieces_.size() > kPieceLimit) pieces_.clear();
+    return *pieces_.insert(key, pixmap);
+}
+
+bool PreviewGridView::nameElided(const QString& name, int width) const {
+    return QFontMetricsF(pixelFont(font(), 12)).horizontalAdvance(name) > width - 12;
+}
+
+// The name at 13, at 12 when that does not fit, cut with an ellipsis when even that does not.
+const QPixmap& PreviewGridView::namePixmap(const QString& name, int width) {
+    const QString key = QStringLiteral("n|%1|").arg(width) + name;
+    auto it = pieces_.find(key);
+    if (it != pieces_.end()) return *it;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(std::max(1, width), int(PreviewGridGeometry::nameRowHeight)) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(QColor(0xFFF2F4F7));
+    QPainter painter(&pixmap);
+    const int room = width - 12;
+    QFont nameFont = pixelFont(font(), 13);
+    QString shown = name;
+    if (QFontMetricsF(nameFont).horizontalAdvance(name) > room) {
+        nameFont = pixelFont(font(), 12);
+        shown = QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, std::max(0, room));
+    }
+    painter.setFont(nameFont);
+    painter.setPen(QColor(0xFF333333));
+    painter.drawText(QRect(6, 0, std::max(0, room), int(PreviewGridGeometry::nameRowHeight)), Qt::AlignCenter,
+                     shown);
+    painter.end();
+    if (pieces_.size() > kPieceLimit) pieces_.clear();
+    return *pieces_.insert(key, pixmap);
+}
+
+const QPixmap& PreviewGridView::expiryPixmap(const QString& text, int width) {
+    const QString key = QStringLiteral("e|%1|").arg(width) + text;
+    auto it = pieces_.find(key);
+    if (it != pieces_.end()) return *it;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(std::max(1, width), kExpiryHeight) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QLinearGradient warning(0, 0, width, 0);
+    warning.setColorAt(0, QColor::fromRgba(0xFFFF6A56));
+    warning.setColorAt(1, QColor::fromRgba(0xF0FA2562));
+    painter.fillRect(QRect(0, 0, width, kExpiryHeight), warning);
+    const QFont stripFont = pixelFont(font(), 12);
+    painter.setFont(stripFont);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(8, 0, std::max(0, width - 12), kExpiryHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(stripFont).elidedText(text, Qt::ElideRight, std::max(0, width - 12)));
+    painter.end();
+    if (pieces_.size() > kPieceLimit) pieces_.clear();
+    return *pieces_.insert(key, pixmap);
+}
+
+// The play mark of a phone whose control window is open, and the reload mark of a dropped preview.
+const QPixmap& PreviewGridView::iconPixmap(TileContent content, int side) {
+    side = std::max(8, side);
+    const QString key = QStringLiteral("i|%1|%2").arg(int(content)).arg(side);
+    auto it = pieces_.find(key);
+    if (it != pieces_.end()) return *it;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = std::max(1.5, side * 0.05);
+    const QRectF ring = QRectF(0, 0, side, side).adjusted(stroke, stroke, -stroke, -stroke);
+    const QPointF c = ring.center();
+    const double r = ring.width() / 2;
+    if (content == TileContent::streaming) {
+        painter.setPen(QPen(kAccent, stroke));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kAccent);
+        painter.drawPolygon(QPolygonF{c + QPointF(-r * 0.3, -r * 0.42), c + QPointF(r * 0.48, 0),
+                                      c + QPointF(-r * 0.3, r * 0.42)});
+    } else {
+        const double radius = r * 0.55;
+        painter.setPen(QPen(kAccent, stroke * 1.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF arc(c.x() - radius, c.y() - radius, radius * 2, radius * 2);
+        painter.drawArc(arc, 60 * 16, 290 * 16);
+        // The arrow head at the arc's open end.
+        const double end = qDegreesToRadians(60.0);
+        const QPointF tip(c.x() + radius * std::cos(end), c.y() - radius * std::sin(end));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kAccent);
+        const double head = radius * 0.45;
+        painter.drawPolygon(QPolygonF{tip + QPointF(-head * 0.9, -head * 0.2),
+                                      tip + QPointF(head * 0.5, -head * 0.7),
+                                      tip + QPointF(head * 0.3, head * 0.8)});
+    }
+    painter.end();
+    if (pieces_.size() > kPieceLimit) pieces_.clear();
+    return *pieces_.insert(key, pixmap);
+}
+
+void PreviewGridView::paintSpinner(QPainter& painter, const QRectF& area, double diameter, double stroke) {
+    const QPointF centre = area.center();
+    const double r = std::max(1.0, (diameter - stroke) / 2);
+    const QRectF ring(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    const int turn = int(spinnerClock_.elapsed() % 1000) * 360 / 1000;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor track = kAccent;
+    track.setAlphaF(0.2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(track, stroke));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(kAccent, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, -turn * 16, 100 * 16);
+    painter.restore();
+}
+
+void PreviewGridView::advanceSpinners() {
+    bool any = false;
+    const double offset = scrollOffset();
+    for (int index : layout_.indicesInViewport(int(devices_.size()), offset, viewport()->height())) {
+        const PreviewTileModel& model = tileModel(index);
+        if (!model.showsSpinner()) continue;
+        any = true;
+        const QRect picture = pictureRect(viewportRectOf(index));
+        const double diameter = (model.content == TileContent::switching ? 60 : 100) * zoom_;
+        const QRectF ring(picture.center().x() - diameter / 2, picture.center().y() - diameter / 2 + 0.5,
+                          diameter, diameter);
+        viewport()->update(ring.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(picture));
+    }
+    if (!any) spinnerTimer_.stop();
+}
+
+void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& model, const QRect& picture) {
+    switch (model.content) {
+        case TileContent::maintenance:
+        case TileContent::switching: {
+            painter.fillRect(picture, kLightBlue);
+            const QSizeF design = model.minimalPictures ? QSizeF(112, 200) : QSizeF(194, 330);
+            const QRectF box = fitted(design, picture);
+            if (box.width() < 1 || box.height() < 1) break;
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(box.topLeft());
+            painter.scale(box.width() / design.width(), box.height() / design.height());
+            paintPhoneOutline(painter, design);
+            if (model.content == TileContent::maintenance) {
+                paintGear(painter, QPointF(design.width() / 2, design.height() * 0.42), design.width() * 0.1);
+                if (!model.minimalPictures && !model.maintenanceText.isEmpty()) {
+                    const QFont textFont = pixelFont(font(), 12);
+                    painter.setFont(textFont);
+                    painter.setPen(kMaintenanceText);
+                    const QRectF column(8, design.height() - 40 - 38, design.width() - 16, 38);
+                    painter.drawText(QRectF(column.left(), column.top(), column.width(), 18), Qt::AlignCenter,
+                                     QStringLiteral("维护结束时间"));
+                    const QRectF line(column.left(), column.top() + 20, column.width(), 18);
+                    const double wide = QFontMetricsF(textFont).horizontalAdvance(model.maintenanceText);
+                    painter.save();
+                    if (wide > line.width()) {
+                        const double shrink = line.width() / wide;
+                        painter.translate(line.center());
+                        painter.scale(shrink, shrink);
+                        painter.translate(-line.center());
+                    }
+                    painter.drawText(QRectF(line.center().x() - std::max(wide, line.width()) / 2, line.top(),
+                                            std::max(wide, line.width()), line.height()),
+                                     Qt::AlignCenter, model.maintenanceText);
+                    painter.restore();
+                }
+            }
+            painter.restore();
+            if (model.content == TileContent::switching)
+                paintSpinner(painter, picture, 60 * zoom_, 8 * zoom_);
+            break;
+        }
+        case TileContent::streaming:
+        case TileContent::refresh: {
+            painter.fillRect(picture, kPictureGround);
+            const QPixmap& icon = iconPixmap(model.content, int(std::lround(160 * zoom_)));
+            const QSizeF size = icon.deviceIndependentSize();
+            painter.drawPixmap(QPointF(picture.center().x() + 0.5 - size.width() / 2,
+                                       picture.center().y() + 0.5 - size.height() / 2),
+                               icon);
+            break;
+        }
+        case TileContent::texture:
+            // Its frame has not arrived (or was released): the ground until one does.
+            painter.fillRect(picture, kPictureGround);
+            break;
+        case TileContent::spinner:
+            painter.fillRect(picture, kPictureGround);
+            paintSpinner(painter, picture, 100 * zoom_, 14 * zoom_);
+            break;
+    }
 }
 
 void PreviewGridView::paintEvent(QPaintEvent* event) {
@@ -241,9 +711,11 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
     const QList<int> rows =
         layout_.indicesInViewport(int(devices_.size()), offset + dirty.top(), dirty.height());
     paintBackground(painter, dirty, rows);
+    // The dirty region may be a few scattered tiles (rings, new frames): only those are painted.
+    const QRegion region = event->region();
     for (int index : rows) {
         const QRectF box = viewportRectOf(index);
-        if (!box.intersects(dirty)) continue;
+        if (!region.intersects(box.toAlignedRect())) continue;
         paintTile(painter, index, box);
     }
     if (bandRect_) {
@@ -288,43 +760,45 @@ void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, con
     }
 }
 
-// A plain tile until the full tile arrives: the newest frame (or the phone's state on grey) above
-// its name row, outlined while it is in the control selection.
+// The picture (frame, ring, mark or maintenance picture), the header strip over its top, the expiry
+// strip over its bottom when due, and the name bar under it.
 void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box) {
     ++paintedTiles_;
     const Device& device = devices_.at(index);
-    const QString id = device.id.value_or(QString());
+    ++paintsById_[device.id.value_or(QString())];
+    TileCache& tile = tileCache(index);
+    const PreviewTileModel& model = tile.model;
     const QRect picture = pictureRect(box);
-    const qint64 texture = textureByDevice_.value(id, -1);
-    if (const QPixmap* frame = scaledFrame(texture, picture.size())) {
+    ensureStrips(tile, picture.width());
+    const QPixmap* frame = model.content == TileContent::texture
+                               ? composedFrame(model.texture.value_or(-1), tile, picture.size())
+                               : nullptr;
+    if (frame) {
         painter.drawPixmap(picture.topLeft(), *frame);
-    } else {
-        painter.fillRect(picture, QColor(0xFF2B2F36));
-        painter.setPen(QColor(0xFF9E9E9E));
-        const int state = streams_.value(id).value(QStringLiteral("state")).toInt();
-        auto label = stateTexts_.find(state);
-        if (label == stateTexts_.end()) {
-            QStaticText text(stateLabel(streams_.value(id)));
-            text.setTextFormat(Qt::PlainText);
-            text.prepare(QTransform(), font());
-            label = stateTexts_.insert(state, text);
-        }
-        const QSizeF size = label->size();
-        painter.drawStaticText(QPointF(picture.left() + (picture.width() - size.width()) / 2,
-                                       picture.top() + (picture.height() - size.height()) / 2),
-                               *label);
+        return;
     }
-    const QRectF nameRow(box.left(), picture.bottom() + 1, box.width(), PreviewGridGeometry::nameRowHeight);
-    painter.fillRect(nameRow, QColor(0xFFF2F4F7));
-    painter.setPen(QColor(0xFF333333));
-    const QStaticText& name = nameText(index, int(nameRow.width()) - 12);
-    painter.drawStaticText(
-        QPointF(nameRow.left() + 6, nameRow.top() + (nameRow.height() - name.size().height()) / 2), name);
-    if (controlSelection_.contains(id)) {
-        painter.setPen(QPen(kAccent, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box.adjusted(1, 1, -1, -1));
-    }
+    paintContent(painter, model, picture);
+    if (model.showsSpinner() && !spinnerTimer_.isActive()) spinnerTimer_.start();
+    paintStrips(painter, tile, picture);
+    painter.drawPixmap(QPoint(picture.left(), picture.bottom() + 1), tile.name);
+}
+
+const QPixmap& PreviewGridView::cornerPixmap() {
+    const QColor ground = palette().window().color();
+    if (!corners_.isNull() && ground == cornersGround_) return corners_;
+    const int side = 2 * kCornerRadius;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::transparent);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.end();
+    corners_ = QPixmap::fromImage(image);
+    cornersGround_ = ground;
+    return corners_;
 }
 
 void PreviewGridView::resizeEvent(QResizeEvent* event) {
@@ -332,14 +806,15 @@ void PreviewGridView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-void PreviewGridView::scrollContentsBy(int, int) {
+// Only the strip that comes into view is painted; the rest of the picture moves as it is.
+void PreviewGridView::scrollContentsBy(int dx, int dy) {
     dropOffscreenFrames();
-    viewport()->update();
+    viewport()->scroll(dx, dy);
     emit scrolled();
 }
 
 void PreviewGridView::mousePressEvent(QMouseEvent* event) {
-    // Only the primary button of a real mouse, alone, starts a band.
+    // Only the primary button of a real mouse, alone, starts a band or a click.
     if (event->pointingDevice()->type() != QInputDevice::DeviceType::Mouse ||
         event->buttons() != Qt::LeftButton) {
         event->ignore();
@@ -350,6 +825,7 @@ void PreviewGridView::mousePressEvent(QMouseEvent* event) {
     bandActive_ = false;
     bandStartTime_ = clock_();
     bandRect_.reset();
+    pressHit_ = hitTest(event->position());
     event->accept();
 }
 
@@ -367,20 +843,55 @@ void PreviewGridView::mouseMoveEvent(QMouseEvent* event) {
     viewport()->update(before.united(*bandRect_).toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
-void PreviewGridView::mouseReleaseEvent(QMouseEvent*) {
+// A release where the press was, without a band, is a click on that part of the tile.
+void PreviewGridView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = tracking_ && !bandActive_;
+    const std::optional<TileHit> pressed = std::exchange(pressHit_, std::nullopt);
     endTracking();
+    if (!click || !pressed || pressed->index < 0) return;
+    if (hitTest(event->position()) != *pressed) return;
+    switch (pressed->zone) {
+        case TileZone::content:
+            emit tileOpenRequested(pressed->index);
+            break;
+        case TileZone::header:
+            emit tileHeaderClicked(pressed->index);
+            break;
+        case TileZone::checkBox:
+            emit tileCheckBoxClicked(pressed->index);
+            break;
+        default:
+            break;
+    }
+}
+
+void PreviewGridView::contextMenuEvent(QContextMenuEvent* event) {
+    const TileHit hit = hitTest(event->pos());
+    if (hit.zone != TileZone::content) return;
+    event->accept();
+    emit tileMenuRequested(hit.index, event->globalPos());
 }
 
 void PreviewGridView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        names_.clear();
-        stateTexts_.clear();
+        pieces_.clear();
+        for (TileCache& tile : tiles_) tile.width = -1;
     }
     QAbstractScrollArea::changeEvent(event);
 }
 
 bool PreviewGridView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::TouchCancel) endTracking();
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const TileHit hit = hitTest(help->pos());
+        const QRectF bar = zoneRect(hit.index, TileZone::nameBar);
+        if (hit.zone == TileZone::nameBar && nameElided(tileModel(hit.index).name, int(bar.width())))
+            QToolTip::showText(help->globalPos(), tileModel(hit.index).name, viewport(), bar.toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     const bool handled = QAbstractScrollArea::viewportEvent(event);
     if (event->type() == QEvent::Resize) {
         relayout();

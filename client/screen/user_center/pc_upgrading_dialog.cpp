@@ -112,6 +112,15 @@ PcUpgradingDialog::PcUpgradingDialog(StateContainer& container, UpgradeOffer off
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setMaximumHeight(70);
+    QPalette white = scroll->palette();
+    white.setColor(QPalette::Window, lumo_palette::white);
+    scroll->setPalette(white);
+    scroll->viewport()->setPalette(white);
+    notes->setPalette([&] {
+        QPalette p = notes->palette();
+        p.setColor(QPalette::Window, lumo_palette::white);
+        return p;
+    }());
     scroll->setWidget(notes);
     column->addWidget(scroll);
     column->addStretch(1);

@@ -27,7 +27,6 @@
 #include "screen/user_center/window_size_choice.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,9 +199,9 @@ void UserSettingsPage::_settingWidget() {
         params.width = 120;
         params.hint = hint;
         params.suffix = text(QStringLiteral("px"), nullptr, 14, false, lumo_palette::secondaryText);
+        params.initialText = QString::number(value);
         auto* f = new LumoTextField(params, size);
         f->setObjectName(width ? QStringLiteral("customWidth") : QStringLiteral("customHeight"));
-        f->setText(QString::number(value));
         connect(f->editor(), &QLineEdit::textEdited, this,
                 [this, width](const QString& typed) { onCustomText(width, typed); });
         connect(f->editor(), &QLineEdit::returnPressed, this, [this, f, width] {
@@ -306,9 +305,12 @@ void UserSettingsPage::buildAccount() {
     number->setObjectName(QStringLiteral("userNumber"));
     second->addWidget(number);
     if (showEmail) {
-        auto* divider = new QFrame(head);
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFixedHeight(12);
+        auto* divider = new QWidget(head);
+        divider->setFixedSize(1, 12);
+        divider->setAutoFillBackground(true);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, lumo_palette::controlBorder);
+        divider->setPalette(line);
         second->addWidget(divider);
         QLabel* email =
             text(QStringLiteral("邮箱: ") + a.email, head, 14, false, lumo_palette::secondaryText);

@@ -1,6 +1,7 @@
 // The preview grid while it scrolls over 2,000 phones with about 200 tiles on screen, each receiving
 // generated frames a few times a second: paint time per frame of the grid (p50, p99), frames
-// delivered against frames and tiles drawn, and the process's resident memory. Phones that leave the
+// delivered against frames and tiles drawn, and the process's resident memory. Scrolling moves what is
+// painted and paints only the strip that comes into view. Phones that leave the
 // visible set have their textures released, as the client's scheduler does. The same run times a
 // plain widget drawing the same number of pre-scaled images in a loop, as the floor to compare with.
 // Prints figures, asserts nothing.
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
 
     TextureFrameSource& frames = TextureFrameSource::instance();
     QList<qint64> paintNs;
+    QList<qint64> framePaintNs;   // the steps that repaint a screenful of new frames
+    QList<qint64> scrollPaintNs;  // the steps that only scroll
     qint64 deliveryNs = 0;
     quint64 delivered = 0;
     QSet<int> visible;
@@ -109,11 +112,17 @@ int main(int argc, char** argv) {
     const double stride = layout.mainAxisStride();
     const double scrollRange = layout.contentHeight(kPhones) - kHeight;
     const int height = grid.viewport()->height();
-    // One step is one 60 Hz frame: scroll a little, release the textures of phones that left the
-    // screen, deliver the frames due (4 per second per visible tile), then paint what the grid marked
-    // dirty.
+    // The bar is not the grid's painting: it stays out of what is measured.
+    grid.verticalScrollBar()->setUpdatesEnabled(false);
+    // One step is one 60 Hz frame: scroll a little (the picture moves, the strip that comes into view
+    // is marked), release the textures of phones that left the screen, deliver the frames due (4 per
+    // second per visible tile), then paint what the grid marked dirty. The measured time is the scroll
+    // plus that paint.
     for (int step = 0; step < kSteps; ++step) {
+        QElapsedTimer scrolling;
+        scrolling.start();
         grid.setScrollOffset(std::fmod(step * stride / 12.0, scrollRange));
+        const qint64 scrollNs = scrolling.nsecsElapsed();
         const QList<int> shown = layout.indicesInViewport(kPhones, grid.scrollOffset(), height);
         const QSet<int> now(shown.cbegin(), shown.cend());
         for (int index : std::as_const(visible))
@@ -130,8 +139,9 @@ int main(int argc, char** argv) {
         visible = now;
         QElapsedTimer timer;
         timer.start();
-        grid.viewport()->repaint();
-        paintNs << timer.nsecsElapsed();
+        QCoreApplication::sendPostedEvents(&grid, QEvent::UpdateRequest);
+        paintNs << scrollNs + timer.nsecsElapsed();
+        (step % 15 == 0 ? framePaintNs : scrollPaintNs) << paintNs.last();
     }
     const Percentiles view = percentiles(paintNs);
     const long viewRss = residentKb();
@@ -155,6 +165,12 @@ int main(int argc, char** argv) {
                 static_cast<long long>(layout.indicesInViewport(kPhones, 0, height).size()));
     std::printf("grid paint per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", view.p50, view.p99,
                 view.max);
+    const Percentiles withFrames = percentiles(framePaintNs);
+    const Percentiles scrollOnly = percentiles(scrollPaintNs);
+    std::printf(
+        "  steps with a screenful of new frames: p50 %.3f ms, max %.3f ms; scroll only: p50 %.3f ms, "
+        "p99 %.3f ms\n",
+        withFrames.p50, withFrames.max, scrollOnly.p50, scrollOnly.p99);
     std::printf("plain loop per frame: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", floor.p50, floor.p99,
                 floor.max);
     std::printf("grid / plain: p50 %.2fx, p99 %.2fx\n", view.p50 / floor.p50, view.p99 / floor.p99);

@@ -486,6 +486,22 @@ void stateChangesAreSeenByLaterCalls() {
     CHECK_EQ(list[1]["name"].get<std::string>(), "C");
 }
 
+// Installation packages are plain files outside the API: their bytes as stored, or 404.
+void servesInstallationPackages() {
+    ServiceStandin service;
+    service.state().setArea("packages", Json{{"client 1.exe", "package bytes"}});
+    const int port = service.start();
+    httplib::Client client = clientFor(port);
+
+    auto found = client.Get("/packages/client%201.exe");
+    CHECK(found);
+    CHECK_EQ(found->status, 200);
+    CHECK_EQ(found->body, std::string("package bytes"));
+    CHECK_EQ(found->get_header_value("Content-Type"), std::string("application/octet-stream"));
+    CHECK_EQ(client.Get("/packages/other.exe")->status, 404);
+    CHECK_EQ(service.recorder().count("/packages/client%201.exe"), std::size_t(1));
+}
+
 void loadsFixtures() {
     TempFolder folder;
     folder.write("groups.json", R"({"rows":[{"id":"g1","name":"默认分组"}],"z":1,"a":2})");
@@ -571,6 +587,7 @@ int main() {
         {"scriptsAreOnceStickyAndPerMethod", scriptsAreOnceStickyAndPerMethod},
         {"delayedAnswers", delayedAnswers},
         {"stateChangesAreSeenByLaterCalls", stateChangesAreSeenByLaterCalls},
+        {"servesInstallationPackages", servesInstallationPackages},
         {"loadsFixtures", loadsFixtures},
         {"servesManyPhonesOnRequest", servesManyPhonesOnRequest},
         {"logLinesCarryNoQueryNorToken", logLinesCarryNoQueryNorToken},

@@ -34,20 +34,14 @@ void FileDownload::attempt() {
     delete file_;
     file_ = nullptr;
     writeFailed_ = false;
-    if (task_.fileName.isEmpty()) {
-        attempts_ = task_.retries + 1;
-        return fail(Status::failed);
-    }
+    if (task_.fileName.isEmpty()) return fail(Status::failed, /*final=*/true);
     if (!QDir().mkpath(task_.directory)) return fail(Status::failed);
     file_ = new QSaveFile(filePath());
     if (!file_->open(QIODevice::WriteOnly)) return fail(Status::failed);
 
     QNetworkReply* reply = Http::_instance().getFile(task_.url);
-    if (!reply) {
-        // The address itself is refused: another attempt would be refused the same way.
-        attempts_ = task_.retries + 1;
-        return fail(Status::failed);
-    }
+    // The address itself is refused: another attempt would be refused the same way.
+    if (!reply) return fail(Status::failed, /*final=*/true);
     reply_ = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         const QByteArray chunk = reply->readAll();
@@ -65,10 +59,7 @@ void FileDownload::finishAttempt() {
     if (!reply) return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 404) {
-        attempts_ = task_.retries + 1;
-        return fail(Status::notFound);
-    }
+    if (status == 404) return fail(Status::notFound, /*final=*/true);
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) return fail(Status::failed);
     const QByteArray rest = reply->readAll();
     if (file_->write(rest) != rest.size()) writeFailed_ = true;
@@ -79,11 +70,11 @@ void FileDownload::finishAttempt() {
     Q_EMIT statusChanged(Status::complete);
 }
 
-void FileDownload::fail(Status status) {
+void FileDownload::fail(Status status, bool final) {
     if (file_) file_->cancelWriting();
     delete file_;
     file_ = nullptr;
-    if (attempts_ <= task_.retries) {
+    if (!final && attempts_ <= task_.retries) {
         QTimer::singleShot(timings<FileDownloadTimings>().retryDelayMs, this, &FileDownload::attempt);
         return;
     }

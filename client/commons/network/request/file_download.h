@@ -45,7 +45,7 @@ class FileDownload : public QObject {
   private:
     void attempt();
     void finishAttempt();
-    void fail(Status status);
+    void fail(Status status, bool final = false);
 
     FileDownloadTask task_;
     QPointer<QNetworkReply> reply_;
