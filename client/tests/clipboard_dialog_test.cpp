@@ -1,6 +1,8 @@
 #include "screen/device_operation/clipboard/clipboard_dialog.h"
 #include "commons/app_paths.h"
+#include "screen/device/device_menu_plugs.h"
 #include "screen/device_operation/clipboard/clipboard_download.h"
+#include "screen/device_operation/device_menu_openers.h"
 #include "support/device_state_bench.h"
 
 #include <QClipboard>
@@ -109,6 +111,17 @@ class ClipboardDialogTest : public QObject {
         switchTo(dialog, 0);
         QCOMPARE(dialog->table()->rowCount(), texts);
         QCOMPARE(b().server.recorder().count(kPaste), 3u);
+        QCOMPARE(QString::fromStdString(b().server.recorder().last(kPaste)->param("productIds").value_or("")),
+                 phone_);
+    }
+
+    // The tile menu's entry opens the history of the phones it names once the operations are plugged in.
+    void tileMenuOpensTheHistory() {
+        const std::vector<Registration> plugged = device_operations::plugDeviceMenus(*b().container);
+        b().container->get<DeviceMenuPlugs>().openClipboard({phone_});
+        ClipboardDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = test_support::visible<ClipboardDialog>(*b().window).value(0)));
+        QTRY_VERIFY(!dialog->isLoading());
         QCOMPARE(QString::fromStdString(b().server.recorder().last(kPaste)->param("productIds").value_or("")),
                  phone_);
     }

@@ -2,6 +2,8 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_manager_notifier.h"
+#include "screen/device/device_menu_plugs.h"
+#include "screen/device_operation/device_menu_openers.h"
 #include "screen/device_operation/model_change/model_change_dialogs.h"
 #include "support/device_state_bench.h"
 
@@ -353,6 +355,20 @@ class ModelChangeTest : public QObject {
         QTRY_COMPARE(toasts(), QStringList{toast});
         QTRY_VERIFY(!b().loadingShown());
         QCOMPARE(dialog<OperationDialog>() != nullptr, staysOpen);
+    }
+
+    // The tile menu's "一键新机" runs the same opening as the toolbar once the operations are plugged in.
+    void tileMenuOpensTheChosenModelDialog() {
+        setUpLine(SupplierLine::huaweiyun);
+        const std::vector<Registration> plugged = device_operations::plugDeviceMenus(container());
+        container().get<DeviceMenuPlugs>().openModelChange();
+        DeviceBatchCustomConfirmationDialog* shown = nullptr;
+        QTRY_VERIFY((shown = dialog<DeviceBatchCustomConfirmationDialog>()));
+        QCOMPARE(b().server.recorder().count("/api/mobileBrand/list"), 1u);
+        QCOMPARE(QString::fromStdString(
+                     b().server.recorder().last("/api/mobileBrand/list")->param("supplierCode").value_or("")),
+                 u"huaweiyun"_s);
+        QVERIFY(!shown->cards().isEmpty());
     }
 
     void brandListFailureOpensNothing() {
