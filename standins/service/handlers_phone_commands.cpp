@@ -7,6 +7,10 @@ namespace standin {
 
 namespace {
 
+// A one-pixel PNG in Base64, what the stand-in's screenshots show.
+constexpr const char* kScreenPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
 Json credentialSetting(StandinState::Areas& areas, const std::string& line) {
     const Json& settings = areas["credentials"];
     return settings.is_object() ? settings.value(line, Json::object()) : Json::object();
@@ -190,19 +194,37 @@ void registerPhoneCommandHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/phone/inputMethod", cloudCommand("inputLabel"));
     routes.on("POST", "/api/phone/async/command", cloudCommand("label"));
-    routes.on(
-        "POST", "/api/phone/bdy/batch/getScreen",
-        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-            const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "ids"));
-            if (auto failure = phonesFailure(owned)) return *failure;
-            Json shots = Json::array();
-            for (Json* phone : owned.phones) {
-                shots.push_back(Json{
-                    {"id", (*phone)["id"]},
-                    {"url", "http://127.0.0.1/screens/" + textOf(phone->value("cloudId", Json())) + ".jpg"}});
-            }
-            return ok(shots);
-        }));
+    // Screenshots: {"list": [{success, cmNo, url}]}; the picture itself in Base64, or for a phone of the
+    // sub-line "baiduAPaas" its address under /screens/ on this stand-in. Area "screens" {"failed": [cloud
+    // ids]} marks shots that failed, {"missing": [cloud ids]} pictures that answer 404.
+    routes.on("POST", "/api/phone/bdy/batch/getScreen",
+              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  const OwnedPhones owned =
+                      ownPhones(areas, textOf(account["id"]), bodyTexts(request, "ids"));
+                  if (!owned.unknownId.empty()) return fail(500, "云机不存在");
+                  const Json screens = areas["screens"].is_object() ? areas["screens"] : Json::object();
+                  const Json failed = screens.value("failed", Json::array());
+                  const std::string host = request.header("Host").value_or("127.0.0.1");
+                  Json shots = Json::array();
+                  for (Json* phone : owned.phones) {
+                      const std::string cloudId = textOf(phone->value("cloudId", Json()));
+                      const bool apaas = textOf(phone->value("aliasSupplierCode", Json())) == "baiduAPaas";
+                      shots.push_back(Json{
+                          {"success", std::find(failed.begin(), failed.end(), Json(cloudId)) == failed.end()},
+                          {"cmNo", cloudId},
+                          {"url", apaas ? "http://" + host + "/screens/" + cloudId + ".png"
+                                        : std::string(kScreenPng)}});
+                  }
+                  return ok(Json{{"list", shots}});
+              }));
+    routes.onPrefix("GET", "/screens/", [](const Request& request, StandinState& state) {
+        const Json screens = state.area("screens");
+        const Json missing = screens.is_object() ? screens.value("missing", Json::array()) : Json::array();
+        const std::string cloudId = request.pathRest.substr(0, request.pathRest.rfind('.'));
+        if (std::find(missing.begin(), missing.end(), Json(cloudId)) != missing.end())
+            return Answer::text("not found", "text/plain; charset=utf-8", 404);
+        return Answer::text(std::string("\x89PNG\r\n\x1a\n", 8) + "apaas-" + cloudId, "image/png");
+    });
     // Per phone one copied text (recorded in UTC) and one copied file, served under /files/clip/.
     routes.on("GET", "/api/phone/cloud/paste",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {

@@ -14,6 +14,7 @@
 #include "provider/user_data_notifier.h"
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/preview_tile_actions.h"
+#include "screen/device/toolbar/device_toolbar.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -147,14 +148,8 @@ void DevicesControl::buildLayout() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The toolbar's controls and menus stand in this row, in their order, as they are added.
-    auto* toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("devicesToolbar"));
-    toolbar->setFixedHeight(38);
-    auto* toolbarRow = new QHBoxLayout(toolbar);
-    toolbarRow->setContentsMargins(14, 0, 14, 0);
-    toolbarRow->addStretch(1);
-    column->addWidget(toolbar);
+    toolbar_ = new DeviceToolbar(container_, this);
+    column->addWidget(toolbar_);
     column->addWidget(divider(this, Qt::Horizontal));
 
     auto* body = new QHBoxLayout;

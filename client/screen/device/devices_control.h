@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class DeviceToolbar;
 class PreviewGridView;
 class PreviewTileActions;
 class QLabel;
@@ -63,6 +64,7 @@ class DevicesControl : public QWidget {
         QStringLiteral("The visible-preview hand-over")};
 
     PreviewGridView* grid() const { return grid_; }
+    DeviceToolbar* toolbar() const { return toolbar_; }
     PreviewTileActions* tileActions() const { return tileActions_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
     const PreviewGridGeometry& gridGeometry() const { return gridGeometry_; }
@@ -117,6 +119,7 @@ class DevicesControl : public QWidget {
     QList<QRectF> pendingBands_;
     bool applyingBands_ = false;
 
+    DeviceToolbar* toolbar_ = nullptr;
     QToolButton* widenArrow_ = nullptr;
     QToolButton* narrowArrow_ = nullptr;
     QWidget* arrowGap_ = nullptr;
