@@ -1,6 +1,8 @@
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_tree_notifier.h"
+#include "screen/device/toolbar/device_toolbar_plugs.h"
+#include "screen/device_operation/device_menu_openers.h"
 #include "screen/device_operation/resolution/device_resolution_config_dialog.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "support/device_state_bench.h"
@@ -122,6 +124,18 @@ class ResolutionDialogTest : public QObject {
         const bool succeeded = toast == u"设置分辨率成功";
         QTRY_COMPARE(closed_, succeeded);
         if (!succeeded) QVERIFY(dialog->isVisible());
+    }
+
+    // The toolbar's entry opens the dialog with the phones it hands over once the operations are plugged in.
+    void toolbarOpensTheDialog() {
+        const QSet<QString> phones = twoPhones();
+        const std::vector<Registration> plugged = device_operations::plugDeviceMenus(*b().container);
+        b().container->get<DeviceToolbarPlugs>().openResolution(dictionaryOf({{u"720x1280"_s, u"1"_s}}),
+                                                                phones);
+        DeviceResolutionConfigDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = test_support::visible<DeviceResolutionConfigDialog>(*b().window).value(0)));
+        QTRY_VERIFY(dialog->isReady());
+        QCOMPARE(holder().state().selectedDeviceIds(), phones);
     }
 
     // Without preselected phones the picker starts empty and "确认调整" waits for a pick.
