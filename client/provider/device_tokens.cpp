@@ -430,8 +430,10 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
 
         for (const QVariant& record : std::as_const(records))
             _tokenReloadIds.remove(record.toMap().value(QStringLiteral("id")).toString());
-        // Each phone of `reconnectList` gets its automatic reconnect (900 ms) here, and the visible
-        // previews are re-synchronised (forced), once the preview recovery and scheduling exist.
+        for (const Device& device : std::as_const(reconnectList))
+            _schedulePreviewReconnect(*device.id, timings<PreviewTimings>().loadReconnectMs);
+        auto syncing = syncVisiblePreviewDevices(state().visiblePreviewDeviceIds, true);
+        co_await std::move(syncing);
     } catch (...) {
         if (isCurrent()) LumoDialog::showToast(failureToastText(std::current_exception()), false);
     }
