@@ -7,12 +7,15 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
+#include "provider/cloud_phone_state.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 
 #include <QPointer>
 #include <QTimer>
+
+using cloud_phone_state::code;
 
 namespace {
 
@@ -63,11 +66,14 @@ void DeviceManagerNotifier::onNativeConnectionChanged(const QVariantMap& event) 
         const bool invalidated = event.value(QStringLiteral("previewInvalidated")).toBool();
         // A late "starting" must not pull a running tile back to its spinner.
         const std::optional<int> current = intOf(found->value(kState));
-        if (!invalidated && intOf(status) == 1 && (current == 2 || current == -1 || current == 3)) return;
+        if (!invalidated && intOf(status) == code(CloudPhoneState::starting) &&
+            (current == code(CloudPhoneState::success) || current == code(CloudPhoneState::paused) ||
+             current == code(CloudPhoneState::streaming)))
+            return;
         update.insert(kState, status);
         if (invalidated) {
             update.insert(kTextureId, -1);
-        } else if (intOf(status) == 2 && intOf(texture).value_or(-1) >= 0) {
+        } else if (intOf(status) == code(CloudPhoneState::success) && intOf(texture).value_or(-1) >= 0) {
             update.insert(kTextureId, texture);
         }
     } else {
@@ -98,8 +104,9 @@ void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantM
     QSet<QString> playing = state().previewPlayingDeviceIds;
     PreviewFailureRecovery recovery = PreviewFailureRecovery::none;
 
-    if (newState == 2) _previewReconnectAttempts.remove(id);
-    if ((newState == -2 || newState == -4) && line != SupplierLine::zebyun) {
+    if (newState == code(CloudPhoneState::success)) _previewReconnectAttempts.remove(id);
+    if ((newState == code(CloudPhoneState::closed) || newState == code(CloudPhoneState::failed)) &&
+        line != SupplierLine::zebyun) {
         const bool wasShown = state().visiblePreviewDeviceIds.contains(id) || playing.contains(id);
         playing.remove(id);
         const bool left = !device_manager::supportsLazyPreview(line) || _kickedDevices.contains(id) ||
@@ -160,7 +167,7 @@ QCoro::Task<> DeviceManagerNotifier::_flushPreviewReconnects() {
         if (_kickedDevices.contains(id) || _isUnderMaintenance(id) || state().appearedDeviceIds.contains(id))
             continue;
         if (device.code && _isSwitching(*device.code)) continue;
-        if (intOf(state().tokensCacheMap.value(id).value(kState)) == 2) continue;
+        if (intOf(state().tokensCacheMap.value(id).value(kState)) == code(CloudPhoneState::success)) continue;
         phones << device;
     }
     if (phones.isEmpty()) co_return;
@@ -185,11 +192,13 @@ void DeviceManagerNotifier::_markPreviewRetryExhausted(const QString& deviceId) 
     const auto found = state().tokensCacheMap.constFind(deviceId);
     if (found == state().tokensCacheMap.constEnd()) return;
     const std::optional<int> current = intOf(found->value(kState));
-    if (current == 2 || current == -4) return;
+    if (current == code(CloudPhoneState::success) || current == code(CloudPhoneState::failed)) return;
     TlrLogs::warn(QStringLiteral("[预览重连] device=") + deviceId + QStringLiteral(" 自动重建已达上限 ") +
                       QString::number(kMaxRecoveryAttempts) + QStringLiteral(" 次，停止重连"),
                   kPreviewTag);
-    _update([&](DeviceManagerState& s) { s.tokensCacheMap[deviceId].insert(kState, -4); });
+    _update([&](DeviceManagerState& s) {
+        s.tokensCacheMap[deviceId].insert(kState, code(CloudPhoneState::failed));
+    });
 }
 
 void DeviceManagerNotifier::_armPreviewConnectWatchdog(const QSet<QString>& ids) {
@@ -205,7 +214,8 @@ void DeviceManagerNotifier::_armPreviewConnectWatchdog(const QSet<QString>& ids)
                 !state().visiblePreviewDeviceIds.contains(id))
                 continue;
             if (_isPreviewUnavailable(id)) continue;
-            if (intOf(entry->value(kState)) == 2 || device_manager::_hasRenderedPreviewTexture(*entry))
+            if (intOf(entry->value(kState)) == code(CloudPhoneState::success) ||
+                device_manager::_hasRenderedPreviewTexture(*entry))
                 continue;
             _schedulePreviewReconnect(id, 0);
         }
@@ -221,7 +231,7 @@ void DeviceManagerNotifier::onStreamKicked(const QString& deviceId, const std::o
     _update([&](DeviceManagerState& s) {
         s.previewPlayingDeviceIds.remove(deviceId);
         if (auto entry = s.tokensCacheMap.find(deviceId); entry != s.tokensCacheMap.end()) {
-            entry->insert(kState, -2);
+            entry->insert(kState, code(CloudPhoneState::closed));
             entry->insert(QStringLiteral("kicked"), true);
         }
     });

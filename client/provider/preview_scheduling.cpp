@@ -7,6 +7,7 @@
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
+#include "provider/cloud_phone_state.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
@@ -15,6 +16,8 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QTimer>
+
+using cloud_phone_state::code;
 
 namespace {
 
@@ -120,20 +123,22 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
         for (const QString& id : start) {
             auto entry = s.tokensCacheMap.find(id);
             if (entry == s.tokensCacheMap.end()) continue;
-            const std::optional<int> code = stateOf(*entry);
+            const std::optional<int> current = stateOf(*entry);
             const bool rendered = device_manager::_hasRenderedPreviewTexture(*entry);
-            if (code == -1 && rendered) {
-                entry->insert(kState, 2);
-            } else if (code == -1 || code == 0 || device_manager::shouldMarkVisiblePreviewLoading(*entry)) {
-                entry->insert(kState, 1);
+            if (current == code(CloudPhoneState::paused) && rendered) {
+                entry->insert(kState, code(CloudPhoneState::success));
+            } else if (current == code(CloudPhoneState::paused) || current == code(CloudPhoneState::idle) ||
+                       device_manager::shouldMarkVisiblePreviewLoading(*entry)) {
+                entry->insert(kState, code(CloudPhoneState::starting));
             }
         }
         for (const QString& id : stop) {
             auto entry = s.tokensCacheMap.find(id);
             // The texture stays, so the tile keeps its last picture and a later start shows it at once.
             if (entry != s.tokensCacheMap.end() && !s.appearedDeviceIds.contains(id) &&
-                device_manager::_hasRenderedPreviewTexture(*entry) && stateOf(*entry) == 2)
-                entry->insert(kState, -1);
+                device_manager::_hasRenderedPreviewTexture(*entry) &&
+                stateOf(*entry) == code(CloudPhoneState::success))
+                entry->insert(kState, code(CloudPhoneState::paused));
         }
         s.previewPlayingDeviceIds += start;
         s.previewPlayingDeviceIds -= stop;
@@ -209,9 +214,9 @@ QCoro::Task<> DeviceManagerNotifier::_drainZebVisiblePreviewSync() {
                     if (s.previewPlayingDeviceIds.contains(id)) continue;
                     auto entry = s.tokensCacheMap.find(id);
                     if (entry == s.tokensCacheMap.end()) continue;
-                    if (stateOf(*entry).value_or(0) == 0 ||
+                    if (stateOf(*entry).value_or(0) == code(CloudPhoneState::idle) ||
                         device_manager::shouldMarkVisiblePreviewLoading(*entry))
-                        entry->insert(kState, 1);
+                        entry->insert(kState, code(CloudPhoneState::starting));
                 }
             });
 
@@ -224,15 +229,16 @@ QCoro::Task<> DeviceManagerNotifier::_drainZebVisiblePreviewSync() {
             _update([&](DeviceManagerState& s) {
                 for (const QString& id : settled) {
                     auto entry = s.tokensCacheMap.find(id);
-                    if (entry != s.tokensCacheMap.end() && stateOf(*entry) == -1 &&
+                    if (entry != s.tokensCacheMap.end() && stateOf(*entry) == code(CloudPhoneState::paused) &&
                         device_manager::_hasRenderedPreviewTexture(*entry))
-                        entry->insert(kState, 2);
+                        entry->insert(kState, code(CloudPhoneState::success));
                 }
                 for (const QString& id : s.previewPlayingDeviceIds - settled) {
                     auto entry = s.tokensCacheMap.find(id);
-                    if (entry != s.tokensCacheMap.end() && stateOf(*entry) == 2 &&
+                    if (entry != s.tokensCacheMap.end() &&
+                        stateOf(*entry) == code(CloudPhoneState::success) &&
                         device_manager::_hasRenderedPreviewTexture(*entry))
-                        entry->insert(kState, -1);
+                        entry->insert(kState, code(CloudPhoneState::paused));
                 }
                 s.previewPlayingDeviceIds = settled;
                 s.visiblePreviewDeviceIds = visible;
