@@ -65,6 +65,8 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
     _zebExpiryTimer.setSingleShot(true);
     connect(&_zebExpiryTimer, &QTimer::timeout, this, [this] { spawn(this, _refreshZebExpiredTokens()); });
     _previewReconnectTimer.setSingleShot(true);
+    connect(&_previewReconnectTimer, &QTimer::timeout, this,
+            [this] { spawn(this, _flushPreviewReconnects()); });
 
     auto& bridge = BaiduSdkManager::initialize();
     // Emitted before controllerVisible, so the tracker has seen the state change first.
@@ -78,6 +80,13 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
             });
     connect(&bridge, &BaiduSdkManager::phoneSwipe, this,
             [this](QString deviceId, double code) { spawn(this, setPhoneSwipe(deviceId, code)); });
+    connect(&bridge, &BaiduSdkManager::nativeConnectionChanged, this,
+            [this](QVariantMap event) { onNativeConnectionChanged(event); });
+    connect(
+        &bridge, &BaiduSdkManager::streamKicked, this,
+        [this](QString deviceId, std::optional<QString> endpoint) { onStreamKicked(deviceId, endpoint); });
+    connect(&bridge, &BaiduSdkManager::previewForceRefresh, this,
+            [this](QString deviceId) { retryStreamsPreviewForceRefresh(deviceId); });
     connect(&bridge, &BaiduSdkManager::zebPreviewTokenExpired, this,
             [this](QVariantMap event) { onZebPreviewTokenExpired(event); });
     connect(&bridge, &BaiduSdkManager::operateFormOver, this, [this] { hintOperateFormOver(); });
@@ -463,7 +472,8 @@ void DeviceManagerNotifier::onControllerVisible(const QString& deviceId, std::op
             }
         });
     }
-    // The preview scheduler re-synchronises the visible previews (forced) here once it exists.
+    // A shown window takes its phone's preview off the play list; a closed one gives it back.
+    spawn(this, syncVisiblePreviewDevices(state().visiblePreviewDeviceIds, true));
 }
 
 QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
@@ -588,26 +598,6 @@ void DeviceManagerNotifier::showRestartWindow(const QString& deviceId) {
     }
 }
 
-void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantMap& changes) {
-    const auto found = state().tokensCacheMap.constFind(id);
-    if (found == state().tokensCacheMap.constEnd()) return;
-    if (changes.contains(QStringLiteral("state"))) {
-        bool isNumber = false;
-        const int status = changes.value(QStringLiteral("state")).toInt(&isNumber);
-        container().get<DeviceSwitchingNotifier>().onConnection(
-            id, isNumber ? std::optional(status) : std::nullopt);
-    }
-    const auto differs = [&](const QString& key) {
-        return changes.contains(key) && changes.value(key) != found->value(key);
-    };
-    if (!differs(QStringLiteral("state")) && !differs(QStringLiteral("textureId"))) return;
-    _update(/*republish=*/true, [&](DeviceManagerState& s) {
-        QVariantMap& entry = s.tokensCacheMap[id];
-        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-            entry.insert(it.key(), it.value());
-    });
-}
-
 void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& notifier,
                                                        QHash<QString, QVariantMap> entries) {
     notifier._update([&](DeviceManagerState& s) { s.tokensCacheMap = std::move(entries); });
@@ -615,6 +605,20 @@ void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& no
 
 void DeviceManagerNotifier::Testing::setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids) {
     notifier._zebVisibleIds = std::move(ids);
+}
+
+int DeviceManagerNotifier::Testing::reconnectAttempts(const DeviceManagerNotifier& notifier,
+                                                      const QString& id) {
+    return notifier._previewReconnectAttempts.value(id, 0);
+}
+
+bool DeviceManagerNotifier::Testing::isKickSuppressed(const DeviceManagerNotifier& notifier,
+                                                      const QString& id) {
+    return notifier._kickedDevices.contains(id);
+}
+
+bool DeviceManagerNotifier::Testing::zebSyncRunning(const DeviceManagerNotifier& notifier) {
+    return static_cast<bool>(notifier._zebSyncTask);
 }
 
 void ControlDeviceDataModule::removeControl(const QString& id, const std::optional<QString>& groupId) {

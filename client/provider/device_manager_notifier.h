@@ -10,12 +10,14 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 // A phone may be operated unless it was granted to this account for viewing only.
@@ -26,6 +28,27 @@ struct StreamCredentialTimings {
     int baiduyunSliceGapMs = 8;     // between slices of records handed to the host on baiduyun
     int zebExpiryDebounceMs = 300;  // expiry reports collected before one refresh
 };
+
+// Durations of preview scheduling and recovery; tests shorten them through ScopedTimings.
+struct PreviewTimings {
+    int playSliceGapMs = 6;     // between slices of play and stop commands on baiduyun
+    int reconnectMs = 700;      // a dropped preview without a texture waits this long for new credentials
+    int loadReconnectMs = 900;  // a phone a credential load left without usable credentials
+    int replayMs = 500;         // a dropped preview that still has its texture is played again after this
+    int watchdogMs = 8000;      // a started preview that has not rendered by then is reconnected
+};
+
+// What a failed preview gets: nothing, played again on its texture, or new credentials.
+enum class PreviewFailureRecovery { none, replay, reconnect };
+
+namespace device_manager {
+// The lines on which only the previews of tiles on screen play.
+bool supportsLazyPreview(SupplierLine line);
+// The entry holds a texture the host has rendered into.
+bool _hasRenderedPreviewTexture(const QVariantMap& entry);
+// A preview in this state shows as starting once it is played.
+bool shouldMarkVisiblePreviewLoading(const QVariantMap& entry);
+}  // namespace device_manager
 
 // How a credential load runs: `loading` shows the overlay, `reconnect` fetches every phone anew
 // (its preview removed first), `resumeSwitching` also loads phones being replaced, `forceRefresh`
@@ -82,8 +105,8 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     void clearExpiredDevices(const QList<Device>& devices);
     void removeDevicesToken(const QStringList& ids);
     void setMobileBrandList(std::optional<MobileBrandList> value);
-    // Merges `changes` into the phone's stream entry when its state or texture differs; nothing for a
-    // phone without an entry.
+    // Merges `changes` into the phone's stream entry when its state or texture differs, and recovers a
+    // preview that closed or failed on a lazy line; nothing for a phone without an entry.
     void modifyDeviceToken(const QString& id, const QVariantMap& changes);
 
     // Stream credentials: fetches what the phones lack (or all of them when reconnecting), keeps one
@@ -96,6 +119,19 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QCoro::Task<> setAliRefreshTokensCache(QList<Device> devices);
     // The host reported an expired zebyun preview token: collected briefly, then fetched anew.
     void onZebPreviewTokenExpired(const QVariantMap& event);
+
+    // Preview scheduling: on baiduyun and zebyun only the previews of these phones play. The device
+    // page reports the phones on screen; `force` applies the set even when it looks unchanged.
+    QCoro::Task<> syncVisiblePreviewDevices(QSet<QString> visible, bool force = false);
+    // Stops every lazily played preview; the device page calls it when it goes away.
+    QCoro::Task<> clearVisiblePreviewDevices();
+
+    // Preview recovery, fed by the host's reports.
+    void onNativeConnectionChanged(const QVariantMap& event);
+    // Another viewer took the stream over: no automatic recovery until a load with reconnect that the
+    // user started (a tile click, "刷新连接", a force refresh) includes the phone.
+    void onStreamKicked(const QString& deviceId, const std::optional<QString>& endpoint);
+    void retryStreamsPreviewForceRefresh(const QString& deviceId);
 
     // Control windows.
     QCoro::Task<> popupDevices(Device device);
@@ -122,6 +158,9 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
         static void setTokensCacheMap(DeviceManagerNotifier& notifier, QHash<QString, QVariantMap> entries);
         // The phones the preview scheduler counts as visible on zebyun.
         static void setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids);
+        static int reconnectAttempts(const DeviceManagerNotifier& notifier, const QString& id);
+        static bool isKickSuppressed(const DeviceManagerNotifier& notifier, const QString& id);
+        static bool zebSyncRunning(const DeviceManagerNotifier& notifier);
     };
 
   private:
@@ -149,6 +188,21 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QCoro::Task<QList<Device>> _orderedDevices(QSet<QString> ids, std::optional<int> count);
     bool _isUnderMaintenance(const QString& id) const;
     bool _isSwitching(const QString& code) const;
+    // An open control window, maintenance or a take-over keeps a phone's preview from playing.
+    bool _isPreviewBlocked(const QString& id) const;
+    // Maintenance, a replacement under way (by the entry's device code) or an open control window.
+    bool _isPreviewUnavailable(const QString& id) const;
+
+    QCoro::Task<> _setPreviewPlayStateInBatches(QStringList ids, int playType);
+    QCoro::Task<> _syncZebVisiblePreviewDevices(QSet<QString> visible, bool force);
+    QSet<QString> _desiredZebPreviewIds(const QSet<QString>& ids, bool requireToken = true) const;
+    QCoro::Task<> _drainZebVisiblePreviewSync();
+
+    void _schedulePreviewReconnect(const QString& deviceId, std::optional<int> delayMs = std::nullopt);
+    QCoro::Task<> _flushPreviewReconnects();
+    void _markPreviewRetryExhausted(const QString& deviceId);
+    void _armPreviewConnectWatchdog(const QSet<QString>& ids);
+    void _replayPreview(const QString& deviceId);
 
     // Tells the host the whole selection in display order (cloud ids on zijieyun).
     QCoro::Task<> _sendOrderedSelection(QSet<QString> ids, SupplierLine line, bool sync);
@@ -168,6 +222,9 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     quint64 _zebSyncEpoch = 0;
     QSet<QString> _zebVisibleIds;
     std::optional<QSet<QString>> _zebPendingVisibleIds;
+    // Completed when the running zebyun sync loop ends; every caller of the sync awaits the same one.
+    std::shared_ptr<QPromise<void>> _zebSyncTask;
+    qint64 _zebSyncGeneration = 0;
     QTimer _zebExpiryTimer;
     QHash<QString, QVariantMap> _zebExpiredTokens;
     QHash<QString, QString> _zebLastExpiredTokens;

@@ -9,6 +9,7 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/cloud_phone_state.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
@@ -18,6 +19,8 @@
 #include <QPointer>
 
 #include <algorithm>
+
+using cloud_phone_state::code;
 
 namespace {
 
@@ -331,26 +334,26 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     const QVariantMap answer = answers.value(id);
                     if (answers.contains(id) && entryText(answer, kPodId) == cloudId) {
                         entry = answer;
-                        entry.insert(kState, -1);
+                        entry.insert(kState, code(CloudPhoneState::paused));
                     } else if (previous && entryText(*previous, kPodId) == cloudId &&
                                (!entryText(*previous, kConnectUrl).isEmpty() ||
                                 !entryText(*previous, kConnectToken).isEmpty())) {
                         entry = *previous;
-                        entry.insert(kState, -1);
+                        entry.insert(kState, code(CloudPhoneState::paused));
                     } else {
-                        entry = {{kState, -4}};
+                        entry = {{kState, code(CloudPhoneState::failed)}};
                     }
                     break;
                 }
                 case SupplierLine::huaweiyun: {
                     if (answers.contains(id) && holdsAll(answers.value(id), kHuaweiyunKeys)) {
                         entry = pick(answers.value(id), kHuaweiyunKeys);
-                        entry.insert(kState, 1);
+                        entry.insert(kState, code(CloudPhoneState::starting));
                     } else if (previous && holdsAll(*previous, kHuaweiyunKeys)) {
                         entry = *previous;
-                        entry.insert(kState, 1);
+                        entry.insert(kState, code(CloudPhoneState::starting));
                     } else {
-                        entry = {{kState, -4}};
+                        entry = {{kState, code(CloudPhoneState::failed)}};
                     }
                     break;
                 }
@@ -358,21 +361,21 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     entry = previous.value_or(QVariantMap());
                     entry.insert(kControllable, isControllable(device));
                     entry.insert(QStringLiteral("owner"), device.authType != 2);
-                    entry.insert(kState, 1);
+                    entry.insert(kState, code(CloudPhoneState::starting));
                     break;
                 case SupplierLine::aliyun: {
                     const QVariantMap answer = answers.value(cloudId);
                     if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
                         entry = {{kInstanceId, answer.value(kInstanceId)},
                                  {kTicket, answer.value(kTicket)},
-                                 {kState, 1},
+                                 {kState, code(CloudPhoneState::starting)},
                                  {kReconnect, 1}};
                     } else if (previous && holdsAll(*previous, kAliyunKeys)) {
                         entry = *previous;
-                        entry.insert(kState, 1);
+                        entry.insert(kState, code(CloudPhoneState::starting));
                         entry.insert(kReconnect, 0);
                     } else {
-                        entry = {{kState, -4}};
+                        entry = {{kState, code(CloudPhoneState::failed)}};
                     }
                     break;
                 }
@@ -380,7 +383,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
             if (entry.value(kState).toInt() == -4) {
                 if (line == SupplierLine::baiduyun && fetch.contains(id) &&
                     _previewReconnectAttempts.value(id, 0) <= kBaiduyunAutomaticReconnects) {
-                    entry.insert(kState, 1);
+                    entry.insert(kState, code(CloudPhoneState::starting));
                     reconnectList << device;
                 }
             } else {
@@ -430,8 +433,10 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
 
         for (const QVariant& record : std::as_const(records))
             _tokenReloadIds.remove(record.toMap().value(QStringLiteral("id")).toString());
-        // Each phone of `reconnectList` gets its automatic reconnect (900 ms) here, and the visible
-        // previews are re-synchronised (forced), once the preview recovery and scheduling exist.
+        for (const Device& device : std::as_const(reconnectList))
+            _schedulePreviewReconnect(*device.id, timings<PreviewTimings>().loadReconnectMs);
+        auto syncing = syncVisiblePreviewDevices(state().visiblePreviewDeviceIds, true);
+        co_await std::move(syncing);
     } catch (...) {
         if (isCurrent()) LumoDialog::showToast(failureToastText(std::current_exception()), false);
     }
@@ -520,11 +525,11 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
                 if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
                     entries.insert(id, {{kInstanceId, answer.value(kInstanceId)},
                                         {kTicket, answer.value(kTicket)},
-                                        {kState, -1},
+                                        {kState, code(CloudPhoneState::paused)},
                                         {kReconnect, 1},
                                         {kControllable, isControllable(device)}});
                 } else {
-                    entries.insert(id, {{kState, -4}});
+                    entries.insert(id, {{kState, code(CloudPhoneState::failed)}});
                 }
             }
             const QVariantMap entry = entries.value(id);

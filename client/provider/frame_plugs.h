@@ -2,6 +2,7 @@
 
 #include "commons/network/model/notice_list_response.h"
 #include "commons/state/plug_point.h"
+#include "database/device.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -54,6 +55,10 @@ class FramePlugs {
     PlugPoint<QCoro::Task<>()> dealDeviceExpireConfirmation{QStringLiteral("The expiry reminder")};
     // The host's synchronous operation, switched off when the client quits from the close button.
     PlugPoint<void(bool on)> setSyncOperation{QStringLiteral("The synchronous operation")};
+    // The shop's renewal selection: emptied, then these phones chosen (awaited); with a group id the
+    // renewal page shows that group.
+    PlugPoint<QCoro::Task<>(QList<Device>, std::optional<QString> groupId)> chooseRenewalDevices{
+        QStringLiteral("The renewal selection")};
 
     // The builder of page `index` (0 to 5); an empty one gives an empty page.
     PlugPoint<PageBuilder>& pageBuilder(int index) { return *pageBuilders_.at(std::size_t(index)); }

@@ -3,6 +3,8 @@
 #include "screen/device/device_screen.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/preview_grid_view.h"
+#include "screen/device/toolbar/device_toolbar_plugs.h"
+#include "screen/device_operation/group_dialogs.h"
 #include "support/device_state_bench.h"
 
 #include <QtTest>
@@ -57,7 +59,7 @@ class DevicePageLayoutTest : public QObject {
         QCOMPARE(page->listColumn()->width(), 300);
         // Widths of the column as it animates, and of the list whenever it is laid out while shown.
         QList<int> columnWidths, listWidths;
-        QWidget* list = page->findChild<QWidget*>(u"deviceListPlaceholder"_s);
+        QWidget* list = page->findChild<QWidget*>(u"devicesLeftList"_s);
         struct Watch : QObject {
             QWidget* column;
             QWidget* list;
@@ -138,6 +140,19 @@ class DevicePageLayoutTest : public QObject {
         QVERIFY(!control->findChild<QWidget*>(u"emptyPreviewHint"_s)->isVisible());
         installed.reset();
         QVERIFY(!b().container->get<FramePlugs>().pageBuilder(0)(b().window.get()));
+    }
+
+    // The toolbar's clear button reaches the clearing question for as long as the page is installed.
+    void clearQuestionPlugged() {
+        auto& plugs = b().container->get<DeviceToolbarPlugs>();
+        Registration installed = device_page::install(*b().container);
+        plugs.openClearPreview();
+        QTRY_COMPARE(test_support::visible<DevicesClearConfirmationDialog>(*b().window).size(), 1);
+        LumoDialog::dismiss(DevicesClearConfirmationDialog::tag);
+        QTRY_VERIFY(test_support::visible<DevicesClearConfirmationDialog>(*b().window).isEmpty());
+        installed.reset();
+        plugs.openClearPreview();
+        QVERIFY(test_support::visible<DevicesClearConfirmationDialog>(*b().window).isEmpty());
     }
 };
 

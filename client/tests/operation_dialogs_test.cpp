@@ -108,6 +108,9 @@ class OperationDialogsTest : public QObject {
         runTask(b().devices().selectDevices({p_[2], p_[1], p_[0]}, true));
         QCOMPARE(b().state().selectedDevices.size(), 3);
         manager().updateSelectedDevices({*p_[0].id, *p_[2].id}, {*p_[0].cloudId, *p_[2].cloudId});
+        // The host forgets its previews, so that its reports on restarted phones stay out of the entry
+        // placed below: what is read here is the client's own marking.
+        runTask(BaiduSdkManager::initialize().clearPreviewSection());
         DeviceManagerNotifier::Testing::setTokensCacheMap(
             manager(), {{*p_[0].id, {{u"state"_s, 0}, {u"textureId"_s, 7}}}});
         b().host->clearCalls();

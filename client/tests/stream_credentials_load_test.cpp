@@ -150,21 +150,28 @@ class StreamCredentialsLoadTest : public QObject {
         QCOMPARE(phones.size(), 3);
         makeUnusable(line, {*phones[2].id});
 
+        // The entries as the load publishes them, before the host's connection reports change them.
+        std::optional<QHash<QString, QVariantMap>> loaded;
+        connect(&manager(), &NotifierBase::changed, this, [&] {
+            if (!loaded && entries().contains(*phones[2].id)) loaded = entries();
+        });
         runTask(manager().setTokensCache(phones));
+        disconnect(&manager(), &NotifierBase::changed, this, nullptr);
+        QVERIFY(loaded);
 
         // One request for all phones (none on zijieyun).
         QCOMPARE(b().server.recorder().count(credentialPath(line)), line == SupplierLine::zijieyun ? 0u : 1u);
         if (line != SupplierLine::zijieyun)
             QCOMPARE(requestedIds(line), (QStringList{*phones[0].id, *phones[1].id, *phones[2].id}));
         for (int i = 0; i < 2; ++i) {
-            const QVariantMap entry = entries().value(*phones[i].id);
+            const QVariantMap entry = loaded->value(*phones[i].id);
             QCOMPARE(entry.value(u"state"_s).toInt(), usableState);
             QCOMPARE(entry.value(u"podId"_s).toString(), *phones[i].cloudId);
             QCOMPARE(entry.value(u"deviceCode"_s).toString(), *phones[i].code);
             QCOMPARE(keysOf(entry),
                      sorted(credentialKeys + QStringList{u"state"_s, u"podId"_s, u"deviceCode"_s}));
         }
-        QCOMPARE(entries().value(*phones[2].id).value(u"state"_s).toInt(), unusableState);
+        QCOMPARE(loaded->value(*phones[2].id).value(u"state"_s).toInt(), unusableState);
 
         QStringList expectedIds{*phones[0].id, *phones[1].id};
         if (unusableHandedOver) expectedIds << *phones[2].id;
@@ -280,8 +287,9 @@ class StreamCredentialsLoadTest : public QObject {
             if (!visibleIds.contains(*phone.id)) expected << *phone.id;
         QCOMPARE(idsHandedOver(), expected);
         if (line == SupplierLine::zebyun) {
+            // The first priority is the hand-over's; the visible sync that ends the load sends its own.
             const auto priority = host()->callsOf(u"TLR-Native_SetPreviewStartupPriority"_s);
-            QCOMPARE(priority.size(), 1);
+            QVERIFY(!priority.isEmpty());
             QCOMPARE(sorted(priority.first().arguments.toMap().value(u"ids"_s).toStringList()),
                      sorted(visibleFirst));
         }
@@ -405,6 +413,9 @@ class StreamCredentialsLoadTest : public QObject {
         QFETCH(QString, shown);
         const QList<Device> phones = phonesOf(SupplierLine::aliyun, 2);
         runTask(manager().setTokensCache(phones));
+        // Connected first: the host's reports would change the entries on their own.
+        for (const Device& phone : phones)
+            QTRY_COMPARE(entries().value(*phone.id).value(u"state"_s).toInt(), 2);
         const QHash<QString, QVariantMap> before = entries();
         host()->clearCalls();
         b().shown.clear();

@@ -238,6 +238,30 @@ class TrustedDevicesTest : public QObject {
         QCOMPARE(looks(*page), before);
         QVERIFY(h_.toasts().isEmpty());
     }
+
+    // A listed entry that is no record is shown as an unknown device, selected with its details.
+    void entryThatIsNoRecord_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("number") << u"7"_s;
+        QTest::newRow("text") << u"\"DESKTOP-DEMO\""_s;
+        QTest::newRow("null") << u"null"_s;
+        QTest::newRow("list") << u"[]"_s;
+    }
+    void entryThatIsNoRecord() {
+        QFETCH(QString, entry);
+        HostsManagement* page = openPage();
+        h_.server.script("/api/user/login/device/page",
+                         ScriptedAnswer::json(standin::Json{
+                             {"code", 200},
+                             {"total", 1},
+                             {"data", standin::Json::array({standin::Json::parse(entry.toStdString())})}}));
+        QSignalSpy history(page, &HostsManagement::historyAnswered);
+        runTask(page->_getUserClientList());
+        QCOMPARE(looks(*page), (QList<RowLook>{{u"未知设备"_s, false, true}}));
+        QCOMPARE(page->shownDetailName(), u"未知设备"_s);
+        QCOMPARE(h_.toasts(), QStringList());
+        QVERIFY(history.wait());
+    }
 };
 
 QTEST_MAIN(TrustedDevicesTest)

@@ -348,6 +348,19 @@ void NativeHostStandin::stopPhone(const QString& id) {
     updateFrameTimer();
 }
 
+void NativeHostStandin::dropPreview(const QString& id, int status, bool keepTexture) {
+    const auto it = preview_.find(id);
+    if (it == preview_.end()) return;
+    ++it->attempt;
+    it->state = status;
+    if (!keepTexture) {
+        releaseTexture(it->textureId);
+        it->textureId = -1;
+    }
+    reportConnection(id, status);
+    updateFrameTimer();
+}
+
 void NativeHostStandin::reportConnection(const QString& id, int status) {
     const PreviewPhone& phone = preview_[id];
     QVariantMap event{{QStringLiteral("deviceId"), id},

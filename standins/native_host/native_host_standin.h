@@ -95,6 +95,10 @@ class NativeHostStandin : public QObject, public ChannelEndpoint {
     qint64 textureOf(const QString& id) const;  // -1: none
     QImage latestFrame(qint64 textureId) const { return frames_.value(textureId); }
 
+    // The host loses a phone's stream, as a network failure would, and reports `status` (-2 closed, -4
+    // failed) with the texture when it keeps it; otherwise the texture is released first.
+    void dropPreview(const QString& id, int status, bool keepTexture);
+
     // Control forms, in opening order.
     QStringList openFormIds() const { return formOrder_; }
     QWidget* formWindow(const QString& id) const;

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_field_style.h"
+#include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_theme.h"
 
 #include <QDebug>
@@ -22,21 +23,6 @@ namespace {
 QString css(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
-
-// The white rounded panel that holds the rows, drawn over the page.
-class ComboListPanel : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(lumo_palette::white);
-        painter.drawRoundedRect(rect(), style::comboListRadius, style::comboListRadius);
-    }
-};
 
 }  // namespace
 
@@ -188,7 +174,7 @@ void LumoComboBox::_openList() {
     const int cap = below > style::comboListMaxHeight ? style::comboListMaxHeight
                                                       : std::max(0, below - style::comboListBottomReserve);
 
-    auto* panel = new ComboListPanel(window);
+    auto* panel = new LumoRoundedPanel(lumo_palette::white, style::comboListRadius, window);
     panel->setObjectName(QStringLiteral("comboListPanel"));
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(16);

@@ -7,6 +7,7 @@
 #include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_rotating_svg.h"
+#include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/frame_plugs.h"
 #include "screen/user/user_pages_style.h"
@@ -90,23 +91,14 @@ QString textAt(const Json& map, const char* key) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-class WhiteBox : public QWidget {
+class WhiteBox : public LumoRoundedPanel {
   public:
-    explicit WhiteBox(QWidget* parent = nullptr) : QWidget(parent) {
+    explicit WhiteBox(QWidget* parent = nullptr) : LumoRoundedPanel(lumo_palette::white, 8, parent) {
         auto* shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
         shadow->setColor(lumo_palette::argb(0x14000000));
         setGraphicsEffect(shadow);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(lumo_palette::white);
-        painter.drawRoundedRect(rect(), 8, 8);
     }
 };
 

@@ -1,9 +1,13 @@
 #include "screen/device/device_screen.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/devices_control.h"
+#include "screen/device/left/devices_left_list.h"
+#include "screen/device/toolbar/device_toolbar_plugs.h"
+#include "screen/device_operation/group_dialogs.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -33,9 +37,7 @@ DeviceScreen::DeviceScreen(StateContainer& container, QWidget* parent)
     column_->setObjectName(QStringLiteral("deviceListColumn"));
     auto* columnLayout = new QHBoxLayout(column_);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    // The phone list takes this place; until then the column holds an empty panel.
-    list_ = new QWidget(column_);
-    list_->setObjectName(QStringLiteral("deviceListPlaceholder"));
+    list_ = new DevicesLeftList(container_, column_);
     list_->setMinimumWidth(listWidthFor(0));
     columnLayout->addWidget(list_);
     column_->installEventFilter(this);
@@ -90,8 +92,14 @@ bool DeviceScreen::eventFilter(QObject* watched, QEvent* event) {
 namespace device_page {
 
 Registration install(StateContainer& container) {
-    return container.get<FramePlugs>().pageBuilder(0).plug(
-        [&container](QWidget* parent) -> QWidget* { return new DeviceScreen(container, parent); });
+    auto page = std::make_shared<Registration>(container.get<FramePlugs>().pageBuilder(0).plug(
+        [&container](QWidget* parent) -> QWidget* { return new DeviceScreen(container, parent); }));
+    auto clear = std::make_shared<Registration>(container.get<DeviceToolbarPlugs>().openClearPreview.plug(
+        [&container] { HiDefend::spawn(DevicesClearConfirmationDialog::show(container)); }));
+    return Registration([page, clear] {
+        clear->reset();
+        page->reset();
+    });
 }
 
 }  // namespace device_page

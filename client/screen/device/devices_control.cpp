@@ -126,6 +126,10 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
                 grid_->repaintDevices(ids);
             });
     connect(&manager, &NotifierBase::changed, this, &DevicesControl::rebuild);
+    handOverPlug_ = visiblePreviewHandOver.plug(
+        [manager = QPointer<DeviceManagerNotifier>(&manager)](QSet<QString> ids, bool force) {
+            if (manager) spawn(manager, manager->syncVisiblePreviewDevices(std::move(ids), force));
+        });
     connect(&container_.get<GlobalDataNotifier>(), &NotifierBase::changed, this, &DevicesControl::rebuild);
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, &DevicesControl::rebuild);
     rebuild();

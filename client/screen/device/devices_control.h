@@ -134,4 +134,5 @@ class DevicesControl : public QWidget {
     PreviewGridView* grid_ = nullptr;
     PreviewTileActions* tileActions_ = nullptr;
     QLabel* selectedCount_ = nullptr;
+    Registration handOverPlug_;
 };

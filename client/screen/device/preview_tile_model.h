@@ -1,34 +1,13 @@
 #pragma once
 
 #include "database/device.h"
+#include "provider/cloud_phone_state.h"
 
 #include <QColor>
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
-
-// The preview connection of one phone as the host reports it in the phone's stream entry.
-enum class CloudPhoneState : int {
-    expired = -5,
-    failed = -4,
-    busying = -3,
-    closed = -2,
-    paused = -1,
-    idle = 0,
-    starting = 1,
-    success = 2,
-    streaming = 3,
-};
-
-namespace cloud_phone_state {
-// The state with that code; idle for no code or an unknown one.
-CloudPhoneState fromCode(std::optional<int> code);
-// The state of a stream entry's "state"; idle without an entry.
-CloudPhoneState ofEntry(const std::optional<QVariantMap>& entry);
-QString label(CloudPhoneState state);
-QColor color(CloudPhoneState state);
-}  // namespace cloud_phone_state
 
 // What a tile's picture area shows, the first that applies.
 enum class TileContent { maintenance, switching, streaming, texture, spinner, refresh };

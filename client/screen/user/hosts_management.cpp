@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
 #include "commons/methods.h"
+#include "commons/network/request/session_signals.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_svg.h"
@@ -63,21 +64,7 @@ QString timeText(int mode, const QString& time, const QDateTime& now) {
 }
 
 QString clientTypeLabel(const Json& clientType) {
-    if (!clientType.is_number_integer()) return QStringLiteral("未知客户端");
-    switch (clientType.get<qint64>()) {
-        case 1:
-            return QStringLiteral("iOS客户端");
-        case 2:
-            return QStringLiteral("Android客户端");
-        case 3:
-            return QStringLiteral("小程序客户端");
-        case 4:
-            return QStringLiteral("H5版客户端");
-        case 5:
-            return QStringLiteral("PC客户端");
-        default:
-            return QStringLiteral("未知客户端");
-    }
+    return session_signals::clientKindName(&clientType);
 }
 
 QString displayName(const Json& device) {
@@ -309,10 +296,9 @@ void HostsManagement::rebuild() {
         }
         nameRow->addStretch();
         detailColumn_->addLayout(nameRow);
-        detailColumn_->addWidget(
-            style::label(QStringLiteral("客户端: ") +
-                             hosts_management::clientTypeLabel(device.value("clientType", Json())),
-                         13));
+        detailColumn_->addWidget(style::label(
+            QStringLiteral("客户端: ") + hosts_management::clientTypeLabel(valueAt(device, "clientType")),
+            13));
         detailColumn_->addWidget(
             style::label(QStringLiteral("首次登录: ") + timeText(1, textAt(device, "createTime")), 13));
     }

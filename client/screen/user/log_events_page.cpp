@@ -4,6 +4,7 @@
 #include "commons/methods.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
@@ -273,21 +274,6 @@ LumoTextField* filterField(const QString& hint, int width, QString initialText =
     return new LumoTextField(params);
 }
 
-// A white card with rounded corners.
-class CardFrame : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(lumo_palette::white);
-        painter.drawRoundedRect(rect(), 8, 8);
-    }
-};
-
 }  // namespace
 
 LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
@@ -348,7 +334,7 @@ LogEventsPage::LogEventsPage(QWidget* parent) : QWidget(parent) {
     flow->addWidget(search_);
     page->addWidget(bar);
 
-    auto* card = new CardFrame;
+    auto* card = new LumoRoundedPanel(lumo_palette::white, 8);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 16, 16, 12);
     source_ = new LogEventsDataSource(this);

@@ -4,6 +4,7 @@
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_rounded_panel.h"
 #include "provider/frame_plugs.h"
 #include "screen/commons/tab_buttons.h"
 #include "screen/user/user_pages_style.h"
@@ -21,20 +22,6 @@ namespace {
 
 const QStringList kTabs = {QStringLiteral("优惠券"), QStringLiteral("公告")};
 constexpr int kCardWidth = 816;
-
-class Card : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(style::card);
-        painter.drawRoundedRect(rect(), 6, 6);
-    }
-};
 
 LumoDialogBox::Options frame() {
     LumoDialogBox::Options options;
@@ -57,7 +44,7 @@ NoticeCard::NoticeCard(const NoticeData& notice, bool announcement, bool expande
     auto* time = style::label(notice.createTime.value_or(QString()), 12, false, style::greyText);
     time->setAlignment(Qt::AlignHCenter);
     column->addWidget(time);
-    auto* card = new Card;
+    auto* card = new LumoRoundedPanel(style::card, 6);
     card->setFixedWidth(kCardWidth);
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(16, 12, 16, 12);

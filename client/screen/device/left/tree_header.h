@@ -1,0 +1,50 @@
+#pragma once
+
+#include "commons/box/device_sort_option.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class LumoPopupMenu;
+class ListTickBox;
+class QLabel;
+class QPushButton;
+class StateContainer;
+
+// The header row of both trees: the box over the listed phones and their number, "保存排序" while a
+// dragged order is unsaved, then (group tree) new group, refresh and the sort menu.
+class TreeHeader : public QWidget {
+    Q_OBJECT
+  public:
+    TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSortOption> options, bool withNewGroup,
+               QWidget* parent = nullptr);
+
+    ListTickBox* tickBox() const { return box_; }
+    QLabel* countLabel() const { return count_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* newGroupButton() const { return newGroup_; }
+    LumoPopupMenu* sortMenu() const { return sortMenu_; }
+    const QList<DeviceSortOption>& options() const { return options_; }
+
+    // The reorder flags and the sort in force, from the device state.
+    void follow(bool reordered, DeviceSortOption sort);
+
+  private:
+    StateContainer& container_;
+    QList<DeviceSortOption> options_;
+    ListTickBox* box_ = nullptr;
+    QLabel* count_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* newGroup_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    LumoPopupMenu* sortMenu_ = nullptr;
+};
+
+namespace left_list {
+// Runs `action` for a signed-in user, otherwise opens the login dialog.
+void whenSignedIn(StateContainer& container, const std::function<void()>& action);
+// The centred message of a search without match.
+QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* parent);
+}  // namespace left_list
