@@ -14,6 +14,7 @@
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_pages.h"
 #include "screen/device/device_screen.h"
+#include "screen/device_operation/device_menu_openers.h"
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
@@ -41,6 +42,7 @@ AppRoot::AppRoot() {
     container_.get<DeviceDataNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     devicePage_ = device_page::install(container_);
+    deviceMenus_ = device_operations::plugDeviceMenus(container_);
     userCenterPage_ = user_center_page::install(container_);
     upgradeDialog_ = PcUpgradingDialog::plug(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
@@ -60,6 +62,7 @@ AppRoot::~AppRoot() {
     accountPages_.clear();
     userPages_.clear();
     window_.reset();
+    deviceMenus_.clear();
     devicePage_.reset();
     userCenterPage_.reset();
     upgradeDialog_.reset();

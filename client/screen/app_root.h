@@ -32,6 +32,7 @@ class AppRoot {
     std::unique_ptr<MainWindow> window_;
     Registration sessionNotices_;
     Registration devicePage_;
+    std::vector<Registration> deviceMenus_;
     Registration userCenterPage_;
     Registration upgradeDialog_;
     Registration loginDialog_;

@@ -92,7 +92,8 @@ class DeviceStateLinesTest : public QObject {
         QCOMPARE(all.size(), matching);
         QCOMPARE(shown, count >= 1 ? all.mid(0, count) : all);
 
-        // Groups come by their default flag first (ordinary groups, then the default one), then by the sort.
+        // Groups come by their default flag first (the default group, flagged 0, before the others), then by
+        // the sort.
         QHash<QString, QString> groupKeys;
         for (const DeviceGroupInfo& g : test_support::runTask(b().state().getDeviceGroupInfoList()))
             groupKeys.insert(g.group.id, g.group.name.value_or(QString()));

@@ -135,6 +135,50 @@ class PreviewGridViewTest : public QObject {
         QVERIFY(checked > 0);
     }
 
+    // Tiles showing a frame next to tiles without one: each picture reaches its own edges and not a
+    // column further, and the gap up to the next picture (or the grid's edge) is the page's ground, also
+    // after the page's ground changed.
+    void picturesEndWhereTheGapsBegin_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("newGround");
+        for (double zoom : {1.5, 0.9, 0.4}) {
+            QTest::addRow("zoom %g", zoom) << zoom << false;
+            QTest::addRow("zoom %g, new ground", zoom) << zoom << true;
+        }
+    }
+    void picturesEndWhereTheGapsBegin() {
+        QFETCH(double, zoom);
+        QFETCH(bool, newGround);
+        for (int i = 1; i < kPhones; i += 2)
+            frames().publishFrame(kTextureBase + i, twoTone(Qt::red, Qt::blue));
+        grid_->setGeometryRule(PreviewGridGeometry::forZoom(zoom, false));
+        if (newGround) {
+            QPalette palette = grid_->palette();
+            palette.setColor(QPalette::Window, QColor(0xFF10E0A0));
+            grid_->setPalette(palette);
+        }
+        const PreviewGridLayout layout = grid_->currentLayout();
+        const QColor ground = grid_->palette().window().color();
+        const QImage image = shot();
+        const int height = grid_->viewport()->height();
+        int checked = 0;
+        for (int index : layout.indicesInViewport(kPhones, 0, height)) {
+            const QRectF box = layout.tileRect(index);
+            const int y = int(box.top() + (box.height() - PreviewGridGeometry::nameRowHeight) / 2);
+            if (y >= height) continue;
+            const bool framed = index % 2 == 1;
+            const int left = int(std::lround(box.left()));
+            const int right = int(std::lround(box.right()));
+            const bool lastInRow = (index + 1) % layout.columnCount == 0 || index + 1 == kPhones;
+            const int next = lastInRow ? image.width() : int(std::lround(layout.tileRect(index + 1).left()));
+            QCOMPARE(image.pixelColor(left, y), framed ? QColor(Qt::red) : kNoFrame);
+            QCOMPARE(image.pixelColor(right - 1, y), framed ? QColor(Qt::blue) : kNoFrame);
+            for (int x = right; x < next; ++x) QCOMPARE(image.pixelColor(x, y), ground);
+            ++checked;
+        }
+        QVERIFY(checked >= 2);
+    }
+
     void releasedTextureShowsTheState() {
         frames().publishFrame(kTextureBase + 2, twoTone(Qt::red, Qt::blue));
         compareTile(2, Qt::red, Qt::blue);

@@ -175,7 +175,7 @@ std::string defaultGroupId(StandinState::Areas& areas, const std::string& accoun
     if (!groups.is_array()) groups = Json::array();
     for (const Json& group : groups) {
         if (textOf(group.value("userId", Json())) == accountId &&
-            group.value("supplierCode", Json()) == supplierCode && group.value("isDefault", Json(0)) == 1) {
+            group.value("supplierCode", Json()) == supplierCode && group.value("isDefault", Json(1)) == 0) {
             return textOf(group["id"]);
         }
     }
@@ -190,7 +190,7 @@ std::string defaultGroupId(StandinState::Areas& areas, const std::string& accoun
                           {"status", 0},
                           {"supplierCode", supplierCode},
                           {"categoryId", nullptr},
-                          {"isDefault", 1},
+                          {"isDefault", 0},
                           {"userProducts", nullptr},
                           {"userProductCount", 0}});
     return id;

@@ -200,7 +200,7 @@ void registerDeviceListHandlers(Routes& routes) {
                                   {"status", 0},
                                   {"supplierCode", line},
                                   {"categoryId", nullptr},
-                                  {"isDefault", 0},
+                                  {"isDefault", 1},
                                   {"userProducts", nullptr},
                                   {"userProductCount", 0}});
             return ok(Json{{"id", id}});
@@ -220,7 +220,7 @@ void registerDeviceListHandlers(Routes& routes) {
                   const std::string id = bodyText(request, "id");
                   Json* group = ownGroup(areas, me, id);
                   if (!group) return fail(500, "分组不存在");
-                  if (group->value("isDefault", Json(0)) == 1) return fail(500, "默认分组不能删除");
+                  if (group->value("isDefault", Json(1)) == 0) return fail(500, "默认分组不能删除");
                   const std::string fallback =
                       defaultGroupId(areas, me, textOf(group->value("supplierCode", Json())));
                   for (Json& phone : areas["devices"]) {

@@ -156,7 +156,7 @@ void registerNoticeHandlers(Routes& routes) {
                   return ok(pageOf(rows, request), static_cast<long long>(rows.size()));
               }));
 
-    // App tasks: one task per asked phone; its package names are the fixture's apps.
+    // App tasks: one task per asked phone; its package list holds the fixture's apps.
     routes.on("POST", "/api/cloudDisk/executeGainPackageName",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const OwnedPhones owned =
@@ -171,7 +171,10 @@ void registerNoticeHandlers(Routes& routes) {
                   const auto tasks = bodyTexts(request, "taskIds");
                   if (tasks.empty()) return fail(500, "任务不存在");
                   Json names = Json::array();
-                  for (const Json& app : noticeArea(areas, "apps")) names.push_back(app);
+                  for (const Json& app : noticeArea(areas, "apps")) {
+                      names.push_back(Json{{"applicationName", app.value("appName", Json())},
+                                           {"packageName", app.value("packageName", Json())}});
+                  }
                   return ok(names);
               }));
     routes.on("POST", "/api/cloudDisk/operatingApplication",

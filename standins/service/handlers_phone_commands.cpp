@@ -225,17 +225,40 @@ void registerPhoneCommandHandlers(Routes& routes) {
             return Answer::text("not found", "text/plain; charset=utf-8", 404);
         return Answer::text(std::string("\x89PNG\r\n\x1a\n", 8) + "apaas-" + cloudId, "image/png");
     });
+    // Per phone one copied text (recorded in UTC) and one copied file, served under /files/clip/.
     routes.on("GET", "/api/phone/cloud/paste",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string ids = request.param("productIds").value_or("");
+                  const std::string host = request.header("Host").value_or("127.0.0.1");
                   Json entries = Json::array();
                   for (const std::string& id : splitComma(ids)) {
                       if (!ownPhone(areas, textOf(account["id"]), id)) return fail(500, "云机不存在");
-                      entries.push_back(
-                          Json{{"id", id}, {"content", "剪贴板内容 " + id}, {"createTime", timeText()}});
+                      entries.push_back(Json{{"id", id},
+                                             {"fileType", 0},
+                                             {"content", "剪贴板内容 " + id},
+                                             {"createTime", "2026-06-10T04:30:00Z"}});
+                      const std::string name = "clip-" + id + ".txt";
+                      entries.push_back(Json{{"id", id},
+                                             {"fileType", 1},
+                                             {"fileName", name},
+                                             {"fileUrl", "http://" + host + "/files/clip/" + name},
+                                             {"createTime", timeText()}});
                   }
                   return ok(entries);
               }));
+    // A phone's icon: one small blue square for every name.
+    routes.onPrefix("GET", "/files/icons/", [](const Request&, StandinState&) {
+        static const char kPng[] =
+            "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x04"
+            "\x08\x02\x00\x00\x00\x26\x93\x09\x29\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\x50\xcb\xfb\x07"
+            "\x47\x0c\xc4\x71\x00\x80\x12\x19\x21\x49\x88\xbc\xf6\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60"
+            "\x82";
+        return Answer::text(std::string(kPng, sizeof(kPng) - 1), "image/png");
+    });
+    routes.onPrefix("GET", "/files/clip/", [](const Request& request, StandinState&) {
+        if (request.pathRest.rfind("clip-", 0) != 0) return Answer::text("not found", "text/plain", 404);
+        return Answer::text("copied on the phone: " + request.pathRest, "application/octet-stream");
+    });
 }
 
 }  // namespace standin

@@ -309,7 +309,7 @@ void PreviewGridView::repaintTexture(qint64 textureId) {
     // Only a tile that shows its frame cares; the others keep their picture.
     if (tileModel(index).content != TileContent::texture) return;
     // Composed as it arrives, so painting the tile (perhaps many times while scrolling) is one blit.
-    composedFrame(textureId, tileCache(index), pictureRect(box).size());
+    composedFrame(textureId, tileCache(index), pictureRect(box).size(), rightGap(index));
     // With the gaps to its right and below, so that a screenful of new frames merges into a few large
     // rectangles rather than hundreds of small ones to clip against.
     viewport()->update(
@@ -377,7 +377,7 @@ void PreviewGridView::ensureStrips(TileCache& tile, int width) {
                       : QPixmap();
 }
 
-const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, QSize size) {
+const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, QSize size, int gap) {
     if (texture < 0 || size.isEmpty()) return nullptr;
     const QImage frame = TextureFrameSource::instance().latestFrame(texture);
     if (frame.isNull()) {
@@ -386,18 +386,22 @@ const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, Q
     }
     ensureStrips(tile, size.width());
     ScaledFrame& cached = scaledFrames_[texture];
-    if (cached.sourceKey != frame.cacheKey() || cached.size != size ||
-        cached.headerKey != tile.header.cacheKey() || cached.expiryKey != tile.expiry.cacheKey() ||
-        cached.nameKey != tile.name.cacheKey()) {
+    const QColor ground = palette().window().color();
+    if (cached.sourceKey != frame.cacheKey() || cached.size != size || cached.gap != gap ||
+        cached.ground != ground || cached.headerKey != tile.header.cacheKey() ||
+        cached.expiryKey != tile.expiry.cacheKey() || cached.nameKey != tile.name.cacheKey()) {
         cached.sourceKey = frame.cacheKey();
         cached.headerKey = tile.header.cacheKey();
         cached.expiryKey = tile.expiry.cacheKey();
         cached.nameKey = tile.name.cacheKey();
         cached.size = size;
-        // The whole tile: the picture with its strips, and the name bar under it.
-        QImage composed(size.width(), size.height() + int(PreviewGridGeometry::nameRowHeight),
+        cached.gap = gap;
+        cached.ground = ground;
+        // The whole tile: the picture with its strips, the name bar under it and the gap to its right.
+        QImage composed(size.width() + gap, size.height() + int(PreviewGridGeometry::nameRowHeight),
                         QImage::Format_RGB32);
         QPainter painter(&composed);
+        if (gap > 0) painter.fillRect(QRect(size.width(), 0, gap, composed.height()), ground);
         painter.drawImage(QRect(QPoint(0, 0), size), frame);
         paintStrips(painter, tile, QRect(QPoint(0, 0), size));
         painter.drawPixmap(QPoint(0, size.height()), tile.name);
@@ -710,14 +714,18 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
     const double offset = scrollOffset();
     const QList<int> rows =
         layout_.indicesInViewport(int(devices_.size()), offset + dirty.top(), dirty.height());
-    paintBackground(painter, dirty, rows);
     // The dirty region may be a few scattered tiles (rings, new frames): only those are painted.
     const QRegion region = event->region();
-    for (int index : rows) {
-        const QRectF box = viewportRectOf(index);
-        if (!region.intersects(box.toAlignedRect())) continue;
-        paintTile(painter, index, box);
+    QList<const QPixmap*> frames(rows.size(), nullptr);
+    QList<bool> shown(rows.size(), false);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QRectF box = viewportRectOf(rows[i]);
+        shown[i] = region.intersects(box.toAlignedRect());
+        if (shown[i]) frames[i] = tileFrame(rows[i], box);
     }
+    paintBackground(painter, dirty, rows, frames);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (shown[i]) paintTile(painter, rows[i], viewportRectOf(rows[i]), frames[i]);
     if (bandRect_) {
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = kAccent;
@@ -729,8 +737,11 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
 }
 
 // Only the gaps between and around the tiles: every tile paints all of its own box. The strips reach a
-// pixel into the tiles so that rounding never leaves a line unpainted.
-void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices) {
+// pixel into the tiles so that rounding never leaves a line unpainted. A tile drawn from its composed
+// frame carries the gap to its right already: filling those narrow columns line by line cost more
+// than the blits themselves.
+void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices,
+                                      const QList<const QPixmap*>& frames) {
     const QBrush background = palette().window();
     if (indices.isEmpty()) {
         painter.fillRect(dirty, background);
@@ -748,6 +759,9 @@ void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, con
         const int inRow = std::min<qsizetype>(columns, devices_.size() - qsizetype(row) * columns);
         const double top = row * layout_.mainAxisStride() - offset;
         for (int column = 0; column < inRow; ++column) {
+            const qsizetype at = i - indices[i] % columns + column;
+            if (at >= 0 && at < frames.size() && frames[at] && indices[at] == row * columns + column)
+                continue;
             const double right = column * layout_.crossAxisStride() + layout_.tileWidth;
             const double next = column + 1 < inRow ? (column + 1) * layout_.crossAxisStride() : width;
             painter.fillRect(QRectF(right - 1, top, next - right + 2, layout_.tileHeight).toAlignedRect(),
@@ -762,7 +776,23 @@ void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, con
 
 // The picture (frame, ring, mark or maintenance picture), the header strip over its top, the expiry
 // strip over its bottom when due, and the name bar under it.
-void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box) {
+const QPixmap* PreviewGridView::tileFrame(int index, const QRectF& box) {
+    TileCache& tile = tileCache(index);
+    if (tile.model.content != TileContent::texture) return nullptr;
+    return composedFrame(tile.model.texture.value_or(-1), tile, pictureRect(box).size(), rightGap(index));
+}
+
+// From the tile's picture to the next tile's picture in its row, or to the grid's right edge.
+int PreviewGridView::rightGap(int index) const {
+    const int columns = std::max(1, layout_.columnCount);
+    const int column = index % columns;
+    const bool last = column + 1 >= columns || index + 1 >= devices_.size();
+    const int right = int(std::lround(column * layout_.crossAxisStride() + layout_.tileWidth));
+    const int next = last ? viewport()->width() : int(std::lround((column + 1) * layout_.crossAxisStride()));
+    return std::max(0, next - right);
+}
+
+void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box, const QPixmap* frame) {
     ++paintedTiles_;
     const Device& device = devices_.at(index);
     ++paintsById_[device.id.value_or(QString())];
@@ -770,9 +800,6 @@ void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box)
     const PreviewTileModel& model = tile.model;
     const QRect picture = pictureRect(box);
     ensureStrips(tile, picture.width());
-    const QPixmap* frame = model.content == TileContent::texture
-                               ? composedFrame(model.texture.value_or(-1), tile, picture.size())
-                               : nullptr;
     if (frame) {
         painter.drawPixmap(picture.topLeft(), *frame);
         return;

@@ -121,15 +121,19 @@ class PreviewGridView : public QAbstractScrollArea {
     void relayout();
     void repaintIndex(int index);
     void repaintTexture(qint64 textureId);
-    void paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices);
-    void paintTile(QPainter& painter, int index, const QRectF& box);
+    void paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices,
+                         const QList<const QPixmap*>& frames);
+    const QPixmap* tileFrame(int index, const QRectF& box);
+    int rightGap(int index) const;
+    void paintTile(QPainter& painter, int index, const QRectF& box, const QPixmap* frame);
     void paintContent(QPainter& painter, const PreviewTileModel& model, const QRect& picture);
     void paintSpinner(QPainter& painter, const QRectF& area, double diameter, double stroke);
     static QRect pictureRect(const QRectF& box);
     struct TileCache;
     // The newest frame of the tile's texture scaled to its picture, with the tile's strips and corners
-    // already drawn over it and its name bar under it; null while the texture has no frame.
-    const QPixmap* composedFrame(qint64 texture, TileCache& tile, QSize size);
+    // already drawn over it, its name bar under it and `gap` columns of the page's ground to its right;
+    // null while the texture has no frame.
+    const QPixmap* composedFrame(qint64 texture, TileCache& tile, QSize size, int gap);
     void ensureStrips(TileCache& tile, int width);
     void paintStrips(QPainter& painter, const TileCache& tile, const QRect& picture);
     const QPixmap& headerPixmap(const PreviewTileModel& model, int width);
@@ -162,7 +166,9 @@ class PreviewGridView : public QAbstractScrollArea {
         qint64 headerKey = 0;
         qint64 expiryKey = 0;
         qint64 nameKey = 0;
-        QSize size;  // of the picture; the pixmap holds the name bar under it as well
+        QSize size;  // of the picture; the pixmap holds the name bar under it and the gap as well
+        int gap = 0;
+        QColor ground;
         QPixmap pixmap;
     };
     QHash<qint64, ScaledFrame> scaledFrames_;

@@ -265,13 +265,17 @@ QCoro::Task<Json> Http::send(QByteArray method, QString url, QueryParams params,
 }
 
 QCoro::Task<FetchedBody> Http::fetch(QUrl url) {
+    return fetch(std::move(url), {});
+}
+
+QCoro::Task<FetchedBody> Http::fetch(QUrl url, std::function<void(qint64, qint64)> progress) {
     HttpRequestOptions request;
     request.method = "GET";
     request.url = std::move(url);
     std::optional<HttpFailure> failure;
     Received received;
     try {
-        received = co_await receive(std::move(request));
+        received = co_await receive(std::move(request), std::move(progress));
     } catch (const HttpFailure& raw) {
         failure = throughChain(raw);
     }
@@ -311,7 +315,8 @@ QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
     co_return std::move(received.answer);
 }
 
-QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request) {
+QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request,
+                                          std::function<void(qint64, qint64)> progress) {
     for (int redirects = 0;; ++redirects) {
         if (!request.url.isValid() || !isAllowedServiceUrl(request.url)) {
             throw HttpFailure(HttpFailureKind::other, request);
@@ -327,6 +332,7 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request) {
         outgoing.setDecompressedSafetyCheckThreshold(kDecompressedSafetyThreshold);
         QNetworkReply* reply = client_->sendCustomRequest(outgoing, request.method, request.body);
         auto* watch = new ReplyWatch(reply, static_cast<CancelHandle*>(cancellation_));
+        if (progress) QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
         co_await reply;
 
         Received attempt;

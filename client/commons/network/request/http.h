@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,8 @@ class Http {
     // time-outs but none of the service's headers. Redirects are followed as for the service. Throws
     // HttpFailure when no answer came; any status is returned.
     QCoro::Task<FetchedBody> fetch(QUrl url);
+    // The same for a file, telling the bytes received so far and the total (-1 while unknown).
+    QCoro::Task<FetchedBody> fetch(QUrl url, std::function<void(qint64 received, qint64 total)> progress);
 
     // A GET of a file (an installation package) over the transport's connections, without the service's
     // headers; the caller owns the reply and reads it as it arrives. The address and every redirect
@@ -103,7 +106,8 @@ class Http {
     Http();
     QCoro::Task<Json> send(QByteArray method, QString url, QueryParams params, QByteArray body, bool inspect);
     struct Received;
-    QCoro::Task<Received> receive(HttpRequestOptions request);
+    QCoro::Task<Received> receive(HttpRequestOptions request,
+                                  std::function<void(qint64, qint64)> progress = {});
     QCoro::Task<HttpAnswer> exchange(HttpRequestOptions request);
     HttpFailure throughChain(HttpFailure failure) const;
 

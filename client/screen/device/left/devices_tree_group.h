@@ -50,7 +50,7 @@ class GroupSection : public QWidget {
     DeviceRowsView* rows() const { return view_; }
     DeviceListModel* model() const { return model_; }
     // Pinned: no rename or delete, no drag, no group dropped on its place.
-    bool isPinned() const { return info_.group.isDefault.value_or(0) == 0; }
+    bool isPinned() const { return info_.group.isDefault == 0; }
     static QString titleText(const DeviceGroupInfo& info);
 
     // The group menu as a right click builds it.

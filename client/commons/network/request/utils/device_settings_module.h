@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QRandomGenerator;
+
 // Timed restarts, the display resolution and the phone model. Every routine completes with the service's
 // answer whatever its code, or with status error after a transport failure (logged "Api Exception").
 namespace device_module {
@@ -38,8 +40,10 @@ QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandAli(QString templateId, 
 QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandZeb(QueryParams query);
 QCoro::Task<ApiResponse<BaseResponse>> batchMangerZijieRandom(QStringList userpIds);
 // Draws a model from the zebyun model list; only the record's productIds (cloud ids) are read. Completes with
-// code -1 "获取随机参数失败" and sends nothing more when the list has no model to draw.
-QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandZebRandom(RequestBatchManager request);
+// code -1 "获取随机参数失败" and sends nothing more when the list has no model to draw. Without `random` each
+// call draws from a securely seeded source of its own.
+QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandZebRandom(RequestBatchManager request,
+                                                                  QRandomGenerator* random = nullptr);
 QCoro::Task<ApiResponse<BaseResponse>> changeDeviceBrandBaidu(qint64 mbId, QStringList upIds,
                                                               qint64 setUpType, QString model,
                                                               qint64 modelLength, qint64 modelType);
