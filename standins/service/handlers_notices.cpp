@@ -1,3 +1,4 @@
+#include <cctype>
 #include <set>
 
 #include "handlers.h"
@@ -78,16 +79,33 @@ void registerNoticeHandlers(Routes& routes) {
               forAccount([](const Request&, StandinState::Areas& areas, Json&) {
                   return ok(noticeArea(areas, "couponAlerts"));
               }));
+    // Banner pictures given as paths are served by this stand-in under /banners/.
     routes.on("POST", "/api/sys/activity/v2/queryPictureList",
-              forAccount([](const Request&, StandinState::Areas& areas, Json&) {
+              forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
+                  const std::string host = request.header("Host").value_or("127.0.0.1");
                   Json rows = Json::array();
                   for (const Json& activity : noticeArea(areas, "activities")) {
                       Json shown = activity;
                       shown.erase("details");
+                      const std::string picture = textOf(shown.value("bannerPcImgUrl", Json()));
+                      if (picture.rfind('/', 0) == 0) shown["bannerPcImgUrl"] = "http://" + host + picture;
                       rows.push_back(std::move(shown));
                   }
                   return ok(rows);
               }));
+    routes.onPrefix("GET", "/banners/", [](const Request& request, StandinState&) {
+        std::string name;
+        for (const char c : request.pathRest.substr(0, request.pathRest.rfind('.')))
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900\" height=\"60\">"
+            "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#FF7A45\"/>"
+            "<stop offset=\"1\" stop-color=\"#FFC53D\"/></linearGradient></defs>"
+            "<rect width=\"900\" height=\"60\" fill=\"url(#g)\"/>"
+            "<text x=\"24\" y=\"38\" font-size=\"22\" fill=\"#FFFFFF\">" +
+            name + "</text></svg>";
+        return Answer::text(svg, "image/svg+xml");
+    });
     routes.on("POST", "/api/sys/activity/v2/queryActivityV2List",
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string code = bodyText(request, "activityCode");

@@ -12,6 +12,8 @@
 #include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/device/banners/announcement_strip.h"
+#include "screen/device/banners/banner_carousel.h"
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/preview_tile_actions.h"
 #include "screen/device/toolbar/device_toolbar.h"
@@ -215,7 +217,12 @@ void DevicesControl::buildLayout() {
     content_->addWidget(grid_);
     auto* contentHolder = new QVBoxLayout;
     contentHolder->setContentsMargins(0, 8, 20, 8);
-    contentHolder->addWidget(content_);
+    contentHolder->setSpacing(0);
+    announcements_ = new AnnouncementStrip(container_, this);
+    banners_ = new BannerCarousel(container_, this);
+    contentHolder->addWidget(announcements_);
+    contentHolder->addWidget(banners_);
+    contentHolder->addWidget(content_, 1);
     body->addLayout(contentHolder, 1);
     column->addLayout(body, 1);
 

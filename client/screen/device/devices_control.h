@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class AnnouncementStrip;
+class BannerCarousel;
 class DeviceToolbar;
 class PreviewGridView;
 class PreviewTileActions;
@@ -65,6 +67,8 @@ class DevicesControl : public QWidget {
 
     PreviewGridView* grid() const { return grid_; }
     DeviceToolbar* toolbar() const { return toolbar_; }
+    AnnouncementStrip* announcements() const { return announcements_; }
+    BannerCarousel* banners() const { return banners_; }
     PreviewTileActions* tileActions() const { return tileActions_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
     const PreviewGridGeometry& gridGeometry() const { return gridGeometry_; }
@@ -123,6 +127,8 @@ class DevicesControl : public QWidget {
     QToolButton* widenArrow_ = nullptr;
     QToolButton* narrowArrow_ = nullptr;
     QWidget* arrowGap_ = nullptr;
+    AnnouncementStrip* announcements_ = nullptr;
+    BannerCarousel* banners_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* emptyHint_ = nullptr;
     PreviewGridView* grid_ = nullptr;

@@ -1,0 +1,50 @@
+#include "screen/device/banners/banner_image_cache.h"
+
+#include "commons/log/tlr_logs.h"
+#include "commons/network/request/http.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QUrl>
+
+namespace {
+
+QImage decoded(const QByteArray& bytes) {
+    if (bytes.size() > BannerImageCache::maxBytes) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > BannerImageCache::maxSide ||
+        size.height() > BannerImageCache::maxSide)
+        return {};
+    return reader.read();
+}
+
+}  // namespace
+
+BannerImageCache& BannerImageCache::instance() {
+    static BannerImageCache cache;
+    return cache;
+}
+
+QCoro::Task<QImage> BannerImageCache::image(QString url) {
+    if (const auto found = images_.constFind(url); found != images_.constEnd()) co_return *found;
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (address.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        co_return QImage();
+    QImage picture;
+    try {
+        auto fetch = Http::_instance().fetch(address);
+        const FetchedBody answer = co_await std::move(fetch);
+        if (answer.status == 200) picture = decoded(answer.body);
+    } catch (const std::exception&) {
+        TlrLogs::warn(QStringLiteral("A banner picture could not be loaded."), QStringLiteral("banner"));
+        co_return QImage();
+    }
+    // Only good pictures are kept, so a failed one is tried again on the next rebuild.
+    if (!picture.isNull()) instance().images_.insert(url, picture);
+    co_return picture;
+}

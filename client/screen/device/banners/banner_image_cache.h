@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+// Banner pictures, fetched once over the client's connections and kept for the session. Only http and
+// https addresses are fetched; an answer that is too big, not a picture or too large to decode gives a
+// null image, which the caller shows as an empty page.
+class BannerImageCache {
+  public:
+    static constexpr qint64 maxBytes = 8 * 1024 * 1024;
+    static constexpr int maxSide = 4096;
+
+    static BannerImageCache& instance();
+    QCoro::Task<QImage> image(QString url);
+
+  private:
+    QHash<QString, QImage> images_;
+};

@@ -1,0 +1,59 @@
+#include "screen/device/banners/banner_routes.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/log/tlr_logs.h"
+#include "commons/methods.h"
+#include "commons/state/state_container.h"
+#include "provider/frame_plugs.h"
+#include "provider/home_page_notifier.h"
+
+#include <QUrl>
+
+namespace banner_routes {
+
+namespace {
+
+QCoro::Task<> openShop(StateContainer& container, QString subPage) {
+    container.get<HomePageNotifier>().switchActivePage(HomePage::purchase);
+    auto switched = container.get<FramePlugs>().switchPurchaseSubPage(subPage);
+    co_await std::move(switched);
+}
+
+}  // namespace
+
+QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner) {
+    const QString tag = QStringLiteral("banner");
+    if (!banner.activityCode.isEmpty()) {
+        // The activity dialog belongs to the shop, which does not offer it yet.
+        TlrLogs::warn(QStringLiteral("The activity of banner %1 cannot be shown yet.").arg(banner.id), tag);
+        co_return;
+    }
+    if (banner.routeStr == QLatin1String("BuyCloudPhonePageV3")) {
+        auto task = openShop(container, QStringLiteral("purchase"));
+        co_await std::move(task);
+        co_return;
+    }
+    if (banner.routeStr == QLatin1String("RenewalPage")) {
+        auto task = openShop(container, QStringLiteral("renew"));
+        co_await std::move(task);
+        co_return;
+    }
+    if (!banner.routeStr.isEmpty()) {
+        const QUrl url(banner.routeStr, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            TlrLogs::warn(
+                QStringLiteral("Banner %1 has a link that is not a web address; ignored.").arg(banner.id),
+                tag);
+            co_return;
+        }
+        spawn(&container.get<HomePageNotifier>(), methods::launchOuterUrl(url));
+        co_return;
+    }
+    auto task = openShop(container, QStringLiteral("purchase"));
+    co_await std::move(task);
+    // Preselecting the banner's SKU (activity type 2) waits for the shop's catalogue holder.
+}
+
+}  // namespace banner_routes

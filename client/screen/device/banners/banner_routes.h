@@ -1,0 +1,16 @@
+#pragma once
+
+#include "provider/scheduled_task_notifier.h"
+
+#include <QCoro/QCoroTask>
+
+class StateContainer;
+
+namespace banner_routes {
+
+// Opens what a banner leads to, by the first rule that applies: its activity, the shop's purchase or
+// renewal page for the two named routes, an outside web page for any other route, else the shop's
+// purchase page. A route that is not an http or https address with a host opens nothing.
+QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner);
+
+}  // namespace banner_routes
