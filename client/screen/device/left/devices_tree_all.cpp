@@ -91,15 +91,7 @@ void DevicesTreeAll::followState() {
     header_->follow(state.groupReordered || state.deviceReordered, state.deviceSort);
     view_->setHandles(state.deviceSort == DeviceSortOption::custom, 6);
 
-    const QList<Device> expiring = state.expiringDevicesOf(state.supplierCode);
-    if (expiring.isEmpty()) {
-        delete banner_.data();
-    } else if (banner_) {
-        banner_->setDevices(expiring);
-    } else {
-        banner_ = new DevicesTreeExpire(container_, expiring, content_);
-        content_->layout()->addWidget(banner_);
-    }
+    DevicesTreeExpire::follow(banner_, container_, state.expiringDevicesOf(state.supplierCode), content_);
     followPreview();
 }
 

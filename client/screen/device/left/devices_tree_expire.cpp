@@ -1,5 +1,7 @@
 #include "screen/device/left/devices_tree_expire.h"
 
+#include <QLayout>
+
 #include "commons/async/hi_defend.h"
 #include "commons/state/debouncer.h"
 #include "commons/state/state_container.h"
@@ -76,6 +78,18 @@ std::array<int, 7> DevicesTreeExpire::dayCounters(const QList<Device>& devices) 
         if (days <= 6) ++counters[std::size_t(std::max<qint64>(days, 0))];
     }
     return counters;
+}
+
+void DevicesTreeExpire::follow(QPointer<DevicesTreeExpire>& banner, StateContainer& container,
+                               const QList<Device>& expiring, QWidget* content) {
+    if (expiring.isEmpty()) {
+        delete banner.data();
+    } else if (banner) {
+        banner->setDevices(expiring);
+    } else {
+        banner = new DevicesTreeExpire(container, expiring, content);
+        content->layout()->addWidget(banner);
+    }
 }
 
 void DevicesTreeExpire::setDevices(QList<Device> devices) {

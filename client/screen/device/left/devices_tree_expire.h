@@ -3,6 +3,7 @@
 #include "database/device.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -18,6 +19,9 @@ class DevicesTreeExpire : public QWidget {
     Q_OBJECT
   public:
     DevicesTreeExpire(StateContainer& container, QList<Device> devices, QWidget* parent = nullptr);
+    // Keeps `banner` at the end of `content`'s layout while phones expire soon, and removes it when none do.
+    static void follow(QPointer<DevicesTreeExpire>& banner, StateContainer& container,
+                       const QList<Device>& expiring, QWidget* content);
 
     void setDevices(QList<Device> devices);
     const QList<Device>& devices() const { return devices_; }

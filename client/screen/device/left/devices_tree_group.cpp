@@ -307,15 +307,7 @@ void DevicesTreeGroup::followState() {
     header_->follow(state.groupReordered || state.deviceReordered, state.groupSort);
     for (GroupSection* s : sections_) s->setHandles(custom);
 
-    const QList<Device> expiring = state.expiringDevicesOf(state.supplierCode);
-    if (expiring.isEmpty()) {
-        delete banner_.data();
-    } else if (banner_) {
-        banner_->setDevices(expiring);
-    } else {
-        banner_ = new DevicesTreeExpire(container_, expiring, content_);
-        content_->layout()->addWidget(banner_);
-    }
+    DevicesTreeExpire::follow(banner_, container_, state.expiringDevicesOf(state.supplierCode), content_);
     followAll();
 }
 
