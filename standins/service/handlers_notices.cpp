@@ -31,8 +31,10 @@ Json upgradeSetting(StandinState::Areas& areas, const char* key) {
 }
 
 std::optional<Answer> upgradeCategoryFailure(StandinState::Areas& areas, const Json& categoryId) {
-    for (const Json& category : upgradeSetting(areas, "categories")) {
-        if (textOf(category["upgradeCategoryId"]) == textOf(categoryId)) return std::nullopt;
+    for (const Json& group : upgradeSetting(areas, "groups")) {
+        for (const Json& category : group.value("categories", Json::array())) {
+            if (textOf(category["categoryId"]) == textOf(categoryId)) return std::nullopt;
+        }
     }
     return fail(500, "升级类型不存在");
 }
@@ -118,7 +120,7 @@ void registerNoticeHandlers(Routes& routes) {
 
     routes.on("POST", "/api/sys/upgrade/v2/checkUpgrade",
               forAccount([](const Request&, StandinState::Areas& areas, Json&) {
-                  return ok(Json{{"canUpgrade", !upgradeSetting(areas, "categories").empty()}});
+                  return ok(Json{{"canUpgrade", !upgradeSetting(areas, "groups").empty()}});
               }));
     routes.on("POST", "/api/sys/upgrade/v2/queryUpgradeConfigAppUsage",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
@@ -126,10 +128,20 @@ void registerNoticeHandlers(Routes& routes) {
                       ownPhones(areas, textOf(account["id"]), bodyTexts(request, "userProductIds"));
                   if (auto failure = phonesFailure(owned)) return *failure;
                   const Json categoryId = bodyValue(request, "upgradeCategoryId");
-                  if (categoryId.is_null()) return ok(upgradeSetting(areas, "categories"));
-                  if (auto failure = upgradeCategoryFailure(areas, categoryId)) return *failure;
-                  return ok(Json{{"upgradeCategoryId", categoryId},
-                                 {"deviceNum", static_cast<long long>(owned.phones.size())}});
+                  // Without a package only the package groups; with one, the asked phones that can take it.
+                  Json listed = Json::array();
+                  if (!categoryId.is_null() && textOf(categoryId) != "") {
+                      if (auto failure = upgradeCategoryFailure(areas, categoryId)) return *failure;
+                      for (Json* phone : owned.phones) {
+                          listed.push_back(Json{{"id", (*phone)["id"]},
+                                                {"name", phone->value("name", Json())},
+                                                {"nickName", phone->value("nickName", Json())},
+                                                {"daysBeforeUpgrade", "30"},
+                                                {"daysAfterUpgrade", "15"}});
+                      }
+                  }
+                  return ok(Json::array({Json{{"goodsSpuUpgradeVo", upgradeSetting(areas, "groups")},
+                                              {"userProductList", listed}}}));
               }));
     routes.on("POST", "/api/order/batch/upgradeV2",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
@@ -144,8 +156,8 @@ void registerNoticeHandlers(Routes& routes) {
                   for (Json* phone : owned.phones) {
                       history.push_back(Json{{"id", "h-" + std::to_string(history.size() + 1)},
                                              {"userProductId", (*phone)["id"]},
-                                             {"beforeUpgrading", phone->value("type", Json())},
-                                             {"afterUpgrading", textOf(categoryId)},
+                                             {"oldProductName", phone->value("name", Json())},
+                                             {"upgradeStatus", 1},
                                              {"createTime", timeText()}});
                   }
                   return ok();
