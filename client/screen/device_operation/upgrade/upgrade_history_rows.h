@@ -1,0 +1,41 @@
+#pragma once
+
+#include "commons/json/json_kind.h"
+
+#include <QColor>
+#include <QString>
+
+#include <utility>
+
+namespace upgrade_history {
+
+struct StatusLook {
+    QString text;
+    QColor colour;
+
+    bool operator==(const StatusLook&) const = default;
+};
+
+// The text and colour of an upgrade's "upgradeStatus"; anything the client does not know reads "未知".
+inline StatusLook statusLook(const Json& value) {
+    if (value.is_number_integer()) {
+        switch (value.get<qint64>()) {
+            case 0:
+                return {QStringLiteral("成功"), QColor(0x00BE32)};
+            case -1:
+                return {QStringLiteral("失败"), QColor(0xF44336)};
+            case 1:
+                return {QStringLiteral("升级中"), QColor(0x266EFE)};
+            default:
+                break;
+        }
+    }
+    return {QStringLiteral("未知"), QColor(0x9E9E9E)};
+}
+
+// The page the table's rows fall on, as the service counts pages (from 1), and its size.
+inline std::pair<qint64, qint64> pageOf(qint64 firstRow, qint64 rowCount) {
+    return {firstRow / rowCount + 1, rowCount};
+}
+
+}  // namespace upgrade_history
