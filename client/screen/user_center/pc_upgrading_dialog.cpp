@@ -37,6 +37,7 @@ bool isHex(char c) {
 
 QLabel* label(const QString& content, QWidget* parent, int px, bool bold, QColor color) {
     auto* l = new QLabel(content, parent);
+    l->setTextFormat(Qt::PlainText);  // service texts (names, versions) are never markup
     l->setFont(lumo_theme::font(px, bold));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);
