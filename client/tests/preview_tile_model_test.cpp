@@ -55,6 +55,8 @@ class PreviewTileModelTest : public QObject {
             << entry(2) << false << false << false << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
         QTest::newRow("rendered, negative texture")
             << entry(2, -1) << false << false << false << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
+        QTest::newRow("rendered, texture out of range")
+            << entry(2, 1e30) << false << false << false << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
         QTest::newRow("rendered, texture not a number") << entry(2, u"x1"_s) << false << false << false
                                                         << u"正常"_s << 0xFF4CAF50u << TileContent::refresh;
         QTest::newRow("paused") << entry(-1, 3) << false << false << false << u"已暂停"_s << 0xFFFF9800u

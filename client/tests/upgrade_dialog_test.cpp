@@ -288,7 +288,8 @@ class UpgradeDialogTest : public QObject {
         QCOMPARE(downloaded(), kContent);
     }
 
-    // A package name that could leave the updater's folder never reaches the disk nor the network.
+    // A package name that could leave the updater's folder, or replace the updater or its settings, never
+    // reaches the disk nor the network.
     void hostileNameRefused_data() {
         QTest::addColumn<QString>("fileName");
         QTest::newRow("parent folder") << u"..\\..\\evil.exe"_s;
@@ -299,6 +300,10 @@ class UpgradeDialogTest : public QObject {
         QTest::newRow("slash") << u"sub/evil.exe"_s;
         QTest::newRow("control character") << u"evil\u0001.exe"_s;
         QTest::newRow("empty") << QString();
+        QTest::newRow("trailing dot") << u"client.exe."_s;
+        QTest::newRow("trailing blank") << u"client.exe "_s;
+        QTest::newRow("the updater") << u"RELAYNE.EXE"_s;
+        QTest::newRow("the updater's settings") << u"launcher.ini"_s;
     }
     void hostileNameRefused() {
         QFETCH(QString, fileName);

@@ -361,6 +361,9 @@ class UserSettingsPageTest : public QObject {
         QTest::newRow("verified but empty")
             << u"{\"isCheckEmail\": 1, \"email\": \"  \", \"userNick\": \"A\"}"_s
             << QStringList{u"changePassword"_s, u"securityCode"_s} << u"A"_s << QString();
+        QTest::newRow("markup in the nickname stays text")
+            << u"{\"isCheckEmail\": 0, \"email\": null, \"userNick\": \"<img src=x><b>A</b>\"}"_s
+            << QStringList{u"changePassword"_s, u"securityCode"_s} << u"<img src=x><b>A</b>"_s << QString();
     }
     // The header as the refreshed user record has it, once the page's own refresh is in.
     void accountHeader() {
@@ -372,6 +375,7 @@ class UserSettingsPageTest : public QObject {
         UserSettingsPage* page = open();
         QTRY_COMPARE(h_.requests("/api/user/info").size(), 1u);
         QTRY_COMPARE(page->accountSection()->findChild<QLabel*>(u"nickname"_s)->text(), nickname);
+        QCOMPARE(page->accountSection()->findChild<QLabel*>(u"nickname"_s)->textFormat(), Qt::PlainText);
         QStringList shownLinks;
         for (auto* b : page->accountSection()->findChildren<QPushButton*>())
             if (!b->isHidden()) shownLinks << b->objectName();

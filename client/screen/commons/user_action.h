@@ -67,8 +67,14 @@ QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task
     if (overlay) detail::showLoading(loadingText);
     std::optional<R> record;
     try {
-        R answered = accepted(co_await call());
-        if (onSuccess) co_await onSuccess(answered);
+        // Each awaited task is built in its own statement: GCC 12 destroys temporaries of an awaited
+        // full-expression twice.
+        auto pending = call();
+        R answered = accepted(co_await std::move(pending));
+        if (onSuccess) {
+            auto after = onSuccess(answered);
+            co_await std::move(after);
+        }
         record = std::move(answered);
     } catch (...) {
         detail::showFailure(std::current_exception());

@@ -25,7 +25,8 @@ std::optional<qint64> textureOf(const std::optional<QVariantMap>& entry) {
         case QMetaType::Double:
         case QMetaType::Float: {
             const double number = value.toDouble();
-            if (!std::isfinite(number)) return std::nullopt;
+            // Out of qint64's range the conversion is undefined; no texture has such an id.
+            if (!std::isfinite(number) || std::abs(number) >= 9.0e18) return std::nullopt;
             return qint64(std::trunc(number));
         }
         case QMetaType::Int:

@@ -23,6 +23,9 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace style = user_pages_style;
 
 const QList<QPair<QString, QString>> logEventsFieldsMap = {
@@ -84,7 +87,9 @@ QCoro::Task<> LogEventsDataSource::refresh(int pageNum, int size, std::optional<
     const Json code = envelope.is_object() ? envelope.value("code", Json()) : Json();
     if (!(code.is_number_integer() && code.get<qint64>() == 200)) LumoDialog::showToast(kFailed, false);
     const Json total = envelope.is_object() ? envelope.value("total", Json()) : Json();
-    total_ = total.is_number() ? int(total.get<double>()) : 0;
+    total_ = total.is_number()
+                 ? int(std::clamp(total.get<double>(), 0.0, double(std::numeric_limits<int>::max())))
+                 : 0;
     data_ = rowsOf(envelope);
     emit rowsChanged();
     emit changed();

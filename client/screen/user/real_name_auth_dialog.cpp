@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace style = user_pages_style;
 
 namespace real_name_auth_dialog {
@@ -36,7 +38,11 @@ std::optional<qint64> codeOf(const BaseResponse& answer) {
     if (!answer.code) return std::nullopt;
     const Json& code = *answer.code;
     if (code.is_number_integer()) return code.get<qint64>();
-    if (code.is_number()) return static_cast<qint64>(code.get<double>());
+    if (code.is_number()) {
+        const double number = code.get<double>();
+        if (!std::isfinite(number) || std::abs(number) >= 9.0e18) return std::nullopt;
+        return static_cast<qint64>(number);
+    }
     if (code.is_string()) {
         bool ok = false;
         const qint64 value = QString::fromStdString(code.get<std::string>()).trimmed().toLongLong(&ok, 10);

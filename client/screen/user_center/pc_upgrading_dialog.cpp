@@ -37,6 +37,7 @@ bool isHex(char c) {
 
 QLabel* label(const QString& content, QWidget* parent, int px, bool bold, QColor color) {
     auto* l = new QLabel(content, parent);
+    l->setTextFormat(Qt::PlainText);  // service texts (names, versions) are never markup
     l->setFont(lumo_theme::font(px, bold));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);
@@ -73,6 +74,11 @@ std::optional<QString> PcUpgradingDialog::safeFileName(const QString& name) {
     for (const QChar c : std::as_const(single)) {
         if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control) return std::nullopt;
     }
+    // Windows drops trailing dots and blanks, so such a name could stand for another file; and the
+    // package must never overwrite the updater or its settings, which live in the same folder.
+    if (single.endsWith(u'.') || single.endsWith(u' ')) return std::nullopt;
+    for (const QString& own : {QStringLiteral("Relayne.exe"), QStringLiteral("launcher.ini")})
+        if (single.compare(own, Qt::CaseInsensitive) == 0) return std::nullopt;
     return single;
 }
 

@@ -88,6 +88,7 @@ QBoxLayout* boxOf(QWidget* slot) {
 QLabel* text(const QString& content, QWidget* parent, int px = 14, bool bold = false,
              QColor color = lumo_palette::normalLabel) {
     auto* label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);  // service texts (names, versions) are never markup
     label->setFont(lumo_theme::font(px, bold));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
