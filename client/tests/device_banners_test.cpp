@@ -223,11 +223,13 @@ class DeviceBannersTest : public QObject {
         QCOMPARE(carousel->pageCount(), 3);
         QTRY_VERIFY(!carousel->page(1)->picture().isNull());
         QSignalSpy turns(carousel, &BannerCarousel::pageChanged);
-        QTRY_VERIFY(turns.size() >= 3);
+        // Slowed down as the first banner comes round again, before the next turn is timed.
+        connect(carousel, &BannerCarousel::pageChanged, carousel, [&turns](int index) {
+            if (index == 0 && turns.size() >= 3) timings<BannerTimings>().turnMs = 60000;
+        });
+        QTRY_VERIFY(timings<BannerTimings>().turnMs == 60000);
         QCOMPARE(turns.at(0).at(0).toInt(), (turns.at(2).at(0).toInt() + 1) % 3);
-
-        timings<BannerTimings>().turnMs = 60000;
-        QTRY_COMPARE(carousel->currentIndex(), 0);
+        QCOMPARE(carousel->currentIndex(), 0);
         QTest::mouseClick(carousel, Qt::LeftButton, {}, QPoint(100, 30));
         QVERIFY(subPagesShown_.isEmpty());  // the first banner opens an activity
         carousel->findChild<QToolButton*>(u"bannerClose"_s)->click();

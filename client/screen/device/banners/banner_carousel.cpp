@@ -126,8 +126,8 @@ void BannerCarousel::showPage(int index) {
         pages_[i]->setVisible(i == index);
     }
     close_->raise();
-    if (pages_.size() > 1) turn_.start(timings<BannerTimings>().turnMs);
     Q_EMIT pageChanged(index);
+    if (pages_.size() > 1) turn_.start(timings<BannerTimings>().turnMs);
 }
 
 void BannerCarousel::resizeEvent(QResizeEvent*) {
