@@ -6,16 +6,19 @@
 #include "screen/device_operation/upgrade/device_upgrade_confirmation_dialog.h"
 #include "screen/device_operation/upgrade/device_upgrade_select_dialog.h"
 #include "screen/device_operation/upgrade/devices_upgrade_history_dialog.h"
+#include "screen/device_operation/upgrade/upgrade_phone_lists.h"
 #include "screen/device_operation/upgrade/upgrade_phone_query.h"
 #include "support/device_state_bench.h"
-#include "support/screenshot.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
 
 using device_state_bench::Bench;
 using standin::ScriptedAnswer;
@@ -37,6 +40,20 @@ void click(QWidget* widget) {
 void tick(LumoCheckbox* box) {
     QVERIFY(box);
     QTest::mouseClick(box, Qt::LeftButton, {}, box->boxRect().center());
+}
+
+// A picture to look at: TLR_SCREENSHOT_DIR names the folder to keep it in.
+void keepPicture(QWidget& window, const QString& name) {
+    const QImage picture = window.grab().toImage();
+    QCOMPARE(picture.size(), window.size() * picture.devicePixelRatio());
+    const QString folder = qEnvironmentVariable("TLR_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) QVERIFY(picture.save(QDir(folder).filePath(name)));
+}
+
+void clickPhone(DeviceUpgradeSelectDialog* dialog, int row) {
+    QTableView* list = dialog->phoneList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(dialog->phoneModel()->index(row, 0)).center());
 }
 
 QStringList texts(const Json& list) {
@@ -174,11 +191,11 @@ class UpgradeDialogsTest : public QObject {
         QCOMPARE(holder().state().goodIndex, 0);
         QCOMPARE(holder().state().spuId, QString::fromStdString(kSpuA));
         QCOMPARE(dialog->entryBox(0)->value(), std::optional<bool>(true));
-        QCOMPARE(dialog->phoneBoxes().size(), 4);
+        QCOMPARE(dialog->phoneModel()->rowCount(), 4);
         QVERIFY(dialog->nextButton()->isEnabled());
 
         // Unticking one phone leaves the provider and its SPU partly chosen.
-        tick(dialog->phoneBoxes().at(1));
+        clickPhone(dialog, 1);
         QCOMPARE(holder().state().selectedDeviceIds().size(), 5);
         QVERIFY(!holder().state().selectedDeviceIds().contains(spuAPhones_[1]));
         QCOMPARE(dialog->entryBox(0)->value(), std::nullopt);
@@ -189,13 +206,74 @@ class UpgradeDialogsTest : public QObject {
         QCOMPARE(holder().state().selectedDeviceIds(), spuBPhones_);
         click(dialog->spuRow(1));
         QCOMPARE(holder().state().spuId, QString::fromStdString(kSpuB));
-        QCOMPARE(dialog->phoneBoxes().size(), 2);
-        QCOMPARE(dialog->phoneBoxes().at(0)->value(), std::optional<bool>(true));
+        QCOMPARE(dialog->phoneModel()->rowCount(), 2);
+        QVERIFY(dialog->phoneModel()->isChosen(0));
 
         // The header row opens and closes its block.
         click(dialog->entryRow(0));
         QCOMPARE(holder().state().goodIndex, -1);
         QVERIFY(!dialog->spuRow(0));
+    }
+
+    // A catalogue that cannot be loaded leaves the left column empty and says why.
+    void catalogueFailures_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("refused with a message") << 500 << u"维护中"_s << u"同步商品信息失败：维护中"_s;
+        QTest::newRow("refused without one") << 500 << u""_s << u"同步商品信息失败"_s;
+        QTest::newRow("no answer") << 0 << u""_s << u"同步商品信息失败: "_s;
+    }
+    void catalogueFailures() {
+        QFETCH(int, code);
+        QFETCH(QString, msg);
+        QFETCH(QString, toast);
+        const std::string path = "/api/goods/v3/goods/allInfoCategoryPCV2";
+        if (code == 0)
+            b().server.script(path, ScriptedAnswer::drop(), standin::Times::Sticky);
+        else
+            b().server.script(path, ScriptedAnswer::envelope(code, msg.toStdString(), nullptr));
+        toolbar().openUpgradeSelect();
+        DeviceUpgradeSelectDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = shown<DeviceUpgradeSelectDialog>()));
+        QTRY_VERIFY(std::any_of(b().shown.begin(), b().shown.end(), [&](const QString& s) {
+            return s == u"toast "_s + toast || (code == 0 && s.startsWith(u"toast "_s + toast));
+        }));
+        QTRY_VERIFY(!b().loadingShown());
+        QVERIFY(!dialog->entryRow(0));
+        QVERIFY(holder().state().goods.isEmpty());
+    }
+
+    // "下一步" that finds no package, or is refused, says so and leaves the choice in step 1.
+    void nextWithoutPackages_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("toast");
+        const QString none = u"未查询到可升级套餐数据，不可升级"_s;
+        QTest::newRow("no groups") << 200 << u""_s << u"[{}]"_s << none;
+        QTest::newRow("empty groups") << 200 << u""_s << u"[{\"goodsSpuUpgradeVo\":[]}]"_s << none;
+        QTest::newRow("first not a record") << 200 << u""_s << u"[3]"_s << none;
+        QTest::newRow("refused") << 500 << u"不可升级"_s << u"null"_s << u"不可升级"_s;
+        QTest::newRow("refused without a message") << 500 << u""_s << u"null"_s << u"未定义错误"_s;
+    }
+    void nextWithoutPackages() {
+        QFETCH(int, code);
+        QFETCH(QString, msg);
+        QFETCH(QString, data);
+        QFETCH(QString, toast);
+        auto* dialog = openStepOne();
+        tick(dialog->entryBox(0));
+        b().server.script(kQueryPath,
+                          ScriptedAnswer::envelope(code, msg.toStdString(), Json::parse(data.toStdString())));
+        b().shown.clear();
+        click(dialog->nextButton());
+        QTRY_VERIFY(b().shown.contains(u"toast "_s + toast));
+        QTRY_VERIFY(!b().loadingShown());
+        QVERIFY(b().shown.contains(u"loading 正在查询可升级套餐数据..."_s));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!shown<DeviceUpgradeConfirmationDialog>());
+        QCOMPARE(holder().state().selectedDeviceIds(), spuAPhones_ + spuBPhones_);
     }
 
     void cancellingClearsTheChoice() {
@@ -228,7 +306,7 @@ class UpgradeDialogsTest : public QObject {
         const Json asked = *b().server.recorder().requests(kQueryPath).back().json;
         QCOMPARE(asked.at("upgradeCategoryId"), Json("u-12"));
         QCOMPARE(texts(asked.at("userProductIds")), spuAPhones_ + spuBPhones_);
-        QCOMPARE(dialog->phoneNames().size(), 6);
+        QCOMPARE(dialog->listedModel()->rowCount(), 6);
         QVERIFY(!dialog->confirmButton()->isEnabled());
         tick(dialog->agreementBox());
         QTRY_COMPARE(dialog->phoneQuery().phase(), UpgradePhoneQuery::Phase::ready);
@@ -252,7 +330,7 @@ class UpgradeDialogsTest : public QObject {
         QCOMPARE(holder().state().categoryId, u"u-12p"_s);
         tick(dialog->agreementBox());
         QTRY_VERIFY(dialog->confirmButton()->isEnabled());
-        QCOMPARE(dialog->phoneNames().size(), 1);
+        QCOMPARE(dialog->listedModel()->rowCount(), 1);
         b().server.recorder().clear();
         b().shown.clear();
         click(dialog->confirmButton());
@@ -362,8 +440,8 @@ class UpgradeDialogsTest : public QObject {
         b().window->resize(1280, 760);
         auto* first = openStepOne();
         tick(first->entryBox(0));
-        tick(first->phoneBoxes().at(3));
-        b().window->grab().save(test_support::screenshotPath(u"upgrade_select.png"_s));
+        clickPhone(first, 3);
+        keepPicture(*b().window, u"upgrade_select.png"_s);
         click(first->nextButton());
         DeviceUpgradeConfirmationDialog* second = nullptr;
         QTRY_VERIFY((second = shown<DeviceUpgradeConfirmationDialog>()));
@@ -371,13 +449,13 @@ class UpgradeDialogsTest : public QObject {
         QTRY_COMPARE(holder().state().categoryId, u"u-12"_s);
         tick(second->agreementBox());
         QTRY_VERIFY(second->confirmButton()->isEnabled());
-        b().window->grab().save(test_support::screenshotPath(u"upgrade_confirm.png"_s));
+        keepPicture(*b().window, u"upgrade_confirm.png"_s);
         serveHistory({{"云手机-01", 0}, {"云手机-02", -1}, {"云手机-03", 1}, {"云手机-04", 7}});
         click(second->cancelButton());
         QTRY_VERIFY(!shown<DeviceUpgradeConfirmationDialog>());
         auto* history = openHistory();
         QTRY_COMPARE(history->model()->rowCount(), 4);
-        b().window->grab().save(test_support::screenshotPath(u"upgrade_history.png"_s));
+        keepPicture(*b().window, u"upgrade_history.png"_s);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "screen/account/account_links.h"
 #include "screen/commons/user_action.h"
 #include "screen/device_operation/upgrade/devices_upgrade_history_dialog.h"
+#include "screen/device_operation/upgrade/upgrade_phone_lists.h"
 #include "screen/device_operation/upgrade/upgrade_phone_query.h"
 #include "screen/device_operation/upgrade/upgrade_rows.h"
 
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,10 +77,12 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
     auto* left = new QVBoxLayout(leftHolder);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(12);
-    left->addWidget(rows::text(u"请选择需升级套餐"_s, 14, true, u"#202020"_s, leftHolder));
+    left->addWidget(
+        rows::text(u"请选择需升级套餐"_s, 14, true, lumo_palette::dialogTitle.name(), leftHolder));
     auto* frame = new QFrame(leftHolder);
     frame->setObjectName(u"groups"_s);
-    frame->setStyleSheet(u"QFrame#groups{border:1px solid #E6E6E6;border-radius:4px;}"_s);
+    frame->setStyleSheet(
+        u"QFrame#groups{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
     auto* frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(1, 1, 1, 1);
     groupList_ = rows::scroller(frame);
@@ -89,7 +93,7 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
     auto* right = new QVBoxLayout;
     right->setSpacing(12);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(rows::text(u"云手机列表"_s, 14, true, u"#202020"_s, body()));
+    heading->addWidget(rows::text(u"云手机列表"_s, 14, true, lumo_palette::dialogTitle.name(), body()));
     heading->addStretch(1);
     heading->addWidget(rows::text(u"注：已过滤不满足升级规则的云机"_s, 12, false,
                                   lumo_palette::secondaryText.name(), body()));
@@ -97,19 +101,20 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
 
     auto* table = new QFrame(body());
     table->setObjectName(u"phones"_s);
-    table->setStyleSheet(u"QFrame#phones{border:1px solid #E6E6E6;border-radius:4px;}"_s);
+    table->setStyleSheet(
+        u"QFrame#phones{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
     auto* tableColumn = new QVBoxLayout(table);
     tableColumn->setContentsMargins(1, 1, 1, 1);
     tableColumn->setSpacing(0);
     auto* header = new QFrame(table);
     header->setFixedHeight(30);
-    header->setStyleSheet(u"background:#F3F4F7;"_s);
+    header->setStyleSheet(u"background:%1;"_s.arg(lumo_palette::dialogHeader.name()));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 0, 0);
     headerRow->setSpacing(0);
-    headerRow->addWidget(rows::text(u"云机名称"_s, 13, true, u"#34383E"_s, header), 1);
-    auto* before = fixedColumn(u"升级前时间"_s, u"#34383E"_s, header);
-    auto* after = fixedColumn(u"升级后时间"_s, u"#34383E"_s, header);
+    headerRow->addWidget(rows::text(u"云机名称"_s, 13, true, lumo_palette::dialogTitle.name(), header), 1);
+    auto* before = fixedColumn(u"升级前时间"_s, lumo_palette::dialogTitle.name(), header);
+    auto* after = fixedColumn(u"升级后时间"_s, lumo_palette::dialogTitle.name(), header);
     before->setStyleSheet(before->styleSheet() + u"font-weight:bold;"_s);
     after->setStyleSheet(after->styleSheet() + u"font-weight:bold;"_s);
     headerRow->addWidget(before);
@@ -128,7 +133,8 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
     auto* listedColumn = new QVBoxLayout(listed_);
     listedColumn->setContentsMargins(0, 0, 0, 0);
     listedColumn->setSpacing(0);
-    phoneList_ = rows::scroller(listed_);
+    listedModel_ = new upgrade_phone_lists::ListedModel(this);
+    phoneList_ = upgrade_phone_lists::rowsView(listedModel_, listed_);
     listedColumn->addWidget(phoneList_, 1);
     phoneArea_->addWidget(spinner_);
     phoneArea_->addWidget(failure_);
@@ -147,7 +153,7 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
         _redraw();
     });
     footerRow->addWidget(agreement_);
-    footerRow->addWidget(rows::text(u"阅读并同意"_s, 13, false, u"#202020"_s, footer));
+    footerRow->addWidget(rows::text(u"阅读并同意"_s, 13, false, lumo_palette::normalLabel.name(), footer));
     link_ = rows::text(u"《Tellura云手机用户协议》"_s, 13, false, lumo_palette::accent.name(), footer);
     link_->setCursor(Qt::PointingHandCursor);
     link_->installEventFilter(this);
@@ -221,7 +227,8 @@ QWidget* DeviceUpgradeConfirmationDialog::groupBlock(int index) {
     headerRow->setSpacing(8);
     headerRow->addWidget(rows::picture(
         group.is_object() ? std::optional<Json>(group.value("optImgUrl", Json())) : std::nullopt, header));
-    headerRow->addWidget(rows::text(rows::named(textOf(group, "spuName")), 14, true, u"#202020"_s, header));
+    headerRow->addWidget(rows::text(rows::named(textOf(group, "spuName")), 14, true,
+                                    lumo_palette::dialogTitle.name(), header));
     headerRow->addStretch(1);
     headerRow->addWidget(rows::arrow(open, header));
     column->addWidget(header);
@@ -239,8 +246,8 @@ QWidget* DeviceUpgradeConfirmationDialog::groupBlock(int index) {
         auto* radio = new LumoCircleCheckbox(chosen, QString(), row);
         radio->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(radio);
-        line->addWidget(
-            rows::text(rows::named(textOf(package, "interiorName")), 13, false, u"#202020"_s, row));
+        line->addWidget(rows::text(rows::named(textOf(package, "interiorName")), 13, false,
+                                   lumo_palette::normalLabel.name(), row));
         line->addStretch(1);
         line->addWidget(rows::rightArrow(row));
         column->addWidget(row);
@@ -280,30 +287,7 @@ void DeviceUpgradeConfirmationDialog::_redrawPhones() {
             phoneArea_->setCurrentWidget(listed_);
             break;
     }
-    phoneNames_.clear();
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const Json& phone : query_->phones()) {
-        auto* row = new QWidget;
-        row->setFixedHeight(45);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 0, 0, 0);
-        line->setSpacing(0);
-        std::optional<QString> name = textOf(phone, "name");
-        if (!name || name->isEmpty()) name = textOf(phone, "nickName");
-        auto* label = rows::text(rows::named(name), 13, false, u"#202020"_s, row);
-        line->addWidget(label, 1);
-        const QString blue = lumo_palette::accent.name();
-        line->addWidget(fixedColumn(textOf(phone, "daysBeforeUpgrade").value_or(QString()), blue, row));
-        line->addWidget(fixedColumn(textOf(phone, "daysAfterUpgrade").value_or(QString()), blue, row));
-        column->addWidget(row);
-        column->addWidget(rows::line());
-        phoneNames_ << label;
-    }
-    column->addStretch(1);
-    rows::replaceContent(phoneList_, list);
+    listedModel_->setRows(query_->phones());
     confirm_->setEnabled(agreed_ && query_->phase() == UpgradePhoneQuery::Phase::ready &&
                          !query_->phones().empty());
 }

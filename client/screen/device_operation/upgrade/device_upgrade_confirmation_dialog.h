@@ -13,6 +13,11 @@ class LumoTextButton;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QTableView;
+
+namespace upgrade_phone_lists {
+class ListedModel;
+}
 class StateContainer;
 class UpgradePhoneQuery;
 
@@ -32,7 +37,7 @@ class DeviceUpgradeConfirmationDialog : public LumoDialogBox {
     QWidget* groupRow(int index) const { return groupRows_.value(index); }
     // The package rows of the open group.
     QList<QWidget*> packageRows() const { return packageRows_; }
-    QList<QLabel*> phoneNames() const { return phoneNames_; }
+    upgrade_phone_lists::ListedModel* listedModel() const { return listedModel_; }
     UpgradePhoneQuery& phoneQuery() const { return *query_; }
     QStackedWidget* phoneArea() const { return phoneArea_; }
     LumoCheckbox* agreementBox() const { return agreement_; }
@@ -65,9 +70,9 @@ class DeviceUpgradeConfirmationDialog : public LumoDialogBox {
     QWidget* spinner_ = nullptr;
     QLabel* failure_ = nullptr;
     QWidget* listed_ = nullptr;
-    QScrollArea* phoneList_ = nullptr;
+    QTableView* phoneList_ = nullptr;
+    upgrade_phone_lists::ListedModel* listedModel_ = nullptr;
     QList<QWidget*> groupRows_, packageRows_;
-    QList<QLabel*> phoneNames_;
     LumoCheckbox* agreement_ = nullptr;
     QLabel* link_ = nullptr;
     LumoTextButton* cancel_ = nullptr;

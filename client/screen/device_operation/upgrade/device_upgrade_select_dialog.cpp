@@ -15,6 +15,7 @@
 #include "screen/device_operation/upgrade/device_upgrade_confirmation_dialog.h"
 #include "screen/device_operation/upgrade/device_upgrade_queries.h"
 #include "screen/device_operation/upgrade/devices_upgrade_history_dialog.h"
+#include "screen/device_operation/upgrade/upgrade_phone_lists.h"
 #include "screen/device_operation/upgrade/upgrade_rows.h"
 
 #include <QCoro/QCoroFuture>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,11 +56,6 @@ QStringList idsOf(const QList<Device>& phones) {
     QStringList ids;
     for (const Device& d : phones) ids << d.id.value_or(QString());
     return ids;
-}
-
-QString phoneName(const Device& d) {
-    if (d.name && !d.name->isEmpty()) return *d.name;
-    return rows::named(d.nickName);
 }
 
 QString countText(qsizetype count) {
@@ -103,10 +100,12 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
 
     auto* left = new QVBoxLayout;
     left->setSpacing(12);
-    left->addWidget(rows::text(u"请选择要升级的云手机"_s, 14, true, u"#202020"_s, body()));
+    left->addWidget(
+        rows::text(u"请选择要升级的云手机"_s, 14, true, lumo_palette::dialogTitle.name(), body()));
     auto* frame = new QFrame(body());
     frame->setObjectName(u"entries"_s);
-    frame->setStyleSheet(u"QFrame#entries{border:1px solid #E6E6E6;border-radius:4px;}"_s);
+    frame->setStyleSheet(
+        u"QFrame#entries{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
     auto* frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(1, 1, 1, 1);
     entries_ = rows::scroller(frame);
@@ -121,7 +120,7 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
     auto* right = new QVBoxLayout;
     right->setSpacing(12);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(rows::text(u"云手机列表"_s, 14, true, u"#202020"_s, body()));
+    heading->addWidget(rows::text(u"云手机列表"_s, 14, true, lumo_palette::dialogTitle.name(), body()));
     heading->addStretch(1);
     instructions_ = rows::text(u"升级说明"_s, 13, false, lumo_palette::accent.name(), body());
     instructions_->setCursor(Qt::PointingHandCursor);
@@ -136,18 +135,24 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
 
     auto* table = new QFrame(body());
     table->setObjectName(u"phones"_s);
-    table->setStyleSheet(u"QFrame#phones{border:1px solid #E6E6E6;border-radius:4px;}"_s);
+    table->setStyleSheet(
+        u"QFrame#phones{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
     auto* tableColumn = new QVBoxLayout(table);
     tableColumn->setContentsMargins(1, 1, 1, 1);
     tableColumn->setSpacing(0);
     auto* header = new QFrame(table);
     header->setFixedHeight(30);
-    header->setStyleSheet(u"background:#F3F4F7;"_s);
+    header->setStyleSheet(u"background:%1;"_s.arg(lumo_palette::dialogHeader.name()));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 0, 16, 0);
-    headerRow->addWidget(rows::text(u"云机名称"_s, 13, true, u"#34383E"_s, header));
+    headerRow->addWidget(rows::text(u"云机名称"_s, 13, true, lumo_palette::dialogTitle.name(), header));
     tableColumn->addWidget(header);
-    phoneList_ = rows::scroller(table);
+    phoneModel_ = new upgrade_phone_lists::ChoiceModel(this);
+    phoneList_ = upgrade_phone_lists::rowsView(phoneModel_, table);
+    phoneList_->setCursor(Qt::PointingHandCursor);
+    connect(phoneList_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        holder_.selectDevices({phoneModel_->phone(index.row())}, phoneModel_->isChosen(index.row()));
+    });
     tableColumn->addWidget(phoneList_, 1);
     right->addWidget(table, 1);
 
@@ -177,8 +182,8 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
     spawn(this, _readPhones());
     // After the first frame, so the overlay covers a dialog already on screen.
     QTimer::singleShot(0, this, [this] {
-        // Not bound to the dialog: the load closes its overlay even when the dialog has gone.
-        if (holder_.state().goods.isEmpty()) HiDefend::spawn(syncUpgradeCatalogue(holder_));
+        // Tied to the holder, not the dialog: the load closes its overlay even when the dialog has gone.
+        if (holder_.state().goods.isEmpty()) spawn(&holder_, syncUpgradeCatalogue(holder_));
     });
 }
 
@@ -252,8 +257,9 @@ QWidget* DeviceUpgradeSelectDialog::entryBlock(int index) {
         holder_.selectDevices(phones, remove, index, firstSpu);
     });
     headerRow->addWidget(box);
-    headerRow->addWidget(rows::text(rows::named(good.supplierName), 14, true, u"#202020"_s, header));
-    auto* count = rows::text(countText(phones.size()), 13, false, u"#666666"_s, header);
+    headerRow->addWidget(
+        rows::text(rows::named(good.supplierName), 14, true, lumo_palette::dialogTitle.name(), header));
+    auto* count = rows::text(countText(phones.size()), 13, false, lumo_palette::secondaryText.name(), header);
     headerRow->addWidget(count);
     headerRow->addStretch(1);
     headerRow->addWidget(rows::arrow(open, header));
@@ -279,8 +285,9 @@ QWidget* DeviceUpgradeSelectDialog::entryBlock(int index) {
         });
         line->addWidget(spuBox);
         line->addWidget(rows::picture(spu.optImgUrl, row));
-        line->addWidget(rows::text(rows::named(spu.name), 13, false, u"#202020"_s, row));
-        line->addWidget(rows::text(countText(spuPhones.size()), 13, false, u"#666666"_s, row));
+        line->addWidget(rows::text(rows::named(spu.name), 13, false, lumo_palette::normalLabel.name(), row));
+        line->addWidget(
+            rows::text(countText(spuPhones.size()), 13, false, lumo_palette::secondaryText.name(), row));
         line->addStretch(1);
         line->addWidget(rows::rightArrow(row));
         column->addWidget(row);
@@ -297,7 +304,6 @@ void DeviceUpgradeSelectDialog::_redraw() {
     entryCounts_.clear();
     spuRows_.clear();
     spuBoxes_.clear();
-    phoneBoxes_.clear();
 
     auto* entries = new QWidget;
     auto* entryColumn = new QVBoxLayout(entries);
@@ -311,27 +317,7 @@ void DeviceUpgradeSelectDialog::_redraw() {
     rows::replaceContent(entries_, entries);
 
     const QStringList chosen = state.selectedDeviceIds();
-    auto* phones = new QWidget;
-    auto* phoneColumn = new QVBoxLayout(phones);
-    phoneColumn->setContentsMargins(0, 0, 0, 0);
-    phoneColumn->setSpacing(0);
-    for (const Device& phone : phonesOfSpu(state.spuId)) {
-        auto* row = new QWidget;
-        row->setFixedHeight(45);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 0, 16, 0);
-        const bool ticked = chosen.contains(phone.id.value_or(QString()));
-        auto* box = rows::box(ticked, rows::text(phoneName(phone), 14, false, u"#333333"_s), false, row);
-        connect(box, &LumoCheckbox::changed, this,
-                [this, phone, ticked] { holder_.selectDevices({phone}, ticked); });
-        line->addWidget(box);
-        line->addStretch(1);
-        phoneColumn->addWidget(row);
-        phoneColumn->addWidget(rows::line());
-        phoneBoxes_ << box;
-    }
-    phoneColumn->addStretch(1);
-    rows::replaceContent(phoneList_, phones);
+    phoneModel_->setRows(phonesOfSpu(state.spuId), QSet<QString>(chosen.begin(), chosen.end()));
 
     next_->setEnabled(!state.selectedDevices.isEmpty());
     Q_EMIT redrawn();

@@ -13,6 +13,11 @@ class LumoCheckbox;
 class LumoTextButton;
 class QLabel;
 class QScrollArea;
+class QTableView;
+
+namespace upgrade_phone_lists {
+class ChoiceModel;
+}
 class StateContainer;
 
 // Loads the purchase catalogue into the upgrade holder, with its own loading overlay and failure toasts.
@@ -35,7 +40,9 @@ class DeviceUpgradeSelectDialog : public LumoDialogBox {
     QLabel* entryCount(int index) const { return entryCounts_.value(index); }
     QWidget* spuRow(int index) const { return spuRows_.value(index); }
     LumoCheckbox* spuBox(int index) const { return spuBoxes_.value(index); }
-    QList<LumoCheckbox*> phoneBoxes() const { return phoneBoxes_; }
+    // The phones of the open SPU; a click on a row ticks or unticks it.
+    QTableView* phoneList() const { return phoneList_; }
+    upgrade_phone_lists::ChoiceModel* phoneModel() const { return phoneModel_; }
     QLabel* instructionsLink() const { return instructions_; }
     LumoTextButton* cancelButton() const { return cancel_; }
     LumoTextButton* nextButton() const { return next_; }
@@ -64,9 +71,10 @@ class DeviceUpgradeSelectDialog : public LumoDialogBox {
     bool loaded_ = false;
     int reads_ = 0;
     QScrollArea* entries_ = nullptr;
-    QScrollArea* phoneList_ = nullptr;
+    QTableView* phoneList_ = nullptr;
+    upgrade_phone_lists::ChoiceModel* phoneModel_ = nullptr;
     QList<QWidget*> entryRows_, spuRows_;
-    QList<LumoCheckbox*> entryBoxes_, spuBoxes_, phoneBoxes_;
+    QList<LumoCheckbox*> entryBoxes_, spuBoxes_;
     QList<QLabel*> entryCounts_;
     QLabel* instructions_ = nullptr;
     LumoTextButton* cancel_ = nullptr;

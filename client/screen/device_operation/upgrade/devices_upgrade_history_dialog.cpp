@@ -156,7 +156,8 @@ QVariant DevicesUpgradeHistoryModel::data(const QModelIndex& index, int role) co
             return value.is_string() ? json_kind::toQString(value.get<std::string>())
                                      : json_kind::toQString(value.dump());
         case Qt::ForegroundRole:
-            return status ? QVariant(upgrade_history::statusLook(value).colour) : QVariant(QColor(0x202020));
+            return status ? QVariant(upgrade_history::statusLook(value).colour)
+                          : QVariant(lumo_palette::normalLabel);
         case Qt::TextAlignmentRole:
             return int(status ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         default:
@@ -243,11 +244,13 @@ DevicesUpgradeHistoryDialog::DevicesUpgradeHistoryDialog(QWidget* parent)
     header->setSectionResizeMode(1, QHeaderView::Fixed);
     header->resizeSection(1, 100);
     header->setStyleSheet(
-        u"QHeaderView::section{background:#F3F4F7;border:none;border-bottom:1px solid %1;"
-        u"padding:0 12px;font-weight:bold;color:#34383E;}"_s.arg(lumo_palette::hairLine.name()));
+        u"QHeaderView::section{background:%1;border:none;border-bottom:1px solid %2;"
+        u"padding:0 12px;font-weight:bold;color:%3;}"_s.arg(lumo_palette::dialogHeader.name(),
+                                                            lumo_palette::hairLine.name(),
+                                                            lumo_palette::dialogTitle.name()));
     table_->setStyleSheet(
-        u"QTableView{background:white;}QTableView::item{border-bottom:1px solid %1;"
-        u"padding:0 12px;}"_s.arg(lumo_palette::hairLine.name()));
+        u"QTableView{background:%1;}QTableView::item{border-bottom:1px solid %2;"
+        u"padding:0 12px;}"_s.arg(lumo_palette::white.name(), lumo_palette::hairLine.name()));
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { source_->refresh(devicesUpgradeHistoryColumns.value(section).key); });
     column->addWidget(table_, 1);
@@ -336,7 +339,7 @@ DevicesUpgradeInstructionsDialog::DevicesUpgradeInstructionsDialog(QWidget* pare
     auto* rules = plainText(
         u"注：升级后会更换设备，云机数据将会被清空，请做好数据保存！已授权云机、升级次数已达3次云机、"
         u"设置了定时重启云机和云机剩余时间未满24小时的云机，不可升级！单次升级最多支持200台设备。"_s,
-        13, QColor(0x202020));
+        13, lumo_palette::fieldText);
     rules->setWordWrap(true);
     column->addWidget(rules);
     column->addStretch(1);

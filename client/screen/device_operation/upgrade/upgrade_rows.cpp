@@ -21,8 +21,8 @@ TapRow::TapRow(int height, int indent, bool highlighted, std::function<void()> o
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
     setObjectName(u"tapRow"_s);
-    setStyleSheet(highlighted ? u"QFrame#tapRow{background:#F4F3F8;}"_s
-                              : u"QFrame#tapRow{background:transparent;}"_s);
+    setStyleSheet(u"QFrame#tapRow{background:%1;}"_s.arg(highlighted ? lumo_palette::highlight.name()
+                                                                     : u"transparent"_s));
     setContentsMargins(indent, 0, 12, 0);
 }
 
@@ -61,7 +61,7 @@ QLabel* picture(const std::optional<Json>& url, QWidget* parent) {
         url && url->is_string() ? json_kind::toQString(url->get<std::string>()) : QString();
     if (address.isEmpty()) return label;
     QPointer<QLabel> target(label);
-    HiDefend::spawn([](QString address, QPointer<QLabel> target) -> QCoro::Task<> {
+    spawn(label, [](QString address, QPointer<QLabel> target) -> QCoro::Task<> {
         auto loading = BannerImageCache::instance().image(address);
         const QImage image = co_await std::move(loading);
         if (!target || image.isNull()) co_return;
