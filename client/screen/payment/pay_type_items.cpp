@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_svg.h"
 #include "screen/device/banners/banner_image_cache.h"
 
 #include <QMouseEvent>
@@ -88,15 +89,17 @@ PayTypeItem::PayTypeItem(PayType payType, bool selected, std::function<void()> o
     : PayTypeTile(selected, std::move(onTap), parent), payType_(std::move(payType)) {
     setFixedSize(defaultWidth, tileHeight);
     setAccessibleName(payType_.name);
+    const QSizeF natural = QSvgRenderer(payType_.icon).defaultSize();
+    if (!natural.isEmpty()) iconSize_ = natural.scaled(QSizeF(defaultWidth, iconHeight), Qt::KeepAspectRatio);
 }
 
 void PayTypeItem::paintPicture(QPainter& painter, const QRectF& area, qreal height) {
-    QSvgRenderer icon(payType_.icon);
-    if (!icon.isValid()) return;
-    const QSizeF natural = icon.defaultSize();
-    const qreal width = natural.height() > 0 ? natural.width() * height / natural.height() : height;
-    icon.render(&painter,
-                QRectF(area.center().x() - width / 2, area.center().y() - height / 2, width, height));
+    if (iconSize_.isEmpty()) return;
+    const QSizeF size = iconSize_.scaled(QSizeF(area.width() - 2 * kRadius, height), Qt::KeepAspectRatio);
+    const QPixmap icon = lumo_svg::render(payType_.icon, size.toSize(), devicePixelRatioF());
+    painter.drawPixmap(
+        QRectF(QPointF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size),
+        icon, QRectF(icon.rect()));
 }
 
 PayTypeItemNet::PayTypeItemNet(std::optional<QString> iconUrl, bool selected, std::function<void()> onTap,
@@ -114,8 +117,10 @@ PayTypeItemNet::PayTypeItemNet(std::optional<QString> iconUrl, bool selected, st
 }
 
 void PayTypeItemNet::paintPicture(QPainter& painter, const QRectF& area, qreal height) {
-    if (picture_.isNull() || picture_.height() <= 0) return;
-    const qreal width = qMin(area.width() - 2 * kRadius, picture_.width() * height / picture_.height());
-    painter.drawImage(QRectF(area.center().x() - width / 2, area.center().y() - height / 2, width, height),
-                      picture_);
+    if (picture_.isNull()) return;
+    const QSizeF size =
+        QSizeF(picture_.size()).scaled(QSizeF(area.width() - 2 * kRadius, height), Qt::KeepAspectRatio);
+    painter.drawImage(
+        QRectF(QPointF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size),
+        picture_);
 }

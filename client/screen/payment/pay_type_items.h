@@ -52,6 +52,7 @@ class PayTypeItem : public PayTypeTile {
 
   private:
     PayType payType_;
+    QSizeF iconSize_;  // the icon's own proportions at its height in the tile
 };
 
 // A pay type of the service, shown by the picture behind its icon address (only http and https
