@@ -1,4 +1,6 @@
+#include "commons/methods.h"
 #include "commons/widgets/lumo_checkbox.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_upgrade_notifier.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -73,6 +76,9 @@ class UpgradeDialogsTest : public QObject {
     std::vector<Registration> plugged_;
     // Of the cached phones: four on the first SPU, two on the second, in the cache's order by name.
     QStringList spuAPhones_, spuBPhones_;
+
+    // The icon of each toast shown, by its text.
+    QHash<QString, QString> toastIcons_;
 
     Bench& b() { return *bench_; }
     DeviceUpgradeNotifier& holder() { return b().container->get<DeviceUpgradeNotifier>(); }
@@ -145,11 +151,25 @@ class UpgradeDialogsTest : public QObject {
         return out;
     }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* toast = qobject_cast<LumoToastWidget*>(watched); toast && event->type() == QEvent::Show)
+            toastIcons_.insert(toast->text(), toast->iconResource());
+        return false;
+    }
+
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
-    void cleanupTestCase() { bench_.reset(); }
+    void initTestCase() {
+        bench_ = std::make_unique<Bench>();
+        qApp->installEventFilter(this);
+    }
+    void cleanupTestCase() {
+        qApp->removeEventFilter(this);
+        bench_.reset();
+    }
     void init() {
         b().setUp();
+        toastIcons_.clear();
         spuAPhones_.clear();
         spuBPhones_.clear();
         b().server.state().withArea("devices", [&](Json& phones) {
@@ -313,6 +333,53 @@ class UpgradeDialogsTest : public QObject {
         QVERIFY(dialog->confirmButton()->isEnabled());
     }
 
+    // A tap on a group's header: switching to another group chooses its first package; closing the open
+    // group, or opening one while none is open, keeps the chosen package.
+    void groupHeaders() {
+        auto* dialog = openStepTwo();
+        struct Step {
+            int group;
+            int spuIndex;
+            QString categoryId;
+        };
+        const QList<Step> steps{{2, 2, u"u-14"_s}, {2, -1, u"u-14"_s}, {1, 1, u"u-14"_s}, {0, 0, u"u-14"_s}};
+        for (const Step& step : steps) {
+            click(dialog->groupRow(step.group));
+            QCOMPARE(holder().state().spuIndex, step.spuIndex);
+            QCOMPARE(holder().state().categoryId, step.categoryId);
+        }
+        // The package stays chosen while its group is closed, and is what the phone list was asked for.
+        QTRY_COMPARE(dialog->phoneQuery().phase(), UpgradePhoneQuery::Phase::ready);
+        QCOMPARE(b().server.recorder().requests(kQueryPath).back().json->at("upgradeCategoryId"),
+                 Json("u-14"));
+        QVERIFY(dialog->packageRows().isEmpty());
+    }
+
+    // The agreement link opens the user agreement in the external browser.
+    void agreementLinkOpensTheAgreement() {
+        auto* dialog = openStepTwo();
+        std::vector<QUrl> opened;
+        const Registration opener = methods::substituteUrlOpenerForTesting(
+            [&](const QUrl& url) { return opened.push_back(url), true; });
+        QTest::mouseClick(dialog->agreementLink(), Qt::LeftButton);
+        QTRY_COMPARE(opened.size(), std::size_t(1));
+        QCOMPARE(opened.front(), QUrl(ServiceAddresses::current().agreementPages + u"vipagreement.html"_s));
+    }
+
+    // With no phone listed for the package, the agreement alone does not enable "确定".
+    void nothingListedKeepsConfirmDisabled() {
+        auto* dialog = openStepTwo();
+        b().server.script(
+            kQueryPath,
+            ScriptedAnswer::envelope(200, "", Json::array({Json{{"userProductList", Json::array()}}})),
+            standin::Times::Sticky);
+        tick(dialog->agreementBox());
+        QCOMPARE(dialog->phoneArea()->currentIndex(), 0);  // the spinner while it asks again
+        QTRY_COMPARE(dialog->phoneQuery().phase(), UpgradePhoneQuery::Phase::ready);
+        QCOMPARE(dialog->listedModel()->rowCount(), 0);
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+    }
+
     // "确定" sends the phones the service listed for the chosen package, not those chosen in step 1; the
     // success resets the choice, closes the step and opens the history.
     void confirmSendsTheListedPhones() {
@@ -344,6 +411,8 @@ class UpgradeDialogsTest : public QObject {
         QCOMPARE(sent.front().json->at("upgradeCategoryId"), Json("u-12p"));
         QVERIFY(b().shown.contains(u"loading 正在升级云机..."_s));
         QVERIFY(b().shown.contains(u"toast 请升级成功后主动刷新设备列表更新数据"_s));
+        QCOMPARE(toastIcons_.value(u"请升级成功后主动刷新设备列表更新数据"_s),
+                 u":/icons/toast_failure.svg"_s);
         QVERIFY(holder().state().selectedDevices.isEmpty());
         QCOMPARE(holder().state().categoryId, QString());
         QCOMPARE(holder().state().spuIndex, -1);
