@@ -33,11 +33,6 @@ namespace {
 using namespace Qt::StringLiterals;
 namespace rows = upgrade_rows;
 
-const QString kRules =
-    u"注：升级后会更换设备，云机数据将会被清空，请做好数据保存！已授权云机、升级次数已达3次云机、设置了定时重"
-    u"启云机"
-    u"和云机剩余时间未满24小时的云机，不可升级！单次升级最多支持200台设备。"_s;
-
 LumoDialogBox::Options frameOptions(std::function<void()> onClose) {
     LumoDialogBox::Options options;
     options.onClose = std::move(onClose);
@@ -156,7 +151,8 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
     tableColumn->addWidget(phoneList_, 1);
     right->addWidget(table, 1);
 
-    auto* note = rows::text(kRules, 12, false, lumo_palette::secondaryText.name(), body());
+    auto* note = rows::text(DevicesUpgradeInstructionsDialog::rules, 12, false,
+                            lumo_palette::secondaryText.name(), body());
     note->setWordWrap(true);
     right->addWidget(note);
 

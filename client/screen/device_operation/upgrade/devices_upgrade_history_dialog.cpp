@@ -336,12 +336,9 @@ DevicesUpgradeInstructionsDialog::DevicesUpgradeInstructionsDialog(QWidget* pare
     : LumoDialogBox(instructionsFrame(), new QWidget, parent) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(36, 0, 36, 16);
-    auto* rules = plainText(
-        u"注：升级后会更换设备，云机数据将会被清空，请做好数据保存！已授权云机、升级次数已达3次云机、"
-        u"设置了定时重启云机和云机剩余时间未满24小时的云机，不可升级！单次升级最多支持200台设备。"_s,
-        13, lumo_palette::fieldText);
-    rules->setWordWrap(true);
-    column->addWidget(rules);
+    auto* text = plainText(DevicesUpgradeInstructionsDialog::rules, 13, lumo_palette::fieldText);
+    text->setWordWrap(true);
+    column->addWidget(text);
     column->addStretch(1);
 }
 

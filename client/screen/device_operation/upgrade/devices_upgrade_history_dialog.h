@@ -125,6 +125,11 @@ class DevicesUpgradeInstructionsDialog : public LumoDialogBox {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("devicesUpgradeInstructionsDialog");
+    // Also the note under the first step's phone list.
+    static inline const QString rules = QStringLiteral(
+        "注：升级后会更换设备，云机数据将会被清空，请做好数据保存！已授权云机、升级次数已达3次云机、设置了定"
+        "时重启云机"
+        "和云机剩余时间未满24小时的云机，不可升级！单次升级最多支持200台设备。");
 
     explicit DevicesUpgradeInstructionsDialog(QWidget* parent = nullptr);
     // Not awaited.
