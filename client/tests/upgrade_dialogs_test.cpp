@@ -504,13 +504,19 @@ class UpgradeDialogsTest : public QObject {
         QCOMPARE(historyRequests().size(), 2);
     }
 
-    // Pictures of the two steps and the history for a person to judge.
+    // Pictures of the two steps, the rules and the history for a person to judge.
     void screenshots() {
         b().window->resize(1280, 760);
         auto* first = openStepOne();
         tick(first->entryBox(0));
         clickPhone(first, 3);
         keepPicture(*b().window, u"upgrade_select.png"_s);
+        QTest::mouseClick(first->instructionsLink(), Qt::LeftButton);
+        DevicesUpgradeInstructionsDialog* rules = nullptr;
+        QTRY_VERIFY((rules = shown<DevicesUpgradeInstructionsDialog>()));
+        keepPicture(*b().window, u"upgrade_instructions.png"_s);
+        click(rules->closeButton());
+        QTRY_VERIFY(!shown<DevicesUpgradeInstructionsDialog>());
         click(first->nextButton());
         DeviceUpgradeConfirmationDialog* second = nullptr;
         QTRY_VERIFY((second = shown<DeviceUpgradeConfirmationDialog>()));
