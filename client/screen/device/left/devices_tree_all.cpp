@@ -106,14 +106,8 @@ void DevicesTreeAll::followList() {
     header_->tickBox()->setValue(ListTickBox::valueFor(model_->previewCount(), total));
     header_->countLabel()->setText(u"全部云手机(%1)"_s.arg(total));
     const bool noMatch = loaded_ && total == 0 && !state.searchKeyword.isEmpty();
-    if (noMatch_ && (!noMatch || noMatch_->property("keyword").toString() != state.searchKeyword))
-        delete noMatch_.data();
-    if (noMatch && !noMatch_) {
-        noMatch_ = left_list::noMatchMessage(state.searchKeyword, u"您可修改或者缩短搜索词重新搜索"_s, this);
-        noMatch_->setProperty("keyword", state.searchKeyword);
-        column_->addWidget(noMatch_, 1);
-    }
-    content_->setVisible(!noMatch);
+    left_list::followNoMatch(noMatch_, noMatch, state.searchKeyword, u"您可修改或者缩短搜索词重新搜索"_s,
+                             column_, content_);
 }
 
 void DevicesTreeAll::onHeaderBox() {

@@ -358,14 +358,8 @@ void DevicesTreeGroup::followAll() {
     header_->countLabel()->setText(u"全选(%1)"_s.arg(total_));
     header_->tickBox()->setValue(boxValueOf(allPhones_, state.selectedDeviceIds()));
     const bool noMatch = loaded_ && total_ == 0 && !state.searchKeyword.isEmpty();
-    if (noMatch_ && (!noMatch || noMatch_->property("keyword").toString() != state.searchKeyword))
-        delete noMatch_.data();
-    if (noMatch && !noMatch_) {
-        noMatch_ = left_list::noMatchMessage(state.searchKeyword, u"您可修改或缩短搜索词重新搜索"_s, this);
-        noMatch_->setProperty("keyword", state.searchKeyword);
-        column_->addWidget(noMatch_, 1);
-    }
-    content_->setVisible(!noMatch);
+    left_list::followNoMatch(noMatch_, noMatch, state.searchKeyword, u"您可修改或缩短搜索词重新搜索"_s,
+                             column_, content_);
 }
 
 void DevicesTreeGroup::onHeaderBox() {

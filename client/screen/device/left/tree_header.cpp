@@ -120,6 +120,8 @@ void whenSignedIn(StateContainer& container, const std::function<void()>& action
         container.get<FramePlugs>().openLoginDialog();
 }
 
+namespace {
+
 QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(u"noMatchMessage"_s);
@@ -137,6 +139,19 @@ QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* pa
     column->addWidget(text);
     column->addStretch(1);
     return box;
+}
+
+}  // namespace
+
+void followNoMatch(QPointer<QWidget>& message, bool noMatch, const QString& keyword, const QString& hint,
+                   QVBoxLayout* column, QWidget* content) {
+    if (message && (!noMatch || message->property("keyword").toString() != keyword)) delete message.data();
+    if (noMatch && !message) {
+        message = noMatchMessage(keyword, hint, column->parentWidget());
+        message->setProperty("keyword", keyword);
+        column->addWidget(message, 1);
+    }
+    content->setVisible(!noMatch);
 }
 
 }  // namespace left_list
