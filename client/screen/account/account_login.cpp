@@ -18,6 +18,7 @@
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
+#include "screen/account/phone_code_rows.h"
 #include "screen/account/sign_in_flow.h"
 #include "screen/account/sms_captcha.h"
 #include "screen/commons/user_action.h"
@@ -31,17 +32,6 @@ namespace {
 
 const QString kLoginTag = QStringLiteral("loginDialog");
 constexpr int kColumnWidth = 280;
-constexpr int kRowHeight = 60;
-
-// A fixed-height row holding one control at its top.
-QWidget* row(QWidget* control, int height, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    holder->setFixedHeight(height);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control, 0, Qt::AlignTop);
-    return holder;
-}
 
 QLabel* link(const QString& text, int px, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -240,7 +230,7 @@ QWidget* AccountLogin::_passwordRows() {
         co_return true;
     };
     accountBox_ = new LumoComboBox(std::move(params), rows);
-    layout->addWidget(row(accountBox_, kRowHeight, rows));
+    layout->addWidget(phone_code_rows::row(accountBox_, rows));
 
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入密码");
@@ -252,7 +242,7 @@ QWidget* AccountLogin::_passwordRows() {
         _refreshButton();
     };
     passwordField_ = new PasswordLumoTextField(std::move(password), std::nullopt, rows);
-    layout->addWidget(row(passwordField_, kRowHeight, rows));
+    layout->addWidget(phone_code_rows::row(passwordField_, rows));
 
     auto* options = new QWidget(rows);
     options->setFixedHeight(28);
@@ -296,35 +286,26 @@ QWidget* AccountLogin::_codeRows() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    LumoTextFieldParams phone;
-    phone.hint = QStringLiteral("请输入手机号");
-    phone.clearIcon = LumoTextField::clearCross;
-    phone.initialText = account_;
-    phone.onChanged = [this](bool valid, const QString& text) {
-        if (text != account_) {
-            captcha_->clear();
-            _setNotice({});
-        }
-        account_ = text;
-        accountValid_ = valid;
-        _refreshButton();
-    };
-    phoneField_ = new MobileLumoTextField(std::move(phone), rows);
-    layout->addWidget(row(phoneField_, kRowHeight, rows));
-
-    captchaField_ = new SmsCaptchaField(*captcha_, kRowHeight, rows);
-    layout->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = QStringLiteral("请输入6位数字验证码");
-    code.onChanged = [this](bool valid, const QString& text) {
-        code_ = text;
-        codeValid_ = valid;
-        _refreshButton();
-    };
-    codeField_ = new CodeLumoTextField(
-        std::move(code), [this] { return requestCode(); }, rows);
-    layout->addWidget(row(codeField_, kRowHeight, rows));
+    const phone_code_rows::Fields fields = phone_code_rows::add(
+        layout, rows, *captcha_, account_,
+        [this](bool valid, const QString& text) {
+            if (text != account_) {
+                captcha_->clear();
+                _setNotice({});
+            }
+            account_ = text;
+            accountValid_ = valid;
+            _refreshButton();
+        },
+        [this](bool valid, const QString& text) {
+            code_ = text;
+            codeValid_ = valid;
+            _refreshButton();
+        },
+        [this] { return requestCode(); });
+    phoneField_ = fields.phone;
+    captchaField_ = fields.captcha;
+    codeField_ = fields.code;
     layout->addSpacing(28);
     return rows;
 }

@@ -12,6 +12,7 @@
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
+#include "screen/account/phone_code_rows.h"
 #include "screen/account/sms_captcha.h"
 #include "screen/commons/user_action.h"
 
@@ -25,16 +26,6 @@
 namespace {
 
 constexpr int kColumnWidth = 280;
-constexpr int kRowHeight = 60;
-
-QWidget* row(QWidget* control, int height, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    holder->setFixedHeight(height);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control, 0, Qt::AlignTop);
-    return holder;
-}
 
 // The ends of the user-perceived characters of the text, in order.
 QList<qsizetype> characterEnds(const QString& text) {
@@ -103,31 +94,23 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
     layout->addWidget(warning);
     layout->addSpacing(12);
 
-    LumoTextFieldParams mobile;
-    mobile.hint = QStringLiteral("请输入手机号");
-    mobile.clearIcon = LumoTextField::clearCross;
-    mobile.onChanged = [this](bool valid, const QString& text) {
-        if (text != mobile_) captcha_->clear();
-        mobile_ = text;
-        mobileValid_ = valid;
-        _refreshButton();
-    };
-    mobileField_ = new MobileLumoTextField(std::move(mobile), column);
-    layout->addWidget(row(mobileField_, kRowHeight, column));
-
-    captchaField_ = new SmsCaptchaField(*captcha_, kRowHeight, column);
-    layout->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = QStringLiteral("请输入6位数字验证码");
-    code.onChanged = [this](bool valid, const QString& text) {
-        code_ = text;
-        codeValid_ = valid;
-        _refreshButton();
-    };
-    codeField_ = new CodeLumoTextField(
-        std::move(code), [this] { return _getRegisterCode(); }, column);
-    layout->addWidget(row(codeField_, kRowHeight, column));
+    const phone_code_rows::Fields fields = phone_code_rows::add(
+        layout, column, *captcha_, std::nullopt,
+        [this](bool valid, const QString& text) {
+            if (text != mobile_) captcha_->clear();
+            mobile_ = text;
+            mobileValid_ = valid;
+            _refreshButton();
+        },
+        [this](bool valid, const QString& text) {
+            code_ = text;
+            codeValid_ = valid;
+            _refreshButton();
+        },
+        [this] { return _getRegisterCode(); });
+    mobileField_ = fields.phone;
+    captchaField_ = fields.captcha;
+    codeField_ = fields.code;
 
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入密码");
@@ -138,7 +121,7 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
         _refreshButton();
     };
     passwordField_ = new PasswordLumoTextField(std::move(password), true, column);
-    layout->addWidget(row(passwordField_, kRowHeight, column));
+    layout->addWidget(phone_code_rows::row(passwordField_, column));
 
     LumoTextFieldParams invitation;
     invitation.hint = QStringLiteral("请输入5位邀请码");
@@ -153,7 +136,7 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
         _refreshButton();
     };
     invitationField_ = new NormalLumoTextField(std::move(invitation), column);
-    layout->addWidget(row(invitationField_, kRowHeight, column));
+    layout->addWidget(phone_code_rows::row(invitationField_, column));
 
     layout->addWidget(_agreementRow());
     layout->addSpacing(12);
