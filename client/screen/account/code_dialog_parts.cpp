@@ -24,14 +24,7 @@ void followCaptcha(LumoDialogBox& frame, SmsCaptchaController& captcha) {
 }
 
 QLabel* label(const QString& text, int px, bool bold, QColor colour, QWidget* parent) {
-    auto* shown = new QLabel(parent);
-    shown->setTextFormat(Qt::PlainText);
-    shown->setText(text);
-    shown->setFont(lumo_theme::font(px, bold));
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown->setPalette(palette);
-    return shown;
+    return lumo_theme::plainLabel(text, parent, px, bold, colour);
 }
 
 namespace {
