@@ -267,7 +267,11 @@ void PcUpgradingDialog::onFinished(int status) {
     switch (FileDownload::Status(status)) {
         case FileDownload::Status::complete:
             if (offer_.status != 0) {
-                openRelayne(offer_.versionCode, name);
+                // A required release has no "立即重启" to press again; without a way out the user is stuck.
+                if (!openRelayne(offer_.versionCode, name)) {
+                    failed_ = true;
+                    rebuild();
+                }
                 return;
             }
             downloaded_ = true;
