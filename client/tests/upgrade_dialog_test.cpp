@@ -210,6 +210,9 @@ class UpgradeDialogTest : public QObject {
             QCOMPARE(h_.toasts(), QStringList{u"[client_1.2.3.exe]下载失败"_s});
             QCOMPARE(packageRequests(), 0u);
             QCOMPARE(downloaded(), QString());
+            // Every attempt would be sent the same way: the refusal is final like a missing file.
+            QCOMPARE(dialog->download()->attempts(), 1);
+            QCOMPARE(h_.requests("/moved/client_1.2.3.exe").size(), 1u);
         }
     }
 
