@@ -17,6 +17,7 @@
 #include "provider/global_data_notifier.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
+#include "screen/account/agreement_line.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/phone_code_rows.h"
 #include "screen/account/sign_in_flow.h"
@@ -145,7 +146,13 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     tabLayout_->setSpacing(0);
     column_->addLayout(tabLayout_);
 
-    column_->addWidget(_agreementRow());
+    using account_links::Piece;
+    agreement_ = new AgreementLine(
+        {Piece{QStringLiteral("阅读并同意"), {}},
+         Piece{QStringLiteral("《用户协议》"), account_links::userAgreementPage},
+         Piece{QStringLiteral("和"), {}}, Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}},
+        AgreementLine::Placement::centred);
+    column_->addWidget(agreement_);
 
     loginButton_ = new LumoTextButton(QStringLiteral("登录"), ButtonType::primary, column);
     loginButton_->setFixedHeight(40);
@@ -310,37 +317,6 @@ QWidget* AccountLogin::_codeRows() {
     return rows;
 }
 
-QWidget* AccountLogin::_agreementRow() {
-    auto* line = new QWidget;
-    line->setFixedHeight(24);
-    agreementLayout_ = new QHBoxLayout(line);
-    agreementLayout_->setContentsMargins(0, 0, 0, 0);
-    agreementLayout_->setSpacing(4);
-    using account_links::Piece;
-    QLabel* text = account_links::linkedText(
-        {Piece{QStringLiteral("阅读并同意"), {}},
-         Piece{QStringLiteral("《用户协议》"), account_links::userAgreementPage},
-         Piece{QStringLiteral("和"), {}}, Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}},
-        13);
-    text->setWordWrap(false);
-    text->setParent(line);
-    agreementLayout_->addStretch();  // the box goes before it
-    agreementLayout_->addWidget(text);
-    agreementLayout_->addStretch();
-    _setAgreed(false);
-    return line;
-}
-
-void AccountLogin::_setAgreed(bool agreed) {
-    agreed_ = agreed;
-    // The box keeps its own value, so a value set from outside takes a new box.
-    delete agreementBox_;
-    agreementBox_ = new LumoCheckbox(agreed_, static_cast<QWidget*>(nullptr), false);
-    connect(agreementBox_, &LumoCheckbox::changed, this,
-            [this](std::optional<bool> value) { agreed_ = value.value_or(false); });
-    agreementLayout_->insertWidget(1, agreementBox_);
-}
-
 void AccountLogin::_setNotice(const QString& text) {
     notice_ = text;
     noticeLabel_->setText(notice_);
@@ -371,12 +347,10 @@ QCoro::Task<> AccountLogin::login() {
     if (busy_) co_return;
     busy_ = true;
     QPointer<AccountLogin> self(this);
-    if (!agreed_) {
-        const bool agreed = co_await LoginAgreementConfirmationDialog::ask();
-        if (!self) co_return;
-        if (agreed) _setAgreed(true);
-    }
-    if (agreed_) {
+    auto confirming = agreement_->confirm();
+    const bool agreed = co_await std::move(confirming);
+    if (!self) co_return;
+    if (agreed) {
         if (tab_ == passwordTab) {
             co_await _passwordLogin();
         } else {

@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_theme.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
+#include "screen/account/agreement_line.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/phone_code_rows.h"
 #include "screen/account/sms_captcha.h"
@@ -138,7 +139,13 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
     invitationField_ = new NormalLumoTextField(std::move(invitation), column);
     layout->addWidget(phone_code_rows::row(invitationField_, column));
 
-    layout->addWidget(_agreementRow());
+    using account_links::Piece;
+    agreement_ = new AgreementLine(
+        {Piece{QStringLiteral("阅读并同意"), {}},
+         Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}, Piece{QStringLiteral("和"), {}},
+         Piece{QStringLiteral("《服务条款》"), account_links::userAgreementPage}},
+        AgreementLine::Placement::leading);
+    layout->addWidget(agreement_);
     layout->addSpacing(12);
 
     registerButton_ = new LumoTextButton(QStringLiteral("注册"), ButtonType::primary, column);
@@ -193,36 +200,6 @@ QWidget* AccountRegister::_invitationSuffix() {
     return suffix;
 }
 
-QWidget* AccountRegister::_agreementRow() {
-    auto* line = new QWidget;
-    line->setFixedHeight(24);
-    agreementLayout_ = new QHBoxLayout(line);
-    agreementLayout_->setContentsMargins(0, 0, 0, 0);
-    agreementLayout_->setSpacing(4);
-    using account_links::Piece;
-    QLabel* text = account_links::linkedText(
-        {Piece{QStringLiteral("阅读并同意"), {}},
-         Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}, Piece{QStringLiteral("和"), {}},
-         Piece{QStringLiteral("《服务条款》"), account_links::userAgreementPage}},
-        13);
-    text->setWordWrap(false);
-    text->setParent(line);
-    agreementLayout_->addWidget(text);
-    agreementLayout_->addStretch();
-    _setAgreed(false);
-    return line;
-}
-
-void AccountRegister::_setAgreed(bool agreed) {
-    agreed_ = agreed;
-    // The box keeps its own value, so a value set from outside takes a new box.
-    delete agreementBox_;
-    agreementBox_ = new LumoCheckbox(agreed_, static_cast<QWidget*>(nullptr), false);
-    connect(agreementBox_, &LumoCheckbox::changed, this,
-            [this](std::optional<bool> value) { agreed_ = value.value_or(false); });
-    agreementLayout_->insertWidget(0, agreementBox_);
-}
-
 void AccountRegister::_refreshButton() {
     if (!registerButton_) return;
     registerButton_->setEnabled(mobileValid_ && codeValid_ && passwordValid_ && invitationValid_);
@@ -232,12 +209,10 @@ QCoro::Task<> AccountRegister::pressRegister() {
     if (busy_) co_return;
     busy_ = true;
     QPointer<AccountRegister> self(this);
-    if (!agreed_) {
-        const bool agreed = co_await LoginAgreementConfirmationDialog::ask();
-        if (!self) co_return;
-        if (agreed) _setAgreed(true);
-    }
-    if (agreed_) co_await _register();
+    auto confirming = agreement_->confirm();
+    const bool agreed = co_await std::move(confirming);
+    if (!self) co_return;
+    if (agreed) co_await _register();
     if (self) busy_ = false;
 }
 
