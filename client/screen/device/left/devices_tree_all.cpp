@@ -36,23 +36,16 @@ DevicesTreeAll::DevicesTreeAll(StateContainer& container, QWidget* parent)
         spawn(this,
               BaiduSdkManager::initialize().setFormResolutionRatio(resolution->first, resolution->second));
 
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    content_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(content_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
     QList<DeviceSortOption> options(DeviceSortOption::devicesOfAllSortOptions().begin(),
                                     DeviceSortOption::devicesOfAllSortOptions().end());
-    header_ = new TreeHeader(container_, 0, options, false, content_);
-    inner->addWidget(header_);
-    inner->addSpacing(8);
+    const left_list::TreeFrame frame = left_list::treeFrame(this, container_, 0, options, false);
+    column_ = frame.column;
+    content_ = frame.content;
+    header_ = frame.header;
     model_ = new DeviceListModel(this);
     view_ = new DeviceRowsView(container_, model_, content_);
     view_->setObjectName(u"allDevicesList"_s);
-    inner->addWidget(view_, 1);
-    column_->addWidget(content_, 1);
+    frame.body->addWidget(view_, 1);
 
     connect(header_->tickBox(), &QAbstractButton::clicked, this, &DevicesTreeAll::onHeaderBox);
     connect(view_, &DeviceRowsView::rowDropped, this, &DevicesTreeAll::onRowDropped);

@@ -113,6 +113,23 @@ void TreeHeader::follow(bool reordered, DeviceSortOption sort) {
 
 namespace left_list {
 
+TreeFrame treeFrame(QWidget* tree, StateContainer& container, int tabIndex, QList<DeviceSortOption> options,
+                    bool withNewGroup) {
+    TreeFrame frame;
+    frame.column = new QVBoxLayout(tree);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(0);
+    frame.content = new QWidget(tree);
+    frame.column->addWidget(frame.content, 1);
+    frame.body = new QVBoxLayout(frame.content);
+    frame.body->setContentsMargins(0, 0, 0, 0);
+    frame.body->setSpacing(0);
+    frame.header = new TreeHeader(container, tabIndex, std::move(options), withNewGroup, frame.content);
+    frame.body->addWidget(frame.header);
+    frame.body->addSpacing(8);
+    return frame;
+}
+
 void whenSignedIn(StateContainer& container, const std::function<void()>& action) {
     if (container.get<UserDataNotifier>().state().isLoggedIn())
         action();

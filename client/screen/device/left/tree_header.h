@@ -45,6 +45,16 @@ class TreeHeader : public QWidget {
 };
 
 namespace left_list {
+// What both trees are built on: a column filling the tree with the content in it, and in the content the
+// header, 8 above what the tree adds to `body`. The no-match message takes the content's place.
+struct TreeFrame {
+    QVBoxLayout* column = nullptr;
+    QWidget* content = nullptr;
+    QVBoxLayout* body = nullptr;
+    TreeHeader* header = nullptr;
+};
+TreeFrame treeFrame(QWidget* tree, StateContainer& container, int tabIndex, QList<DeviceSortOption> options,
+                    bool withNewGroup);
 // Runs `action` for a signed-in user, otherwise opens the login dialog.
 void whenSignedIn(StateContainer& container, const std::function<void()>& action);
 // While a search finds nothing, shows the centred no-match message at the end of `column` in place of
