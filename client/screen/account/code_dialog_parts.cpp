@@ -15,14 +15,6 @@
 
 namespace code_dialog {
 
-void followCaptcha(LumoDialogBox& frame, SmsCaptchaController& captcha) {
-    const auto follow = [box = &frame, holder = &captcha] {
-        box->setWantedHeight(holder->hasCaptcha() ? heightWithCaptcha : height);
-    };
-    QObject::connect(&captcha, &SmsCaptchaController::changed, &frame, follow);
-    follow();
-}
-
 QLabel* label(const QString& text, int px, bool bold, QColor colour, QWidget* parent) {
     return lumo_theme::plainLabel(text, parent, px, bold, colour);
 }
@@ -82,3 +74,27 @@ QCoro::Task<> passwordChanged(StateContainer& container) {
 }
 
 }  // namespace code_dialog
+
+CodeDialogBox::CodeDialogBox(LumoDialogBox::Options options, QWidget* parent)
+    : LumoDialogBox(std::move(options), new QWidget, parent), captcha_(new SmsCaptchaController(this)) {}
+
+CodeDialogBox::~CodeDialogBox() {
+    captcha_->dispose();
+}
+
+void CodeDialogBox::addCodeRows(QVBoxLayout* column, int captchaHeight, const QString& hint,
+                                LumoCodeRequestButton::GetCode getCode) {
+    captchaField_ = new SmsCaptchaField(*captcha_, captchaHeight);
+    column->addWidget(captchaField_);
+
+    LumoTextFieldParams code;
+    code.hint = hint;
+    code_ = new CodeLumoTextField(code, std::move(getCode));
+    column->addWidget(code_);
+
+    const auto follow = [this] {
+        setWantedHeight(captcha_->hasCaptcha() ? code_dialog::heightWithCaptcha : code_dialog::height);
+    };
+    connect(captcha_, &SmsCaptchaController::changed, this, follow);
+    follow();
+}
