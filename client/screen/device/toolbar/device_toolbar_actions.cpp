@@ -23,6 +23,7 @@
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
 #include "screen/device_operation/model_change/model_change_dialogs.h"
+#include "screen/device_operation/operation_dialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -144,7 +145,7 @@ QCoro::Task<> DeviceToolbarActions::rootPhones(int type) {
     QStringList ids;
     for (const Device& device : operableSelection()) ids << *device.id;
     if (ids.isEmpty()) {
-        LumoDialog::showToast(noOperablePhones, false);
+        LumoDialog::showToast(OperationDialog::noOperablePhones, false);
         co_return;
     }
     RequestBatchManager request;
@@ -339,7 +340,7 @@ QCoro::Task<> DeviceToolbarActions::handleImeSwitch(bool on) {
     for (const Device& device : operableSelection())
         if (device.cloudId && !device.cloudId->isEmpty()) codes << *device.cloudId;
     if (codes.isEmpty()) {
-        LumoDialog::showToast(noOperablePhones, false);
+        LumoDialog::showToast(OperationDialog::noOperablePhones, false);
         co_return;
     }
     const QString verb = on ? QStringLiteral("开启") : QStringLiteral("关闭");
