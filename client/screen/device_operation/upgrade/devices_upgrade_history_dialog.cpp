@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_scroller_button.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "commons/widgets/lumo_theme.h"
 #include "screen/commons/user_action.h"
 #include "screen/device_operation/upgrade/upgrade_history_rows.h"
 
@@ -206,13 +207,7 @@ LumoDialogBox::Options historyFrame() {
 }
 
 QLabel* plainText(const QString& text, int px, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    label->setFont(font);
-    label->setStyleSheet(u"color:%1;background:transparent;"_s.arg(colour.name()));
-    return label;
+    return lumo_theme::plainLabel(text, nullptr, px, false, colour);
 }
 
 }  // namespace

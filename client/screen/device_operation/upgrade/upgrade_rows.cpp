@@ -4,6 +4,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
+#include "commons/widgets/lumo_theme.h"
 #include "screen/device/banners/banner_image_cache.h"
 
 #include <QLabel>
@@ -72,14 +73,7 @@ QLabel* picture(const std::optional<Json>& url, QWidget* parent) {
 }
 
 QLabel* text(const QString& content, int px, bool bold, const QString& colour, QWidget* parent) {
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(u"color:%1;background:transparent;"_s.arg(colour));
-    return label;
+    return lumo_theme::plainLabel(content, parent, px, bold, QColor(colour));
 }
 
 QString named(const std::optional<QString>& content) {
