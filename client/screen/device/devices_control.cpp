@@ -6,17 +6,20 @@
 #include "commons/settings.h"
 #include "commons/state/debouncer.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_dialog.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
+#include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/banners/announcement_strip.h"
 #include "screen/device/banners/banner_carousel.h"
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/preview_tile_actions.h"
 #include "screen/device/toolbar/device_toolbar.h"
+#include "screen/dialog/expiration_image_dialog.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -132,7 +135,14 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
         });
     connect(&container_.get<GlobalDataNotifier>(), &NotifierBase::changed, this, &DevicesControl::rebuild);
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, &DevicesControl::rebuild);
+    auto& poller = container_.get<ScheduledTaskNotifier>();
+    connect(&poller, &NotifierBase::changed, this, &DevicesControl::showExpirationState);
+    expirationImagePlug_ = poller.expirationImageDialog.plug(
+        [poller = QPointer<ScheduledTaskNotifier>(&poller)](ExpirationInfo reminder) {
+            if (poller) ExpirationImageDialog::open(*poller, reminder);
+        });
     rebuild();
+    showExpirationState();
 }
 
 DevicesControl::~DevicesControl() {
@@ -234,6 +244,62 @@ void DevicesControl::buildLayout() {
     countRow->addStretch(1);
     column->addLayout(countRow);
     column->addSpacing(8);
+
+    expirationBadge_ = new QPushButton(this);
+    expirationBadge_->setObjectName(QStringLiteral("expirationBadge"));
+    expirationBadge_->setCursor(Qt::PointingHandCursor);
+    expirationBadge_->setFixedSize(expirationBadgeSide, expirationBadgeSide);
+    expirationBadge_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-image: url(:/images/bk_expirationList.png); }"));
+    expirationBadge_->hide();
+    connect(expirationBadge_, &QPushButton::clicked, this,
+            [this] { spawn(this, handleExpirationFloatingTap()); });
+}
+
+void DevicesControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeExpirationBadge();
+}
+
+void DevicesControl::placeExpirationBadge() {
+    expirationBadge_->move(width() - expirationBadgeMargin - expirationBadgeSide,
+                           height() - expirationBadgeMargin - expirationBadgeSide);
+    expirationBadge_->raise();
+}
+
+void DevicesControl::showExpirationState() {
+    if (disposed_) return;
+    const ScheduledTaskState& poller = container_.get<ScheduledTaskNotifier>().state();
+    expirationBadge_->setVisible(poller.expirationData && !poller.needShowExpirationDialog);
+    if (expirationBadge_->isVisibleTo(this)) placeExpirationBadge();
+    if (!poller.needHandleExpirationPayment || expirationTriggerPending_) return;
+    // After the frame, so the renewal's dialogs open over the page as it is now drawn.
+    expirationTriggerPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        expirationTriggerPending_ = false;
+        auto& holder = container_.get<ScheduledTaskNotifier>();
+        if (disposed_ || !holder.state().needHandleExpirationPayment) return;
+        holder.clearExpirationPaymentTrigger();
+        spawn(this, handleExpirationFloatingTap());
+    });
+}
+
+QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
+    QPointer<DevicesControl> self = this;
+    const std::optional<ExpirationInfo> reminder =
+        container_.get<ScheduledTaskNotifier>().state().expirationData;
+    if (!reminder) co_return;
+    const auto missing = [](const std::optional<QString>& text) {
+        return text.value_or(QString()).isEmpty();
+    };
+    if (missing(reminder->expirationReminderId) || missing(reminder->skuId) ||
+        missing(reminder->userProductId)) {
+        LumoDialog::showToast(QStringLiteral("到期续费信息不完整"), false);
+        emit expirationHandled();
+        co_return;
+    }
+    // The pay-type choice and the renewal order slot in here.
+    if (self) emit expirationHandled();
 }
 
 QSet<QString> DevicesControl::previewSelectedDeviceIds() const {
