@@ -115,7 +115,11 @@ bool ScheduledTaskNotifier::needToShowActivityDialog(const std::optional<QDateTi
 QCoro::Task<> ScheduledTaskNotifier::runExpirationList() {
     QPointer<ScheduledTaskNotifier> self(this);
     const quint64 stops = stops_;
-    if (!needToShowActivityDialog(settings::previousExpirationDataTime(), false)) {
+    // The day is kept per mobile number. Before the user's record has loaded there is none: that run
+    // neither skips nor uses up the user's day.
+    const UserDataState& user = container().get<UserDataNotifier>().state();
+    const QString mobile = user.data ? user.data->mobile.value_or(QString()) : QString();
+    if (!needToShowActivityDialog(settings::previousExpirationDataTime(mobile), false)) {
         // Fetched earlier today: the reminder had its day.
         ScheduledTaskState next = state();
         next.expirationData.reset();
@@ -128,7 +132,7 @@ QCoro::Task<> ScheduledTaskNotifier::runExpirationList() {
     const auto answer = co_await std::move(request);
     if (!self || stops != stops_) co_return;
     const std::optional<ExpirationInfo> reminder = reminderOf(answer);
-    if (reminder) settings::setPreviousExpirationDataTime(QDateTime::currentDateTime());
+    if (reminder) settings::setPreviousExpirationDataTime(QDateTime::currentDateTime(), mobile);
     const bool picture = reminder && !reminder->image.value_or(QString()).isEmpty() && isDevicePage();
     ScheduledTaskState next = state();
     next.expirationData = reminder;

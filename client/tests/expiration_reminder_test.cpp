@@ -148,6 +148,23 @@ class ExpirationReminderTest : public QObject {
         QCOMPARE(*settings::previousExpirationDataTime(kDemoMobile), demoDay);
     }
 
+    // A sign-in starts the poller twice, first before the user's record has loaded: that first run
+    // does not use up the user's day, so the second one fetches the reminder again and keeps it.
+    void signInKeepsTheReminder() {
+        auto& session = b().container->get<UserDataNotifier>();
+        settings::storeUserToken(kDemoMobile, *b().token);  // a remembered sign-in: the active account
+        poller();
+        runTask(session.switchUser());
+        b().server.recorder().clear();
+        session.login(b().token);
+        UserInfoData record;
+        record.mobile = kDemoMobile;
+        session.login(std::nullopt, record);
+        QTRY_COMPARE(fetches(), 2);
+        QTRY_VERIFY(state().expirationData);
+        QCOMPARE(settings::previousExpirationDataTime(kDemoMobile)->date(), QDate::currentDate());
+    }
+
     void answerGuards_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<Json>("data");
