@@ -301,15 +301,38 @@ void registerOrderHandlers(Routes& routes) {
     });
 
     // Area "pay_types": every pay type of the service; a terminal sees the started ones it is listed for.
+    // Icons given as paths are served by this stand-in under /pay_icons/.
     routes.on("GET", "/api/paymentMethod/getPayType", [](const Request& request, StandinState& state) {
         const std::string terminal = request.param("terminal").value_or("");
+        const std::string host = request.header("Host").value_or("127.0.0.1");
         Json offered = Json::array();
-        for (const Json& type : state.area("pay_types")) {
-            if (type.value("isStart", 0) == 1 &&
-                textOr(type, "showTerminal").find(terminal) != std::string::npos)
-                offered.push_back(type);
+        for (Json type : state.area("pay_types")) {
+            if (type.value("isStart", 0) != 1 ||
+                textOr(type, "showTerminal").find(terminal) == std::string::npos)
+                continue;
+            for (const char* key : {"appIcon", "pcIcon"}) {
+                const std::string icon = textOr(type, key);
+                if (icon.rfind("/pay_icons/", 0) == 0) type[key] = "http://" + host + icon;
+            }
+            offered.push_back(std::move(type));
         }
         return ok(offered);
+    });
+    // The pay type's name on a pill of its colour.
+    routes.onPrefix("GET", "/pay_icons/", [](const Request& request, StandinState& state) {
+        for (const Json& type : state.area("pay_types")) {
+            if (textOr(type, "pcIcon") != "/pay_icons/" + request.pathRest) continue;
+            const std::string colour = textOr(type, "alias") == "alipay" ? "#1677FF" : "#07C160";
+            const std::string svg =
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"20\">"
+                "<rect width=\"100\" height=\"20\" rx=\"10\" fill=\"" +
+                colour +
+                "\"/><text x=\"50\" y=\"14.5\" font-size=\"13\" text-anchor=\"middle\" "
+                "fill=\"#FFFFFF\">" +
+                textOr(type, "payName") + "</text></svg>";
+            return Answer::text(svg, "image/svg+xml");
+        }
+        return Answer::text("", "text/plain", 404);
     });
 
     routes.on("POST", "/api/paymentMethod/getOrderStr", [](const Request& request, StandinState& state) {

@@ -1,15 +1,12 @@
 #include "handlers.h"
 #include "phone_lookup.h"
+#include "png_picture.h"
 
 #include <algorithm>
 
 namespace standin {
 
 namespace {
-
-// A one-pixel PNG in Base64, what the stand-in's screenshots show.
-constexpr const char* kScreenPng =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 Json credentialSetting(StandinState::Areas& areas, const std::string& line) {
     const Json& settings = areas["credentials"];
@@ -213,7 +210,7 @@ void registerPhoneCommandHandlers(Routes& routes) {
                           {"success", std::find(failed.begin(), failed.end(), Json(cloudId)) == failed.end()},
                           {"cmNo", cloudId},
                           {"url", apaas ? "http://" + host + "/screens/" + cloudId + ".png"
-                                        : std::string(kScreenPng)}});
+                                        : base64(phoneScreenPng(cloudId))}});
                   }
                   return ok(Json{{"list", shots}});
               }));

@@ -107,6 +107,16 @@ void RequestOrderState::fields(Self& r, Io& io) {
 Json RequestNewOrderCommit::toJson() const {
     return record_io::write(*this);
 }
+RequestOrderRenew RequestOrderRenew::forExpiryReminder(QString skuId, QString expirationReminderId,
+                                                       QString userProductId) {
+    RequestOrderRenew request;
+    request.skuId = std::move(skuId);
+    request.expirationReminderId = std::move(expirationReminderId);
+    request.userProductIds = {std::move(userProductId)};
+    request.isBuyAccelerator = true;
+    return request;
+}
+
 Json RequestOrderRenew::toJson() const {
     return record_io::write(*this);
 }

@@ -106,6 +106,10 @@ struct RequestOrderRenew {
     QStringList userProductIds;
     bool isBuyAccelerator = false;
 
+    // The renewal an expiry reminder offers: its one phone, with the accelerator.
+    static RequestOrderRenew forExpiryReminder(QString skuId, QString expirationReminderId,
+                                               QString userProductId);
+
     // renewalSeconds is always null.
     template <class Self, class Io>
     static void fields(Self& r, Io& io);

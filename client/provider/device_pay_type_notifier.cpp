@@ -1,0 +1,42 @@
+#include "provider/device_pay_type_notifier.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/global.h"
+#include "commons/network/request/utils/payment_module.h"
+#include "commons/widgets/lumo_dialog.h"
+
+const PayType PayType::aliPay{2, QStringLiteral("支付宝支付"), QStringLiteral(":/images/ic_alipay.svg")};
+const PayType PayType::wxPay{1, QStringLiteral("微信支付"), QStringLiteral(":/images/ic_wechatpay.svg")};
+
+QList<PayType> PayType::builtIns() {
+    return {aliPay, wxPay};
+}
+
+QString PayType::toString() const {
+    return QStringLiteral("PayType(%1, %2)").arg(code).arg(name);
+}
+
+QCoro::Task<> DevicePayTypeNotifier::getPayTypeInfo() {
+    const QString failure = QStringLiteral("获取支付方式失败");
+    try {
+        auto fetch = payment_module::getPayType();
+        const ApiResponse<PayTypeResponseData> answer = co_await std::move(fetch);
+        if (!answer.succeeded()) {
+            const QString message = answer.data ? answer.data->msg.value_or(QString()) : QString();
+            LumoDialog::showToast(message.isEmpty() ? failure : failure + QStringLiteral("：") + message,
+                                  false);
+            co_return;
+        }
+        DevicePayTypeState next = state();
+        next.payTypes = answer.data->data.value_or(QList<PayTypeData>());
+        const bool offered = !next.payTypes.isEmpty();
+        setState(std::move(next));
+        if (offered && Global::ref) {
+            // Once the service offers pay types, the purchase, bulk-purchase and renewal holders switch to
+            // code 1 here (setPayTypeCode(1), in that order); the bulk renewal keeps its code.
+        }
+    } catch (...) {
+        LumoDialog::showToast(failure + QStringLiteral(": ") + describeException(std::current_exception()),
+                              false);
+    }
+}

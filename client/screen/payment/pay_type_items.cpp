@@ -1,0 +1,126 @@
+#include "screen/payment/pay_type_items.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_svg.h"
+#include "screen/device/banners/banner_image_cache.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QSvgRenderer>
+
+namespace {
+
+constexpr qreal kRadius = 8;
+constexpr qreal kBorder = 2;
+constexpr qreal kCornerMark = 16;
+constexpr QColor kIdleBorder = lumo_palette::argb(0xFFDDE0EB);
+constexpr QColor kSelectedFill = lumo_palette::argb(0xFFEFF3FF);
+
+// The selection frame: an accent outline with a ticked corner at the bottom right.
+void paintSelectionFrame(QPainter& painter, const QRectF& tile) {
+    const QRectF outline = tile.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
+    painter.setPen(QPen(lumo_palette::accent, kBorder));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(outline, kRadius, kRadius);
+
+    QPainterPath clip;
+    clip.addRoundedRect(tile, kRadius, kRadius);
+    painter.save();
+    painter.setClipPath(clip);
+    QPainterPath corner;
+    corner.moveTo(tile.right(), tile.bottom() - kCornerMark);
+    corner.lineTo(tile.right(), tile.bottom());
+    corner.lineTo(tile.right() - kCornerMark, tile.bottom());
+    corner.closeSubpath();
+    painter.fillPath(corner, lumo_palette::accent);
+    painter.setPen(QPen(lumo_palette::white, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tip(tile.right() - 4, tile.bottom() - 4);
+    painter.drawPolyline(QPolygonF({tip + QPointF(-6, -3), tip + QPointF(-4, -1), tip + QPointF(0, -5)}));
+    painter.restore();
+}
+
+}  // namespace
+
+PayTypeTile::PayTypeTile(bool selected, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), selected_(selected), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PayTypeTile::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+}
+
+void PayTypeTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF tile(rect());
+    if (selected_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kSelectedFill);
+        painter.drawRoundedRect(tile, kRadius, kRadius);
+    } else {
+        painter.setPen(QPen(kIdleBorder, kBorder));
+        painter.setBrush(lumo_palette::white);
+        painter.drawRoundedRect(tile.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2), kRadius,
+                                kRadius);
+    }
+    paintPicture(painter, tile, pictureHeight());
+    if (selected_) paintSelectionFrame(painter, tile);
+}
+
+void PayTypeTile::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void PayTypeTile::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tapped =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (tapped && onTap_) onTap_();
+}
+
+PayTypeItem::PayTypeItem(PayType payType, bool selected, std::function<void()> onTap, QWidget* parent)
+    : PayTypeTile(selected, std::move(onTap), parent), payType_(std::move(payType)) {
+    setFixedSize(defaultWidth, tileHeight);
+    setAccessibleName(payType_.name);
+    const QSizeF natural = QSvgRenderer(payType_.icon).defaultSize();
+    if (!natural.isEmpty()) iconSize_ = natural.scaled(QSizeF(defaultWidth, iconHeight), Qt::KeepAspectRatio);
+}
+
+void PayTypeItem::paintPicture(QPainter& painter, const QRectF& area, qreal height) {
+    if (iconSize_.isEmpty()) return;
+    const QSizeF size = iconSize_.scaled(QSizeF(area.width() - 2 * kRadius, height), Qt::KeepAspectRatio);
+    const QPixmap icon = lumo_svg::render(payType_.icon, size.toSize(), devicePixelRatioF());
+    painter.drawPixmap(
+        QRectF(QPointF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size),
+        icon, QRectF(icon.rect()));
+}
+
+PayTypeItemNet::PayTypeItemNet(std::optional<QString> iconUrl, bool selected, std::function<void()> onTap,
+                               QWidget* parent)
+    : PayTypeTile(selected, std::move(onTap), parent) {
+    setFixedSize(tileWidth, tileHeight);
+    spawn(this, [](QPointer<PayTypeItemNet> self, QString url) -> QCoro::Task<> {
+        auto load = BannerImageCache::instance().image(url);
+        const QImage picture = co_await std::move(load);
+        if (!self || picture.isNull()) co_return;
+        self->picture_ = picture;
+        self->update();
+        Q_EMIT self->pictureLoaded();
+    }(this, iconUrl.value_or(QString())));
+}
+
+void PayTypeItemNet::paintPicture(QPainter& painter, const QRectF& area, qreal height) {
+    if (picture_.isNull()) return;
+    const QSizeF size =
+        QSizeF(picture_.size()).scaled(QSizeF(area.width() - 2 * kRadius, height), Qt::KeepAspectRatio);
+    painter.drawImage(
+        QRectF(QPointF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size),
+        picture_);
+}
