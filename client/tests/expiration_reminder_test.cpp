@@ -5,6 +5,7 @@
 #include "provider/scheduled_task_notifier.h"
 #include "screen/device/devices_control.h"
 #include "screen/dialog/expiration_image_dialog.h"
+#include "screen/payment/expiration_pay_type_dialog.h"
 #include "support/device_state_bench.h"
 
 #include <QPushButton>
@@ -265,7 +266,7 @@ class ExpirationReminderTest : public QObject {
         QTest::newRow("picture that fails to load") << u"/reminders-missing/renew.png"_s;
     }
     // A tap on the picture, or on the empty area of a picture that failed to load, closes it and asks
-    // the device page for the renewal, which takes the request at once.
+    // the device page for the renewal, which takes the request at once and starts it.
     void tappingThePicture() {
         QFETCH(QString, image);
         std::unique_ptr<DevicesControl> area(makeArea());
@@ -281,8 +282,12 @@ class ExpirationReminderTest : public QObject {
         QTRY_VERIFY(!shownPicture());
         QVERIFY(asked);
         QVERIFY(!state().needShowExpirationDialog);
-        QTRY_COMPARE(handled.size(), 1);
+        // The renewal starts with the pay-type choice; cancelled here.
+        QTRY_VERIFY(!test_support::visible<ExpirationPayTypeDialog>(*b().window).isEmpty());
         QVERIFY(!state().needHandleExpirationPayment);
+        LumoDialog::dismiss(QString::fromLatin1(ExpirationPayTypeDialog::tag));
+        QTRY_COMPARE(handled.size(), 1);
+        QVERIFY(area->expirationBadge()->isVisible());
     }
 
     // Stopping the poller drops the reminder and the badge, and an answer still on its way when it
