@@ -221,8 +221,8 @@ class ExpirationReminderTest : public QObject {
         QTest::newRow("another dialog open") << true << true << u"/reminders/renew.svg"_s << false << true;
         QTest::newRow("no picture") << true << false << QString() << false << false;
     }
-    // The picture opens only over the device page and only when nothing else is open; the badge shows
-    // while a reminder is held and its picture is not meant to be shown.
+    // The picture opens only over the device page, and waits while something else is open; the badge
+    // shows while a reminder is held and its picture is not meant to be shown.
     void pictureShown() {
         QFETCH(bool, devicePage);
         QFETCH(bool, otherDialog);
@@ -243,7 +243,11 @@ class ExpirationReminderTest : public QObject {
             QTRY_VERIFY(!shownPicture()->picture().isNull());
             QCOMPARE(shownPicture()->reminder(), *state().expirationData);
         }
-        if (otherDialog) LumoDialog::dismiss(u"other"_s);
+        if (!otherDialog) return;
+        // Once the other dialog has gone, the picture that waited for it shows.
+        LumoDialog::dismiss(u"other"_s);
+        QTRY_VERIFY(shownPicture());
+        QVERIFY(state().needShowExpirationDialog);
     }
 
     // The close image puts the reminder away: the badge takes its place and nothing is paid.

@@ -1,7 +1,9 @@
 #include "screen/dialog/expiration_image_dialog.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/home_page_notifier.h"
 #include "screen/device/banners/banner_image_cache.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -49,8 +52,19 @@ ExpirationImageDialog::ExpirationImageDialog(ExpirationInfo reminder, std::funct
 }
 
 void ExpirationImageDialog::open(ScheduledTaskNotifier& poller, const ExpirationInfo& reminder) {
-    if (LumoDialog::isAnyOpen() || QApplication::activePopupWidget()) return;
     QPointer<ScheduledTaskNotifier> holder(&poller);
+    const bool devicePage =
+        poller.container().get<HomePageNotifier>().state().activePage == HomePage::devices;
+    if (LumoDialog::isAnyOpen() || QApplication::activePopupWidget() || !devicePage) {
+        // A sign-in polls under its loading overlay: the picture waits until the screen is free and
+        // shows the device page, as long as it is still due.
+        QTimer::singleShot(retryMs, &poller, [holder, reminder] {
+            if (holder && holder->state().needShowExpirationDialog &&
+                holder->state().expirationData == reminder)
+                open(*holder, reminder);
+        });
+        return;
+    }
     auto onJump = [holder] {
         if (!holder) return;
         holder->hideExpirationDialog();

@@ -16,12 +16,15 @@ class ExpirationImageDialog : public QWidget {
   public:
     static inline const QString tag = QStringLiteral("expirationImageDialog");
     static constexpr QSize pictureSize{300, 456};
+    // How often a picture kept waiting looks again whether the screen is free.
+    static constexpr int retryMs = 300;
 
     ExpirationImageDialog(ExpirationInfo reminder, std::function<void()> onJump,
                           std::function<void()> onClose, QWidget* parent = nullptr);
 
-    // Opens the dialog for a fetched reminder unless a dialog, a popup or the loading overlay is open;
-    // its actions tell the poller. Not awaited.
+    // Opens the dialog for a fetched reminder over the device page; while a dialog, a popup or the
+    // loading overlay is open, or another page is shown, it waits for as long as the reminder is due.
+    // Its actions tell the poller. Not awaited.
     static void open(ScheduledTaskNotifier& poller, const ExpirationInfo& reminder);
 
     const ExpirationInfo& reminder() const { return reminder_; }
