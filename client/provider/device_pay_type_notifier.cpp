@@ -5,6 +5,8 @@
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/widgets/lumo_dialog.h"
 
+#include <QPointer>
+
 const PayType PayType::aliPay{2, QStringLiteral("支付宝支付"), QStringLiteral(":/images/ic_alipay.svg")};
 const PayType PayType::wxPay{1, QStringLiteral("微信支付"), QStringLiteral(":/images/ic_wechatpay.svg")};
 
@@ -18,9 +20,11 @@ QString PayType::toString() const {
 
 QCoro::Task<> DevicePayTypeNotifier::getPayTypeInfo() {
     const QString failure = QStringLiteral("获取支付方式失败");
+    QPointer<DevicePayTypeNotifier> self(this);
     try {
         auto fetch = payment_module::getPayType();
         const ApiResponse<PayTypeResponseData> answer = co_await std::move(fetch);
+        if (!self) co_return;
         if (!answer.succeeded()) {
             const QString message = answer.data ? answer.data->msg.value_or(QString()) : QString();
             LumoDialog::showToast(message.isEmpty() ? failure : failure + QStringLiteral("：") + message,

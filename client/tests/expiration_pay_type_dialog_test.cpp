@@ -177,6 +177,22 @@ class ExpirationPayTypeDialogTest : public QObject {
             QVERIFY(QString::fromStdString(request.path).indexOf(u"tmp"_s) < 0);
     }
 
+    // Pay types that arrive while the dialog is open replace the built-in ones; the code chosen so far
+    // stays chosen where a pay type of the service has it.
+    void followsPayTypesArrivingLater() {
+        ExpirationPayTypeDialog* dialog = open(2);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->tiles().size(), 2);
+        run(container_->get<DevicePayTypeNotifier>().getPayTypeInfo());
+        QTRY_COMPARE(test_support::visible<PayTypeItemNet>(*dialog).size(), 2);
+        QCOMPARE(test_support::visible<PayTypeItem>(*dialog).size(), 0);
+        QCOMPARE(selection(*dialog), QList<bool>({false, false}));
+        tap(dialog->tiles()[1]);
+        tap(dialog->nextButton());
+        QTRY_VERIFY(outcome_->done);
+        QCOMPARE(outcome_->code, std::optional<int>(13));
+    }
+
     void endsWithoutAChoice_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("取消") << "cancel";

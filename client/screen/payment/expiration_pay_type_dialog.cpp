@@ -58,6 +58,7 @@ ExpirationPayTypeDialog::ExpirationPayTypeDialog(StateContainer& container, int 
 
 void ExpirationPayTypeDialog::rebuild() {
     for (PayTypeTile* tile : tiles_) {
+        grid_->removeWidget(tile);
         tile->hide();
         tile->deleteLater();
     }
