@@ -83,7 +83,8 @@ void AppRoot::onMainWindowReady() {
 
     auto askScale = [](QPointer<MainWindow> window) -> QCoro::Task<> {
         try {
-            const QVariant answer = co_await BaiduSdkManager::initialize().getScreenScale();
+            auto asking = BaiduSdkManager::initialize().getScreenScale();
+            const QVariant answer = co_await std::move(asking);
             const QVariantMap map = answer.toMap();
             if (answer.typeId() != QMetaType::QVariantMap || !map.contains(QStringLiteral("result")) ||
                 !map.contains(QStringLiteral("dpi")))
@@ -102,7 +103,8 @@ void AppRoot::onMainWindowReady() {
 
 QCoro::Task<std::unique_ptr<AppRoot>> startClient() {
     try {
-        co_await Global::initialize();
+        auto initializing = Global::initialize();
+        co_await std::move(initializing);
     } catch (...) {
         TlrLogs::error(QStringLiteral("应用初始化失败，主窗口可能无法显示。"),
                        describeException(std::current_exception()));

@@ -35,7 +35,8 @@ QCoro::Task<UserInfoResponse> userInfoWithin(QObject* context, std::chrono::mill
     race->timer.setSingleShot(true);
     spawn(context, [](std::shared_ptr<Race> shared) -> QCoro::Task<> {
         try {
-            shared->answer = co_await user_module::userInfo();
+            auto call = user_module::userInfo();
+            shared->answer = co_await std::move(call);
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -44,7 +45,8 @@ QCoro::Task<UserInfoResponse> userInfoWithin(QObject* context, std::chrono::mill
     }(race));
     if (!race->answer && !race->failure) {
         race->timer.start(int(limit.count()));
-        co_await qCoro(&race->timer, &QTimer::timeout);
+        auto timeout = qCoro(&race->timer, &QTimer::timeout);
+        co_await std::move(timeout);
     }
     race->over = true;
     if (race->failure) std::rethrow_exception(race->failure);
@@ -65,7 +67,8 @@ HomeStartup::HomeStartup(StateContainer& container, Timings timings, QObject* pa
 QCoro::Task<> HomeStartup::checkVersion() {
     QPointer<HomeStartup> self(this);
     LumoDialog::showLoading(QStringLiteral("正在获取后台的PC版本..."));
-    const auto answer = co_await user_module::getPcUpgradeInfo();
+    auto call = user_module::getPcUpgradeInfo();
+    const auto answer = co_await std::move(call);
     LumoDialog::closeLoading();
     if (!self) co_return;
 
@@ -104,7 +107,8 @@ QCoro::Task<> HomeStartup::getUserInfo() {
     signInBusy_ = true;
     QPointer<HomeStartup> self(this);
     try {
-        co_await signIn();
+        auto signingIn = signIn();
+        co_await std::move(signingIn);
     } catch (const AppException& failure) {
         const QString message = failure.msg().value_or(QString());
         LumoDialog::showToast(message.isEmpty() ? QStringLiteral("未定义错误") : message, false);
@@ -135,13 +139,15 @@ QCoro::Task<> HomeStartup::signIn() {
 
     LumoDialog::showLoading(QStringLiteral("正在自动登录..."));
     auto& session = container_.get<UserDataNotifier>();
-    co_await session.switchUser();
+    auto switching = session.switchUser();
+    co_await std::move(switching);
     if (!self) co_return;
     session.login(*token);
     session.getMessageUnreadNum();
 
     LumoDialog::showLoading(QStringLiteral("自动登录更新用户数据..."));
-    UserInfoResponse answer = co_await userInfoWithin(this, timings_.userInfoLimit);
+    auto fetching = userInfoWithin(this, timings_.userInfoLimit);
+    UserInfoResponse answer = co_await std::move(fetching);
     if (!self) co_return;
     const std::optional<qint64> code = answer.code;
     if (code == 401) {
@@ -151,11 +157,14 @@ QCoro::Task<> HomeStartup::signIn() {
         plugs.openLoginDialog();
     } else if (code == 200) {
         session.login(std::nullopt, std::move(answer.data));
-        co_await plugs.syncDevicesData();
+        auto syncing = plugs.syncDevicesData();
+        co_await std::move(syncing);
         if (!self) co_return;
-        co_await plugs.dealDeviceExpireConfirmation();
+        auto confirming = plugs.dealDeviceExpireConfirmation();
+        co_await std::move(confirming);
     } else if (code == kTimedOut) {
-        co_await session.switchUser();
+        auto switchingBack = session.switchUser();
+        co_await std::move(switchingBack);
         if (!self) co_return;
         LumoDialog::closeLoading();
         LumoDialog::showToast(QStringLiteral("自动登录超时，请手动重试"), false);

@@ -105,18 +105,7 @@ class DeviceToolbarTest : public QObject {
     }
     // The phone becomes one the other demo account granted this one for viewing only.
     void grantForViewing(const QList<int>& indices) {
-        for (int i : indices) {
-            const QString id = *previewed_.at(i).id;
-            b().changePhone(id, [](Json& phone) { phone["userId"] = "10002"; });
-            b().server.state().withArea("grants", [&](Json& grants) {
-                if (!grants.is_array()) grants = Json::array();
-                grants.push_back(Json{{"authId", "10002"},
-                                      {"authedId", "10001"},
-                                      {"productId", id.toStdString()},
-                                      {"repayTime", nullptr},
-                                      {"isAuthorizedOperate", 0}});
-            });
-        }
+        for (int i : indices) b().grantForViewing(*previewed_.at(i).id);
     }
     QStringList toasts() {
         QStringList out;

@@ -46,11 +46,11 @@ class LoginSignInFlowTest : public QObject {
                               },
                               kTag));
         QWidget* shown = nullptr;
-        QTest::qWaitFor([&] {
+        const bool appeared = QTest::qWaitFor([&] {
             shown = h_.host().findChild<QWidget*>(u"switcher"_s);
             return shown && shown->isVisible();
         });
-        return shown;
+        return appeared ? shown : nullptr;
     }
 
   private Q_SLOTS:
@@ -91,6 +91,7 @@ class LoginSignInFlowTest : public QObject {
             [] { return settings::storeUserToken(LoginHarness::demoMobile, u"stale-token"_s); });
         h_.server.script("/api/user/info", ScriptedAnswer::json(Json::parse(answer.toStdString())));
         QWidget* dialog = openDialog();
+        QVERIFY(dialog);
 
         QVERIFY(!test_support::runTask(sign_in_flow::run(storedTokenFlow(dialog, u"stale-token"_s))));
 

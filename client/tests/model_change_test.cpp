@@ -73,7 +73,7 @@ class ModelChangeTest : public QObject {
         pick();
         QCOMPARE(p_.size(), 3);
         if (viewOnly) {
-            for (const Device& d : p_) grantForViewing(*d.id);
+            for (const Device& d : p_) b().grantForViewing(*d.id);
             runTask(b().devices().syncDevicesData());
             const QStringList ids{*p_[0].id, *p_[1].id, *p_[2].id};
             pick();
@@ -91,18 +91,6 @@ class ModelChangeTest : public QObject {
     // The chosen phones in the preview order (p3, then p1), as ids or cloud ids.
     QStringList chosen(bool cloud) const {
         return cloud ? QStringList{*p_[2].cloudId, *p_[0].cloudId} : QStringList{*p_[2].id, *p_[0].id};
-    }
-
-    void grantForViewing(const QString& id) {
-        b().changePhone(id, [](Json& phone) { phone["userId"] = "10002"; });
-        b().server.state().withArea("grants", [&](Json& grants) {
-            if (!grants.is_array()) grants = Json::array();
-            grants.push_back(Json{{"authId", "10002"},
-                                  {"authedId", "10001"},
-                                  {"productId", id.toStdString()},
-                                  {"repayTime", nullptr},
-                                  {"isAuthorizedOperate", 0}});
-        });
     }
 
     template <class D>

@@ -20,6 +20,7 @@ Q_DECLARE_METATYPE(SupplierLine)
 
 using device_state_bench::Bench;
 using device_state_bench::kDemoMobile;
+using device_state_bench::ToastWatcher;
 using standin::ScriptedAnswer;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
@@ -59,20 +60,6 @@ std::shared_ptr<Outcome> started(QCoro::Task<T> shown) {
     }(std::move(shown), outcome));
     return outcome;
 }
-
-// Sees toasts as they appear, for tests that follow an order of steps.
-class ToastWatcher : public QObject {
-  public:
-    std::function<void(const QString&)> onToast;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* toast = qobject_cast<LumoToastWidget*>(watched); toast && onToast)
-                onToast(toast->text());
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -116,19 +103,6 @@ class OperationDialogsTest : public QObject {
         b().host->clearCalls();
         b().server.recorder().clear();
         b().shown.clear();
-    }
-
-    // The phone belongs to the other demo account, which lets this one only view it.
-    void grantForViewing(const QString& id) {
-        b().changePhone(id, [](Json& phone) { phone["userId"] = "10002"; });
-        b().server.state().withArea("grants", [&](Json& grants) {
-            if (!grants.is_array()) grants = Json::array();
-            grants.push_back(Json{{"authId", "10002"},
-                                  {"authedId", "10001"},
-                                  {"productId", id.toStdString()},
-                                  {"repayTime", nullptr},
-                                  {"isAuthorizedOperate", 0}});
-        });
     }
 
     // Typed when a keyboard can type it, pasted otherwise.
@@ -340,7 +314,7 @@ class OperationDialogsTest : public QObject {
         QFETCH(QString, reset);
         setUpLine(SupplierLine::baiduyun, [&](const QList<QString>& ids) {
             for (const QString& name : viewOnly.split(u',', Qt::SkipEmptyParts)) {
-                grantForViewing(ids.at(name.mid(1).toInt() - 1));
+                b().grantForViewing(ids.at(name.mid(1).toInt() - 1));
             }
             b().changePhone(ids.at(0),
                             [](Json& phone) { phone["name"] = phone["name"].get<std::string>() + "关键字"; });

@@ -66,13 +66,15 @@ class PreviewRecoveryTest : public QObject {
         previewTimings_ = std::make_unique<ScopedTimings<PreviewTimings>>(values);
     }
 
-    // The first `count` phones of a line, previewed with their credentials loaded.
+    // The first `count` phones of a line, previewed with their credentials loaded; none when the line's
+    // sync does not settle.
     QList<Device> previewed(SupplierLine line, int count) {
         runTask(b().devices().syncDevicesData());
         if (b().state().supplierCode != line) runTask(b().devices().filterDevices(line));
         const QList<Device> phones = b().cachedOn(line).mid(0, count);
         runTask(b().devices().selectDevices(phones, true));
-        QTest::qWaitFor([&] { return !DeviceManagerNotifier::Testing::zebSyncRunning(manager()); });
+        if (!QTest::qWaitFor([&] { return !DeviceManagerNotifier::Testing::zebSyncRunning(manager()); }))
+            return {};
         host()->clearCalls();
         b().server.recorder().clear();
         b().shown.clear();
@@ -190,6 +192,7 @@ class PreviewRecoveryTest : public QObject {
     void blockedPhonesNeverPlay() {
         QFETCH(QString, block);
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 3);
+        QCOMPARE(phones.size(), 3);
         const QString blocked = *phones[0].id;
         if (block == u"window"_s) manager().onControllerVisible(blocked, true, std::nullopt);
         if (block == u"maintenance"_s)
@@ -212,6 +215,7 @@ class PreviewRecoveryTest : public QObject {
     void lazyPreviewIsForTwoLinesOnly() {
         QFETCH(SupplierLine, line);
         const QList<Device> phones = previewed(line, 3);
+        QCOMPARE(phones.size(), 3);
         const DeviceManagerState before = manager().state();
         QSignalSpy published(&manager(), &NotifierBase::changed);
 
@@ -260,6 +264,7 @@ class PreviewRecoveryTest : public QObject {
         QFETCH(QVariantMap, after);
         QFETCH(bool, published);
         const QList<Device> phones = previewed(line, 2);
+        QCOMPARE(phones.size(), 2);
         const QString id = *phones[0].id;
         QHash<QString, QVariantMap> entries = manager().state().tokensCacheMap;
         entries.insert(id, before);
@@ -277,6 +282,7 @@ class PreviewRecoveryTest : public QObject {
 
     void aReportForAPhoneWithoutEntryIsIgnored() {
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 2);
+        QCOMPARE(phones.size(), 2);
         DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {});
         QSignalSpy changes(&manager(), &NotifierBase::changed);
 
@@ -290,6 +296,7 @@ class PreviewRecoveryTest : public QObject {
     // A preview that drops while its texture still exists is played again on it.
     void aDroppedPreviewWithItsTextureIsPlayedAgain() {
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 2);
+        QCOMPARE(phones.size(), 2);
         runTask(manager().syncVisiblePreviewDevices(setOf(phones)));
         QTRY_VERIFY(allRendered(phones));
         const QString id = *phones[0].id;
@@ -319,6 +326,7 @@ class PreviewRecoveryTest : public QObject {
     // Ten previews that drop without a texture within the reconnect wait share one credential load.
     void tenReconnectsMakeOneLoad() {
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 10);
+        QCOMPARE(phones.size(), 10);
         runTask(manager().syncVisiblePreviewDevices(setOf(phones)));
         QTRY_VERIFY(allRendered(phones));
 
@@ -346,6 +354,7 @@ class PreviewRecoveryTest : public QObject {
         QFETCH(bool, watchdogEnds);
         host()->setTimings({0, 600000, 1000});  // the host never finishes connecting by itself
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 1);
+        QCOMPARE(phones.size(), 1);
         const QString id = *phones[0].id;
         const QString token = entry(id).value(u"connectToken"_s).toString();
         QVERIFY(!token.isEmpty());
@@ -384,6 +393,7 @@ class PreviewRecoveryTest : public QObject {
     // clicks the tile.
     void aTakeOverWaitsForTheUsersClick() {
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 2);
+        QCOMPARE(phones.size(), 2);
         runTask(manager().syncVisiblePreviewDevices(setOf(phones)));
         QTRY_VERIFY(allRendered(phones));
         const QString id = *phones[0].id;
@@ -425,6 +435,7 @@ class PreviewRecoveryTest : public QObject {
     void theHostsForcedRetryFetchesNewCredentials() {
         QFETCH(bool, inPreview);
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 2);
+        QCOMPARE(phones.size(), 2);
         const QString id = inPreview ? *phones[0].id : *b().cachedOn(SupplierLine::baiduyun).last().id;
 
         report(u"TLR-Flutter_DeviceRetryStreams"_s, {{u"deviceId"_s, id}, {u"reason"_s, qint64(1005)}});
@@ -447,6 +458,7 @@ class PreviewRecoveryTest : public QObject {
     // every caller returns when the loop ends.
     void zebyunTakesTheLastOfTheReportsDuringAPass() {
         const QList<Device> phones = previewed(SupplierLine::zebyun, 8);
+        QCOMPARE(phones.size(), 8);
         host()->setTimings({20, 1, 1000});
         const QList<Device> first = phones.mid(0, 4);
         const QList<Device> last = phones.mid(4, 4);
@@ -475,6 +487,7 @@ class PreviewRecoveryTest : public QObject {
 
     void zebyunResetDuringAPassPublishesNothing() {
         const QList<Device> phones = previewed(SupplierLine::zebyun, 3);
+        QCOMPARE(phones.size(), 3);
         host()->setTimings({20, 1, 1000});
 
         auto sync = manager().syncVisiblePreviewDevices(setOf(phones));
@@ -492,6 +505,7 @@ class PreviewRecoveryTest : public QObject {
     // frames; when the page goes, the previews stop.
     void theDevicePagePlaysThePhonesOnScreen() {
         const QList<Device> phones = previewed(SupplierLine::baiduyun, 6);
+        QCOMPARE(phones.size(), 6);
         auto* page = new DevicesControl(*b().container, b().window.get());
         page->resize(1000, 700);
         page->show();

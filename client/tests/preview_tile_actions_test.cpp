@@ -19,6 +19,7 @@
 
 using device_state_bench::Bench;
 using device_state_bench::kDemoMobile;
+using device_state_bench::ToastWatcher;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -26,20 +27,6 @@ namespace {
 
 const QString kOpenForm = u"TLR-Native_OpenOperationForm"_s;
 const char* kCredentials = "/api/phone/connect/phone/v4Batch";
-
-// Sees toasts as they appear, to check what had happened by then.
-class ToastWatcher : public QObject {
-  public:
-    std::function<void(const QString&)> onToast;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* toast = qobject_cast<LumoToastWidget*>(watched); toast && onToast)
-                onToast(toast->text());
-        return false;
-    }
-};
 
 // How a phone's preview stands when its tile is clicked.
 enum class Standing { rendered, noEntry, starting, closed };

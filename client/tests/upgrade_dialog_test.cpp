@@ -210,21 +210,48 @@ class UpgradeDialogTest : public QObject {
             QCOMPARE(h_.toasts(), QStringList{u"[client_1.2.3.exe]下载失败"_s});
             QCOMPARE(packageRequests(), 0u);
             QCOMPARE(downloaded(), QString());
+            // Every attempt would be sent the same way: the refusal is final like a missing file.
+            QCOMPARE(dialog->download()->attempts(), 1);
+            QCOMPARE(h_.requests("/moved/client_1.2.3.exe").size(), 1u);
         }
     }
 
-    // When the updater cannot be started the client keeps running and the dialog stays as it was.
+    // When the updater cannot be started the client keeps running. An optional release stays as it was,
+    // "立即重启" included; a required one, which has no such button, offers "重试" as after a failed
+    // download, and that downloads again and starts the updater.
+    void updaterThatDoesNotStart_data() {
+        QTest::addColumn<qint64>("status");
+        QTest::newRow("optional release") << qint64(0);
+        QTest::newRow("required release") << qint64(1);
+    }
     void updaterThatDoesNotStart() {
+        QFETCH(qint64, status);
         servePackage(kPackage, kContent);
         updaterStarts_ = false;
-        PcUpgradingDialog* dialog = openDialog(offer(0, packageUrl()));
+        PcUpgradingDialog* dialog = openDialog(offer(status, packageUrl()));
         tap(dialog->upgradeButton());
-        QTRY_VERIFY(dialog->restartButton());
-        tap(dialog->restartButton());
-        QCOMPARE(launches_.size(), 1);
+        if (status == 0) {
+            QTRY_VERIFY(dialog->restartButton());
+            tap(dialog->restartButton());
+            QCOMPARE(launches_.size(), 1);
+            QVERIFY(quits_.isEmpty());
+            QVERIFY(h_.shown<PcUpgradingDialog>());
+            QVERIFY(dialog->restartButton());
+            return;
+        }
+        QTRY_COMPARE(launches_.size(), 1);
         QVERIFY(quits_.isEmpty());
         QVERIFY(h_.shown<PcUpgradingDialog>());
-        QVERIFY(dialog->restartButton());
+        QVERIFY(dialog->retryButton());
+        QVERIFY(!dialog->ignoreLink());
+        QVERIFY(h_.toasts().isEmpty());
+
+        updaterStarts_ = true;
+        tap(dialog->retryButton());
+        QTRY_COMPARE(launches_.size(), 2);
+        QCOMPARE(launches_.last(), (QStringList{PcUpgradingDialog::updaterPath(), u"1002003"_s, kPackage}));
+        QCOMPARE(quits_, QList<int>{0});
+        QCOMPARE(packageRequests(), 2u);
     }
 
     void progressShown_data() {

@@ -3,6 +3,7 @@
 #include "commons/widgets/lumo_palette.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace lumo_theme {
 
@@ -11,6 +12,16 @@ QFont font(int pixelSize, bool bold) {
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, int px, bool bold, QColor colour) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font(px, bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
 }
 
 QString styleSheet() {

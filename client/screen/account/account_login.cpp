@@ -17,7 +17,9 @@
 #include "provider/global_data_notifier.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
+#include "screen/account/agreement_line.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
+#include "screen/account/phone_code_rows.h"
 #include "screen/account/sign_in_flow.h"
 #include "screen/account/sms_captcha.h"
 #include "screen/commons/user_action.h"
@@ -31,17 +33,6 @@ namespace {
 
 const QString kLoginTag = QStringLiteral("loginDialog");
 constexpr int kColumnWidth = 280;
-constexpr int kRowHeight = 60;
-
-// A fixed-height row holding one control at its top.
-QWidget* row(QWidget* control, int height, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    holder->setFixedHeight(height);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control, 0, Qt::AlignTop);
-    return holder;
-}
 
 QLabel* link(const QString& text, int px, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -155,7 +146,13 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     tabLayout_->setSpacing(0);
     column_->addLayout(tabLayout_);
 
-    column_->addWidget(_agreementRow());
+    using account_links::Piece;
+    agreement_ = new AgreementLine(
+        {Piece{QStringLiteral("阅读并同意"), {}},
+         Piece{QStringLiteral("《用户协议》"), account_links::userAgreementPage},
+         Piece{QStringLiteral("和"), {}}, Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}},
+        AgreementLine::Placement::centred);
+    column_->addWidget(agreement_);
 
     loginButton_ = new LumoTextButton(QStringLiteral("登录"), ButtonType::primary, column);
     loginButton_->setFixedHeight(40);
@@ -240,7 +237,7 @@ QWidget* AccountLogin::_passwordRows() {
         co_return true;
     };
     accountBox_ = new LumoComboBox(std::move(params), rows);
-    layout->addWidget(row(accountBox_, kRowHeight, rows));
+    layout->addWidget(phone_code_rows::row(accountBox_, rows));
 
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入密码");
@@ -252,7 +249,7 @@ QWidget* AccountLogin::_passwordRows() {
         _refreshButton();
     };
     passwordField_ = new PasswordLumoTextField(std::move(password), std::nullopt, rows);
-    layout->addWidget(row(passwordField_, kRowHeight, rows));
+    layout->addWidget(phone_code_rows::row(passwordField_, rows));
 
     auto* options = new QWidget(rows);
     options->setFixedHeight(28);
@@ -296,68 +293,28 @@ QWidget* AccountLogin::_codeRows() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    LumoTextFieldParams phone;
-    phone.hint = QStringLiteral("请输入手机号");
-    phone.clearIcon = LumoTextField::clearCross;
-    phone.initialText = account_;
-    phone.onChanged = [this](bool valid, const QString& text) {
-        if (text != account_) {
-            captcha_->clear();
-            _setNotice({});
-        }
-        account_ = text;
-        accountValid_ = valid;
-        _refreshButton();
-    };
-    phoneField_ = new MobileLumoTextField(std::move(phone), rows);
-    layout->addWidget(row(phoneField_, kRowHeight, rows));
-
-    captchaField_ = new SmsCaptchaField(*captcha_, kRowHeight, rows);
-    layout->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = QStringLiteral("请输入6位数字验证码");
-    code.onChanged = [this](bool valid, const QString& text) {
-        code_ = text;
-        codeValid_ = valid;
-        _refreshButton();
-    };
-    codeField_ = new CodeLumoTextField(
-        std::move(code), [this] { return requestCode(); }, rows);
-    layout->addWidget(row(codeField_, kRowHeight, rows));
+    const phone_code_rows::Fields fields = phone_code_rows::add(
+        layout, rows, *captcha_, account_,
+        [this](bool valid, const QString& text) {
+            if (text != account_) {
+                captcha_->clear();
+                _setNotice({});
+            }
+            account_ = text;
+            accountValid_ = valid;
+            _refreshButton();
+        },
+        [this](bool valid, const QString& text) {
+            code_ = text;
+            codeValid_ = valid;
+            _refreshButton();
+        },
+        [this] { return requestCode(); });
+    phoneField_ = fields.phone;
+    captchaField_ = fields.captcha;
+    codeField_ = fields.code;
     layout->addSpacing(28);
     return rows;
-}
-
-QWidget* AccountLogin::_agreementRow() {
-    auto* line = new QWidget;
-    line->setFixedHeight(24);
-    agreementLayout_ = new QHBoxLayout(line);
-    agreementLayout_->setContentsMargins(0, 0, 0, 0);
-    agreementLayout_->setSpacing(4);
-    using account_links::Piece;
-    QLabel* text = account_links::linkedText(
-        {Piece{QStringLiteral("阅读并同意"), {}},
-         Piece{QStringLiteral("《用户协议》"), account_links::userAgreementPage},
-         Piece{QStringLiteral("和"), {}}, Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}},
-        13);
-    text->setWordWrap(false);
-    text->setParent(line);
-    agreementLayout_->addStretch();  // the box goes before it
-    agreementLayout_->addWidget(text);
-    agreementLayout_->addStretch();
-    _setAgreed(false);
-    return line;
-}
-
-void AccountLogin::_setAgreed(bool agreed) {
-    agreed_ = agreed;
-    // The box keeps its own value, so a value set from outside takes a new box.
-    delete agreementBox_;
-    agreementBox_ = new LumoCheckbox(agreed_, static_cast<QWidget*>(nullptr), false);
-    connect(agreementBox_, &LumoCheckbox::changed, this,
-            [this](std::optional<bool> value) { agreed_ = value.value_or(false); });
-    agreementLayout_->insertWidget(1, agreementBox_);
 }
 
 void AccountLogin::_setNotice(const QString& text) {
@@ -390,12 +347,10 @@ QCoro::Task<> AccountLogin::login() {
     if (busy_) co_return;
     busy_ = true;
     QPointer<AccountLogin> self(this);
-    if (!agreed_) {
-        const bool agreed = co_await LoginAgreementConfirmationDialog::ask();
-        if (!self) co_return;
-        if (agreed) _setAgreed(true);
-    }
-    if (agreed_) {
+    auto confirming = agreement_->confirm();
+    const bool agreed = co_await std::move(confirming);
+    if (!self) co_return;
+    if (agreed) {
         if (tab_ == passwordTab) {
             co_await _passwordLogin();
         } else {

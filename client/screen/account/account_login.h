@@ -3,6 +3,7 @@
 #include "commons/box/persistent_data.h"
 #include "commons/network/model/base_response.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "screen/account/agreement_line.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -54,7 +55,7 @@ class AccountLogin : public LumoDialogBox {
     void switchTab(int tab);
 
     QString accountText() const { return account_; }
-    bool agreed() const { return agreed_; }
+    bool agreed() const { return agreement_->agreed(); }
     QString notice() const { return notice_; }
     bool emailRoute() const { return emailRoute_ == 1; }
     // The remembered accounts, newest first.
@@ -75,7 +76,7 @@ class AccountLogin : public LumoDialogBox {
     CodeLumoTextField* codeField() const { return codeField_; }
     SmsCaptchaField* captchaField() const { return captchaField_; }
     SmsCaptchaController& captcha() const { return *captcha_; }
-    LumoCheckbox* agreementBox() const { return agreementBox_; }
+    LumoCheckbox* agreementBox() const { return agreement_->box(); }
     LumoTextButton* loginButton() const { return loginButton_; }
     QLabel* registerLink() const { return registerLink_; }
 
@@ -88,8 +89,6 @@ class AccountLogin : public LumoDialogBox {
     void _buildTab();
     QWidget* _passwordRows();
     QWidget* _codeRows();
-    QWidget* _agreementRow();
-    void _setAgreed(bool agreed);
     void _setNotice(const QString& text);
     void _refreshButton();
     void _refreshGap();
@@ -110,7 +109,6 @@ class AccountLogin : public LumoDialogBox {
     int emailRoute_ = 0;
     QString notice_;
     PersistentData::AccountTexts remembered_;  // oldest first
-    bool agreed_ = false;
     bool busy_ = false;
 
     QVBoxLayout* column_ = nullptr;
@@ -127,8 +125,7 @@ class AccountLogin : public LumoDialogBox {
     QLabel* forgotLink_ = nullptr;
     MobileLumoTextField* phoneField_ = nullptr;
     CodeLumoTextField* codeField_ = nullptr;
-    QHBoxLayout* agreementLayout_ = nullptr;
-    LumoCheckbox* agreementBox_ = nullptr;
+    AgreementLine* agreement_ = nullptr;
     LumoTextButton* loginButton_ = nullptr;
     QWidget* registerGap_ = nullptr;
     SmsCaptchaController* captcha_ = nullptr;

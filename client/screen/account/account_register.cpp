@@ -11,7 +11,9 @@
 #include "commons/widgets/lumo_theme.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
+#include "screen/account/agreement_line.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
+#include "screen/account/phone_code_rows.h"
 #include "screen/account/sms_captcha.h"
 #include "screen/commons/user_action.h"
 
@@ -25,16 +27,6 @@
 namespace {
 
 constexpr int kColumnWidth = 280;
-constexpr int kRowHeight = 60;
-
-QWidget* row(QWidget* control, int height, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    holder->setFixedHeight(height);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control, 0, Qt::AlignTop);
-    return holder;
-}
 
 // The ends of the user-perceived characters of the text, in order.
 QList<qsizetype> characterEnds(const QString& text) {
@@ -103,31 +95,23 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
     layout->addWidget(warning);
     layout->addSpacing(12);
 
-    LumoTextFieldParams mobile;
-    mobile.hint = QStringLiteral("请输入手机号");
-    mobile.clearIcon = LumoTextField::clearCross;
-    mobile.onChanged = [this](bool valid, const QString& text) {
-        if (text != mobile_) captcha_->clear();
-        mobile_ = text;
-        mobileValid_ = valid;
-        _refreshButton();
-    };
-    mobileField_ = new MobileLumoTextField(std::move(mobile), column);
-    layout->addWidget(row(mobileField_, kRowHeight, column));
-
-    captchaField_ = new SmsCaptchaField(*captcha_, kRowHeight, column);
-    layout->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = QStringLiteral("请输入6位数字验证码");
-    code.onChanged = [this](bool valid, const QString& text) {
-        code_ = text;
-        codeValid_ = valid;
-        _refreshButton();
-    };
-    codeField_ = new CodeLumoTextField(
-        std::move(code), [this] { return _getRegisterCode(); }, column);
-    layout->addWidget(row(codeField_, kRowHeight, column));
+    const phone_code_rows::Fields fields = phone_code_rows::add(
+        layout, column, *captcha_, std::nullopt,
+        [this](bool valid, const QString& text) {
+            if (text != mobile_) captcha_->clear();
+            mobile_ = text;
+            mobileValid_ = valid;
+            _refreshButton();
+        },
+        [this](bool valid, const QString& text) {
+            code_ = text;
+            codeValid_ = valid;
+            _refreshButton();
+        },
+        [this] { return _getRegisterCode(); });
+    mobileField_ = fields.phone;
+    captchaField_ = fields.captcha;
+    codeField_ = fields.code;
 
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入密码");
@@ -138,7 +122,7 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
         _refreshButton();
     };
     passwordField_ = new PasswordLumoTextField(std::move(password), true, column);
-    layout->addWidget(row(passwordField_, kRowHeight, column));
+    layout->addWidget(phone_code_rows::row(passwordField_, column));
 
     LumoTextFieldParams invitation;
     invitation.hint = QStringLiteral("请输入5位邀请码");
@@ -153,9 +137,15 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
         _refreshButton();
     };
     invitationField_ = new NormalLumoTextField(std::move(invitation), column);
-    layout->addWidget(row(invitationField_, kRowHeight, column));
+    layout->addWidget(phone_code_rows::row(invitationField_, column));
 
-    layout->addWidget(_agreementRow());
+    using account_links::Piece;
+    agreement_ = new AgreementLine(
+        {Piece{QStringLiteral("阅读并同意"), {}},
+         Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}, Piece{QStringLiteral("和"), {}},
+         Piece{QStringLiteral("《服务条款》"), account_links::userAgreementPage}},
+        AgreementLine::Placement::leading);
+    layout->addWidget(agreement_);
     layout->addSpacing(12);
 
     registerButton_ = new LumoTextButton(QStringLiteral("注册"), ButtonType::primary, column);
@@ -210,36 +200,6 @@ QWidget* AccountRegister::_invitationSuffix() {
     return suffix;
 }
 
-QWidget* AccountRegister::_agreementRow() {
-    auto* line = new QWidget;
-    line->setFixedHeight(24);
-    agreementLayout_ = new QHBoxLayout(line);
-    agreementLayout_->setContentsMargins(0, 0, 0, 0);
-    agreementLayout_->setSpacing(4);
-    using account_links::Piece;
-    QLabel* text = account_links::linkedText(
-        {Piece{QStringLiteral("阅读并同意"), {}},
-         Piece{QStringLiteral("《隐私政策》"), account_links::privacyPage}, Piece{QStringLiteral("和"), {}},
-         Piece{QStringLiteral("《服务条款》"), account_links::userAgreementPage}},
-        13);
-    text->setWordWrap(false);
-    text->setParent(line);
-    agreementLayout_->addWidget(text);
-    agreementLayout_->addStretch();
-    _setAgreed(false);
-    return line;
-}
-
-void AccountRegister::_setAgreed(bool agreed) {
-    agreed_ = agreed;
-    // The box keeps its own value, so a value set from outside takes a new box.
-    delete agreementBox_;
-    agreementBox_ = new LumoCheckbox(agreed_, static_cast<QWidget*>(nullptr), false);
-    connect(agreementBox_, &LumoCheckbox::changed, this,
-            [this](std::optional<bool> value) { agreed_ = value.value_or(false); });
-    agreementLayout_->insertWidget(0, agreementBox_);
-}
-
 void AccountRegister::_refreshButton() {
     if (!registerButton_) return;
     registerButton_->setEnabled(mobileValid_ && codeValid_ && passwordValid_ && invitationValid_);
@@ -249,12 +209,10 @@ QCoro::Task<> AccountRegister::pressRegister() {
     if (busy_) co_return;
     busy_ = true;
     QPointer<AccountRegister> self(this);
-    if (!agreed_) {
-        const bool agreed = co_await LoginAgreementConfirmationDialog::ask();
-        if (!self) co_return;
-        if (agreed) _setAgreed(true);
-    }
-    if (agreed_) co_await _register();
+    auto confirming = agreement_->confirm();
+    const bool agreed = co_await std::move(confirming);
+    if (!self) co_return;
+    if (agreed) co_await _register();
     if (self) busy_ = false;
 }
 

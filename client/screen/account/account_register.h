@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/widgets/lumo_dialog_box.h"
+#include "screen/account/agreement_line.h"
 
 #include <QCoro/QCoroTask>
 
@@ -35,7 +36,7 @@ class AccountRegister : public LumoDialogBox {
     // Valid when empty or exactly five user-perceived characters long.
     static bool isInvitationCode(const QString& text);
 
-    bool agreed() const { return agreed_; }
+    bool agreed() const { return agreement_->agreed(); }
     MobileLumoTextField* mobileField() const { return mobileField_; }
     SmsCaptchaField* captchaField() const { return captchaField_; }
     SmsCaptchaController& captcha() const { return *captcha_; }
@@ -43,7 +44,7 @@ class AccountRegister : public LumoDialogBox {
     PasswordLumoTextField* passwordField() const { return passwordField_; }
     NormalLumoTextField* invitationField() const { return invitationField_; }
     LumoFieldIconButton* invitationClearButton() const { return invitationClear_; }
-    LumoCheckbox* agreementBox() const { return agreementBox_; }
+    LumoCheckbox* agreementBox() const { return agreement_->box(); }
     LumoTextButton* registerButton() const { return registerButton_; }
     QLabel* backToLoginLink() const { return backLink_; }
 
@@ -54,8 +55,6 @@ class AccountRegister : public LumoDialogBox {
 
   private:
     QWidget* _invitationSuffix();
-    QWidget* _agreementRow();
-    void _setAgreed(bool agreed);
     void _refreshButton();
     QCoro::Task<> _register();
 
@@ -68,7 +67,6 @@ class AccountRegister : public LumoDialogBox {
     bool passwordValid_ = false;
     QString invitation_;
     bool invitationValid_ = true;
-    bool agreed_ = false;
     bool busy_ = false;
 
     SmsCaptchaController* captcha_ = nullptr;
@@ -78,8 +76,7 @@ class AccountRegister : public LumoDialogBox {
     PasswordLumoTextField* passwordField_ = nullptr;
     NormalLumoTextField* invitationField_ = nullptr;
     LumoFieldIconButton* invitationClear_ = nullptr;
-    QHBoxLayout* agreementLayout_ = nullptr;
-    LumoCheckbox* agreementBox_ = nullptr;
+    AgreementLine* agreement_ = nullptr;
     LumoTextButton* registerButton_ = nullptr;
     QLabel* backLink_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/global_data_notifier.h"
+#include "screen/account/code_dialog_parts.h"
 #include "screen/account/sign_in_flow.h"
 #include "screen/account/sms_captcha.h"
 
@@ -20,16 +21,6 @@ namespace {
 
 constexpr int kColumnWidth = 280;
 constexpr int kRowHeight = 60;
-
-QLabel* text(const QString& content, int px, bool bold, QColor color, QWidget* parent) {
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(lumo_theme::font(px, bold));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // The verification answer as an envelope; a transport failure is one without code or message.
 QCoro::Task<BaseResponse> verified(int route, QString mobile, QString code) {
@@ -58,19 +49,19 @@ AccountSecondVerify::AccountSecondVerify(StateContainer& container, SecondVerify
     layout->setContentsMargins(0, 20, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(
-        text(QStringLiteral("您正在新设备上登录"), 22, true, lumo_palette::normalLabel, column));
+    layout->addWidget(code_dialog::label(QStringLiteral("您正在新设备上登录"), 22, true,
+                                         lumo_palette::normalLabel, column));
     layout->addSpacing(6);
-    layout->addWidget(
-        text(QStringLiteral("请进行第二次安全验证"), 12, false, lumo_palette::secondaryText, column));
+    layout->addWidget(code_dialog::label(QStringLiteral("请进行第二次安全验证"), 12, false,
+                                         lumo_palette::secondaryText, column));
     layout->addSpacing(24);
 
     auto* routeLine = new QHBoxLayout;
     routeLine->setSpacing(12);
-    routeLabel_ = text(emailRoute() ? QStringLiteral("验证邮箱") : QStringLiteral("验证手机"), 14, false,
-                       lumo_palette::secondaryText, column);
+    routeLabel_ = code_dialog::label(emailRoute() ? QStringLiteral("验证邮箱") : QStringLiteral("验证手机"),
+                                     14, false, lumo_palette::secondaryText, column);
     const QString address = emailRoute() ? order_.email.value_or(QString()) : order_.mobile;
-    addressLabel_ = text(address, 14, false, lumo_palette::normalLabel, column);
+    addressLabel_ = code_dialog::label(address, 14, false, lumo_palette::normalLabel, column);
     addressLabel_->setToolTip(address);
     // One line, cut with an ellipsis when it does not fit beside its label.
     const int room = kColumnWidth - routeLabel_->sizeHint().width() - routeLine->spacing();

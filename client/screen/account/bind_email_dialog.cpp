@@ -29,10 +29,7 @@ LumoDialogBox::Options frame() {
 }  // namespace
 
 BindEmailDialog::BindEmailDialog(StateContainer& container, QString unbindCode, QWidget* parent)
-    : LumoDialogBox(frame(), new QWidget, parent),
-      container_(container),
-      unbindCode_(std::move(unbindCode)),
-      captcha_(new SmsCaptchaController(this)) {
+    : CodeDialogBox(frame(), parent), container_(container), unbindCode_(std::move(unbindCode)) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(30, 20, 30, 24);
     column->setSpacing(6);
@@ -52,14 +49,8 @@ BindEmailDialog::BindEmailDialog(StateContainer& container, QString unbindCode, 
     });
     column->addWidget(email_);
 
-    captchaField_ = new SmsCaptchaField(*captcha_, 60);
-    column->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = code_dialog::codeHint;
-    code_ = new CodeLumoTextField(code, [this] { return getCode(); });
+    addCodeRows(column, 60, code_dialog::codeHint, [this] { return getCode(); });
     connect(code_, &LumoTextField::changed, this, [this] { refreshBind(); });
-    column->addWidget(code_);
     column->addSpacing(16);
 
     bind_ = new LumoTextButton(QStringLiteral("绑定"), ButtonType::primary);
@@ -67,12 +58,7 @@ BindEmailDialog::BindEmailDialog(StateContainer& container, QString unbindCode, 
     column->addWidget(bind_);
     column->addStretch(1);
 
-    code_dialog::followCaptcha(*this, *captcha_);
     refreshBind();
-}
-
-BindEmailDialog::~BindEmailDialog() {
-    captcha_->dispose();
 }
 
 void BindEmailDialog::open(StateContainer& container, QString unbindCode) {

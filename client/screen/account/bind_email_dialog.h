@@ -1,28 +1,24 @@
 #pragma once
 
-#include "commons/widgets/lumo_dialog_box.h"
+#include "screen/account/code_dialog_parts.h"
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
-class CodeLumoTextField;
 class LumoTextButton;
 class LumoTextField;
-class SmsCaptchaController;
-class SmsCaptchaField;
 class StateContainer;
 
 // The second step of changing the account's e-mail address: the new address, a code mailed to it, and
 // the unbind code of the first step.
-class BindEmailDialog : public LumoDialogBox {
+class BindEmailDialog : public CodeDialogBox {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("BindEmailDialog");
     static inline const QString invalidAddress = QStringLiteral("请输入有效的邮箱");
 
     BindEmailDialog(StateContainer& container, QString unbindCode, QWidget* parent = nullptr);
-    ~BindEmailDialog() override;
 
     // Opens the dialog under its tag without waiting for it.
     static void open(StateContainer& container, QString unbindCode);
@@ -32,10 +28,7 @@ class BindEmailDialog : public LumoDialogBox {
 
     const QString& unbindCode() const { return unbindCode_; }
     LumoTextField* emailField() const { return email_; }
-    CodeLumoTextField* codeField() const { return code_; }
     LumoTextButton* bindButton() const { return bind_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
 
   private:
     void refreshBind();
@@ -43,9 +36,6 @@ class BindEmailDialog : public LumoDialogBox {
     StateContainer& container_;
     QString unbindCode_;
     QString emailText_;
-    SmsCaptchaController* captcha_;
     LumoTextField* email_ = nullptr;
-    CodeLumoTextField* code_ = nullptr;
     LumoTextButton* bind_ = nullptr;
-    SmsCaptchaField* captchaField_ = nullptr;
 };

@@ -27,9 +27,7 @@ LumoDialogBox::Options frame(const QString& title, const QString& tag) {
 }  // namespace
 
 CheckEmailDialog::CheckEmailDialog(StateContainer& container, QString email, QWidget* parent)
-    : LumoDialogBox(frame(QStringLiteral("旧邮箱验证"), tag), new QWidget, parent),
-      container_(container),
-      captcha_(new SmsCaptchaController(this)) {
+    : CodeDialogBox(frame(QStringLiteral("旧邮箱验证"), tag), parent), container_(container) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(30, 20, 30, 24);
     column->setSpacing(6);
@@ -41,13 +39,7 @@ CheckEmailDialog::CheckEmailDialog(StateContainer& container, QString email, QWi
     column->addWidget(address);
     column->addSpacing(8);
 
-    captchaField_ = new SmsCaptchaField(*captcha_, 60);
-    column->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = code_dialog::codeHint;
-    code_ = new CodeLumoTextField(code, [this] { return getCode(); });
-    column->addWidget(code_);
+    addCodeRows(column, 60, code_dialog::codeHint, [this] { return getCode(); });
     column->addSpacing(16);
 
     verify_ = new LumoTextButton(QStringLiteral("验证"), ButtonType::primary);
@@ -57,12 +49,6 @@ CheckEmailDialog::CheckEmailDialog(StateContainer& container, QString email, QWi
             [this] { verify_->setEnabled(code_->hasText() && code_->isValid()); });
     column->addWidget(verify_);
     column->addStretch(1);
-
-    code_dialog::followCaptcha(*this, *captcha_);
-}
-
-CheckEmailDialog::~CheckEmailDialog() {
-    captcha_->dispose();
 }
 
 void CheckEmailDialog::open(StateContainer& container, QString email) {

@@ -15,23 +15,8 @@
 
 namespace code_dialog {
 
-void followCaptcha(LumoDialogBox& frame, SmsCaptchaController& captcha) {
-    const auto follow = [box = &frame, holder = &captcha] {
-        box->setWantedHeight(holder->hasCaptcha() ? heightWithCaptcha : height);
-    };
-    QObject::connect(&captcha, &SmsCaptchaController::changed, &frame, follow);
-    follow();
-}
-
 QLabel* label(const QString& text, int px, bool bold, QColor colour, QWidget* parent) {
-    auto* shown = new QLabel(parent);
-    shown->setTextFormat(Qt::PlainText);
-    shown->setText(text);
-    shown->setFont(lumo_theme::font(px, bold));
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown->setPalette(palette);
-    return shown;
+    return lumo_theme::plainLabel(text, parent, px, bold, colour);
 }
 
 namespace {
@@ -89,3 +74,27 @@ QCoro::Task<> passwordChanged(StateContainer& container) {
 }
 
 }  // namespace code_dialog
+
+CodeDialogBox::CodeDialogBox(LumoDialogBox::Options options, QWidget* parent)
+    : LumoDialogBox(std::move(options), new QWidget, parent), captcha_(new SmsCaptchaController(this)) {}
+
+CodeDialogBox::~CodeDialogBox() {
+    captcha_->dispose();
+}
+
+void CodeDialogBox::addCodeRows(QVBoxLayout* column, int captchaHeight, const QString& hint,
+                                LumoCodeRequestButton::GetCode getCode) {
+    captchaField_ = new SmsCaptchaField(*captcha_, captchaHeight);
+    column->addWidget(captchaField_);
+
+    LumoTextFieldParams code;
+    code.hint = hint;
+    code_ = new CodeLumoTextField(code, std::move(getCode));
+    column->addWidget(code_);
+
+    const auto follow = [this] {
+        setWantedHeight(captcha_->hasCaptcha() ? code_dialog::heightWithCaptcha : code_dialog::height);
+    };
+    connect(captcha_, &SmsCaptchaController::changed, this, follow);
+    follow();
+}

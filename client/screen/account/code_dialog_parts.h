@@ -1,15 +1,18 @@
 #pragma once
 
+#include "commons/widgets/lumo_code_text_field.h"
+#include "commons/widgets/lumo_dialog_box.h"
 #include "commons/widgets/lumo_input_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
-class LumoDialogBox;
 class LumoTextButton;
 class LumoTextField;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
+class SmsCaptchaField;
 class SmsCaptchaController;
 class StateContainer;
 
@@ -32,9 +35,6 @@ inline const QString& sentMessage(int route) {
     return route == emailRoute ? sentToEmail : sentToPhone;
 }
 
-// The frame is taller while a captcha row shows.
-void followCaptcha(LumoDialogBox& frame, SmsCaptchaController& captcha);
-
 // One line of plain text; nothing the service sends is read as markup.
 QLabel* label(const QString& text, int px, bool bold = false, QColor colour = QColor(0x33, 0x33, 0x33),
               QWidget* parent = nullptr);
@@ -49,3 +49,26 @@ ValidationRule sameTextAs(const LumoTextField& other, const QString& message);
 QCoro::Task<> passwordChanged(StateContainer& container);
 
 }  // namespace code_dialog
+
+// The frame of those dialogs: the captcha controller of the code's sending, disposed with the dialog, and
+// the captcha and code rows.
+class CodeDialogBox : public LumoDialogBox {
+    Q_OBJECT
+  public:
+    ~CodeDialogBox() override;
+
+    CodeLumoTextField* codeField() const { return code_; }
+    SmsCaptchaField* captchaField() const { return captchaField_; }
+    SmsCaptchaController& captcha() const { return *captcha_; }
+
+  protected:
+    CodeDialogBox(LumoDialogBox::Options options, QWidget* parent);
+    // The captcha row, `captchaHeight` high, then the code field with its send button. From then on the
+    // frame is taller while the captcha row shows.
+    void addCodeRows(QVBoxLayout* column, int captchaHeight, const QString& hint,
+                     LumoCodeRequestButton::GetCode getCode);
+
+    SmsCaptchaController* captcha_;
+    SmsCaptchaField* captchaField_ = nullptr;
+    CodeLumoTextField* code_ = nullptr;
+};

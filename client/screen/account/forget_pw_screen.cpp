@@ -27,12 +27,11 @@ LumoDialogBox::Options frame() {
 
 ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mobile, QString email,
                                QWidget* parent)
-    : LumoDialogBox(frame(), new QWidget, parent),
+    : CodeDialogBox(frame(), parent),
       container_(container),
       route_(route),
       mobile_(std::move(mobile)),
-      email_(std::move(email)),
-      captcha_(new SmsCaptchaController(this)) {
+      email_(std::move(email)) {
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(30, 0, 30, 24);
     column->setSpacing(6);
@@ -45,14 +44,8 @@ ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mob
                           : code_dialog::routeLine(QStringLiteral("验证手机"), mobile_));
     column->addSpacing(10);
 
-    captchaField_ = new SmsCaptchaField(*captcha_, 60);
-    column->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = code_dialog::codeHint;
-    code_ = new CodeLumoTextField(code, [this] { return _getForgetCode(); });
+    addCodeRows(column, 60, code_dialog::codeHint, [this] { return _getForgetCode(); });
     connect(code_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
-    column->addWidget(code_);
 
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入密码");
@@ -73,12 +66,7 @@ ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mob
     column->addWidget(submit_);
     column->addStretch(1);
 
-    code_dialog::followCaptcha(*this, *captcha_);
     refreshSubmit();
-}
-
-ForgetPWScreen::~ForgetPWScreen() {
-    captcha_->dispose();
 }
 
 void ForgetPWScreen::open(StateContainer& container, int route, QString mobile, QString email) {

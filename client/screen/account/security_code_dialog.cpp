@@ -34,7 +34,7 @@ ValidationRule securityCodePattern() {
 }  // namespace
 
 SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* parent)
-    : LumoDialogBox(frame(), new QWidget, parent), captcha_(new SmsCaptchaController(this)) {
+    : CodeDialogBox(frame(), parent) {
     const auto& user = container.get<UserDataNotifier>().state().data;
     const QString mobile = user ? user->mobile.value_or(QString()) : QString();
     const QString email = user ? user->email.value_or(QString()) : QString();
@@ -49,14 +49,9 @@ SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* paren
                               : code_dialog::routeLine(QStringLiteral("手机验证"), mobile));
     column->addSpacing(8);
 
-    captchaField_ = new SmsCaptchaField(*captcha_, 44);
-    column->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = byEmail ? QStringLiteral("请输入邮箱验证码") : QStringLiteral("请输入手机验证码");
-    code_ = new CodeLumoTextField(code, [this] { return _getSecurityCode(); });
+    addCodeRows(column, 44, byEmail ? QStringLiteral("请输入邮箱验证码") : QStringLiteral("请输入手机验证码"),
+                [this] { return _getSecurityCode(); });
     connect(code_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
-    column->addWidget(code_);
 
     LumoTextFieldParams securityCode;
     securityCode.hint = QStringLiteral("请输入安全码");
@@ -90,12 +85,7 @@ SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* paren
     submit_->setOnTapAsync([this] { return _modifySecurityCode(); });
     column->addWidget(submit_, 0, Qt::AlignHCenter);
 
-    code_dialog::followCaptcha(*this, *captcha_);
     refreshSubmit();
-}
-
-SecurityCodeDialog::~SecurityCodeDialog() {
-    captcha_->dispose();
 }
 
 void SecurityCodeDialog::open(StateContainer& container) {

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "commons/widgets/lumo_dialog_box.h"
+#include "screen/account/code_dialog_parts.h"
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
-class CodeLumoTextField;
 class LumoTextButton;
 class LumoTextField;
-class SmsCaptchaController;
-class SmsCaptchaField;
 class StateContainer;
 
 // Sets the account's security code, the six digits or letters the service asks for before phones are
 // granted or transferred, once a code sent to the account confirms it.
-class SecurityCodeDialog : public LumoDialogBox {
+class SecurityCodeDialog : public CodeDialogBox {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("SecurityCodeDialog");
@@ -25,7 +22,6 @@ class SecurityCodeDialog : public LumoDialogBox {
     // Reads the signed-in account's record: the code goes by e-mail only when the account asks for it and
     // has an address.
     explicit SecurityCodeDialog(StateContainer& container, QWidget* parent = nullptr);
-    ~SecurityCodeDialog() override;
 
     // Opens the dialog under its tag without waiting for it.
     static void open(StateContainer& container);
@@ -34,21 +30,15 @@ class SecurityCodeDialog : public LumoDialogBox {
     QCoro::Task<> _modifySecurityCode();
 
     int route() const { return route_; }
-    CodeLumoTextField* codeField() const { return code_; }
     LumoTextField* securityCodeField() const { return securityCode_; }
     LumoTextField* repeatField() const { return repeat_; }
     LumoTextButton* submitButton() const { return submit_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
 
   private:
     void refreshSubmit();
 
     int route_ = 0;
-    SmsCaptchaController* captcha_;
-    CodeLumoTextField* code_ = nullptr;
     LumoTextField* securityCode_ = nullptr;
     LumoTextField* repeat_ = nullptr;
     LumoTextButton* submit_ = nullptr;
-    SmsCaptchaField* captchaField_ = nullptr;
 };

@@ -32,11 +32,7 @@ const QColor kNoteRed(0xFF, 0x29, 0x29);
 
 VerificationConfigDialog::VerificationConfigDialog(StateContainer& container, int route, QString mobile,
                                                    QString email, bool verificationOn, QWidget* parent)
-    : LumoDialogBox(frame(), new QWidget, parent),
-      container_(container),
-      route_(route),
-      on_(verificationOn),
-      captcha_(new SmsCaptchaController(this)) {
+    : CodeDialogBox(frame(), parent), container_(container), route_(route), on_(verificationOn) {
     const bool byEmail = route_ == code_dialog::emailRoute;
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(30, 0, 30, 20);
@@ -50,13 +46,7 @@ VerificationConfigDialog::VerificationConfigDialog(StateContainer& container, in
                               : code_dialog::routeLine(QStringLiteral("手机验证"), mobile));
     column->addSpacing(8);
 
-    captchaField_ = new SmsCaptchaField(*captcha_, 44);
-    column->addWidget(captchaField_);
-
-    LumoTextFieldParams code;
-    code.hint = code_dialog::codeHint;
-    code_ = new CodeLumoTextField(code, [this] { return _getVerificationCode(); });
-    column->addWidget(code_);
+    addCodeRows(column, 44, code_dialog::codeHint, [this] { return _getVerificationCode(); });
     column->addSpacing(16);
 
     submit_ = new LumoTextButton(on_ ? QStringLiteral("关闭") : QStringLiteral("开启"), ButtonType::primary);
@@ -90,12 +80,6 @@ VerificationConfigDialog::VerificationConfigDialog(StateContainer& container, in
         note(QStringLiteral("3、开启开关后，本账号在其他客户端会立即下线，请谨慎操作。"), kNoteRed);
     }
     column->addWidget(notes);
-
-    code_dialog::followCaptcha(*this, *captcha_);
-}
-
-VerificationConfigDialog::~VerificationConfigDialog() {
-    captcha_->dispose();
 }
 
 void VerificationConfigDialog::open(StateContainer& container, int route, QString mobile, QString email,

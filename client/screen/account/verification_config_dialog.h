@@ -1,19 +1,16 @@
 #pragma once
 
-#include "commons/widgets/lumo_dialog_box.h"
+#include "screen/account/code_dialog_parts.h"
 
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
-class CodeLumoTextField;
 class LumoTextButton;
-class SmsCaptchaController;
-class SmsCaptchaField;
 class StateContainer;
 
 // Switches new-device login verification on or off, once a code sent to the account confirms it.
-class VerificationConfigDialog : public LumoDialogBox {
+class VerificationConfigDialog : public CodeDialogBox {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("verificationConfigDialog");
@@ -21,7 +18,6 @@ class VerificationConfigDialog : public LumoDialogBox {
     // `verificationOn`: the account's secondVerifyStatus is 0 now.
     VerificationConfigDialog(StateContainer& container, int route, QString mobile, QString email,
                              bool verificationOn, QWidget* parent = nullptr);
-    ~VerificationConfigDialog() override;
 
     // Opens the dialog under its tag without waiting for it.
     static void open(StateContainer& container, int route, QString mobile, QString email,
@@ -31,17 +27,11 @@ class VerificationConfigDialog : public LumoDialogBox {
     QCoro::Task<> _verification();
 
     QString title() const;
-    CodeLumoTextField* codeField() const { return code_; }
     LumoTextButton* submitButton() const { return submit_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
 
   private:
     StateContainer& container_;
     int route_;
     bool on_;
-    SmsCaptchaController* captcha_;
-    CodeLumoTextField* code_ = nullptr;
     LumoTextButton* submit_ = nullptr;
-    SmsCaptchaField* captchaField_ = nullptr;
 };

@@ -65,20 +65,15 @@ QCoro::Task<> confirmBatch(StateContainer* container, QString tag, QStringList i
 
 DeviceRestartConfirmationDialog::DeviceRestartConfirmationDialog(StateContainer& container, Device device,
                                                                  QWidget* parent)
-    : OperationDialog(container, {tag, QStringLiteral("确认重启")}, parent), device_(std::move(device)) {
+    : ConfirmationDialog(container, {tag, QStringLiteral("确认重启")}, std::move(device), parent) {
     setMessage(QStringLiteral("重启预计3分钟，重启过程中云手机内应用运行会中断，确定要重启吗？"));
     addButtons(true, kRestart);
     confirmButton()->setOnTapAsync([this] { return _confirm(); });
 }
 
-QCoro::Task<std::optional<QVariant>> DeviceRestartConfirmationDialog::show(StateContainer& container,
-                                                                           Device device) {
-    return open([&container, device] { return new DeviceRestartConfirmationDialog(container, device); }, tag);
-}
-
 QCoro::Task<> DeviceRestartConfirmationDialog::_confirm() {
     StateContainer* container = &container_;
-    const Device device = device_;
+    const Device device = subject_;
     const QString id = device.id.value_or(QString());
     auto sequence = confirmSequence(
         tag, kSending, commandCall({id}, BatchOperation::restart, device.supplierCode.value_or(QString())),
@@ -95,37 +90,28 @@ QCoro::Task<> DeviceRestartConfirmationDialog::_confirm() {
 
 DeviceResetConfirmationDialog::DeviceResetConfirmationDialog(StateContainer& container, Device device,
                                                              QWidget* parent)
-    : OperationDialog(container, {tag, QStringLiteral("确认恢复出厂")}, parent), device_(std::move(device)) {
+    : ConfirmationDialog(container, {tag, QStringLiteral("确认恢复出厂")}, std::move(device), parent) {
     setMessage(QStringLiteral("您的云手机在恢复出厂后，数据将被自动清除，确认要恢复出厂吗？"));
     addButtons(true, kReset);
     confirmButton()->setOnTapAsync([this] { return _confirm(); });
 }
 
-QCoro::Task<std::optional<QVariant>> DeviceResetConfirmationDialog::show(StateContainer& container,
-                                                                         Device device) {
-    return open([&container, device] { return new DeviceResetConfirmationDialog(container, device); }, tag);
-}
-
 QCoro::Task<> DeviceResetConfirmationDialog::_confirm() {
     auto sequence =
         confirmSequence(tag, kSending,
-                        commandCall({device_.id.value_or(QString())}, BatchOperation::factoryReset,
-                                    device_.supplierCode.value_or(QString())),
+                        commandCall({subject_.id.value_or(QString())}, BatchOperation::factoryReset,
+                                    subject_.supplierCode.value_or(QString())),
                         {}, true);
     co_await std::move(sequence);
 }
 
 DeviceBatchRestartConfirmationDialog::DeviceBatchRestartConfirmationDialog(StateContainer& container,
                                                                            QWidget* parent)
-    : OperationDialog(container, {tag, QStringLiteral("确认批量重启")}, parent) {
+    : ConfirmationDialog(container, {tag, QStringLiteral("确认批量重启")}, parent) {
     setMessage(QStringLiteral(
         "您选择了多台云手机批量重启预计3分钟，重启过程中云手机内应用运行会中断，确定要重启吗？"));
     addButtons(true, kRestart);
     confirmButton()->setOnTapAsync([this] { return _confirm(); });
-}
-
-QCoro::Task<std::optional<QVariant>> DeviceBatchRestartConfirmationDialog::show(StateContainer& container) {
-    return open([&container] { return new DeviceBatchRestartConfirmationDialog(container); }, tag);
 }
 
 QCoro::Task<QStringList> DeviceBatchRestartConfirmationDialog::operableIds(StateContainer& container) {
@@ -157,16 +143,12 @@ QCoro::Task<> DeviceBatchRestartConfirmationDialog::_confirm() {
 
 DeviceBatchResetConfirmationDialog::DeviceBatchResetConfirmationDialog(StateContainer& container,
                                                                        QWidget* parent)
-    : OperationDialog(container, {tag, QStringLiteral("确认批量恢复出厂")}, parent) {
+    : ConfirmationDialog(container, {tag, QStringLiteral("确认批量恢复出厂")}, parent) {
     setMessage(
         QStringLiteral("您选择了多台云手机批量恢复出厂，云手机在恢复出厂后，数据将被自动清除，"
                        "确认要恢复出厂吗？"));
     addButtons(true, kReset);
     confirmButton()->setOnTapAsync([this] { return _confirm(); });
-}
-
-QCoro::Task<std::optional<QVariant>> DeviceBatchResetConfirmationDialog::show(StateContainer& container) {
-    return open([&container] { return new DeviceBatchResetConfirmationDialog(container); }, tag);
 }
 
 QStringList DeviceBatchResetConfirmationDialog::operableIds(StateContainer& container) {

@@ -8,36 +8,27 @@
 // Restarting and factory-resetting phones: one phone from its row, or the operable phones of the
 // control selection. Each closes with true after the service took the command.
 
-class DeviceRestartConfirmationDialog : public OperationDialog {
+class DeviceRestartConfirmationDialog : public ConfirmationDialog<DeviceRestartConfirmationDialog, Device> {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("deviceRestartConfirmationDialog");
     DeviceRestartConfirmationDialog(StateContainer& container, Device device, QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container, Device device);
     QCoro::Task<> _confirm();
-
-  private:
-    Device device_;
 };
 
-class DeviceResetConfirmationDialog : public OperationDialog {
+class DeviceResetConfirmationDialog : public ConfirmationDialog<DeviceResetConfirmationDialog, Device> {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("deviceResetConfirmationDialog");
     DeviceResetConfirmationDialog(StateContainer& container, Device device, QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container, Device device);
     QCoro::Task<> _confirm();
-
-  private:
-    Device device_;
 };
 
-class DeviceBatchRestartConfirmationDialog : public OperationDialog {
+class DeviceBatchRestartConfirmationDialog : public ConfirmationDialog<DeviceBatchRestartConfirmationDialog> {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("deviceBatchRestartConfirmationDialog");
     explicit DeviceBatchRestartConfirmationDialog(StateContainer& container, QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container);
     QCoro::Task<> _confirm();
 
     // The phones of the control selection as the list shows them now (active line, search keyword, the
@@ -45,12 +36,11 @@ class DeviceBatchRestartConfirmationDialog : public OperationDialog {
     static QCoro::Task<QStringList> operableIds(StateContainer& container);
 };
 
-class DeviceBatchResetConfirmationDialog : public OperationDialog {
+class DeviceBatchResetConfirmationDialog : public ConfirmationDialog<DeviceBatchResetConfirmationDialog> {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("deviceBatchResetConfirmationDialog");
     explicit DeviceBatchResetConfirmationDialog(StateContainer& container, QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container);
     QCoro::Task<> _confirm();
 
     // The preview selection in its order, kept where the phone is in the control selection and

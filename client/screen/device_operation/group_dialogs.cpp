@@ -112,23 +112,18 @@ QCoro::Task<> GroupRenameConfirmationDialog::_confirm() {
 
 GroupRemoveConfirmationDialog::GroupRemoveConfirmationDialog(StateContainer& container, DeviceGroupInfo group,
                                                              QWidget* parent)
-    : OperationDialog(container, {tag, u"确认删除分组"_s, 220}, parent), group_(std::move(group)) {
+    : ConfirmationDialog(container, {tag, u"确认删除分组"_s, 220}, std::move(group), parent) {
     messageLabel()->setTextFormat(Qt::RichText);
     setMessage(
         u"正在删除分组“<span style='color:#266EFE'>%1</span>”，若继续，该分组内的云手机会自动移入默认分组中，"
-        u"确认删除吗？"_s.arg(group_.group.name.value_or(QString()).toHtmlEscaped()));
+        u"确认删除吗？"_s.arg(subject_.group.name.value_or(QString()).toHtmlEscaped()));
     addButtons(true, u"确认"_s);
     confirmButton()->setOnTapAsync([this] { return _confirm(); });
 }
 
-QCoro::Task<std::optional<QVariant>> GroupRemoveConfirmationDialog::show(StateContainer& container,
-                                                                         DeviceGroupInfo group) {
-    return open([&container, group] { return new GroupRemoveConfirmationDialog(container, group); }, tag);
-}
-
 QCoro::Task<> GroupRemoveConfirmationDialog::_confirm() {
     StateContainer* container = &container_;
-    const QString id = group_.group.id;
+    const QString id = subject_.group.id;
     auto sequence = confirmSequence(
         tag, u"正在删除分组..."_s, [id] { return device_module::deleteGroup(id); },
         [container] { return reloadLists(container, {}); }, true);
@@ -136,14 +131,10 @@ QCoro::Task<> GroupRemoveConfirmationDialog::_confirm() {
 }
 
 DevicesClearConfirmationDialog::DevicesClearConfirmationDialog(StateContainer& container, QWidget* parent)
-    : OperationDialog(container, {tag, u"确认清空预览区"_s, 220}, parent) {
+    : ConfirmationDialog(container, {tag, u"确认清空预览区"_s, 220}, parent) {
     setMessage(u"本操作将断开所有云手机连接并清理缓存，重新连接需消耗更多时间，是否需要继续？"_s);
     addButtons(true, u"清理"_s);
     confirmButton()->setOnTap([this] { _clear(); });
-}
-
-QCoro::Task<std::optional<QVariant>> DevicesClearConfirmationDialog::show(StateContainer& container) {
-    return open([&container] { return new DevicesClearConfirmationDialog(container); }, tag);
 }
 
 void DevicesClearConfirmationDialog::_clear() {

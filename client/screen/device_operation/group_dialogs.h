@@ -54,27 +54,23 @@ class GroupRenameConfirmationDialog : public GroupNameDialog {
 };
 
 // Deleting a group; its phones go to the default group, so phones and groups are reloaded.
-class GroupRemoveConfirmationDialog : public OperationDialog {
+class GroupRemoveConfirmationDialog
+    : public ConfirmationDialog<GroupRemoveConfirmationDialog, DeviceGroupInfo> {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("groupRemoveConfirmationDialog");
     GroupRemoveConfirmationDialog(StateContainer& container, DeviceGroupInfo group,
                                   QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container, DeviceGroupInfo group);
     QCoro::Task<> _confirm();
-
-  private:
-    DeviceGroupInfo group_;
 };
 
 // Before the preview area is emptied and every preview connection dropped. "清理" closes the dialog
 // first, then starts the clean-up.
-class DevicesClearConfirmationDialog : public OperationDialog {
+class DevicesClearConfirmationDialog : public ConfirmationDialog<DevicesClearConfirmationDialog> {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("devicesClearConfirmationDialog");
     explicit DevicesClearConfirmationDialog(StateContainer& container, QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container);
     void _clear();
 };
 

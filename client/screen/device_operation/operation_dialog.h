@@ -70,3 +70,30 @@ class OperationDialog : public LumoDialogBox {
     LumoTextButton* cancel_ = nullptr;
     LumoTextButton* confirm_ = nullptr;
 };
+
+// A confirmation about one subject (a phone, a group), or about none: `show` builds `Self` with the
+// container and the subject and opens it under `Self::tag`.
+template <typename Self, typename Subject = void>
+class ConfirmationDialog : public OperationDialog {
+  public:
+    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container, Subject subject) {
+        return open([&container, subject] { return new Self(container, subject); }, Self::tag);
+    }
+
+  protected:
+    ConfirmationDialog(StateContainer& container, Frame frame, Subject subject, QWidget* parent)
+        : OperationDialog(container, std::move(frame), parent), subject_(std::move(subject)) {}
+
+    const Subject subject_;
+};
+
+template <typename Self>
+class ConfirmationDialog<Self, void> : public OperationDialog {
+  public:
+    static QCoro::Task<std::optional<QVariant>> show(StateContainer& container) {
+        return open([&container] { return new Self(container); }, Self::tag);
+    }
+
+  protected:
+    using OperationDialog::OperationDialog;
+};

@@ -19,13 +19,8 @@ constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 32;
 
 QLabel* label(const QString& text, int px, bool bold, QColor color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = lumo_theme::plainLabel(text, nullptr, px, bold, color);
     label->setWordWrap(true);
-    label->setFont(lumo_theme::font(px, bold));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

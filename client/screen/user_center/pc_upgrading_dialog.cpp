@@ -35,16 +35,6 @@ bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QLabel* label(const QString& content, QWidget* parent, int px, bool bold, QColor color) {
-    auto* l = new QLabel(content, parent);
-    l->setTextFormat(Qt::PlainText);  // service texts (names, versions) are never markup
-    l->setFont(lumo_theme::font(px, bold));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 }  // namespace
 
 QString PcUpgradingDialog::encodeFullUri(const QString& url) {
@@ -102,11 +92,12 @@ PcUpgradingDialog::PcUpgradingDialog(StateContainer& container, UpgradeOffer off
     column->setContentsMargins(32, 200, 32, 28);
     column->setSpacing(14);
 
-    title_ = label(offer_.versionName + QStringLiteral("版本更新！"), this, 20, true, lumo_palette::black);
+    title_ = lumo_theme::plainLabel(offer_.versionName + QStringLiteral("版本更新！"), this, 20, true,
+                                    lumo_palette::black);
     title_->setObjectName(QStringLiteral("upgradeTitle"));
     column->addWidget(title_);
 
-    auto* notes = label(offer_.content, nullptr, 14, false, lumo_palette::normalLabel);
+    auto* notes = lumo_theme::plainLabel(offer_.content, nullptr, 14, false, lumo_palette::normalLabel);
     notes->setObjectName(QStringLiteral("releaseNotes"));
     notes->setWordWrap(true);
     notes->setTextFormat(Qt::PlainText);
@@ -217,7 +208,7 @@ void PcUpgradingDialog::rebuild() {
             .arg(lumo_palette::idle.name(), lumo_palette::accent.name()));
     progressBar_->setValue(int(std::lround(progress_ * 1000)));
     actions_->addWidget(progressBar_);
-    progressLabel_ = label(progressText_, actionBox_, 14, false, lumo_palette::normalLabel);
+    progressLabel_ = lumo_theme::plainLabel(progressText_, actionBox_, 14, false, lumo_palette::normalLabel);
     progressLabel_->setObjectName(QStringLiteral("upgradeProgressText"));
     actions_->addWidget(progressLabel_, 0, Qt::AlignHCenter);
 
@@ -276,7 +267,11 @@ void PcUpgradingDialog::onFinished(int status) {
     switch (FileDownload::Status(status)) {
         case FileDownload::Status::complete:
             if (offer_.status != 0) {
-                openRelayne(offer_.versionCode, name);
+                // A required release has no "立即重启" to press again; without a way out the user is stuck.
+                if (!openRelayne(offer_.versionCode, name)) {
+                    failed_ = true;
+                    rebuild();
+                }
                 return;
             }
             downloaded_ = true;

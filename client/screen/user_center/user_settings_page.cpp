@@ -85,17 +85,6 @@ QBoxLayout* boxOf(QWidget* slot) {
     return static_cast<QBoxLayout*>(slot->layout());
 }
 
-QLabel* text(const QString& content, QWidget* parent, int px = 14, bool bold = false,
-             QColor color = lumo_palette::normalLabel) {
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);  // service texts (names, versions) are never markup
-    label->setFont(lumo_theme::font(px, bold));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
 QPushButton* link(const QString& content, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(content, parent);
     button->setObjectName(name);
@@ -109,7 +98,7 @@ QPushButton* link(const QString& content, const QString& name, QWidget* parent) 
 }
 
 QLabel* infoIcon(QWidget* parent, const QString& name) {
-    auto* icon = text(QStringLiteral("ⓘ"), parent, 14, false, lumo_palette::secondaryText);
+    auto* icon = lumo_theme::plainLabel(QStringLiteral("ⓘ"), parent, 14, false, lumo_palette::secondaryText);
     icon->setObjectName(name);
     icon->setAttribute(Qt::WA_Hover);
     return icon;
@@ -157,7 +146,7 @@ QWidget* UserSettingsPage::section(const QString& title, QWidget* tipIcon, QWidg
     column->setSpacing(12);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(text(title, box, 16, true, lumo_palette::black));
+    head->addWidget(lumo_theme::plainLabel(title, box, 16, true, lumo_palette::black));
     if (tipIcon) {
         tipIcon->setParent(box);
         head->addWidget(tipIcon);
@@ -199,7 +188,8 @@ void UserSettingsPage::_settingWidget() {
         LumoTextFieldParams params;
         params.width = 120;
         params.hint = hint;
-        params.suffix = text(QStringLiteral("px"), nullptr, 14, false, lumo_palette::secondaryText);
+        params.suffix =
+            lumo_theme::plainLabel(QStringLiteral("px"), nullptr, 14, false, lumo_palette::secondaryText);
         params.initialText = QString::number(value);
         auto* f = new LumoTextField(params, size);
         f->setObjectName(width ? QStringLiteral("customWidth") : QStringLiteral("customHeight"));
@@ -217,7 +207,7 @@ void UserSettingsPage::_settingWidget() {
     widthField_ = field(QStringLiteral("宽度"), choice_.customWidth, true);
     heightField_ = field(QStringLiteral("高度"), choice_.customHeight, false);
     customRow->addWidget(widthField_);
-    customRow->addWidget(text(QStringLiteral("-"), size));
+    customRow->addWidget(lumo_theme::plainLabel(QStringLiteral("-"), size));
     customRow->addWidget(heightField_);
     customRow->addStretch(1);
     static_cast<QBoxLayout*>(size->layout())->addLayout(customRow);
@@ -278,7 +268,8 @@ void UserSettingsPage::buildAccount() {
     lines->setSpacing(6);
     auto* first = new QHBoxLayout;
     first->setSpacing(16);
-    QLabel* nick = text(a.nick.isEmpty() ? QStringLiteral("请设置") : a.nick, head, 16, true);
+    QLabel* nick =
+        lumo_theme::plainLabel(a.nick.isEmpty() ? QStringLiteral("请设置") : a.nick, head, 16, true);
     nick->setObjectName(QStringLiteral("nickname"));
     first->addWidget(nick);
     if (!a.mobile.isEmpty()) {
@@ -301,8 +292,9 @@ void UserSettingsPage::buildAccount() {
 
     auto* second = new QHBoxLayout;
     second->setSpacing(10);
-    QLabel* number = text(QStringLiteral("No. ") + (a.userNo.isEmpty() ? QStringLiteral("未知") : a.userNo),
-                          head, 14, false, lumo_palette::secondaryText);
+    QLabel* number = lumo_theme::plainLabel(
+        QStringLiteral("No. ") + (a.userNo.isEmpty() ? QStringLiteral("未知") : a.userNo), head, 14, false,
+        lumo_palette::secondaryText);
     number->setObjectName(QStringLiteral("userNumber"));
     second->addWidget(number);
     if (showEmail) {
@@ -313,8 +305,8 @@ void UserSettingsPage::buildAccount() {
         line.setColor(QPalette::Window, lumo_palette::controlBorder);
         divider->setPalette(line);
         second->addWidget(divider);
-        QLabel* email =
-            text(QStringLiteral("邮箱: ") + a.email, head, 14, false, lumo_palette::secondaryText);
+        QLabel* email = lumo_theme::plainLabel(QStringLiteral("邮箱: ") + a.email, head, 14, false,
+                                               lumo_palette::secondaryText);
         email->setObjectName(QStringLiteral("userEmail"));
         second->addWidget(email);
     }
@@ -422,11 +414,13 @@ void UserSettingsPage::buildVersion() {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    QLabel* current = text(QStringLiteral("当前版本 V") + Global::version.value_or(QString()), line);
+    QLabel* current =
+        lumo_theme::plainLabel(QStringLiteral("当前版本 V") + Global::version.value_or(QString()), line);
     current->setObjectName(QStringLiteral("currentVersion"));
     row->addWidget(current);
     if (Global::getVersionCode() < release.versionCode.value_or(0)) {
-        QLabel* found = text(QStringLiteral("检测到新版本"), line, 14, false, lumo_palette::danger);
+        QLabel* found =
+            lumo_theme::plainLabel(QStringLiteral("检测到新版本"), line, 14, false, lumo_palette::danger);
         found->setObjectName(QStringLiteral("newVersion"));
         row->addWidget(found);
         QPushButton* update = link(QStringLiteral("点击更新"), QStringLiteral("openUpgrade"), line);

@@ -148,6 +148,19 @@ class Bench : public QObject {
         });
     }
 
+    // The phone becomes one the other demo account owns and lets this one only view.
+    void grantForViewing(const QString& id) {
+        changePhone(id, [](Json& phone) { phone["userId"] = "10002"; });
+        server.state().withArea("grants", [&](Json& grants) {
+            if (!grants.is_array()) grants = Json::array();
+            grants.push_back(Json{{"authId", "10002"},
+                                  {"authedId", "10001"},
+                                  {"productId", id.toStdString()},
+                                  {"repayTime", nullptr},
+                                  {"isAuthorizedOperate", 0}});
+        });
+    }
+
     std::unique_ptr<test_support::ScopedExecutableDirectory> directory;
     standin::ServiceStandin server;
     std::unique_ptr<ScopedServiceAddresses> addresses;
@@ -172,6 +185,21 @@ class Bench : public QObject {
             if (auto* notice = qobject_cast<LumoNotifyWidget*>(watched))
                 shown << QStringLiteral("notice ") + notice->text();
         }
+        return false;
+    }
+};
+
+// Sees toasts as they appear, for tests that check what had happened by then; installed on the
+// application by the test.
+class ToastWatcher : public QObject {
+  public:
+    std::function<void(const QString&)> onToast;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* toast = qobject_cast<LumoToastWidget*>(watched); toast && onToast)
+                onToast(toast->text());
         return false;
     }
 };

@@ -58,6 +58,8 @@ void FileDownload::finishAttempt() {
     reply_ = nullptr;
     if (!reply) return;
     reply->deleteLater();
+    // Another attempt would be sent the same redirect and refuse it the same way.
+    if (Http::redirectRefused(reply)) return fail(Status::failed, /*final=*/true);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 404) return fail(Status::notFound, /*final=*/true);
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) return fail(Status::failed);

@@ -22,7 +22,7 @@ struct FileDownloadTask {
 
 // Downloads one file into its folder: the file appears under its name only when it has arrived whole
 // (QSaveFile), so a broken attempt never leaves half a package behind. A failed attempt is tried again
-// up to the task's retries; an answer 404 is final at once.
+// up to the task's retries; an answer 404 or a refused redirect is final at once.
 class FileDownload : public QObject {
     Q_OBJECT
   public:

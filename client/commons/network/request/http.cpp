@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kRedirectRefused[] = "tlrRedirectRefused";
+
 // The service speaks through headers; nothing a server sets is kept or sent back, so no cookie travels
 // between requests or from one account to the next.
 class NoCookies : public QNetworkCookieJar {
@@ -283,6 +285,10 @@ QCoro::Task<FetchedBody> Http::fetch(QUrl url, std::function<void(qint64, qint64
     co_return FetchedBody{received.answer.status, std::move(received.body)};
 }
 
+bool Http::redirectRefused(const QNetworkReply* reply) {
+    return reply->property(kRedirectRefused).toBool();
+}
+
 QNetworkReply* Http::getFile(const QUrl& url) {
     if (!url.isValid() || !isAllowedServiceUrl(url)) return nullptr;
     QNetworkRequest request(url);
@@ -295,6 +301,7 @@ QNetworkReply* Http::getFile(const QUrl& url) {
             const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
                                    target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
             if (!target.isValid() || !isAllowedServiceUrl(target) || downgrade) {
+                reply->setProperty(kRedirectRefused, true);
                 reply->abort();
                 return;
             }

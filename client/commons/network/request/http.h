@@ -88,6 +88,8 @@ class Http {
     // target follow the service's rules (https, or http to this machine; never from https to http).
     // Null for an address outside them.
     QNetworkReply* getFile(const QUrl& url);
+    // Whether a reply of getFile ended because a redirect it was sent broke those rules.
+    static bool redirectRefused(const QNetworkReply* reply);
 
     // The one cancellation handle; the client never triggers it. Aborts every request in flight, which
     // then fails as cancelled.

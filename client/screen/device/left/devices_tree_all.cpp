@@ -36,23 +36,16 @@ DevicesTreeAll::DevicesTreeAll(StateContainer& container, QWidget* parent)
         spawn(this,
               BaiduSdkManager::initialize().setFormResolutionRatio(resolution->first, resolution->second));
 
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    content_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(content_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
     QList<DeviceSortOption> options(DeviceSortOption::devicesOfAllSortOptions().begin(),
                                     DeviceSortOption::devicesOfAllSortOptions().end());
-    header_ = new TreeHeader(container_, 0, options, false, content_);
-    inner->addWidget(header_);
-    inner->addSpacing(8);
+    const left_list::TreeFrame frame = left_list::treeFrame(this, container_, 0, options, false);
+    column_ = frame.column;
+    content_ = frame.content;
+    header_ = frame.header;
     model_ = new DeviceListModel(this);
     view_ = new DeviceRowsView(container_, model_, content_);
     view_->setObjectName(u"allDevicesList"_s);
-    inner->addWidget(view_, 1);
-    column_->addWidget(content_, 1);
+    frame.body->addWidget(view_, 1);
 
     connect(header_->tickBox(), &QAbstractButton::clicked, this, &DevicesTreeAll::onHeaderBox);
     connect(view_, &DeviceRowsView::rowDropped, this, &DevicesTreeAll::onRowDropped);
@@ -106,14 +99,8 @@ void DevicesTreeAll::followList() {
     header_->tickBox()->setValue(ListTickBox::valueFor(model_->previewCount(), total));
     header_->countLabel()->setText(u"全部云手机(%1)"_s.arg(total));
     const bool noMatch = loaded_ && total == 0 && !state.searchKeyword.isEmpty();
-    if (noMatch_ && (!noMatch || noMatch_->property("keyword").toString() != state.searchKeyword))
-        delete noMatch_.data();
-    if (noMatch && !noMatch_) {
-        noMatch_ = left_list::noMatchMessage(state.searchKeyword, u"您可修改或者缩短搜索词重新搜索"_s, this);
-        noMatch_->setProperty("keyword", state.searchKeyword);
-        column_->addWidget(noMatch_, 1);
-    }
-    content_->setVisible(!noMatch);
+    left_list::followNoMatch(noMatch_, noMatch, state.searchKeyword, u"您可修改或者缩短搜索词重新搜索"_s,
+                             column_, content_);
 }
 
 void DevicesTreeAll::onHeaderBox() {

@@ -243,17 +243,11 @@ bool GroupSection::eventFilter(QObject* watched, QEvent* event) {
 DevicesTreeGroup::DevicesTreeGroup(StateContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(u"devicesTreeGroup"_s);
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    content_ = new QWidget(this);
-    auto* inner = new QVBoxLayout(content_);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
     QList<DeviceSortOption> options(DeviceSortOption::values().begin(), DeviceSortOption::values().end());
-    header_ = new TreeHeader(container_, 1, options, true, content_);
-    inner->addWidget(header_);
-    inner->addSpacing(8);
+    const left_list::TreeFrame frame = left_list::treeFrame(this, container_, 1, options, true);
+    column_ = frame.column;
+    content_ = frame.content;
+    header_ = frame.header;
     scroll_ = new QScrollArea(content_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -265,8 +259,7 @@ DevicesTreeGroup::DevicesTreeGroup(StateContainer& container, QWidget* parent)
     listColumn_->setSpacing(0);
     listColumn_->addStretch(1);
     scroll_->setWidget(list_);
-    inner->addWidget(scroll_, 1);
-    column_->addWidget(content_, 1);
+    frame.body->addWidget(scroll_, 1);
 
     connect(header_->tickBox(), &QAbstractButton::clicked, this, &DevicesTreeGroup::onHeaderBox);
     connect(header_->newGroupButton(), &QPushButton::clicked, this, [this] {
@@ -358,14 +351,8 @@ void DevicesTreeGroup::followAll() {
     header_->countLabel()->setText(u"全选(%1)"_s.arg(total_));
     header_->tickBox()->setValue(boxValueOf(allPhones_, state.selectedDeviceIds()));
     const bool noMatch = loaded_ && total_ == 0 && !state.searchKeyword.isEmpty();
-    if (noMatch_ && (!noMatch || noMatch_->property("keyword").toString() != state.searchKeyword))
-        delete noMatch_.data();
-    if (noMatch && !noMatch_) {
-        noMatch_ = left_list::noMatchMessage(state.searchKeyword, u"您可修改或缩短搜索词重新搜索"_s, this);
-        noMatch_->setProperty("keyword", state.searchKeyword);
-        column_->addWidget(noMatch_, 1);
-    }
-    content_->setVisible(!noMatch);
+    left_list::followNoMatch(noMatch_, noMatch, state.searchKeyword, u"您可修改或缩短搜索词重新搜索"_s,
+                             column_, content_);
 }
 
 void DevicesTreeGroup::onHeaderBox() {

@@ -113,12 +113,31 @@ void TreeHeader::follow(bool reordered, DeviceSortOption sort) {
 
 namespace left_list {
 
+TreeFrame treeFrame(QWidget* tree, StateContainer& container, int tabIndex, QList<DeviceSortOption> options,
+                    bool withNewGroup) {
+    TreeFrame frame;
+    frame.column = new QVBoxLayout(tree);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(0);
+    frame.content = new QWidget(tree);
+    frame.column->addWidget(frame.content, 1);
+    frame.body = new QVBoxLayout(frame.content);
+    frame.body->setContentsMargins(0, 0, 0, 0);
+    frame.body->setSpacing(0);
+    frame.header = new TreeHeader(container, tabIndex, std::move(options), withNewGroup, frame.content);
+    frame.body->addWidget(frame.header);
+    frame.body->addSpacing(8);
+    return frame;
+}
+
 void whenSignedIn(StateContainer& container, const std::function<void()>& action) {
     if (container.get<UserDataNotifier>().state().isLoggedIn())
         action();
     else
         container.get<FramePlugs>().openLoginDialog();
 }
+
+namespace {
 
 QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -137,6 +156,19 @@ QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* pa
     column->addWidget(text);
     column->addStretch(1);
     return box;
+}
+
+}  // namespace
+
+void followNoMatch(QPointer<QWidget>& message, bool noMatch, const QString& keyword, const QString& hint,
+                   QVBoxLayout* column, QWidget* content) {
+    if (message && (!noMatch || message->property("keyword").toString() != keyword)) delete message.data();
+    if (noMatch && !message) {
+        message = noMatchMessage(keyword, hint, column->parentWidget());
+        message->setProperty("keyword", keyword);
+        column->addWidget(message, 1);
+    }
+    content->setVisible(!noMatch);
 }
 
 }  // namespace left_list

@@ -2,6 +2,7 @@
 
 #include "commons/box/device_sort_option.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,7 @@ class LumoPopupMenu;
 class ListTickBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class StateContainer;
 
 // The header row of both trees: the box over the listed phones and their number, "保存排序" while a
@@ -43,8 +45,20 @@ class TreeHeader : public QWidget {
 };
 
 namespace left_list {
+// What both trees are built on: a column filling the tree with the content in it, and in the content the
+// header, 8 above what the tree adds to `body`. The no-match message takes the content's place.
+struct TreeFrame {
+    QVBoxLayout* column = nullptr;
+    QWidget* content = nullptr;
+    QVBoxLayout* body = nullptr;
+    TreeHeader* header = nullptr;
+};
+TreeFrame treeFrame(QWidget* tree, StateContainer& container, int tabIndex, QList<DeviceSortOption> options,
+                    bool withNewGroup);
 // Runs `action` for a signed-in user, otherwise opens the login dialog.
 void whenSignedIn(StateContainer& container, const std::function<void()>& action);
-// The centred message of a search without match.
-QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* parent);
+// While a search finds nothing, shows the centred no-match message at the end of `column` in place of
+// `content`; the message is rebuilt when the keyword changes and removed once the search matches again.
+void followNoMatch(QPointer<QWidget>& message, bool noMatch, const QString& keyword, const QString& hint,
+                   QVBoxLayout* column, QWidget* content);
 }  // namespace left_list

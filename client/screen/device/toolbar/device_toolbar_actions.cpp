@@ -22,6 +22,8 @@
 #include "screen/device_operation/device_batch_input_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
+#include "screen/device_operation/model_change/model_change_dialogs.h"
+#include "screen/device_operation/operation_dialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -109,7 +111,7 @@ QCoro::Task<> DeviceToolbarActions::inkWellSubMenu(QString label, int type) {
     } else if (label == QStringLiteral("随机")) {
         plugs.openRandomModelChange();
     } else if (label == QStringLiteral("自定义")) {
-        start(changeDeviceBrand());
+        start(model_change::launch(container_));
     } else if (label == QStringLiteral("摇一摇")) {
         start(manager.setAllPhoneSwipe(200));
     } else if (label == QStringLiteral("停止摇一摇")) {
@@ -143,7 +145,7 @@ QCoro::Task<> DeviceToolbarActions::rootPhones(int type) {
     QStringList ids;
     for (const Device& device : operableSelection()) ids << *device.id;
     if (ids.isEmpty()) {
-        LumoDialog::showToast(noOperablePhones, false);
+        LumoDialog::showToast(OperationDialog::noOperablePhones, false);
         co_return;
     }
     RequestBatchManager request;
@@ -158,36 +160,6 @@ QCoro::Task<> DeviceToolbarActions::rootPhones(int type) {
     } else {
         LumoDialog::showToast(serverMessageOrInternal(answer), false);
     }
-}
-
-QCoro::Task<> DeviceToolbarActions::changeDeviceBrand() {
-    QPointer<DeviceToolbarActions> self(this);
-    const QList<Device> operable = operableSelection();
-    if (operable.isEmpty()) {
-        LumoDialog::showToast(noOperablePhones, false);
-        co_return;
-    }
-    const SupplierLine line = container_.get<DeviceDataNotifier>().state().supplierCode;
-    QStringList phones;
-    for (const Device& device : operable)
-        phones << (line == SupplierLine::zebyun ? device.cloudId.value_or(QString()) : *device.id);
-    LumoDialog::showLoading(QStringLiteral("正在加载中..."));
-    try {
-        auto call = line == SupplierLine::zijieyun ? device_module::deviceInfoListZijie()
-                                                   : device_module::deviceInfoList(supplierCodeOf(line));
-        const ApiResponse<DeviceBrandResponse> answer = co_await std::move(call);
-        if (!answer.isCompleted() || !answer.data || answer.data->code != 200) {
-            const QString msg = answer.data && answer.data->msg ? answer.data->msg->trimmed() : QString();
-            LumoDialog::showToast(msg.isEmpty() ? QStringLiteral("获取品牌数据失败")
-                                                : QStringLiteral("获取品牌数据失败：") + msg,
-                                  false);
-        } else if (self) {
-            container_.get<DeviceToolbarPlugs>().openCustomModelChange(*answer.data, phones);
-        }
-    } catch (...) {
-        LumoDialog::showToast(describeException(std::current_exception()), false);
-    }
-    LumoDialog::closeLoading();
 }
 
 QCoro::Task<> DeviceToolbarActions::showAppControlDialog(QString operation) {
@@ -368,7 +340,7 @@ QCoro::Task<> DeviceToolbarActions::handleImeSwitch(bool on) {
     for (const Device& device : operableSelection())
         if (device.cloudId && !device.cloudId->isEmpty()) codes << *device.cloudId;
     if (codes.isEmpty()) {
-        LumoDialog::showToast(noOperablePhones, false);
+        LumoDialog::showToast(OperationDialog::noOperablePhones, false);
         co_return;
     }
     const QString verb = on ? QStringLiteral("开启") : QStringLiteral("关闭");

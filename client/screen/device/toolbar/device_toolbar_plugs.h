@@ -1,7 +1,6 @@
 #pragma once
 
 #include "commons/json/json_kind.h"
-#include "commons/network/model/device_brand_response.h"
 #include "commons/state/plug_point.h"
 #include "provider/supplier_line.h"
 
@@ -41,11 +40,8 @@ class DeviceToolbarPlugs {
     // Empties the chosen cloud files before the cloud-file picker opens.
     PlugPoint<void()> clearChosenCloudFiles{QStringLiteral("The chosen cloud files")};
 
-    // Model change: random models for the chosen phones; a chosen model from `brands` for `phones` (cloud
-    // ids on zebyun, ids elsewhere).
+    // Random models for the chosen phones.
     PlugPoint<void()> openRandomModelChange{QStringLiteral("The random model change")};
-    PlugPoint<void(DeviceBrandResponse brands, QStringList phones)> openCustomModelChange{
-        QStringLiteral("The custom model change")};
 
     // App control: the state reset before a package task starts, then the operation dialog ("start",
     // "restart" or "stop") over the task ids the service answered.
