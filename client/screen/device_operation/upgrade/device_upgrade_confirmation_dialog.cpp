@@ -79,14 +79,9 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
     left->setSpacing(12);
     left->addWidget(
         rows::text(u"请选择需升级套餐"_s, 14, true, lumo_palette::dialogTitle.name(), leftHolder));
-    auto* frame = new QFrame(leftHolder);
-    frame->setObjectName(u"groups"_s);
-    frame->setStyleSheet(
-        u"QFrame#groups{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
-    auto* frameColumn = new QVBoxLayout(frame);
-    frameColumn->setContentsMargins(1, 1, 1, 1);
+    auto* frame = rows::bordered(leftHolder);
     groupList_ = rows::scroller(frame);
-    frameColumn->addWidget(groupList_);
+    frame->layout()->addWidget(groupList_);
     left->addWidget(frame, 1);
     columns->addWidget(leftHolder);
 
@@ -99,27 +94,14 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
                                   lumo_palette::secondaryText.name(), body()));
     right->addLayout(heading);
 
-    auto* table = new QFrame(body());
-    table->setObjectName(u"phones"_s);
-    table->setStyleSheet(
-        u"QFrame#phones{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
-    auto* tableColumn = new QVBoxLayout(table);
-    tableColumn->setContentsMargins(1, 1, 1, 1);
-    tableColumn->setSpacing(0);
-    auto* header = new QFrame(table);
-    header->setFixedHeight(30);
-    header->setStyleSheet(u"background:%1;"_s.arg(lumo_palette::dialogHeader.name()));
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 0, 0, 0);
-    headerRow->setSpacing(0);
-    headerRow->addWidget(rows::text(u"云机名称"_s, 13, true, lumo_palette::dialogTitle.name(), header), 1);
-    auto* before = fixedColumn(u"升级前时间"_s, lumo_palette::dialogTitle.name(), header);
-    auto* after = fixedColumn(u"升级后时间"_s, lumo_palette::dialogTitle.name(), header);
-    before->setStyleSheet(before->styleSheet() + u"font-weight:bold;"_s);
-    after->setStyleSheet(after->styleSheet() + u"font-weight:bold;"_s);
-    headerRow->addWidget(before);
-    headerRow->addWidget(after);
-    tableColumn->addWidget(header);
+    auto* table = rows::bordered(body());
+    auto* tableColumn = static_cast<QVBoxLayout*>(table->layout());
+    auto* headerRow = rows::tableHeading(table, 0);
+    for (const QString& title : {u"升级前时间"_s, u"升级后时间"_s}) {
+        auto* column = fixedColumn(title, lumo_palette::dialogTitle.name(), table);
+        column->setStyleSheet(column->styleSheet() + u"font-weight:bold;"_s);
+        headerRow->addWidget(column);
+    }
 
     phoneArea_ = new QStackedWidget(table);
     spinner_ = new QWidget(phoneArea_);

@@ -97,14 +97,9 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
     left->setSpacing(12);
     left->addWidget(
         rows::text(u"请选择要升级的云手机"_s, 14, true, lumo_palette::dialogTitle.name(), body()));
-    auto* frame = new QFrame(body());
-    frame->setObjectName(u"entries"_s);
-    frame->setStyleSheet(
-        u"QFrame#entries{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
-    auto* frameColumn = new QVBoxLayout(frame);
-    frameColumn->setContentsMargins(1, 1, 1, 1);
+    auto* frame = rows::bordered(body());
     entries_ = rows::scroller(frame);
-    frameColumn->addWidget(entries_);
+    frame->layout()->addWidget(entries_);
     left->addWidget(frame, 1);
     auto* leftHolder = new QWidget(body());
     leftHolder->setFixedWidth(300);
@@ -128,20 +123,9 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
     heading->addWidget(instructions_);
     right->addLayout(heading);
 
-    auto* table = new QFrame(body());
-    table->setObjectName(u"phones"_s);
-    table->setStyleSheet(
-        u"QFrame#phones{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
-    auto* tableColumn = new QVBoxLayout(table);
-    tableColumn->setContentsMargins(1, 1, 1, 1);
-    tableColumn->setSpacing(0);
-    auto* header = new QFrame(table);
-    header->setFixedHeight(30);
-    header->setStyleSheet(u"background:%1;"_s.arg(lumo_palette::dialogHeader.name()));
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 0, 16, 0);
-    headerRow->addWidget(rows::text(u"云机名称"_s, 13, true, lumo_palette::dialogTitle.name(), header));
-    tableColumn->addWidget(header);
+    auto* table = rows::bordered(body());
+    auto* tableColumn = static_cast<QVBoxLayout*>(table->layout());
+    rows::tableHeading(table, 16);
     phoneModel_ = new upgrade_phone_lists::ChoiceModel(this);
     phoneList_ = upgrade_phone_lists::rowsView(phoneModel_, table);
     phoneList_->setCursor(Qt::PointingHandCursor);

@@ -7,6 +7,7 @@
 #include "commons/widgets/lumo_theme.h"
 #include "screen/device/banners/banner_image_cache.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -85,6 +86,29 @@ QFrame* line(QWidget* parent) {
     frame->setFixedHeight(1);
     frame->setStyleSheet(u"background:%1;border:none;"_s.arg(lumo_palette::hairLine.name()));
     return frame;
+}
+
+QFrame* bordered(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(u"bordered"_s);
+    frame->setStyleSheet(
+        u"QFrame#bordered{border:1px solid %1;border-radius:4px;}"_s.arg(lumo_palette::normalBorder.name()));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    return frame;
+}
+
+QHBoxLayout* tableHeading(QFrame* table, int rightMargin) {
+    auto* header = new QFrame(table);
+    header->setFixedHeight(30);
+    header->setStyleSheet(u"background:%1;"_s.arg(lumo_palette::dialogHeader.name()));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 0, rightMargin, 0);
+    row->setSpacing(0);
+    row->addWidget(text(u"云机名称"_s, 13, true, lumo_palette::dialogTitle.name(), header), 1);
+    table->layout()->addWidget(header);
+    return row;
 }
 
 QScrollArea* scroller(QWidget* parent) {

@@ -9,8 +9,10 @@
 #include <optional>
 
 class LumoCheckbox;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 // The pieces both upgrade steps build their lists from.
 namespace upgrade_rows {
@@ -40,6 +42,10 @@ QLabel* text(const QString& text, int px, bool bold, const QString& colour, QWid
 QString named(const std::optional<QString>& text);
 // A thin grey line between blocks and rows.
 QFrame* line(QWidget* parent = nullptr);
+// A box with a thin rounded border around a column (reached through its layout) that holds a step's list.
+QFrame* bordered(QWidget* parent);
+// The 30-high grey heading row on top of a bordered table; the caller adds the column titles to the row.
+QHBoxLayout* tableHeading(QFrame* table, int rightMargin);
 // A borderless vertical scroll area whose content is replaced on each redraw.
 QScrollArea* scroller(QWidget* parent = nullptr);
 // Puts fresh content into the area, keeping its scroll position; the old content goes once the event that
