@@ -319,9 +319,15 @@ bool changeRecord(PersistentData& d, const QString& key, const QVariant& value) 
         return true;
     }
     if (key == QLatin1String("previousExpirationDataTime")) {
-        const Account account = signedInAccount() ? signedInAccount() : activeAccount(d);
+        // {user, time} names the account; a plain time is the signed-in user's, else the active one's.
+        const bool named = value.typeId() == QMetaType::QVariantMap;
+        const QVariantMap given = named ? value.toMap() : QVariantMap();
+        const Account account = named               ? Account(given.value(QStringLiteral("user")).toString())
+                                : signedInAccount() ? signedInAccount()
+                                                    : activeAccount(d);
         if (!account || account->isEmpty()) return false;
-        const qint64 millis = timeOrNow(value).toMSecsSinceEpoch();
+        const qint64 millis =
+            timeOrNow(named ? given.value(QStringLiteral("time")) : value).toMSecsSinceEpoch();
         auto& map = d.previousExpirationDataTimeMap;
         const auto entry =
             std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == *account; });

@@ -124,8 +124,10 @@ std::optional<QDateTime> previousExpirationDataTime(const std::optional<QString>
     return valueOf<std::optional<QDateTime>>(read("previousExpirationDataTime", account));
 }
 
-bool setPreviousExpirationDataTime(const QDateTime& time) {
-    return write("previousExpirationDataTime", time);
+bool setPreviousExpirationDataTime(const QDateTime& time, const std::optional<QString>& account) {
+    if (!account) return write("previousExpirationDataTime", time);
+    return write("previousExpirationDataTime",
+                 QVariantMap{{QStringLiteral("user"), *account}, {QStringLiteral("time"), time}});
 }
 
 }  // namespace settings

@@ -86,7 +86,9 @@ bool isAuthed(const std::optional<QString>& account = std::nullopt);
 bool isNoWeakPassword(const std::optional<QString>& account = std::nullopt);
 // Per account: the given one, else the signed-in user's, else the active one.
 std::optional<QDateTime> previousExpirationDataTime(const std::optional<QString>& account = std::nullopt);
-// Stored for the signed-in user's account, else the active one.
-bool setPreviousExpirationDataTime(const QDateTime& time);
+// Stored for the given account, else the signed-in user's, else the active one; an empty account
+// stores nothing.
+bool setPreviousExpirationDataTime(const QDateTime& time,
+                                   const std::optional<QString>& account = std::nullopt);
 
 }  // namespace settings

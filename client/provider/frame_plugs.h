@@ -1,6 +1,8 @@
 #pragma once
 
+#include "commons/money.h"
 #include "commons/network/model/notice_list_response.h"
+#include "commons/network/model/payment_records.h"
 #include "commons/state/plug_point.h"
 #include "database/device.h"
 
@@ -59,6 +61,11 @@ class FramePlugs {
     // renewal page shows that group.
     PlugPoint<QCoro::Task<>(QList<Device>, std::optional<QString> groupId)> chooseRenewalDevices{
         QStringLiteral("The renewal selection")};
+
+    // The pay-code page pushed in the main window: the kind of payment (1 a renewal), the pay-string
+    // answer, the amount and the chosen pay type code.
+    PlugPoint<void(int kind, OrderStrResponse answer, Money amount, qint64 payTypeCode)> openPayCode{
+        QStringLiteral("The pay-code page")};
 
     // The builder of page `index` (0 to 5); an empty one gives an empty page.
     PlugPoint<PageBuilder>& pageBuilder(int index) { return *pageBuilders_.at(std::size_t(index)); }

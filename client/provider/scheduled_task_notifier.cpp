@@ -1,8 +1,11 @@
 #include "provider/scheduled_task_notifier.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/request/utils/device_list_module.h"
 #include "commons/network/request/utils/notice_module.h"
+#include "commons/settings.h"
 #include "commons/state/state_container.h"
+#include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 
 #include <QPointer>
@@ -48,6 +51,25 @@ BannerInfo bannerOf(const Json& item) {
     return banner;
 }
 
+std::optional<QString> optionalTextOf(const Json& map, const char* key) {
+    const auto found = map.find(key);
+    if (found == map.end() || found->is_null()) return std::nullopt;
+    return textOf(map, key);
+}
+
+// The first entry of the list is the reminder; its inner record names the renewal.
+std::optional<ExpirationInfo> reminderOf(const ApiResponse<BaseResponse>& answer) {
+    if (!answer.isCompleted() || !answer.data || !answer.data->code || *answer.data->code != 200)
+        return std::nullopt;
+    const auto& data = answer.data->data;
+    if (!data || !data->is_array() || data->empty() || !data->front().is_object()) return std::nullopt;
+    const Json& item = data->front();
+    const auto inner = item.find("expirationReminderVo");
+    const Json vo = inner != item.end() && inner->is_object() ? *inner : Json::object();
+    return ExpirationInfo{optionalTextOf(vo, "renewSkuId"), optionalTextOf(vo, "id"),
+                          optionalTextOf(item, "id"), optionalTextOf(vo, "renewImage")};
+}
+
 }  // namespace
 
 ScheduledTaskNotifier::ScheduledTaskNotifier(StateContainer& container) : Notifier(container) {
@@ -68,6 +90,7 @@ void ScheduledTaskNotifier::startTask() {
 }
 
 void ScheduledTaskNotifier::stopTask() {
+    ++stops_;
     poll_.stop();
     clearAll();
 }
@@ -75,6 +98,77 @@ void ScheduledTaskNotifier::stopTask() {
 void ScheduledTaskNotifier::runAll() {
     spawn(this, runActivity());
     spawn(this, runAnnouncements());
+    spawn(this, runExpirationList());
+}
+
+bool ScheduledTaskNotifier::isDevicePage() const {
+    return container().get<HomePageNotifier>().state().activePage == HomePage::devices;
+}
+
+bool ScheduledTaskNotifier::needToShowActivityDialog(const std::optional<QDateTime>& previous,
+                                                     bool requireDevicePage) const {
+    if (requireDevicePage && !isDevicePage()) return false;
+    if (!previous || !previous->isValid()) return true;
+    return previous->toLocalTime().date().daysTo(QDate::currentDate()) >= 1;
+}
+
+QCoro::Task<> ScheduledTaskNotifier::runExpirationList() {
+    QPointer<ScheduledTaskNotifier> self(this);
+    const quint64 stops = stops_;
+    // The day is kept per mobile number. Before the user's record has loaded there is none: that run
+    // neither skips nor uses up the user's day.
+    const UserDataState& user = container().get<UserDataNotifier>().state();
+    const QString mobile = user.data ? user.data->mobile.value_or(QString()) : QString();
+    if (!needToShowActivityDialog(settings::previousExpirationDataTime(mobile), false)) {
+        // Fetched earlier today: the reminder had its day.
+        ScheduledTaskState next = state();
+        next.expirationData.reset();
+        next.needShowExpirationDialog = false;
+        next.needHandleExpirationPayment = false;
+        setState(std::move(next));
+        co_return;
+    }
+    auto request = device_module::getExpirationList();
+    const auto answer = co_await std::move(request);
+    if (!self || stops != stops_) co_return;
+    const std::optional<ExpirationInfo> reminder = reminderOf(answer);
+    if (reminder) settings::setPreviousExpirationDataTime(QDateTime::currentDateTime(), mobile);
+    const bool picture = reminder && !reminder->image.value_or(QString()).isEmpty() && isDevicePage();
+    ScheduledTaskState next = state();
+    next.expirationData = reminder;
+    next.needShowExpirationDialog = picture;
+    next.needHandleExpirationPayment = false;
+    setState(std::move(next));
+    if (picture) expirationImageDialog(*reminder);
+}
+
+void ScheduledTaskNotifier::hideExpirationDialog() {
+    if (!state().needShowExpirationDialog) return;
+    ScheduledTaskState next = state();
+    next.needShowExpirationDialog = false;
+    setState(std::move(next));
+}
+
+void ScheduledTaskNotifier::triggerExpirationPayment() {
+    ScheduledTaskState next = state();
+    next.needHandleExpirationPayment = true;
+    setState(std::move(next), true);
+}
+
+void ScheduledTaskNotifier::clearExpirationPaymentTrigger() {
+    if (!state().needHandleExpirationPayment) return;
+    ScheduledTaskState next = state();
+    next.needHandleExpirationPayment = false;
+    setState(std::move(next));
+}
+
+void ScheduledTaskNotifier::clearExpirationData() {
+    if (!state().expirationData) return;
+    ScheduledTaskState next = state();
+    next.expirationData.reset();
+    next.needShowExpirationDialog = false;
+    next.needHandleExpirationPayment = false;
+    setState(std::move(next));
 }
 
 QCoro::Task<> ScheduledTaskNotifier::runActivity() {

@@ -4,6 +4,7 @@
 #include "commons/state/plug_point.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,13 +57,28 @@ struct AnnouncementInfo {
     bool operator==(const AnnouncementInfo&) const = default;
 };
 
+// The service's reminder that one of the user's phones expires soon; each text may be absent.
+struct ExpirationInfo {
+    std::optional<QString> skuId;  // the renewal package
+    std::optional<QString> expirationReminderId;
+    std::optional<QString> userProductId;  // the phone
+    std::optional<QString> image;          // the reminder picture's address
+    bool operator==(const ExpirationInfo&) const = default;
+};
+
 struct ScheduledTaskState {
     QList<BannerInfo> bannerData;
     QList<AnnouncementInfo> announcementData;
+    std::optional<ExpirationInfo> expirationData;
+    // The reminder's picture is (to be) shown; the device page shows its badge only without it.
+    bool needShowExpirationDialog = false;
+    // The user chose the reminder's payment; the device page starts it.
+    bool needHandleExpirationPayment = false;
     bool operator==(const ScheduledTaskState&) const = default;
 };
 
-// What the pop-up poller fetched for the signed-in user: the banners and the rolling announcements.
+// What the pop-up poller fetched for the signed-in user: the banners, the rolling announcements and
+// the expiry reminder.
 class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
   public:
     static constexpr int pollIntervalMs = 1800 * 1000;
@@ -79,6 +95,9 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
     QCoro::Task<> runActivity();
     // Fetches the rolling announcements; entries without id or subtitle are left out.
     QCoro::Task<> runAnnouncements();
+    // Fetches the expiry reminder at most once per local day and user; a later run on the same day
+    // drops it again. A reminder with a picture shows it while the device page is shown.
+    QCoro::Task<> runExpirationList();
     // Empties what the poller fetched.
     void clearAll();
 
@@ -87,8 +106,28 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
     // Drops the announcement at once and tells the service it was read (its answer is not used).
     void removeAnnouncementId(const QString& id);
 
+    // The once-a-day test of a pop-up last shown at `previous`: true when nothing was shown yet or
+    // today is a later local day; with `requireDevicePage`, only while the device page is shown.
+    bool needToShowActivityDialog(const std::optional<QDateTime>& previous,
+                                  bool requireDevicePage = true) const;
+
+    // The reminder picture's close and tap.
+    void hideExpirationDialog();
+    // Publishes even when already set.
+    void triggerExpirationPayment();
+    void clearExpirationPaymentTrigger();
+    // Drops the reminder together with both of its flags.
+    void clearExpirationData();
+
+    // Shows the reminder picture of a fetched reminder; provided by the device page. Opens nothing
+    // while another dialog or overlay is open.
+    PlugPoint<void(ExpirationInfo)> expirationImageDialog{QStringLiteral("The expiry reminder picture")};
+
   private:
     void runAll();
+    bool isDevicePage() const;
     QTimer poll_;
     Registration poller_;
+    // Answers of polls started before the last stop are dropped.
+    quint64 stops_ = 0;
 };

@@ -256,6 +256,18 @@ class SettingsRecordTest : public QObject {
                                   Call::read("previousExpirationDataTime", t1),
                                   Call::read("previousExpirationDataTime", t1, b)};
 
+        const auto named = [](const QString& user, const QDateTime& time) {
+            return QVariantMap{{"user", user}, {"time", time}};
+        };
+        QTest::newRow("expiration time of a named account")
+            << a
+            << Calls{Call::setTo("previousExpirationDataTime", named(b, t2), true),
+                     Call::setTo("previousExpirationDataTime", named(b, t2), false),
+                     Call::read("previousExpirationDataTime", t2, b),
+                     Call::read("previousExpirationDataTime", absent, a),
+                     Call::setTo("previousExpirationDataTime", named(QString(), t1), false),
+                     Call::read("previousExpirationDataTime", absent)};
+
         for (const char* key : {"deviceSort", "groupSort"}) {
             QTest::newRow(key)
                 << QString()

@@ -150,8 +150,10 @@ void registerDeviceListHandlers(Routes& routes) {
             }
             return ok(Json{{"losslessDeviceList", lossless}, {"maintenanceDeviceList", maintenance}});
         }));
+    // Area "expiration_reminders": the account's renewal reminder {userId, id, renewSkuId, renewImage},
+    // attached to its first expiring phone; a picture given as a path is served under /reminders/.
     routes.on("POST", "/api/userProduct/selectExpirationList",
-              forOwner([](const Request&, StandinState::Areas& areas, const std::string& me) {
+              forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
                   const std::string soon = timeText(3 * 24 * 3600);
                   Json expiring = Json::array();
                   for (const Json& phone : visiblePhones(areas, me)) {
@@ -164,8 +166,40 @@ void registerDeviceListHandlers(Routes& routes) {
                                                   {"endTime", end}});
                       }
                   }
+                  const Json& reminders = areas["expiration_reminders"];
+                  if (!expiring.empty() && reminders.is_array()) {
+                      for (const Json& reminder : reminders) {
+                          if (textOf(reminder.value("userId", Json())) != me) continue;
+                          Json shown{{"id", reminder.value("id", Json())},
+                                     {"renewSkuId", reminder.value("renewSkuId", Json())},
+                                     {"renewImage", reminder.value("renewImage", Json())}};
+                          const std::string picture = textOf(shown["renewImage"]);
+                          if (picture.rfind('/', 0) == 0)
+                              shown["renewImage"] =
+                                  "http://" + request.header("Host").value_or("127.0.0.1") + picture;
+                          expiring.front()["expirationReminderVo"] = std::move(shown);
+                          break;
+                      }
+                  }
                   return ok(expiring);
               }));
+    routes.onPrefix("GET", "/reminders/", [](const Request&, StandinState&) {
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"456\">"
+            "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+            "<stop offset=\"0\" stop-color=\"#FF7A45\"/><stop offset=\"1\" stop-color=\"#FFC53D\"/>"
+            "</linearGradient></defs>"
+            "<rect width=\"300\" height=\"456\" rx=\"16\" fill=\"url(#g)\"/>"
+            "<text x=\"150\" y=\"150\" font-size=\"34\" text-anchor=\"middle\" "
+            "fill=\"#FFFFFF\">云手机即将到期</text>"
+            "<text x=\"150\" y=\"200\" font-size=\"18\" text-anchor=\"middle\" "
+            "fill=\"#FFFFFF\">续费后数据不丢失</text>"
+            "<rect x=\"60\" y=\"340\" width=\"180\" height=\"48\" rx=\"24\" fill=\"#FFFFFF\"/>"
+            "<text x=\"150\" y=\"371\" font-size=\"20\" text-anchor=\"middle\" "
+            "fill=\"#FF5A36\">立即续费</text>"
+            "</svg>";
+        return Answer::text(svg, "image/svg+xml");
+    });
     routes.on("POST", "/api/userProduct/update/sort",
               forOwner([](const Request& request, StandinState::Areas& areas, const std::string& me) {
                   return saveOrder(request, areas["devices"], me);

@@ -346,6 +346,8 @@ class OverlayLayer : public QObject {
         if (!dialogs_.empty()) closeDialog(dialogs_.back().entry, value);
     }
 
+    bool isAnyOpen() const { return !dialogs_.empty() || loading_; }
+
     void showLoading(const QString& text) {
         if (loading_) {
             static_cast<LumoLoadingWidget*>(loading_->content())->setText(text);
@@ -532,6 +534,10 @@ QCoro::Task<std::optional<QVariant>> LumoDialog::show(Builder builder, QString t
 
 void LumoDialog::dismiss(const QString& tag, const QVariant& result) {
     OverlayLayer::instance().dismiss(tag, result);
+}
+
+bool LumoDialog::isAnyOpen() {
+    return OverlayLayer::instance().isAnyOpen();
 }
 
 void LumoDialog::showLoading(const QString& text) {

@@ -44,6 +44,9 @@ class LumoDialog {
     // notice, else the newest dialog.
     static void dismiss(const QString& tag = {}, const QVariant& result = {});
 
+    // A dialog or the loading overlay is open (toasts and notices do not count).
+    static bool isAnyOpen();
+
     // One loading overlay at a time; a second call puts the new text into it.
     static void showLoading(const QString& text);
     static void closeLoading();

@@ -3,20 +3,26 @@
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
+#include "commons/network/request/utils/payment_module.h"
 #include "commons/settings.h"
 #include "commons/state/debouncer.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_dialog.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
+#include "provider/device_pay_type_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
+#include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/banners/announcement_strip.h"
 #include "screen/device/banners/banner_carousel.h"
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/preview_tile_actions.h"
 #include "screen/device/toolbar/device_toolbar.h"
+#include "screen/dialog/expiration_image_dialog.h"
+#include "screen/payment/expiration_pay_type_dialog.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -132,7 +138,14 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
         });
     connect(&container_.get<GlobalDataNotifier>(), &NotifierBase::changed, this, &DevicesControl::rebuild);
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, &DevicesControl::rebuild);
+    auto& poller = container_.get<ScheduledTaskNotifier>();
+    connect(&poller, &NotifierBase::changed, this, &DevicesControl::showExpirationState);
+    expirationImagePlug_ = poller.expirationImageDialog.plug(
+        [poller = QPointer<ScheduledTaskNotifier>(&poller)](ExpirationInfo reminder) {
+            if (poller) ExpirationImageDialog::open(*poller, reminder);
+        });
     rebuild();
+    showExpirationState();
 }
 
 DevicesControl::~DevicesControl() {
@@ -234,6 +247,136 @@ void DevicesControl::buildLayout() {
     countRow->addStretch(1);
     column->addLayout(countRow);
     column->addSpacing(8);
+
+    expirationBadge_ = new QPushButton(this);
+    expirationBadge_->setObjectName(QStringLiteral("expirationBadge"));
+    expirationBadge_->setCursor(Qt::PointingHandCursor);
+    expirationBadge_->setFixedSize(expirationBadgeSide, expirationBadgeSide);
+    expirationBadge_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-image: url(:/images/bk_expirationList.png); }"));
+    expirationBadge_->hide();
+    connect(expirationBadge_, &QPushButton::clicked, this,
+            [this] { spawn(this, handleExpirationFloatingTap()); });
+}
+
+void DevicesControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeExpirationBadge();
+}
+
+void DevicesControl::placeExpirationBadge() {
+    expirationBadge_->move(width() - expirationBadgeMargin - expirationBadgeSide,
+                           height() - expirationBadgeMargin - expirationBadgeSide);
+    expirationBadge_->raise();
+}
+
+void DevicesControl::showExpirationState() {
+    if (disposed_) return;
+    const ScheduledTaskState& poller = container_.get<ScheduledTaskNotifier>().state();
+    expirationBadge_->setVisible(poller.expirationData && !poller.needShowExpirationDialog);
+    if (expirationBadge_->isVisibleTo(this)) placeExpirationBadge();
+    if (!poller.needHandleExpirationPayment || expirationTriggerPending_) return;
+    // After the frame, so the renewal's dialogs open over the page as it is now drawn.
+    expirationTriggerPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        expirationTriggerPending_ = false;
+        auto& holder = container_.get<ScheduledTaskNotifier>();
+        if (disposed_ || !holder.state().needHandleExpirationPayment) return;
+        holder.clearExpirationPaymentTrigger();
+        spawn(this, handleExpirationFloatingTap());
+    });
+}
+
+namespace {
+
+// "：" and the message, when there is one.
+QString withMessage(const QString& text, const std::optional<QString>& message) {
+    const QString shown = message.value_or(QString()).trimmed();
+    return shown.isEmpty() ? text : text + QStringLiteral("：") + shown;
+}
+
+template <class R>
+std::optional<QString> messageOf(const ApiResponse<R>& answer) {
+    if (answer.data) return answer.data->msg;
+    return answer.message ? answer.message->msg() : std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
+    QPointer<DevicesControl> self = this;
+    StateContainer& container = container_;
+    const std::optional<ExpirationInfo> reminder =
+        container.get<ScheduledTaskNotifier>().state().expirationData;
+    if (!reminder) co_return;
+    const auto missing = [](const std::optional<QString>& text) {
+        return text.value_or(QString()).isEmpty();
+    };
+    if (missing(reminder->expirationReminderId) || missing(reminder->skuId) ||
+        missing(reminder->userProductId)) {
+        LumoDialog::showToast(QStringLiteral("到期续费信息不完整"), false);
+        emit expirationHandled();
+        co_return;
+    }
+
+    auto& payTypes = container.get<DevicePayTypeNotifier>();
+    if (payTypes.state().payTypes.isEmpty()) {
+        auto fetch = payTypes.getPayTypeInfo();
+        co_await std::move(fetch);
+        if (!self) co_return;
+    }
+    auto choice = expiration_pay_type::choose(container, 1);
+    const std::optional<int> payType = co_await std::move(choice);
+    if (!self) co_return;
+    if (!payType) {
+        emit expirationHandled();
+        co_return;
+    }
+
+    LumoDialog::showLoading(QStringLiteral("正在生成订单..."));
+    try {
+        auto submit = payment_module::orderRenew(RequestOrderRenew::forExpiryReminder(
+            *reminder->skuId, *reminder->expirationReminderId, *reminder->userProductId));
+        const ApiResponse<OrderSubmitResponse> order = co_await std::move(submit);
+        if (!order.succeeded()) {
+            LumoDialog::showToast(withMessage(QStringLiteral("获取订单失败"), messageOf(order)), false);
+        } else {
+            const OrderData created = order.data->data.value_or(OrderData{});
+            std::optional<OrderStrResponse> payString;
+            // Known pay types are paid through the pay-method service, else through the order itself.
+            if (!payTypes.state().payTypes.isEmpty()) {
+                auto request = payment_module::getSvrOrderStr(created.orderNo, *payType);
+                const ApiResponse<OrderStrResponse> answer = co_await std::move(request);
+                if (!answer.succeeded()) {
+                    const std::optional<double> code = answer.data ? answer.data->code : std::nullopt;
+                    throw AppException(code ? std::optional<qint64>(qint64(*code)) : std::nullopt,
+                                       withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)));
+                }
+                payString = *answer.data;
+            } else {
+                auto request = payment_module::orderStr(RequestOrderStr{created.orderNo, *payType});
+                const ApiResponse<OrderStrResponse> answer = co_await std::move(request);
+                if (answer.succeeded()) {
+                    payString = *answer.data;
+                } else {
+                    LumoDialog::showToast(withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)),
+                                          false);
+                }
+            }
+            if (payString) {
+                container.get<ScheduledTaskNotifier>().clearExpirationData();
+                LumoDialog::closeLoading();
+                if (self && self->isVisible())
+                    container.get<FramePlugs>().openPayCode(1, *payString, created.price.value_or(Money()),
+                                                            *payType);
+            }
+        }
+    } catch (...) {
+        LumoDialog::showToast(QStringLiteral("生成订单失败: ") + describeException(std::current_exception()),
+                              false);
+    }
+    LumoDialog::closeLoading();
+    if (self) emit expirationHandled();
 }
 
 QSet<QString> DevicesControl::previewSelectedDeviceIds() const {

@@ -23,6 +23,7 @@ class DeviceToolbar;
 class PreviewGridView;
 class PreviewTileActions;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class StateContainer;
@@ -53,6 +54,8 @@ class DevicesControl : public QWidget {
     static constexpr int scrollCoalesceMs = 40;
     static constexpr int confirmMs = 50;
     static constexpr int layoutSettleMs = 180;
+    static constexpr int expirationBadgeSide = 80;
+    static constexpr int expirationBadgeMargin = 10;
 
     explicit DevicesControl(StateContainer& container, QWidget* parent = nullptr);
     ~DevicesControl() override;
@@ -70,6 +73,8 @@ class DevicesControl : public QWidget {
     AnnouncementStrip* announcements() const { return announcements_; }
     BannerCarousel* banners() const { return banners_; }
     PreviewTileActions* tileActions() const { return tileActions_; }
+    // The floating expiry badge over the lower right corner.
+    QPushButton* expirationBadge() const { return expirationBadge_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
     const PreviewGridGeometry& gridGeometry() const { return gridGeometry_; }
     bool isLandscape() const { return isLandscape_; }
@@ -88,6 +93,11 @@ class DevicesControl : public QWidget {
     void orderedDevicesDelivered();
     // A band's toggles are stored as the control selection.
     void bandApplied();
+    // One run of the expiry renewal ended, whatever its outcome.
+    void expirationHandled();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void buildLayout();
@@ -100,6 +110,11 @@ class DevicesControl : public QWidget {
     void schedulePreviewViewportRecalc();
     void syncVisiblePreviewDevices();
     void onGridResized(QSize size);
+
+    void showExpirationState();
+    void placeExpirationBadge();
+    // The badge's tap and the poller's payment trigger: a quick renewal of the reminded phone.
+    QCoro::Task<> handleExpirationFloatingTap();
 
     void onBandReleased(const QRectF& rect);
     QCoro::Task<> applyBands();
@@ -134,5 +149,8 @@ class DevicesControl : public QWidget {
     PreviewGridView* grid_ = nullptr;
     PreviewTileActions* tileActions_ = nullptr;
     QLabel* selectedCount_ = nullptr;
+    QPushButton* expirationBadge_ = nullptr;
+    bool expirationTriggerPending_ = false;
     Registration handOverPlug_;
+    Registration expirationImagePlug_;
 };
