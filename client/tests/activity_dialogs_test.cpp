@@ -90,8 +90,27 @@ class ActivityDialogsTest : public QObject {
             QSignalSpy settled(dialog, &BannerActivityDialog::settled);
             if (!settled.wait()) return nullptr;
         }
-        dialog->window()->grab();  // lays the frame out before anything is tapped
+        // The overlay takes the new content's size on its next layout pass.
+        if (!QTest::qWaitFor([&] { return !guard || guard->size() == guard->sizeHint(); })) return nullptr;
+        if (guard) guard->window()->grab();  // lays the frame out before anything is tapped
         return guard;
+    }
+    // Opens an activity's dialog under its id, as the poller does for a pop-up.
+    ActivityConfirmationDialog* openActivity(int displayType, const ActivityInfo& activity) {
+        StateContainer* container = &h_.container;
+        const QSize size = displayType == 0 ? QSize(300, 456) : QSize(360, 640);
+        HiDefend::spawn(LumoDialog::show(
+            [container, activity, displayType, size] {
+                return new ActivityConfirmationDialog(*container, displayType, activity, size.width(),
+                                                      size.height());
+            },
+            activity.id));
+        return host_->findChild<ActivityConfirmationDialog*>();
+    }
+    // A picture to look at: TLR_SCREENSHOT_DIR names the folder to keep it in.
+    void saveScreenshot(const QString& name) {
+        const QString folder = qEnvironmentVariable("TLR_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(host_->grab().toImage().save(QDir(folder).filePath(name)));
     }
     void answerWith(const Json& data) {
         h_.server.script(kActivityPath, ScriptedAnswer::envelope(200, "ok", data), standin::Times::Sticky);
@@ -164,6 +183,7 @@ class ActivityDialogsTest : public QObject {
         QCOMPARE(notice->findChild<QLabel*>(u"activityStatusText"_s)->text(),
                  activity_status::text(ActivityStatus(status)));
         QVERIFY(!notice->findChild<QLabel*>(u"activityStatusPicture"_s)->pixmap().isNull());
+        saveScreenshot(u"activity_status_%1.png"_s.arg(status));
         QPointer<BannerActivityDialog> guard(dialog);
         tap(notice->findChild<LumoTextButton*>(u"activityStatusOk"_s));
         QTRY_VERIFY(!guard);
@@ -220,14 +240,38 @@ class ActivityDialogsTest : public QObject {
         QTRY_VERIFY(!picture->pixmap().isNull());
         QVERIFY(detail->findChild<QAbstractButton*>(u"activityJoin"_s)->isVisible());
 
-        const QImage shot = host_->grab().toImage();
-        const QString folder = qEnvironmentVariable("TLR_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) QVERIFY(shot.save(QDir(folder).filePath(u"activity_detail.png"_s)));
+        saveScreenshot(u"activity_detail.png"_s);
 
         tap(detail->findChild<QToolButton*>(u"activityRulesButton"_s));
         auto* rules = host_->findChild<ActivityRuleDialog*>();
         QVERIFY(rules);
         QVERIFY(rules->findChild<QLabel*>(u"activityRules"_s)->text().contains(u"赠送7天"_s));
+        QPointer<ActivityRuleDialog> rulesGuard(rules);
+        host_->grab();
+        tap(rules->findChild<LumoDialogBox*>()->closeButton());
+        QTRY_VERIFY(!rulesGuard);
+        QVERIFY(host_->findChild<ActivityConfirmationDialog*>());
+    }
+
+    void closeIcon_data() {
+        QTest::addColumn<int>("displayType");
+        QTest::newRow("pop-up picture") << 0;
+        QTest::newRow("detail") << 1;
+    }
+    // The close icon closes the activity's dialog and leads nowhere.
+    void closeIcon() {
+        QFETCH(int, displayType);
+        ActivityInfo activity;
+        activity.id = u"8002"_s;
+        activity.routeStr = u"RenewalPage"_s;
+        QPointer<ActivityConfirmationDialog> dialog = openActivity(displayType, activity);
+        QVERIFY(dialog);
+        host_->grab();
+        tap(displayType == 0 ? static_cast<QWidget*>(dialog->findChild<QToolButton*>(u"activityClose"_s))
+                             : dialog->findChild<LumoDialogBox*>()->closeButton());
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(h_.container.get<HomePageNotifier>().state().activePage, HomePage::devices);
+        QVERIFY(subPagesShown_.isEmpty());
     }
 
     void jump_data() {
@@ -265,13 +309,7 @@ class ActivityDialogsTest : public QObject {
         ActivityInfo activity;
         activity.id = u"8001"_s;
         activity.routeStr = route;
-        StateContainer* container = &h_.container;
-        HiDefend::spawn(LumoDialog::show(
-            [container, activity, displayType] {
-                return new ActivityConfirmationDialog(*container, displayType, activity, 360, 640);
-            },
-            activity.id));
-        QPointer<ActivityConfirmationDialog> dialog = host_->findChild<ActivityConfirmationDialog*>();
+        QPointer<ActivityConfirmationDialog> dialog = openActivity(displayType, activity);
         QVERIFY(dialog);
         host_->grab();
         tap(displayType == 0 ? static_cast<QWidget*>(dialog->findChild<QLabel*>(u"activityPicture"_s))

@@ -464,6 +464,7 @@ void BannerActivityDialog::settle(QWidget* content) {
     delete content_;
     content_ = content;
     layout()->addWidget(content_);
+    content_->show();
     updateGeometry();
     Q_EMIT settled();
 }
