@@ -80,6 +80,9 @@ class UpgradePhoneQueryTest : public QObject {
         QSignalSpy changes(&query, &UpgradePhoneQuery::changed);
         h_.server.script(kPath, ScriptedAnswer::envelope(200, "", listing("earlier")).after(400ms));
         query.ask({{u"100004"_s}, u"u-12"_s, false});
+        // The second question leaves only once the first has reached the stand-in, so the delayed answer is
+        // the first question's.
+        QTRY_COMPARE(requests(), 1);
         query.ask({{u"100004"_s}, u"u-14"_s, false});
         QTRY_COMPARE(query.phase(), UpgradePhoneQuery::Phase::ready);
         QCOMPARE(query.phoneIds(), QStringList{u"100004"_s});

@@ -200,7 +200,17 @@ void registerNoticeHandlers(Routes& routes) {
     routes.on("POST", "/api/sys/upgrade/v2/queryVeverAverorLog",
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const Json rows = upgradeSetting(areas, "history");
-                  return ok(pageOf(rows, request), static_cast<long long>(rows.size()));
+                  // This page is asked for in the body, not in the address.
+                  const Json num = bodyValue(request, "pageNum");
+                  const Json size = bodyValue(request, "pageSize");
+                  if (!num.is_number_integer() || !size.is_number_integer() || size.get<long long>() <= 0)
+                      return ok(rows, static_cast<long long>(rows.size()));
+                  const long long from = (std::max(1LL, num.get<long long>()) - 1) * size.get<long long>();
+                  Json page = Json::array();
+                  for (long long i = from;
+                       i < from + size.get<long long>() && i < static_cast<long long>(rows.size()); ++i)
+                      page.push_back(rows[i]);
+                  return ok(page, static_cast<long long>(rows.size()));
               }));
 
     // App tasks: one task per asked phone; its package list holds the fixture's apps.

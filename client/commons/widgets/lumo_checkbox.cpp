@@ -70,25 +70,32 @@ void LumoCheckbox::mouseReleaseEvent(QMouseEvent* event) {
 
 void LumoCheckbox::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintBox(p, boxRect(), value_);
+}
+
+void LumoCheckbox::paintBox(QPainter& p, const QRect& rect, std::optional<bool> value) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool on = value_ != false;  // true or mixed
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool on = value != false;  // true or mixed
     p.setPen(QPen(on ? lumo_palette::accent : lumo_palette::idle, 1));
     p.setBrush(on ? lumo_palette::accent : lumo_palette::white);
     p.drawRoundedRect(box, 2, 2);
-    if (!on) return;
-    p.setPen(QPen(lumo_palette::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    const QPointF c = box.center();
-    if (value_ == true) {
-        QPainterPath tick;
-        tick.moveTo(c + QPointF(-4.2, 0.2));
-        tick.lineTo(c + QPointF(-1.2, 3.2));
-        tick.lineTo(c + QPointF(4.4, -3.2));
-        p.drawPath(tick);
-    } else {
-        p.drawLine(c + QPointF(-4, 0), c + QPointF(4, 0));
+    if (on) {
+        p.setPen(QPen(lumo_palette::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF c = box.center();
+        if (value == true) {
+            QPainterPath tick;
+            tick.moveTo(c + QPointF(-4.2, 0.2));
+            tick.lineTo(c + QPointF(-1.2, 3.2));
+            tick.lineTo(c + QPointF(4.4, -3.2));
+            p.drawPath(tick);
+        } else {
+            p.drawLine(c + QPointF(-4, 0), c + QPointF(4, 0));
+        }
     }
+    p.restore();
 }
 
 LumoCircleCheckbox::LumoCircleCheckbox(bool value, const QString& label, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 
 // Square check box with a label. It keeps its own value from creation on: a press turns true into false
 // and false or absent (mixed) into true, then reports the new value. The owner's later values are not
@@ -20,6 +21,8 @@ class LumoCheckbox : public QWidget {
     bool isTristate() const { return tristate_; }
     QRect boxRect() const;
     static std::optional<bool> nextValue(std::optional<bool> value);
+    // Draws the box for a value filling `rect` (17 × 17 here), for lists that paint their rows.
+    static void paintBox(QPainter& painter, const QRect& rect, std::optional<bool> value);
 
   signals:
     void changed(std::optional<bool> value);

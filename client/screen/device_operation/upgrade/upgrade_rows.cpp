@@ -1,0 +1,112 @@
+#include "screen/device_operation/upgrade/upgrade_rows.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/widgets/lumo_checkbox.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_svg.h"
+#include "commons/widgets/lumo_theme.h"
+#include "screen/device/banners/banner_image_cache.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace upgrade_rows {
+
+using namespace Qt::StringLiterals;
+
+TapRow::TapRow(int height, int indent, bool highlighted, std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent), onTap_(std::move(onTap)) {
+    setFixedHeight(height);
+    setCursor(Qt::PointingHandCursor);
+    setObjectName(u"tapRow"_s);
+    setStyleSheet(u"QFrame#tapRow{background:%1;}"_s.arg(highlighted ? lumo_palette::highlight.name()
+                                                                     : u"transparent"_s));
+    setContentsMargins(indent, 0, 12, 0);
+}
+
+void TapRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+LumoCheckbox* box(std::optional<bool> value, QWidget* label, bool tristate, QWidget* parent) {
+    auto* checkbox = new LumoCheckbox(value, label, tristate, parent);
+    // A press on a disabled box must not reach the row under it.
+    checkbox->setAttribute(Qt::WA_NoMousePropagation);
+    return checkbox;
+}
+
+QLabel* arrow(bool open, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(16, 16);
+    label->setPixmap(
+        lumo_svg::render(open ? u":/icons/combo_drop_up_arrow.svg"_s : u":/icons/combo_drop_down_arrow.svg"_s,
+                         QSize(16, 16), label->devicePixelRatioF(), lumo_palette::secondaryText));
+    return label;
+}
+
+QLabel* rightArrow(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(14, 14);
+    label->setPixmap(lumo_svg::render(u":/svg/upgrade_arrow_right.svg"_s, QSize(14, 14),
+                                      label->devicePixelRatioF(), lumo_palette::secondaryText));
+    return label;
+}
+
+QLabel* picture(const std::optional<Json>& url, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(18, 18);
+    const QString address =
+        url && url->is_string() ? json_kind::toQString(url->get<std::string>()) : QString();
+    if (address.isEmpty()) return label;
+    QPointer<QLabel> target(label);
+    spawn(label, [](QString address, QPointer<QLabel> target) -> QCoro::Task<> {
+        auto loading = BannerImageCache::instance().image(address);
+        const QImage image = co_await std::move(loading);
+        if (!target || image.isNull()) co_return;
+        target->setPixmap(
+            QPixmap::fromImage(image.scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }(address, target));
+    return label;
+}
+
+QLabel* text(const QString& content, int px, bool bold, const QString& colour, QWidget* parent) {
+    return lumo_theme::plainLabel(content, parent, px, bold, QColor(colour));
+}
+
+QString named(const std::optional<QString>& content) {
+    return content && !content->isEmpty() ? *content : u"未命名"_s;
+}
+
+QFrame* line(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setFixedHeight(1);
+    frame->setStyleSheet(u"background:%1;border:none;"_s.arg(lumo_palette::hairLine.name()));
+    return frame;
+}
+
+QScrollArea* scroller(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(
+        u"QScrollArea{background:white;border:none;}"
+        u"QWidget#qt_scrollarea_viewport,QWidget#rowsContent{background:white;}"_s);
+    return area;
+}
+
+void replaceContent(QScrollArea* area, QWidget* content) {
+    const int offset = area->verticalScrollBar()->value();
+    if (QWidget* old = area->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    content->setObjectName(u"rowsContent"_s);
+    area->setWidget(content);
+    area->verticalScrollBar()->setValue(offset);
+}
+
+}  // namespace upgrade_rows
