@@ -7,9 +7,29 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <optional>
+
+// A sales activity: what a pop-up or a banner's detail dialog shows and where its tap leads. Texts the
+// service did not send are empty.
+struct ActivityInfo {
+    QString id;
+    QString title;
+    QString imageUrl;
+    QString buttonImageUrl;  // the join button's picture
+    QString description;     // the rule text
+    QString routeStr;        // "BuyCloudPhonePageV3", "RenewalPage", a web address or empty
+    QString startTime;
+    QString countdownStartTime;
+    QString endTime;
+    QString baseTime;  // the service's clock when the activity was read
+    QStringList activitySkuIds;
+    qint64 activityTypeId = 0;  // 2 preselects skuId in the shop after a jump
+    QString skuId;
+    bool operator==(const ActivityInfo&) const = default;
+};
 
 // A promotional banner of the device page.
 struct BannerInfo {
@@ -18,6 +38,7 @@ struct BannerInfo {
     QString routeStr;  // the link the banner opens
     QString description;
     QString activityCode;  // empty when the banner opens no activity
+    std::optional<ActivityInfo> activityInfo;
     qint64 activityTypeId = 0;
     QString skuId;
     bool operator==(const BannerInfo&) const = default;

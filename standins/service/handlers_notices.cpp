@@ -3,6 +3,7 @@
 
 #include "handlers.h"
 #include "phone_lookup.h"
+#include "shop_data.h"
 
 namespace standin {
 
@@ -37,6 +38,27 @@ std::optional<Answer> upgradeCategoryFailure(StandinState::Areas& areas, const J
         }
     }
     return fail(500, "升级类型不存在");
+}
+
+std::string served(const std::string& picture, const std::string& host) {
+    return picture.rfind('/', 0) == 0 ? "http://" + host + picture : picture;
+}
+
+// Activities of the fixtures run now: times they leave out are set around the present moment.
+Json runningDetails(Json details, const std::string& host) {
+    for (Json& entry : details) {
+        if (!entry.is_object()) continue;
+        if (!entry.contains("activityStartTime")) entry["activityStartTime"] = shop::nowText(-86400);
+        if (!entry.contains("countdownStartTime")) entry["countdownStartTime"] = shop::nowText(-3600);
+        if (!entry.contains("activityEndTime")) entry["activityEndTime"] = shop::nowText(3 * 86400 + 3725);
+        Json& detail = entry["sysActivityDetailV2"];
+        if (!detail.is_object()) continue;
+        if (!detail.contains("currentTime")) detail["currentTime"] = shop::nowText();
+        for (const char* key : {"detailTheme", "detailButton"})
+            if (detail.value(key, Json()).is_string())
+                detail[key] = served(detail[key].get<std::string>(), host);
+    }
+    return details;
 }
 
 }  // namespace
@@ -89,8 +111,7 @@ void registerNoticeHandlers(Routes& routes) {
                   for (const Json& activity : noticeArea(areas, "activities")) {
                       Json shown = activity;
                       shown.erase("details");
-                      const std::string picture = textOf(shown.value("bannerPcImgUrl", Json()));
-                      if (picture.rfind('/', 0) == 0) shown["bannerPcImgUrl"] = "http://" + host + picture;
+                      shown["bannerPcImgUrl"] = served(textOf(shown.value("bannerPcImgUrl", Json())), host);
                       rows.push_back(std::move(shown));
                   }
                   return ok(rows);
@@ -108,12 +129,26 @@ void registerNoticeHandlers(Routes& routes) {
             name + "</text></svg>";
         return Answer::text(svg, "image/svg+xml");
     });
+    routes.onPrefix("GET", "/activity/", [](const Request&, StandinState&) {
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"1500\">"
+            "<defs><linearGradient id=\"g\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#FF5A3C\"/>"
+            "<stop offset=\"1\" stop-color=\"#FFB347\"/></linearGradient></defs>"
+            "<rect width=\"720\" height=\"1500\" fill=\"url(#g)\"/>"
+            "<text x=\"360\" y=\"260\" font-size=\"84\" text-anchor=\"middle\" fill=\"#FFFFFF\">SUMMER</text>"
+            "<rect x=\"80\" y=\"400\" width=\"560\" height=\"420\" rx=\"36\" fill=\"#FFFFFF\" "
+            "fill-opacity=\"0.9\"/>"
+            "<text x=\"360\" y=\"640\" font-size=\"96\" text-anchor=\"middle\" fill=\"#FF5A3C\">+7</text>"
+            "</svg>";
+        return Answer::text(svg, "image/svg+xml");
+    });
     routes.on("POST", "/api/sys/activity/v2/queryActivityV2List",
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string code = bodyText(request, "activityCode");
+                  const std::string host = request.header("Host").value_or("127.0.0.1");
                   for (const Json& activity : noticeArea(areas, "activities")) {
                       if (textOf(activity["activityCode"]) == code)
-                          return ok(activity.value("details", Json::array()));
+                          return ok(runningDetails(activity.value("details", Json::array()), host));
                   }
                   return fail(500, "活动不存在");
               }));

@@ -6,12 +6,11 @@
 #include "commons/state/state_container.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
+#include "screen/activity/activity_dialogs.h"
 
 #include <QUrl>
 
 namespace banner_routes {
-
-namespace {
 
 QCoro::Task<> openShop(StateContainer& container, QString subPage) {
     container.get<HomePageNotifier>().switchActivePage(HomePage::purchase);
@@ -19,13 +18,10 @@ QCoro::Task<> openShop(StateContainer& container, QString subPage) {
     co_await std::move(switched);
 }
 
-}  // namespace
-
 QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner) {
     const QString tag = QStringLiteral("banner");
     if (!banner.activityCode.isEmpty()) {
-        // The activity dialog belongs to the shop, which does not offer it yet.
-        TlrLogs::warn(QStringLiteral("The activity of banner %1 cannot be shown yet.").arg(banner.id), tag);
+        activity_dialogs::showForBanner(container, banner);
         co_return;
     }
     if (banner.routeStr == QLatin1String("BuyCloudPhonePageV3")) {

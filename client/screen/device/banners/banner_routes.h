@@ -13,4 +13,7 @@ namespace banner_routes {
 // purchase page. A route that is not an http or https address with a host opens nothing.
 QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner);
 
+// Switches the home shell to the shop and the shop to `subPage` ("purchase", "renew").
+QCoro::Task<> openShop(StateContainer& container, QString subPage);
+
 }  // namespace banner_routes
