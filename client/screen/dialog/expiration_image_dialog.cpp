@@ -41,14 +41,12 @@ ExpirationImageDialog::ExpirationImageDialog(ExpirationInfo reminder, std::funct
         if (onClose_) onClose_();
         LumoDialog::dismiss(tag);
     });
-    spawn(this, [](QPointer<ExpirationImageDialog> self, QString url) -> QCoro::Task<> {
-        auto load = BannerImageCache::instance().image(url);
-        const QImage picture = co_await std::move(load);
-        if (!self || picture.isNull()) co_return;
-        self->picture_ = picture;
-        self->update();
-        Q_EMIT self->pictureLoaded();
-    }(this, reminder_.image.value_or(QString())));
+    BannerImageCache::instance().deliver(this, reminder_.image.value_or(QString()),
+                                         [this](const QImage& picture) {
+                                             picture_ = picture;
+                                             update();
+                                             Q_EMIT pictureLoaded();
+                                         });
 }
 
 void ExpirationImageDialog::open(ScheduledTaskNotifier& poller, const ExpirationInfo& reminder) {

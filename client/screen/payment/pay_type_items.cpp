@@ -1,6 +1,5 @@
 #include "screen/payment/pay_type_items.h"
 
-#include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "screen/device/banners/banner_image_cache.h"
@@ -8,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QSvgRenderer>
 
 namespace {
@@ -106,14 +104,11 @@ PayTypeItemNet::PayTypeItemNet(std::optional<QString> iconUrl, bool selected, st
                                QWidget* parent)
     : PayTypeTile(selected, std::move(onTap), parent) {
     setFixedSize(tileWidth, tileHeight);
-    spawn(this, [](QPointer<PayTypeItemNet> self, QString url) -> QCoro::Task<> {
-        auto load = BannerImageCache::instance().image(url);
-        const QImage picture = co_await std::move(load);
-        if (!self || picture.isNull()) co_return;
-        self->picture_ = picture;
-        self->update();
-        Q_EMIT self->pictureLoaded();
-    }(this, iconUrl.value_or(QString())));
+    BannerImageCache::instance().deliver(this, iconUrl.value_or(QString()), [this](const QImage& picture) {
+        picture_ = picture;
+        update();
+        Q_EMIT pictureLoaded();
+    });
 }
 
 void PayTypeItemNet::paintPicture(QPainter& painter, const QRectF& area, qreal height) {

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -24,14 +23,11 @@ constexpr int kRadius = 6;
 
 BannerPage::BannerPage(const BannerInfo& banner, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    spawn(this, [](QPointer<BannerPage> self, QString url) -> QCoro::Task<> {
-        auto load = BannerImageCache::instance().image(url);
-        const QImage picture = co_await std::move(load);
-        if (!self || picture.isNull()) co_return;
-        self->picture_ = picture;
-        self->update();
-        Q_EMIT self->pictureLoaded();
-    }(this, banner.imageUrl));
+    BannerImageCache::instance().deliver(this, banner.imageUrl, [this](const QImage& picture) {
+        picture_ = picture;
+        update();
+        Q_EMIT pictureLoaded();
+    });
 }
 
 void BannerPage::paintEvent(QPaintEvent*) {

@@ -1,10 +1,12 @@
 #include "screen/device/banners/banner_image_cache.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/network/request/http.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -23,6 +25,16 @@ QImage decoded(const QByteArray& bytes) {
 }
 
 }  // namespace
+
+void BannerImageCache::deliver(QObject* receiver, QString url, std::function<void(const QImage&)> apply) {
+    spawn(receiver,
+          [](BannerImageCache* cache, QPointer<QObject> target, QString address,
+             std::function<void(const QImage&)> then) -> QCoro::Task<> {
+              auto load = cache->image(std::move(address));
+              const QImage picture = co_await std::move(load);
+              if (target && !picture.isNull()) then(picture);
+          }(this, receiver, std::move(url), std::move(apply)));
+}
 
 BannerImageCache& BannerImageCache::instance() {
     static BannerImageCache cache;

@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // Banner pictures, fetched once over the client's connections and kept for the session. Only http and
 // https addresses are fetched; an answer that is too big, not a picture or too large to decode gives a
 // null image, which the caller shows as an empty page.
@@ -15,6 +19,8 @@ class BannerImageCache {
 
     static BannerImageCache& instance();
     QCoro::Task<QImage> image(QString url);
+    // Hands the loaded picture to `apply`, unless `receiver` is gone by then or nothing could be shown.
+    void deliver(QObject* receiver, QString url, std::function<void(const QImage&)> apply);
 
   private:
     QHash<QString, QImage> images_;

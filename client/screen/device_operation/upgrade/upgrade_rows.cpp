@@ -1,6 +1,5 @@
 #include "screen/device_operation/upgrade/upgrade_rows.h"
 
-#include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
@@ -10,7 +9,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -62,14 +60,10 @@ QLabel* picture(const std::optional<Json>& url, QWidget* parent) {
     const QString address =
         url && url->is_string() ? json_kind::toQString(url->get<std::string>()) : QString();
     if (address.isEmpty()) return label;
-    QPointer<QLabel> target(label);
-    spawn(label, [](QString address, QPointer<QLabel> target) -> QCoro::Task<> {
-        auto loading = BannerImageCache::instance().image(address);
-        const QImage image = co_await std::move(loading);
-        if (!target || image.isNull()) co_return;
-        target->setPixmap(
+    BannerImageCache::instance().deliver(label, address, [label](const QImage& image) {
+        label->setPixmap(
             QPixmap::fromImage(image.scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    }(address, target));
+    });
     return label;
 }
 
