@@ -31,15 +31,6 @@ namespace {
 using namespace Qt::StringLiterals;
 namespace rows = upgrade_rows;
 
-LumoDialogBox::Options frameOptions(std::function<void()> onClose) {
-    LumoDialogBox::Options options;
-    options.onClose = std::move(onClose);
-    options.title = u"选择升级套餐"_s;
-    options.width = 1000;
-    options.height = 600;
-    return options;
-}
-
 Json packagesOf(const Json& group) {
     const Json packages = group.is_object() ? group.value("categories", Json()) : Json();
     return packages.is_array() ? packages : Json::array();
@@ -64,7 +55,7 @@ QLabel* fixedColumn(const QString& text, const QString& colour, QWidget* parent)
 
 DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer& container, Json groups,
                                                                  QStringList ids, QWidget* parent)
-    : LumoDialogBox(frameOptions([this] { _cancel(); }), new QWidget, parent),
+    : LumoDialogBox(rows::stepFrame(u"选择升级套餐"_s, [this] { _cancel(); }), new QWidget, parent),
       holder_(container.get<DeviceUpgradeNotifier>()),
       groups_(groups.is_array() ? std::move(groups) : Json::array()),
       ids_(std::move(ids)) {

@@ -33,15 +33,6 @@ namespace {
 using namespace Qt::StringLiterals;
 namespace rows = upgrade_rows;
 
-LumoDialogBox::Options frameOptions(std::function<void()> onClose) {
-    LumoDialogBox::Options options;
-    options.onClose = std::move(onClose);
-    options.title = u"选择升级云手机"_s;
-    options.width = 1000;
-    options.height = 600;
-    return options;
-}
-
 std::optional<bool> boxValue(Qt::CheckState state) {
     if (state == Qt::PartiallyChecked) return std::nullopt;
     return state == Qt::Checked;
@@ -86,7 +77,7 @@ QCoro::Task<> syncUpgradeCatalogue(DeviceUpgradeNotifier& holder) {
 }
 
 DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, QWidget* parent)
-    : LumoDialogBox(frameOptions([this] { _cancel(); }), new QWidget, parent),
+    : LumoDialogBox(rows::stepFrame(u"选择升级云手机"_s, [this] { _cancel(); }), new QWidget, parent),
       container_(container),
       holder_(container.get<DeviceUpgradeNotifier>()) {
     auto* columns = new QHBoxLayout(body());

@@ -16,6 +16,15 @@ namespace upgrade_rows {
 
 using namespace Qt::StringLiterals;
 
+LumoDialogBox::Options stepFrame(const QString& title, std::function<void()> onClose) {
+    LumoDialogBox::Options options;
+    options.onClose = std::move(onClose);
+    options.title = title;
+    options.width = 1000;
+    options.height = 600;
+    return options;
+}
+
 TapRow::TapRow(int height, int indent, bool highlighted, std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), onTap_(std::move(onTap)) {
     setFixedHeight(height);

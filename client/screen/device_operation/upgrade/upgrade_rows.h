@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/json/json_kind.h"
+#include "commons/widgets/lumo_dialog_box.h"
 
 #include <QFrame>
 #include <QString>
@@ -16,6 +17,9 @@ class QVBoxLayout;
 
 // The pieces both upgrade steps build their lists from.
 namespace upgrade_rows {
+
+// The frame of an upgrade step: 1000 × 600 with its title and close icon.
+LumoDialogBox::Options stepFrame(const QString& title, std::function<void()> onClose);
 
 // A list row that runs its action on a left click anywhere outside the controls it holds.
 class TapRow : public QFrame {
