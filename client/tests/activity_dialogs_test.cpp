@@ -61,7 +61,7 @@ class ActivityDialogsTest : public QObject {
     Q_OBJECT
 
     Harness h_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
     ScopedTimings<LumoDialogTimings> dialogTimings_{
         LumoDialogTimings{.toastMs = 60000, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0}};
     Registration opener_, subPages_;
@@ -119,11 +119,8 @@ class ActivityDialogsTest : public QObject {
   private Q_SLOTS:
     void init() {
         h_.reset();
-        host_ = std::make_unique<QWidget>();
-        host_->resize(1000, 760);
-        host_->show();
+        host_ = test_support::dialogHost({1000, 760});
         QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
-        LumoDialog::setHost(host_.get());
         opened_.clear();
         subPagesShown_.clear();
         opener_ = methods::substituteUrlOpenerForTesting([this](const QUrl& url) {
@@ -138,10 +135,7 @@ class ActivityDialogsTest : public QObject {
         h_.container.get<HomePageNotifier>().switchActivePage(HomePage::devices);
         signIn();
     }
-    void cleanup() {
-        LumoDialog::setHost(nullptr);
-        host_.reset();
-    }
+    void cleanup() { host_.reset(); }
 
     void countdownLabel_data() {
         QTest::addColumn<qint64>("untilStart");

@@ -50,7 +50,7 @@ class AutoSignInTest : public QObject {
     std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
     QTemporaryDir settingsDir_;
     std::unique_ptr<PersistentDataBox> settings_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
     std::unique_ptr<StateContainer> container_;
     std::unique_ptr<HomeStartup> startup_;
     std::vector<Registration> plugs_;
@@ -129,10 +129,7 @@ class AutoSignInTest : public QObject {
         server_.state().clear();
         server_.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
         server_.recorder().clear();
-        host_ = std::make_unique<QWidget>();
-        host_->resize(1200, 800);
-        host_->show();
-        LumoDialog::setHost(host_.get());
+        host_ = test_support::dialogHost({1200, 800});
         container_ = std::make_unique<StateContainer>();
         Global::Testing::setRef(container_.get());
         container_->get<SessionHolder>();  // hands the session's token to the transport
@@ -149,7 +146,6 @@ class AutoSignInTest : public QObject {
         startup_.reset();
         Global::Testing::setRef(nullptr);
         container_.reset();
-        LumoDialog::setHost(nullptr);
         host_.reset();
     }
 

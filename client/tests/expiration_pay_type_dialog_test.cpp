@@ -46,7 +46,7 @@ class ExpirationPayTypeDialogTest : public QObject {
 
     Harness h_;
     std::unique_ptr<StateContainer> container_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
     std::shared_ptr<Outcome> outcome_;
     // Overlays open at once and toasts stay while the test looks at them.
     ScopedTimings<LumoDialogTimings> dialogTimings_{
@@ -80,14 +80,10 @@ class ExpirationPayTypeDialogTest : public QObject {
     void init() {
         h_.reset();
         container_ = std::make_unique<StateContainer>();
-        host_ = std::make_unique<QWidget>();
-        host_->resize(1000, 700);
-        host_->show();
+        host_ = test_support::dialogHost({1000, 700});
         QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
-        LumoDialog::setHost(host_.get());
     }
     void cleanup() {
-        LumoDialog::setHost(nullptr);
         host_.reset();
         container_.reset();
     }

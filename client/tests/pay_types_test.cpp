@@ -33,7 +33,7 @@ class PayTypesTest : public QObject {
     Q_OBJECT
 
     Harness h_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
     // Overlays open at once and toasts stay while the test looks at them.
     ScopedTimings<LumoDialogTimings> dialogTimings_{
         LumoDialogTimings{.toastMs = 60000, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0}};
@@ -41,15 +41,9 @@ class PayTypesTest : public QObject {
   private Q_SLOTS:
     void init() {
         h_.reset();
-        host_ = std::make_unique<QWidget>();
-        host_->resize(800, 600);
-        host_->show();
-        LumoDialog::setHost(host_.get());
+        host_ = test_support::dialogHost({800, 600});
     }
-    void cleanup() {
-        LumoDialog::setHost(nullptr);
-        host_.reset();
-    }
+    void cleanup() { host_.reset(); }
 
     // The holder first holds the demo service's pay types, then asks again and meets `answer`.
     void secondFetch_data() {

@@ -26,21 +26,15 @@ class PcUpgradeTest : public QObject {
     Q_OBJECT
 
     Harness h_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
 
   private Q_SLOTS:
     void init() {
         h_.reset();
-        host_ = std::make_unique<QWidget>();
-        host_->resize(800, 600);
-        host_->show();
-        LumoDialog::setHost(host_.get());
+        host_ = test_support::dialogHost({800, 600});
         Global::Testing::setVersion(QStringLiteral("1.2.3"));
     }
-    void cleanup() {
-        LumoDialog::setHost(nullptr);
-        host_.reset();
-    }
+    void cleanup() { host_.reset(); }
 
     void outcomes_data() {
         QTest::addColumn<QString>("answer");            // JSON body; "drop" closes the connection

@@ -44,7 +44,7 @@ QString plainOf(const QLabel* label) {
 class SessionNoticeDialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
 
     template <class W>
     W* shown() {
@@ -53,16 +53,8 @@ class SessionNoticeDialogsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void init() {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(1200, 800);
-        host_->show();
-        LumoDialog::setHost(host_.get());
-    }
-    void cleanup() {
-        LumoDialog::setHost(nullptr);
-        host_.reset();
-    }
+    void init() { host_ = test_support::dialogHost({1200, 800}); }
+    void cleanup() { host_.reset(); }
 
     void theDeviceStandsOut_data() {
         QTest::addColumn<qint64>("outType");

@@ -59,7 +59,7 @@ class SmsCaptchaTest : public QObject {
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
     std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
 
     QStringList toasts() {
         QStringList texts;
@@ -83,15 +83,11 @@ class SmsCaptchaTest : public QObject {
         server_.recorder().clear();
         timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
             LumoDialogTimings{.toastMs = 5000, .noticeMs = 5000, .dialogOpenMs = 0, .fadeMs = 0});
-        host_ = std::make_unique<QWidget>();
-        host_->resize(900, 620);
-        host_->show();
+        host_ = test_support::dialogHost({900, 620});
         QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
-        LumoDialog::setHost(host_.get());
     }
 
     void cleanup() {
-        LumoDialog::setHost(nullptr);
         host_.reset();
         timings_.reset();
     }

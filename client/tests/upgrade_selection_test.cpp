@@ -1,6 +1,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_upgrade_notifier.h"
+#include "support/test_support.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -56,24 +57,18 @@ int warningsShown(QWidget& host) {
 class UpgradeSelectionTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
     StateContainer container_;
 
     DeviceUpgradeNotifier& holder() { return container_.get<DeviceUpgradeNotifier>(); }
 
   private Q_SLOTS:
     void init() {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(900, 600);
-        host_->show();
-        LumoDialog::setHost(host_.get());
+        host_ = test_support::dialogHost({900, 600});
         holder().setCatalogue(catalogue());
         holder().refresh();
     }
-    void cleanup() {
-        LumoDialog::setHost(nullptr);
-        host_.reset();
-    }
+    void cleanup() { host_.reset(); }
 
     void catalogueViews() {
         const auto& s = holder().state();

@@ -26,7 +26,7 @@ class UserActionTest : public QObject {
 
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
-    std::unique_ptr<QWidget> host_;
+    test_support::DialogHost host_;
     std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
     bool overlayDuringCall_ = false;
 
@@ -53,16 +53,12 @@ class UserActionTest : public QObject {
         server_.clearScripts();
         timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
             LumoDialogTimings{.toastMs = 30, .noticeMs = 400, .dialogOpenMs = 0, .fadeMs = 0});
-        host_ = std::make_unique<QWidget>();
-        host_->resize(900, 620);
-        host_->show();
+        host_ = test_support::dialogHost({900, 620});
         QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
-        LumoDialog::setHost(host_.get());
         overlayDuringCall_ = false;
     }
 
     void cleanup() {
-        LumoDialog::setHost(nullptr);
         host_.reset();
         timings_.reset();
     }

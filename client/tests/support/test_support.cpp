@@ -2,8 +2,22 @@
 
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/widgets/lumo_dialog.h"
 
 namespace test_support {
+
+void DialogHostRelease::operator()(QWidget* host) const {
+    LumoDialog::setHost(nullptr);
+    delete host;
+}
+
+DialogHost dialogHost(QSize size) {
+    DialogHost host(new QWidget);
+    host->resize(size);
+    host->show();
+    LumoDialog::setHost(host.get());
+    return host;
+}
 
 ScopedExecutableDirectory::ScopedExecutableDirectory() {
     Global::Testing::setExecutableDirectory(dir_.path());

@@ -15,6 +15,14 @@
 
 namespace test_support {
 
+// Leaves the dialog service without a window when the host goes.
+struct DialogHostRelease {
+    void operator()(QWidget* host) const;
+};
+// A shown window that the dialog service puts its dialogs, toasts and overlays on while it lives.
+using DialogHost = std::unique_ptr<QWidget, DialogHostRelease>;
+DialogHost dialogHost(QSize size);
+
 // Runs a coroutine to completion on the current thread's event loop. Throws what the coroutine threw,
 // or std::runtime_error when it has not finished within the watchdog's time.
 template <class T>
