@@ -120,6 +120,20 @@ class ModelChangeTest : public QObject {
         return shown;
     }
 
+    // Opens the dialog of `kind` with a model chosen, ready to confirm; null when it did not open. Only the
+    // random dialog is awaited through `outcome`; the custom one is launched the way the menus do.
+    OperationDialog* openReady(Kind kind, std::shared_ptr<Outcome>& outcome) {
+        if (kind == Kind::random) {
+            outcome = started(DeviceBatchRandomConfirmationDialog::show(container()));
+            OperationDialog* shown = nullptr;
+            [&] { QTRY_VERIFY((shown = dialog<DeviceBatchRandomConfirmationDialog>())); }();
+            return shown;
+        }
+        auto* custom = launchCustom();
+        if (custom) chooseFirstModel(custom);
+        return custom;
+    }
+
     void chooseFirstModel(DeviceBatchCustomConfirmationDialog* shown) {
         press(shown->cards().first().arrow);
         QTRY_VERIFY(shown->cards().first().rows.first()->isVisible());
@@ -187,16 +201,8 @@ class ModelChangeTest : public QObject {
         setUpLine(line);
 
         std::shared_ptr<Outcome> outcome;
-        OperationDialog* shown = nullptr;
-        if (kind == Kind::random) {
-            outcome = started(DeviceBatchRandomConfirmationDialog::show(container()));
-            QTRY_VERIFY((shown = dialog<DeviceBatchRandomConfirmationDialog>()));
-        } else {
-            auto* custom = launchCustom();
-            QVERIFY(custom);
-            shown = custom;
-            chooseFirstModel(custom);
-        }
+        OperationDialog* shown = openReady(kind, outcome);
+        QVERIFY(shown);
         press(shown->confirmButton());
         QTRY_VERIFY(!dialog<OperationDialog>());
         QTRY_VERIFY(!b().loadingShown());
@@ -328,17 +334,9 @@ class ModelChangeTest : public QObject {
                               standin::Times::Sticky);
 
         std::shared_ptr<Outcome> outcome;
-        OperationDialog* shown = nullptr;
-        if (kind == Kind::random) {
-            outcome = started(DeviceBatchRandomConfirmationDialog::show(container()));
-            QTRY_VERIFY((shown = dialog<DeviceBatchRandomConfirmationDialog>()));
-        } else {
-            auto* custom = launchCustom();
-            QVERIFY(custom);
-            shown = custom;
-            chooseFirstModel(custom);
-            b().shown.clear();
-        }
+        OperationDialog* shown = openReady(kind, outcome);
+        QVERIFY(shown);
+        if (kind != Kind::random) b().shown.clear();
         press(shown->confirmButton());
         QTRY_COMPARE(toasts(), QStringList{toast});
         QTRY_VERIFY(!b().loadingShown());
