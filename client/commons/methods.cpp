@@ -17,6 +17,11 @@
 
 namespace methods {
 
+QString withMessage(const QString& text, const std::optional<QString>& message) {
+    const QString shown = message.value_or(QString()).trimmed();
+    return shown.isEmpty() ? text : text + QStringLiteral("：") + shown;
+}
+
 namespace {
 
 constexpr qint64 kMinute = 60'000;

@@ -26,6 +26,10 @@ namespace methods {
 
 using Duration = std::chrono::milliseconds;
 
+// A failure text followed by "：" and the service's message, trimmed; the text alone when the message is
+// missing or blank.
+QString withMessage(const QString& text, const std::optional<QString>& message);
+
 QString stringToUtf8Md5(const QString& text);
 QString base64EncodeUtf8(const QString& text);
 QString base64DecodeUtf8(const QString& text);

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
+#include "commons/methods.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/widgets/lumo_dialog.h"
 
@@ -26,10 +27,9 @@ QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
         co_return;
     }
 
-    QString text = QStringLiteral("获取PC版本失败");
-    const std::optional<QString> message = answer.data ? answer.data->msg : std::nullopt;
-    if (message && !message->trimmed().isEmpty()) text += QStringLiteral("：") + message->trimmed();
-    LumoDialog::showToast(text, false);
+    LumoDialog::showToast(
+        methods::withMessage(QStringLiteral("获取PC版本失败"), answer.data ? answer.data->msg : std::nullopt),
+        false);
 }
 
 UpgradeOffer upgradeOfferOf(const PcUpgradeInfo& release) {

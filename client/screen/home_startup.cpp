@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
+#include "commons/methods.h"
 #include "commons/network/model/app_exception.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/settings.h"
@@ -73,10 +74,9 @@ QCoro::Task<> HomeStartup::checkVersion() {
     if (!self) co_return;
 
     if (!answer.succeeded()) {
-        QString text = QStringLiteral("获取PC版本失败");
-        const std::optional<QString> message = answer.data ? answer.data->msg : std::nullopt;
-        if (message && !message->trimmed().isEmpty()) text += QStringLiteral("：") + message->trimmed();
-        LumoDialog::showToast(text, false);
+        LumoDialog::showToast(methods::withMessage(QStringLiteral("获取PC版本失败"),
+                                                   answer.data ? answer.data->msg : std::nullopt),
+                              false);
         co_return;
     }
 

@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/methods.h"
 #include "commons/native/texture_frame_source.h"
 #include "commons/settings.h"
 
@@ -369,11 +370,7 @@ QCoro::Task<> BaiduSdkManager::_onToggleIme(QVariantMap arguments) {
         if (outcome.completed && outcome.code == 200) {
             _toast(label + u"输入法成功"_s, ToastKind::success);
         } else {
-            QString text = label + u"输入法失败"_s;
-            if (outcome.message && !outcome.message->trimmed().isEmpty()) {
-                text += u"："_s + outcome.message->trimmed();
-            }
-            _toast(text, ToastKind::failure);
+            _toast(methods::withMessage(label + u"输入法失败"_s, outcome.message), ToastKind::failure);
         }
     } catch (...) {
         if (!self) co_return;

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/methods.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/settings.h"
@@ -289,12 +290,6 @@ void DevicesControl::showExpirationState() {
 
 namespace {
 
-// "：" and the message, when there is one.
-QString withMessage(const QString& text, const std::optional<QString>& message) {
-    const QString shown = message.value_or(QString()).trimmed();
-    return shown.isEmpty() ? text : text + QStringLiteral("：") + shown;
-}
-
 template <class R>
 std::optional<QString> messageOf(const ApiResponse<R>& answer) {
     if (answer.data) return answer.data->msg;
@@ -339,7 +334,8 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
             *reminder->skuId, *reminder->expirationReminderId, *reminder->userProductId));
         const ApiResponse<OrderSubmitResponse> order = co_await std::move(submit);
         if (!order.succeeded()) {
-            LumoDialog::showToast(withMessage(QStringLiteral("获取订单失败"), messageOf(order)), false);
+            LumoDialog::showToast(methods::withMessage(QStringLiteral("获取订单失败"), messageOf(order)),
+                                  false);
         } else {
             const OrderData created = order.data->data.value_or(OrderData{});
             std::optional<OrderStrResponse> payString;
@@ -349,8 +345,9 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
                 const ApiResponse<OrderStrResponse> answer = co_await std::move(request);
                 if (!answer.succeeded()) {
                     const std::optional<double> code = answer.data ? answer.data->code : std::nullopt;
-                    throw AppException(code ? std::optional<qint64>(qint64(*code)) : std::nullopt,
-                                       withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)));
+                    throw AppException(
+                        code ? std::optional<qint64>(qint64(*code)) : std::nullopt,
+                        methods::withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)));
                 }
                 payString = *answer.data;
             } else {
@@ -359,8 +356,8 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
                 if (answer.succeeded()) {
                     payString = *answer.data;
                 } else {
-                    LumoDialog::showToast(withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)),
-                                          false);
+                    LumoDialog::showToast(
+                        methods::withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)), false);
                 }
             }
             if (payString) {

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/methods.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/model/request_batch_manager.h"
 #include "commons/network/model/request_move_group.h"
@@ -38,8 +39,7 @@ QCoro::Task<> discard(QCoro::Task<T> task) {
 
 // The server's message, trimmed, after a fixed text and "："; the fixed text alone without one.
 QString withServerMessage(const QString& text, const std::optional<BaseResponse>& answer) {
-    const QString msg = answer && answer->msg ? answer->msg->trimmed() : QString();
-    return msg.isEmpty() ? text : text + QStringLiteral("：") + msg;
+    return methods::withMessage(text, answer ? answer->msg : std::nullopt);
 }
 
 // The server's message as it came; without one "内部错误: " and what went wrong.

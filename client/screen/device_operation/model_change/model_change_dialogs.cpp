@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/json/query_string.h"
+#include "commons/methods.h"
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/network/request/utils/device_settings_module.h"
 #include "commons/state/state_container.h"
@@ -49,15 +50,12 @@ RequestBatchManager batchOf(QStringList ids) {
 
 // "操作失败", then "：" and the service's message trimmed when the answer carries one.
 QString failureOf(const ApiResponse<BaseResponse>& answer) {
-    const QString msg =
-        answer.isCompleted() && answer.data ? answer.data->msg.value_or(QString()).trimmed() : QString();
-    return msg.isEmpty() ? kFailed : kFailed + u"："_s + msg;
+    return methods::withMessage(kFailed,
+                                answer.isCompleted() && answer.data ? answer.data->msg : std::nullopt);
 }
 
 QString brandFailure(const std::optional<QString>& msg) {
-    const QString trimmed = msg.value_or(QString()).trimmed();
-    const QString text = u"获取品牌数据失败"_s;
-    return trimmed.isEmpty() ? text : text + u"："_s + trimmed;
+    return methods::withMessage(u"获取品牌数据失败"_s, msg);
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> customRequest(SupplierLine line, const MobileBrandList& model,
