@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <string_view>
 
 namespace standin {
 
@@ -52,17 +53,36 @@ Json* accountByMobile(StandinState::Areas& areas, const std::string& mobileOrEma
 
 namespace {
 
-// Fixture phones name their expiry relative to the stand-in's start ("endInHours"), so the demo data never
-// goes stale; the first account-bound request fixes them to times.
+// Fixture phones and grants name their times relative to the stand-in's start ("endInHours" and the like),
+// so the demo data never goes stale; the first account-bound request fixes them to times.
 void settleRelativeEndTimes(StandinState::Areas& areas) {
-    if (!areas["devices"].is_array()) return;
-    for (Json& phone : areas["devices"]) {
-        const auto it = phone.find("endInHours");
-        if (it == phone.end()) continue;
-        const long long hours = it->is_number_integer() ? it->get<long long>() : 0;
-        phone["endTime"] = timeText(hours * 3600);
-        phone["seconds"] = hours * 3600;
-        phone.erase("endInHours");
+    if (areas["devices"].is_array()) {
+        for (Json& phone : areas["devices"]) {
+            const auto it = phone.find("endInHours");
+            if (it == phone.end()) continue;
+            const long long hours = it->is_number_integer() ? it->get<long long>() : 0;
+            phone["endTime"] = timeText(hours * 3600);
+            phone["seconds"] = hours * 3600;
+            phone.erase("endInHours");
+        }
+    }
+    if (!areas["grants"].is_array()) return;
+    // Seconds from now of each relative key, and the time key it becomes.
+    static const std::pair<const char*, const char*> kRelative[] = {{"createdMinutesAgo", "createTime"},
+                                                                    {"endInMinutes", "endTime"},
+                                                                    {"repaidMinutesAgo", "repayTime"},
+                                                                    {"phoneEndInMinutes", "authEndTime"}};
+    for (Json& grant : areas["grants"]) {
+        for (const auto& [relative, key] : kRelative) {
+            const auto it = grant.find(relative);
+            if (it == grant.end()) continue;
+            const long long minutes = it->is_number_integer() ? it->get<long long>() : 0;
+            const bool past = std::string_view(relative).find("Ago") != std::string_view::npos;
+            grant[key] = timeText((past ? -minutes : minutes) * 60);
+            grant.erase(relative);
+        }
+        if (grant.contains("createTime") && !grant.contains("updateTime"))
+            grant["updateTime"] = grant["createTime"];
     }
 }
 

@@ -17,6 +17,8 @@ struct TableColumnConfig {
     std::optional<qreal> width{};  // absent: the column shares the remaining width
     TableColumnSize size = TableColumnSize::medium;
     Qt::Alignment alignment = Qt::AlignCenter;
+    // A heading tap sorts the loaded rows by this column.
+    bool sortable = true;
 
     bool sharesRemainingWidth() const { return !width.has_value(); }
 };

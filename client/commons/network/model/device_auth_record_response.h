@@ -23,5 +23,7 @@ struct DeviceAuthRecordResponse {
     std::optional<qint64> total;
     std::optional<QList<AuthRecordData>> data;
 
+    bool isSuccess() const { return code && *code == 200; }
+
     TLR_RECORD_IO_MEMBERS(DeviceAuthRecordResponse)
 };

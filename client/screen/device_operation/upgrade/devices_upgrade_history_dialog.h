@@ -3,9 +3,9 @@
 #include "commons/json/json_kind.h"
 #include "commons/widgets/lumo_data_table_pager.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "commons/widgets/record_table.h"
 #include "commons/widgets/table_records.h"
 
-#include <QAbstractTableModel>
 #include <QCoro/QCoroTask>
 #include <QList>
 
@@ -18,67 +18,14 @@ class QTableView;
 // The history table's columns, in order.
 extern const QList<TableColumnConfig> devicesUpgradeHistoryColumns;
 
-// The rows of the history table: one page of the service's upgrade records, which a heading tap sorts in
-// place without asking the service again.
-class DevicesUpgradeHistoryDataSource : public PaginatorController {
+// One page of the service's upgrade records at a time.
+class DevicesUpgradeHistoryDataSource : public RecordTableSource {
     Q_OBJECT
   public:
-    enum class Direction { none, ascending, descending };
+    using RecordTableSource::RecordTableSource;
 
-    explicit DevicesUpgradeHistoryDataSource(QObject* parent = nullptr);
-
-    // A heading tap (a column key) or a page move (none): see the sort rules in the .cpp.
-    void refresh(std::optional<QString> key);
-    // Fetches the rows of the current page again, or sorts the held ones when a sort is pending.
-    void fetch();
-
-    std::optional<QString> sortKey() const { return sortKey_; }
-    Direction direction() const { return direction_; }
-    int total() const { return total_; }
-    const QList<Json>& records() const { return records_; }
-    bool failed() const { return failed_; }
-
-    bool isAttached() const override { return true; }
-    int rowCount() const override { return total_; }
-    int rowsPerPage() const override { return rowsPerPage_; }
-    int firstRowIndex() const override { return firstRow_; }
-    void moveToRow(int rowIndex) override;
-    void setRowsPerPage(int rowsPerPage) override;
-
-  Q_SIGNALS:
-    // The records, the sort or the failure changed.
-    void rowsChanged();
-
-  private:
-    QCoro::Task<> getRows(int firstRow, int count);
-
-    std::optional<QString> sortKey_;
-    Direction direction_ = Direction::none;
-    bool localSortPending_ = false;
-    int total_ = 0;
-    QList<Json> records_;
-    bool failed_ = false;
-    int firstRow_ = 0;
-    int rowsPerPage_ = 10;
-    int generation_ = 0;
-};
-
-class DevicesUpgradeHistoryModel : public QAbstractTableModel {
-    Q_OBJECT
-  public:
-    explicit DevicesUpgradeHistoryModel(DevicesUpgradeHistoryDataSource& source, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    // The sort picture a heading shows now.
-    QString sortPicture(int column) const;
-
-  private:
-    DevicesUpgradeHistoryDataSource& source_;
+  protected:
+    QCoro::Task<RecordTablePage> fetchRows(int firstRow, int count) override;
 };
 
 // The account's phone upgrades with their state, a page at a time. A plain modal dialog: a click outside
@@ -94,32 +41,19 @@ class DevicesUpgradeHistoryDialog : public LumoDialogBox {
     static void open();
 
     DevicesUpgradeHistoryDataSource& dataSource() const { return *source_; }
-    DevicesUpgradeHistoryModel* model() const { return model_; }
-    QTableView* table() const { return table_; }
-    LumoDataTablePager* pager() const { return pager_; }
-    QWidget* emptyView() const { return empty_; }
-    QWidget* errorView() const { return error_; }
-    LumoTextButton* retryButton() const { return retry_; }
-    LumoScrollerButton* toTopButton() const { return toTop_; }
-    LumoScrollerButton* toLeftButton() const { return toLeft_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    RecordTableModel* model() const { return view_->model(); }
+    QTableView* table() const { return view_->table(); }
+    LumoDataTablePager* pager() const { return view_->pager(); }
+    QWidget* emptyView() const { return view_->emptyView(); }
+    QWidget* errorView() const { return view_->errorView(); }
+    LumoTextButton* retryButton() const { return view_->retryButton(); }
+    LumoScrollerButton* toTopButton() const { return view_->toTopButton(); }
+    LumoScrollerButton* toLeftButton() const { return view_->toLeftButton(); }
 
   private:
-    void placeOverlays();
-
     DevicesUpgradeHistoryDataSource* source_ = nullptr;
-    DevicesUpgradeHistoryModel* model_ = nullptr;
-    QTableView* table_ = nullptr;
-    LumoDataTablePager* pager_ = nullptr;
-    QWidget* empty_ = nullptr;
-    QWidget* error_ = nullptr;
-    LumoTextButton* retry_ = nullptr;
-    LumoScrollerButton* toTop_ = nullptr;
-    LumoScrollerButton* toLeft_ = nullptr;
+    RecordTableView* view_ = nullptr;
 };
-
 // The rules of upgrading, opened from the first step over it.
 class DevicesUpgradeInstructionsDialog : public LumoDialogBox {
     Q_OBJECT

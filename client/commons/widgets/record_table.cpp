@@ -1,0 +1,698 @@
+#include "commons/widgets/record_table.h"
+
+#include "commons/async/hi_defend.h"
+#include "commons/widgets/data_table_sort.h"
+#include "commons/widgets/lumo_checkbox.h"
+#include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_rotating_svg.h"
+#include "commons/widgets/lumo_scroller_button.h"
+#include "commons/widgets/lumo_svg.h"
+#include "commons/widgets/lumo_text_button.h"
+#include "commons/widgets/lumo_theme.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace record_table {
+
+QVariant sortValue(const Json& value) {
+    if (value.is_number_integer()) return QVariant::fromValue(value.get<qint64>());
+    if (value.is_number()) return QVariant::fromValue(value.get<double>());
+    if (value.is_string()) return json_kind::toQString(value.get<std::string>());
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_null()) return {};
+    return QVariant::fromValue(json_kind::toQString(value.dump()));
+}
+
+void sortRows(QList<Json>& rows, const QString& key, bool ascending) {
+    const std::string name = key.toStdString();
+    std::stable_sort(rows.begin(), rows.end(), [&](const Json& a, const Json& b) {
+        if (!a.is_object() || !b.is_object() || !a.contains(name) || !b.contains(name)) return false;
+        return data_table_sort::compareTableSortValues(sortValue(a[name]), sortValue(b[name]), ascending) < 0;
+    });
+}
+
+QString textOf(const Json& row, const QString& key) {
+    if (!row.is_object()) return {};
+    const auto it = row.find(key.toStdString());
+    if (it == row.end() || it->is_null()) return {};
+    return it->is_string() ? json_kind::toQString(it->get<std::string>()) : json_kind::toQString(it->dump());
+}
+
+}  // namespace record_table
+
+QCoro::Task<std::optional<RecordTablePage>> RecordTableSource::getRows(int firstRow, int count) {
+    if (localSortPending_) {
+        localSortPending_ = false;
+        if (sortColumn_) record_table::sortRows(data_, *sortColumn_, ascending_.value_or(true));
+        Q_EMIT changed();
+        co_return RecordTablePage{total_, data_, std::nullopt};
+    }
+    QPointer<RecordTableSource> self(this);
+    const int generation = ++generation_;
+    std::optional<RecordTablePage> page;
+    std::exception_ptr failure;
+    try {
+        auto fetching = fetchRows(firstRow, count);
+        page = co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != generation_) co_return std::nullopt;
+    if (failure) std::rethrow_exception(failure);
+    total_ = std::max(page->total, 0);
+    data_ = page->rows;
+    Q_EMIT changed();
+    co_return page;
+}
+
+QString RecordTableSource::rowKey(const Json& row) const {
+    return record_table::textOf(row, u"id"_s);
+}
+
+bool RecordTableSource::sortBy(const std::optional<QString>& key) {
+    if (key == sortColumn_) {
+        if (!key) return false;
+        ascending_ = !ascending_.value_or(false);
+    } else {
+        sortColumn_ = key;
+        ascending_ = key ? std::optional<bool>(true) : std::nullopt;
+    }
+    localSortPending_ = key.has_value();
+    return true;
+}
+
+void RecordTableSource::clearSort() {
+    sortColumn_.reset();
+    ascending_.reset();
+    localSortPending_ = false;
+}
+
+void RecordTableSource::select(const QString& key, bool selected) {
+    if (selected == selected_.contains(key)) return;
+    if (selected) {
+        selected_.insert(key);
+        selectedOrder_ << key;
+    } else {
+        selected_.remove(key);
+        selectedOrder_.removeOne(key);
+    }
+    Q_EMIT selectionChanged();
+}
+
+void RecordTableSource::selectAll(const QStringList& keys, bool selected) {
+    QSignalBlocker quiet(this);
+    for (const QString& key : keys) select(key, selected);
+    quiet.unblock();
+    Q_EMIT selectionChanged();
+}
+
+void RecordTableSource::deselectAll() {
+    if (selected_.isEmpty()) return;
+    selected_.clear();
+    selectedOrder_.clear();
+    Q_EMIT selectionChanged();
+}
+
+QStringList RecordTableSource::allRowKeys() const {
+    QStringList keys;
+    for (const Json& row : data_) keys << rowKey(row);
+    return keys;
+}
+
+void MemoryRecordSource::setRows(QList<Json> rows) {
+    rows_ = std::move(rows);
+    reload();
+}
+
+QStringList MemoryRecordSource::allRowKeys() const {
+    QStringList keys;
+    for (const Json& row : rows_) keys << rowKey(row);
+    return keys;
+}
+
+QCoro::Task<RecordTablePage> MemoryRecordSource::fetchRows(int firstRow, int count) {
+    const int total = int(rows_.size());
+    co_return RecordTablePage{total, rows_.mid(std::clamp(firstRow, 0, total), std::max(count, 0)),
+                              std::nullopt};
+}
+
+RecordTableController::RecordTableController(RecordTableSource* source, int rowsPerPage, QObject* parent)
+    : PaginatorController(parent), source_(source), rowsPerPage_(std::max(rowsPerPage, 1)) {
+    connect(source, &RecordTableSource::reloadRequested, this, &RecordTableController::reload);
+}
+
+const QList<Json>& RecordTableController::rows() const {
+    static const QList<Json> none;
+    return phase_ == Phase::failed || !source_ ? none : source_->data();
+}
+
+int RecordTableController::rowCount() const {
+    return source_ ? source_->total() : 0;
+}
+
+void RecordTableController::reload() {
+    spawn(this, load());
+}
+
+void RecordTableController::moveToRow(int rowIndex) {
+    firstRow_ = std::max(rowIndex, 0);
+    if (source_) source_->clearSort();
+    Q_EMIT changed();
+    reload();
+}
+
+// A larger page keeps the shown rows on the page that holds the first of them.
+void RecordTableController::setRowsPerPage(int rowsPerPage) {
+    rowsPerPage_ = std::max(rowsPerPage, 1);
+    firstRow_ = firstRow_ / rowsPerPage_ * rowsPerPage_;
+    if (source_) source_->clearSort();
+    Q_EMIT changed();
+    reload();
+}
+
+void RecordTableController::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    Q_EMIT phaseChanged();
+}
+
+QCoro::Task<> RecordTableController::load() {
+    if (!source_) co_return;
+    QPointer<RecordTableController> self(this);
+    const bool sortOnly = source_->localSortPending();
+    if (!sortOnly) setPhase(Phase::loading);
+    std::optional<RecordTablePage> page;
+    bool failed = false;
+    try {
+        auto asking = source_->getRows(firstRow_, rowsPerPage_);
+        page = co_await std::move(asking);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        setPhase(Phase::failed);
+        Q_EMIT rowsChanged();
+        co_return;
+    }
+    if (!page) co_return;  // a newer load owns the table
+    if (page->firstRow) firstRow_ = *page->firstRow;
+    if (firstRow_ > 0 && firstRow_ >= page->total) {
+        moveToRow(0);
+        co_return;
+    }
+    setPhase(Phase::ready);
+    Q_EMIT changed();
+    Q_EMIT rowsChanged();
+}
+
+RecordTableModel::RecordTableModel(RecordTableController* table, QList<TableColumnConfig> columns,
+                                   CellBuilder cells, bool checkColumn, QObject* parent)
+    : QAbstractTableModel(parent),
+      table_(table),
+      columns_(std::move(columns)),
+      cells_(std::move(cells)),
+      checkColumn_(checkColumn) {
+    connect(table_, &RecordTableController::rowsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    });
+    connect(table_->source(), &RecordTableSource::selectionChanged, this, [this] {
+        if (rowCount() > 0 && checkColumn_) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
+    });
+}
+
+void RecordTableModel::setCheckColumn(bool checkColumn) {
+    if (checkColumn == checkColumn_) return;
+    beginResetModel();
+    checkColumn_ = checkColumn;
+    endResetModel();
+}
+
+void RecordTableModel::setColumns(QList<TableColumnConfig> columns) {
+    beginResetModel();
+    columns_ = std::move(columns);
+    endResetModel();
+}
+
+const TableColumnConfig* RecordTableModel::columnAt(int column) const {
+    const int at = column - firstDataColumn();
+    return at >= 0 && at < columns_.size() ? &columns_[at] : nullptr;
+}
+
+int RecordTableModel::columnOf(const QString& key) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].key == key) return i + firstDataColumn();
+    return -1;
+}
+
+RecordCell RecordTableModel::cell(int row, int column) const {
+    const TableColumnConfig* config = columnAt(column);
+    const QList<Json>& rows = table_->rows();
+    if (!config || row < 0 || row >= rows.size()) return {};
+    if (cells_) return cells_(rows[row], *config);
+    return {record_table::textOf(rows[row], config->key)};
+}
+
+QString RecordTableModel::sortPicture(int column) const {
+    const TableColumnConfig* config = columnAt(column);
+    if (!config || !config->sortable) return {};
+    RecordTableSource* source = table_->source();
+    if (source && source->sortColumn() == config->key && source->sortAscending())
+        return *source->sortAscending() ? record_table::sortAscPicture : record_table::sortDescPicture;
+    return record_table::sortNonePicture;
+}
+
+Qt::CheckState RecordTableModel::headerCheckState() const {
+    RecordTableSource* source = table_->source();
+    int ticked = 0;
+    for (const Json& row : table_->rows()) ticked += source->isSelected(source->rowKey(row)) ? 1 : 0;
+    if (ticked == 0) return Qt::Unchecked;
+    return ticked == table_->rows().size() ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(table_->rows().size());
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size()) + firstDataColumn();
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (checkColumn_ && index.column() == 0) {
+        if (role != Qt::CheckStateRole) return {};
+        RecordTableSource* source = table_->source();
+        return source->isSelected(source->rowKey(table_->rows()[index.row()])) ? Qt::Checked : Qt::Unchecked;
+    }
+    const TableColumnConfig* config = columnAt(index.column());
+    if (!config) return {};
+    switch (role) {
+        case Qt::DisplayRole: {
+            const RecordCell c = cell(index.row(), index.column());
+            return c.buttons.isEmpty() ? QVariant(c.text) : QVariant();
+        }
+        case Qt::ForegroundRole: {
+            const RecordCell c = cell(index.row(), index.column());
+            if (c.link) return lumo_palette::accent;
+            return c.colour.value_or(lumo_palette::normalLabel);
+        }
+        case Qt::TextAlignmentRole:
+            return int(config->alignment);
+        case cellRole:
+            return QVariant::fromValue(index.column());
+        default:
+            return {};
+    }
+}
+
+bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!checkColumn_ || index.column() != 0 || role != Qt::CheckStateRole || index.row() >= rowCount())
+        return false;
+    RecordTableSource* source = table_->source();
+    source->select(source->rowKey(table_->rows()[index.row()]), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (checkColumn_ && section == 0)
+        return role == Qt::CheckStateRole ? QVariant(headerCheckState()) : QVariant();
+    const TableColumnConfig* config = columnAt(section);
+    if (!config) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return config->name;
+        case Qt::TextAlignmentRole:
+            return int(config->alignment);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (checkColumn_ && index.column() == 0) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled;
+}
+
+void RecordTableModel::trigger(int row, const QString& action) {
+    const QList<Json>& rows = table_->rows();
+    if (row < 0 || row >= rows.size()) return;
+    const Json picked = rows[row];
+    Q_EMIT actionTriggered(picked, action);
+}
+
+namespace {
+
+constexpr int kButtonGap = 8;
+constexpr int kBoxSize = 17;
+
+void paintTickBox(QPainter& painter, const QRect& area, Qt::CheckState state) {
+    const QRect box(area.center().x() - kBoxSize / 2, area.center().y() - kBoxSize / 2, kBoxSize, kBoxSize);
+    LumoCheckbox::paintBox(
+        painter, box,
+        state == Qt::PartiallyChecked ? std::nullopt : std::optional<bool>(state == Qt::Checked));
+}
+
+// Headings in bold with the sort picture after the title, and the header box over the check column.
+class RecordTableHeader : public QHeaderView {
+  public:
+    explicit RecordTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setSortIndicatorShown(false);
+    }
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        auto* records = qobject_cast<RecordTableModel*>(model());
+        painter->save();
+        painter->fillRect(rect, lumo_palette::dialogHeader);
+        painter->setPen(lumo_palette::hairLine);
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        if (!records) {
+            painter->restore();
+            return;
+        }
+        if (records->hasCheckColumn() && logicalIndex == 0) {
+            paintTickBox(*painter, rect, records->headerCheckState());
+            painter->restore();
+            return;
+        }
+        const TableColumnConfig* config = records->columnAt(logicalIndex);
+        if (!config) {
+            painter->restore();
+            return;
+        }
+        QFont bold = font();
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(lumo_palette::dialogTitle);
+        const QString picture = records->sortPicture(logicalIndex);
+        const QSize pictureSize = picture.isEmpty() ? QSize() : QSize(12, 16);
+        const int gap = picture.isEmpty() ? 0 : 4;
+        const QRect inner = rect.adjusted(12, 0, -12, 0);
+        const int room = std::max(inner.width() - pictureSize.width() - gap, 0);
+        const QString title = QFontMetrics(bold).elidedText(config->name, Qt::ElideRight, room);
+        const int textWidth = QFontMetrics(bold).horizontalAdvance(title);
+        const int used = textWidth + gap + pictureSize.width();
+        int left = inner.left();
+        if (config->alignment & Qt::AlignHCenter)
+            left = inner.left() + (inner.width() - used) / 2;
+        else if (config->alignment & Qt::AlignRight)
+            left = inner.right() - used;
+        painter->drawText(QRect(left, rect.top(), textWidth, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                          title);
+        if (!picture.isEmpty()) {
+            const QPixmap icon = lumo_svg::render(picture, pictureSize, devicePixelRatioF());
+            painter->drawPixmap(left + textWidth + gap,
+                                rect.top() + (rect.height() - pictureSize.height()) / 2, icon);
+        }
+        painter->restore();
+    }
+};
+
+// Paints the tick boxes, the links and the image buttons; plain cells as the style paints them.
+class RecordTableDelegate : public QStyledItemDelegate {
+  public:
+    explicit RecordTableDelegate(RecordTableView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        painter->setPen(lumo_palette::hairLine);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+        auto* records = view_->model();
+        if (records->hasCheckColumn() && index.column() == 0) {
+            paintTickBox(*painter, option.rect, index.data(Qt::CheckStateRole).value<Qt::CheckState>());
+            return;
+        }
+        const RecordCell cell = records->cell(index.row(), index.column());
+        if (cell.buttons.isEmpty()) {
+            QStyleOptionViewItem plain(option);
+            plain.rect = option.rect.adjusted(12, 0, -12, 0);
+            plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
+            QStyledItemDelegate::paint(painter, plain, index);
+            return;
+        }
+        const QList<QRect> places = view_->buttonRects(index);
+        for (int i = 0; i < places.size(); ++i) {
+            const RecordCellButton& button = cell.buttons[i];
+            const bool hovered = places[i].contains(view_->hoverPoint());
+            const QString image = hovered && !button.hoverImage.isEmpty() ? button.hoverImage : button.image;
+            painter->drawPixmap(places[i],
+                                lumo_svg::render(image, places[i].size(), view_->devicePixelRatioF()));
+        }
+    }
+
+  private:
+    RecordTableView* view_;
+};
+
+}  // namespace
+
+RecordTableView::RecordTableView(RecordTableModel* model, Options options, QWidget* parent)
+    : QWidget(parent), model_(model), options_(std::move(options)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    table_ = new QTableView(this);
+    auto* header = new RecordTableHeader(table_);
+    table_->setHorizontalHeader(header);
+    table_->setModel(model_);
+    table_->setItemDelegate(new RecordTableDelegate(this));
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->setMouseTracking(true);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(options_.rowHeight);
+    header->setFixedHeight(options_.headerHeight);
+    header->setMinimumSectionSize(std::min(options_.minimumColumnWidth, 48));
+    table_->setStyleSheet(
+        u"QTableView{background:%1;border:none;}"_s.arg(lumo_palette::css(lumo_palette::white)));
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (model_->hasCheckColumn() && section == 0) {
+            toggleHeaderBox();
+            return;
+        }
+        const TableColumnConfig* config = model_->columnAt(section);
+        RecordTableSource* source = controller()->source();
+        if (config && config->sortable && source && source->sortBy(config->key)) controller()->reload();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &RecordTableView::applyColumns);
+    applyColumns();
+    column->addWidget(table_, 1);
+
+    empty_ = new QWidget(table_->viewport());
+    auto* emptyColumn = new QVBoxLayout(empty_);
+    auto* picture = new QLabel(empty_);
+    picture->setPixmap(lumo_svg::render(u":/images/no_records.svg"_s, QSize(200, 200), devicePixelRatioF()));
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(picture, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(
+        lumo_theme::plainLabel(record_table::emptyText, nullptr, 14, false, lumo_palette::secondaryText), 0,
+        Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    empty_->hide();
+
+    error_ = new QWidget(table_->viewport());
+    auto* errorColumn = new QVBoxLayout(error_);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(
+        lumo_theme::plainLabel(record_table::errorText, nullptr, 14, false, lumo_palette::secondaryText), 0,
+        Qt::AlignHCenter);
+    retry_ = new LumoTextButton(record_table::retryText, ButtonType::primary, error_);
+    retry_->setFixedSize(100, 32);
+    retry_->setOnTap([this] { controller()->reload(); });
+    errorColumn->addSpacing(12);
+    errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    error_->hide();
+
+    spinner_ = new LumoRotatingSvg(u":/icons/loading.svg"_s, QSize(40, 40), lumo_palette::accent,
+                                   table_->viewport());
+    spinner_->hide();
+
+    toTop_ = new LumoScrollerButton(table_->verticalScrollBar(), u"↑↑ 回到顶部 ↑↑"_s, table_);
+    toLeft_ = new LumoScrollerButton(table_->horizontalScrollBar(), u"←← 回到左部 ←←"_s, table_);
+    table_->installEventFilter(this);
+    table_->viewport()->installEventFilter(this);
+
+    if (!options_.pageSizes.isEmpty()) {
+        pager_ = new LumoDataTablePager(controller(), options_.pageSizes, options_.hint, this);
+        pager_->setFixedHeight(64);
+        column->addWidget(pager_);
+    }
+
+    connect(controller(), &RecordTableController::phaseChanged, this, &RecordTableView::showPhase);
+    connect(controller(), &RecordTableController::rowsChanged, this, &RecordTableView::showPhase);
+    showPhase();
+}
+
+void RecordTableView::applyColumns() {
+    QHeaderView* header = table_->horizontalHeader();
+    for (int section = 0; section < model_->columnCount(); ++section) {
+        const TableColumnConfig* config = model_->columnAt(section);
+        if (!config) {
+            header->setSectionResizeMode(section, QHeaderView::Fixed);
+            header->resizeSection(section, 48);
+        } else if (config->width) {
+            header->setSectionResizeMode(section, QHeaderView::Fixed);
+            header->resizeSection(section, int(*config->width));
+        } else {
+            header->setSectionResizeMode(section, QHeaderView::Stretch);
+        }
+    }
+}
+
+void RecordTableView::showPhase() {
+    const auto phase = controller()->phase();
+    spinner_->setVisible(phase == RecordTableController::Phase::loading);
+    error_->setVisible(phase == RecordTableController::Phase::failed);
+    empty_->setVisible(phase == RecordTableController::Phase::ready && controller()->rows().isEmpty());
+    placeOverlays();
+}
+
+void RecordTableView::toggleHeaderBox() {
+    RecordTableSource* source = controller()->source();
+    if (!source) return;
+    QStringList keys;
+    if (options_.headerBox == HeaderBox::everyRow) {
+        keys = source->allRowKeys();
+    } else {
+        for (const Json& row : controller()->rows()) keys << source->rowKey(row);
+    }
+    const bool allTicked =
+        std::all_of(keys.begin(), keys.end(), [&](const QString& k) { return source->isSelected(k); });
+    source->selectAll(keys, !allTicked);
+}
+
+QList<QRect> RecordTableView::buttonRects(const QModelIndex& index) const {
+    const RecordCell cell = model_->cell(index.row(), index.column());
+    QList<QRect> places;
+    if (cell.buttons.isEmpty()) return places;
+    const QRect area = table_->visualRect(index);
+    const int size = cell.buttonSize;
+    const int width = int(cell.buttons.size()) * size + int(cell.buttons.size() - 1) * kButtonGap;
+    int left = area.left() + (area.width() - width) / 2;
+    const int top = area.top() + (area.height() - size) / 2;
+    for (qsizetype i = 0; i < cell.buttons.size(); ++i) {
+        places << QRect(left, top, size, size);
+        left += size + kButtonGap;
+    }
+    return places;
+}
+
+bool RecordTableView::pressCell(const QPoint& at) {
+    const QModelIndex index = table_->indexAt(at);
+    if (!index.isValid()) return false;
+    if (model_->hasCheckColumn() && index.column() == 0) {
+        const bool ticked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        model_->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return true;
+    }
+    const RecordCell cell = model_->cell(index.row(), index.column());
+    const QList<QRect> places = buttonRects(index);
+    for (int i = 0; i < places.size(); ++i) {
+        if (places[i].contains(at)) {
+            model_->trigger(index.row(), cell.buttons[i].action);
+            return true;
+        }
+    }
+    if (cell.link) {
+        if (const TableColumnConfig* config = model_->columnAt(index.column()))
+            model_->trigger(index.row(), config->key);
+        return true;
+    }
+    return false;
+}
+
+bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == table_->viewport()) {
+        switch (event->type()) {
+            case QEvent::Resize:
+                placeOverlays();
+                break;
+            case QEvent::MouseMove:
+                hover_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+                table_->viewport()->update();
+                break;
+            case QEvent::Leave:
+                hover_ = QPoint(-1, -1);
+                table_->viewport()->update();
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) return true;
+                break;
+            case QEvent::MouseButtonRelease: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() == Qt::LeftButton) {
+                    pressCell(mouse->position().toPoint());
+                    return true;
+                }
+                break;
+            }
+            case QEvent::ToolTip: {
+                auto* help = static_cast<QHelpEvent*>(event);
+                const QModelIndex index = table_->indexAt(help->pos());
+                const QList<QRect> places = index.isValid() ? buttonRects(index) : QList<QRect>();
+                const RecordCell cell =
+                    index.isValid() ? model_->cell(index.row(), index.column()) : RecordCell{};
+                for (int i = 0; i < places.size(); ++i) {
+                    if (places[i].contains(help->pos())) {
+                        QToolTip::showText(help->globalPos(), cell.buttons[i].tooltip, table_->viewport(),
+                                           places[i]);
+                        return true;
+                    }
+                }
+                QToolTip::hideText();
+                return true;
+            }
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordTableView::placeOverlays() {
+    const QRect view = table_->viewport()->rect();
+    empty_->setGeometry(view);
+    error_->setGeometry(view);
+    spinner_->adjustSize();
+    spinner_->move(view.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
+    spinner_->raise();
+    const QSize area = table_->size();
+    for (auto [button, bottom] : {std::pair{toTop_, 12}, std::pair{toLeft_, 48}}) {
+        button->adjustSize();
+        button->move(area.width() - button->width() - 12, area.height() - button->height() - bottom);
+        button->raise();
+    }
+}

@@ -1,0 +1,292 @@
+#pragma once
+
+#include "commons/json/json_kind.h"
+#include "commons/widgets/lumo_data_table_pager.h"
+#include "commons/widgets/table_records.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class LumoRotatingSvg;
+class LumoScrollerButton;
+class LumoTextButton;
+class QTableView;
+
+// One page of a record table as its source answers it. `firstRow` is set when the source answered
+// another page than the one asked for (a source that starts over from page 1).
+struct RecordTablePage {
+    int total = 0;
+    QList<Json> rows;
+    std::optional<int> firstRow{};
+};
+
+namespace record_table {
+
+// The page the service counts from 1 for a table's first row, and its size.
+inline int pageNumber(int firstRow, int rowCount) {
+    return rowCount > 0 ? firstRow / rowCount + 1 : 1;
+}
+
+// A cell value as the table sort compares it.
+QVariant sortValue(const Json& value);
+
+// Orders rows by one key, keeping the order of rows that compare equal; a row without the key compares
+// equal to every other.
+void sortRows(QList<Json>& rows, const QString& key, bool ascending);
+
+// The text of a row value: texts as they are, numbers in their JSON form, null and absent as "".
+QString textOf(const Json& row, const QString& key);
+
+inline const QString emptyText = QStringLiteral("这里空空如也");
+inline const QString errorText = QStringLiteral("请求出错，您可尝试重新加载数据");
+inline const QString retryText = QStringLiteral("点击重试");
+inline const QString sortAscPicture = QStringLiteral(":/svg/auth_sort_asc.svg");
+inline const QString sortDescPicture = QStringLiteral(":/svg/auth_sort_desc.svg");
+inline const QString sortNonePicture = QStringLiteral(":/svg/auth_sort_init.svg");
+
+}  // namespace record_table
+
+// The rows of a paged table: asked for one page (first row, row count), it answers the total and the
+// rows. It holds the loaded rows, the sort of the loaded page and the ticked rows, which stay ticked
+// across pages and reloads until the source clears them.
+class RecordTableSource : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    // The table's call. A pending sort only orders the loaded rows; otherwise the page is fetched. Gives
+    // none when a newer call started while this one waited (its answer is dropped); a failed fetch
+    // throws and leaves rows, total and ticks as they were.
+    QCoro::Task<std::optional<RecordTablePage>> getRows(int firstRow, int count);
+
+    const QList<Json>& data() const { return data_; }
+    int total() const { return total_; }
+    virtual QString rowKey(const Json& row) const;
+
+    // Sorting the loaded page: a new key sorts ascending, the same key again flips the direction, none
+    // drops the sort. False when nothing changed.
+    bool sortBy(const std::optional<QString>& key);
+    void clearSort();
+    std::optional<QString> sortColumn() const { return sortColumn_; }
+    // None while no column sorts.
+    std::optional<bool> sortAscending() const { return ascending_; }
+    bool localSortPending() const { return localSortPending_; }
+
+    bool isSelected(const QString& key) const { return selected_.contains(key); }
+    void select(const QString& key, bool selected);
+    void selectAll(const QStringList& keys, bool selected);
+    void deselectAll();
+    int selectedCount() const { return int(selected_.size()); }
+    // In the order they were ticked.
+    QStringList selectedKeys() const { return selectedOrder_; }
+    // Every row the header box ticks when it ticks more than the shown page.
+    virtual QStringList allRowKeys() const;
+
+    // Asks the table to load its shown page again.
+    void reload() { Q_EMIT reloadRequested(); }
+
+  Q_SIGNALS:
+    void reloadRequested();
+    void selectionChanged();
+    // Rows, total or sort changed.
+    void changed();
+
+  protected:
+    // One page from wherever the rows live; throws to show the error view.
+    virtual QCoro::Task<RecordTablePage> fetchRows(int firstRow, int count) = 0;
+
+  private:
+    QList<Json> data_;
+    int total_ = 0;
+    std::optional<QString> sortColumn_;
+    std::optional<bool> ascending_;
+    bool localSortPending_ = false;
+    QSet<QString> selected_;
+    QStringList selectedOrder_;
+    int generation_ = 0;
+};
+
+// Rows held in memory, paged by the table.
+class MemoryRecordSource : public RecordTableSource {
+    Q_OBJECT
+  public:
+    using RecordTableSource::RecordTableSource;
+    void setRows(QList<Json> rows);
+    const QList<Json>& rows() const { return rows_; }
+    QStringList allRowKeys() const override;
+
+  protected:
+    QCoro::Task<RecordTablePage> fetchRows(int firstRow, int count) override;
+
+  private:
+    QList<Json> rows_;
+};
+
+// The paging side of a record table: which rows are shown and whether they are loading, loaded or
+// failed. The pager reads and moves it.
+class RecordTableController : public PaginatorController {
+    Q_OBJECT
+  public:
+    enum class Phase { loading, ready, failed };
+
+    explicit RecordTableController(RecordTableSource* source, int rowsPerPage = 10,
+                                   QObject* parent = nullptr);
+
+    RecordTableSource* source() const { return source_; }
+    Phase phase() const { return phase_; }
+    // Rows to show: none while the last load failed.
+    const QList<Json>& rows() const;
+
+    // Loads the shown page again (a pending sort only orders it).
+    void reload();
+
+    bool isAttached() const override { return true; }
+    int rowCount() const override;
+    int rowsPerPage() const override { return rowsPerPage_; }
+    int firstRowIndex() const override { return firstRow_; }
+    // A page move drops the sort of the page left behind.
+    void moveToRow(int rowIndex) override;
+    void setRowsPerPage(int rowsPerPage) override;
+
+  Q_SIGNALS:
+    void phaseChanged();
+    void rowsChanged();
+
+  private:
+    QCoro::Task<> load();
+    void setPhase(Phase phase);
+
+    QPointer<RecordTableSource> source_;
+    Phase phase_ = Phase::loading;
+    int firstRow_ = 0;
+    int rowsPerPage_ = 10;
+};
+
+// What one cell shows: a text (coloured or not), a link, or a row of image buttons.
+struct RecordCellButton {
+    QString tooltip;
+    QString image;
+    QString hoverImage;
+    QString action;
+};
+
+struct RecordCell {
+    QString text;
+    std::optional<QColor> colour{};
+    // A link runs the column's key as its action.
+    bool link = false;
+    QList<RecordCellButton> buttons{};
+    int buttonSize = 28;
+};
+
+// The columns of a record table and how a row fills them. With a check column, column 0 holds the
+// tick boxes and the given columns follow.
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    using CellBuilder = std::function<RecordCell(const Json& row, const TableColumnConfig& column)>;
+    static constexpr int cellRole = Qt::UserRole + 1;
+
+    RecordTableModel(RecordTableController* table, QList<TableColumnConfig> columns, CellBuilder cells,
+                     bool checkColumn = false, QObject* parent = nullptr);
+
+    bool hasCheckColumn() const { return checkColumn_; }
+    void setCheckColumn(bool checkColumn);
+    void setColumns(QList<TableColumnConfig> columns);
+    const QList<TableColumnConfig>& columns() const { return columns_; }
+    // The column config of a model column; none for the check column.
+    const TableColumnConfig* columnAt(int column) const;
+    int columnOf(const QString& key) const;
+    RecordTableController* table() const { return table_; }
+
+    RecordCell cell(int row, int column) const;
+    // The sort picture of a heading, or none when the column does not sort.
+    QString sortPicture(int column) const;
+    // The state of the header box over the shown page.
+    Qt::CheckState headerCheckState() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // A pressed image button or link.
+    void trigger(int row, const QString& action);
+
+  Q_SIGNALS:
+    void actionTriggered(const Json& row, const QString& action);
+
+  private:
+    int firstDataColumn() const { return checkColumn_ ? 1 : 0; }
+
+    RecordTableController* table_;
+    QList<TableColumnConfig> columns_;
+    CellBuilder cells_;
+    bool checkColumn_;
+};
+
+// A record table with its heading, its empty, error and loading views, the two scroll-back buttons and,
+// when page sizes are given, its pager.
+class RecordTableView : public QWidget {
+    Q_OBJECT
+  public:
+    enum class HeaderBox { shownPage, everyRow };
+    struct Options {
+        QList<int> pageSizes{};  // empty: no pager
+        QWidget* hint = nullptr;
+        HeaderBox headerBox = HeaderBox::shownPage;
+        int rowHeight = 44;
+        int headerHeight = 44;
+        int minimumColumnWidth = 100;
+    };
+
+    RecordTableView(RecordTableModel* model, Options options, QWidget* parent = nullptr);
+
+    RecordTableModel* model() const { return model_; }
+    RecordTableController* controller() const { return model_->table(); }
+    QTableView* table() const { return table_; }
+    LumoDataTablePager* pager() const { return pager_; }
+    QWidget* emptyView() const { return empty_; }
+    QWidget* errorView() const { return error_; }
+    LumoRotatingSvg* spinner() const { return spinner_; }
+    LumoTextButton* retryButton() const { return retry_; }
+    LumoScrollerButton* toTopButton() const { return toTop_; }
+    LumoScrollerButton* toLeftButton() const { return toLeft_; }
+
+    // Where the buttons of a cell lie, in viewport coordinates; also where a press finds them.
+    QList<QRect> buttonRects(const QModelIndex& index) const;
+    QPoint hoverPoint() const { return hover_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void placeOverlays();
+    void applyColumns();
+    void showPhase();
+    void toggleHeaderBox();
+    bool pressCell(const QPoint& at);
+
+    RecordTableModel* model_;
+    Options options_;
+    QTableView* table_ = nullptr;
+    LumoDataTablePager* pager_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* error_ = nullptr;
+    LumoRotatingSvg* spinner_ = nullptr;
+    LumoTextButton* retry_ = nullptr;
+    LumoScrollerButton* toTop_ = nullptr;
+    LumoScrollerButton* toLeft_ = nullptr;
+    QPoint hover_{-1, -1};
+};

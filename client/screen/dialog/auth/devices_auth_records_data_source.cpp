@@ -1,0 +1,139 @@
+#include "screen/dialog/auth/devices_auth_records_data_source.h"
+
+#include "commons/network/request/utils/authorization_module.h"
+#include "screen/commons/user_action.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace devices_auth_records_data_source {
+
+namespace {
+
+TableColumnConfig column(const QString& key, const QString& name) {
+    TableColumnConfig config{key, name};
+    config.sortable = key != u"operation";
+    return config;
+}
+
+Json millisecondsOf(const QString& start, const QString& end, bool fromNow) {
+    try {
+        return methods::getDuration(start, end, fromNow, /*adjustToBaseTime=*/!fromNow).count();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+QList<AuthRecordsDirection> devicesAuthRecordsColumns(int recordType) {
+    if (recordType == 1) {
+        return {
+            {u"已授权"_s,
+             {column(u"productName"_s, u"名称"_s), column(u"productType"_s, u"型号"_s),
+              column(u"authedMobile"_s, u"被授权者账号"_s), column(u"authedId"_s, u"被授权者ID"_s),
+              column(authDurationKey, u"授权时长"_s), column(authEndDurationKey, u"授权剩余时长"_s),
+              column(endDurationKey, u"云手机剩余时长"_s), column(u"createTime"_s, u"授权开始时间"_s),
+              column(u"operation"_s, u"操作"_s)}},
+            {u"被授权"_s,
+             {column(u"productName"_s, u"名称"_s), column(u"productType"_s, u"型号"_s),
+              column(u"authMobile"_s, u"授权者账号"_s), column(u"authId"_s, u"授权者ID"_s),
+              column(authDurationKey, u"被授权时长"_s), column(authEndDurationKey, u"被授权剩余时长"_s),
+              column(u"createTime"_s, u"授权开始时间"_s), column(u"operation"_s, u"操作"_s)}},
+        };
+    }
+    return {
+        {u"已授权"_s,
+         {column(u"productName"_s, u"名称"_s), column(u"productType"_s, u"型号"_s),
+          column(u"authedMobile"_s, u"被授权者账号"_s), column(u"authedId"_s, u"被授权者ID"_s),
+          column(u"createTime"_s, u"开始时间"_s), column(u"repayTime"_s, u"结束时间"_s),
+          column(u"status"_s, u"状态"_s)}},
+        {u"被授权"_s,
+         {column(u"productName"_s, u"名称"_s), column(u"productType"_s, u"型号"_s),
+          column(u"authMobile"_s, u"授权者账号"_s), column(u"authId"_s, u"授权者ID"_s),
+          column(u"createTime"_s, u"开始时间"_s), column(u"repayTime"_s, u"结束时间"_s),
+          column(u"status"_s, u"状态"_s)}},
+    };
+}
+
+std::optional<methods::Duration> durationOf(const Json& row, const QString& key) {
+    if (!row.is_object()) return std::nullopt;
+    const auto it = row.find(key.toStdString());
+    if (it == row.end() || !it->is_number_integer()) return std::nullopt;
+    return methods::Duration(it->get<qint64>());
+}
+
+std::optional<methods::Duration> addableDurationOf(const Json& row) {
+    const Json value = millisecondsOf(record_table::textOf(row, u"endTime"_s),
+                                      record_table::textOf(row, u"authEndTime"_s), /*fromNow=*/false);
+    if (!value.is_number_integer()) return std::nullopt;
+    return methods::Duration(value.get<qint64>());
+}
+
+QString durationText(std::optional<methods::Duration> duration, bool remaining) {
+    if (!duration) return {};
+    if (remaining && duration->count() < 0) duration = methods::Duration(0);
+    return methods::formatDuration(*duration, std::nullopt);
+}
+
+}  // namespace devices_auth_records_data_source
+
+using namespace devices_auth_records_data_source;
+
+DevicesAuthRecordsDataSource::DevicesAuthRecordsDataSource(int recordType, QObject* parent)
+    : RecordTableSource(parent), recordType_(recordType) {}
+
+void DevicesAuthRecordsDataSource::refresh(std::optional<int> recordType, std::optional<int> authType,
+                                           std::optional<QString> filterKey,
+                                           std::optional<QString> sortColumn, bool force) {
+    if (recordType && *recordType != recordType_) {
+        recordType_ = *recordType;
+        deselectAll();
+        firstPage_ = true;
+        force = true;
+    }
+    if (authType && *authType != authType_) {
+        authType_ = *authType;
+        deselectAll();
+        firstPage_ = true;
+        force = true;
+    }
+    if (filterKey && *filterKey != filterKey_) {
+        filterKey_ = *filterKey;
+        firstPage_ = true;
+        force = true;
+    }
+    const bool sorted = sortBy(sortColumn);
+    if (!sorted && !force) return;
+    Q_EMIT changed();
+    reload();
+}
+
+Json DevicesAuthRecordsDataSource::rowOf(const Json& record) const {
+    Json row = record.is_object() ? record : Json::object();
+    const QString created = record_table::textOf(row, u"createTime"_s);
+    const QString ends = record_table::textOf(row, u"endTime"_s);
+    row[authDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/false);
+    row[authEndDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/true);
+    const QString phoneEnds = record_table::textOf(row, u"authEndTime"_s);
+    row[endDurationKey.toStdString()] = authType_ == 0 && !phoneEnds.isEmpty()
+                                            ? millisecondsOf(created, phoneEnds, /*fromNow=*/true)
+                                            : Json("");
+    return row;
+}
+
+QCoro::Task<RecordTablePage> DevicesAuthRecordsDataSource::fetchRows(int firstRow, int count) {
+    const bool fromStart = firstPage_;
+    const int pageNum = fromStart ? 1 : record_table::pageNumber(firstRow, count);
+    auto request = device_module::deviceAuthRecord(authType_ + 1, filterKey_, pageNum, count, recordType_);
+    ApiResponse<DeviceAuthRecordResponse> answer = co_await std::move(request);
+    const DeviceAuthRecordResponse records = user_action::accepted(std::move(answer));
+    RecordTablePage page;
+    page.total = int(std::clamp<qint64>(records.total.value_or(0), 0, std::numeric_limits<int>::max()));
+    for (const AuthRecordData& record : records.data.value_or(QList<AuthRecordData>()))
+        page.rows << rowOf(record.toJson());
+    firstPage_ = false;
+    if (fromStart) page.firstRow = 0;
+    co_return page;
+}
