@@ -457,8 +457,7 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
         LumoDialog::closeLoading();
         LumoDialog::showToast(QStringLiteral("自定义排序排序保存成功"), true);
     } catch (const AppException& e) {
-        const QString message = e.msg().value_or(QString());
-        LumoDialog::showToast(message.isEmpty() ? QStringLiteral("未定义错误") : message, false);
+        LumoDialog::showToast(e.shownText(), false);
         LumoDialog::closeLoading();
     } catch (...) {
         LumoDialog::showToast(QStringLiteral("内部错误: ") + describeException(std::current_exception()),
@@ -478,12 +477,7 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
         DeviceListQuery onLine;
         onLine.supplierCode = supplierCodeOf(SupplierLine::zijieyun);
         const QList<Device> phones = co_await Global::database().getDeviceList(onLine);
-        const std::optional<QString> token = settings::userToken();
-        std::optional<QString> mobile;
-        if (self) {
-            const UserDataState& session = container().get<UserDataNotifier>().state();
-            if (session.data) mobile = session.data->mobile;
-        }
+        const UserDataState session = self ? container().get<UserDataNotifier>().state() : UserDataState();
         const auto answer = co_await device_module::deviceTokenZJNew(idsOf(phones));
         if (!answer.isCompleted() || !answer.data) throw answer.message.value_or(AppException());
         const BaseResponse& envelope = *answer.data;
@@ -500,14 +494,11 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
                 throw AppException(-1, QStringLiteral("更新群控信息失败"));
             info.insert(QString::fromLatin1(key), device_manager::variantOf(data[key]));
         }
-        QVariant userId = QStringLiteral("userToken");
-        if (data.contains("connectUserId") && !data["connectUserId"].is_null())
-            userId = device_manager::variantOf(data["connectUserId"]);
-        else if (mobile)
-            userId = *mobile;
-        else if (token)
-            userId = *token;
-        info.insert(QStringLiteral("userId"), userId);
+        const Json connectUserId = data.value("connectUserId", Json());
+        info.insert(QStringLiteral("userId"),
+                    nativeUserId(session, connectUserId.is_null()
+                                              ? std::nullopt
+                                              : std::optional<QString>(json_kind::textOf(connectUserId))));
         co_await BaiduSdkManager::initialize().updateZijieBatchInfo(info);
     } catch (...) {
         LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("更新群控信息失败: ")),

@@ -150,7 +150,7 @@ QString failureToastText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const AppException& e) {
-        return e.msg().value_or(QStringLiteral("未定义错误"));
+        return e.shownText();
     } catch (...) {
         return QStringLiteral("获取拉流参数失败: ") + describeException(failure);
     }

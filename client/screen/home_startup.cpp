@@ -110,8 +110,7 @@ QCoro::Task<> HomeStartup::getUserInfo() {
         auto signingIn = signIn();
         co_await std::move(signingIn);
     } catch (const AppException& failure) {
-        const QString message = failure.msg().value_or(QString());
-        LumoDialog::showToast(message.isEmpty() ? QStringLiteral("未定义错误") : message, false);
+        LumoDialog::showToast(failure.shownText(), false);
     } catch (...) {
         LumoDialog::showToast(QStringLiteral("登录失败: ") + describeException(std::current_exception()),
                               false);

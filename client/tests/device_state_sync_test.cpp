@@ -1,3 +1,4 @@
+#include "commons/settings.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/native_bridge_requests.h"
@@ -8,6 +9,8 @@
 using device_state_bench::Bench;
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -211,8 +214,9 @@ class DeviceStateSyncTest : public QObject {
     void groupControlCredentials_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("withMobile");  // the session's user record holds the account's mobile
         QTest::addColumn<QString>("toast");
-        QTest::addColumn<QString>("userId");
+        QTest::addColumn<std::optional<QString>>("userId");  // none: nothing sent
         const QByteArray full =
             R"({"accessKeyId":"ak","accessKeySecret":"sk","token":"t","productId":"p","accountId":"a"})";
         QTest::newRow("the service's connection user")
@@ -220,18 +224,28 @@ class DeviceStateSyncTest : public QObject {
             << QByteArray(
                    R"({"accessKeyId":"ak","accessKeySecret":"sk","token":"t","productId":"p","accountId":"a",)"
                    R"("connectUserId":"cu-7"})")
-            << QString() << u"cu-7"_s;
-        QTest::newRow("the signed-in account") << 200 << full << QString() << device_state_bench::kDemoMobile;
-        QTest::newRow("a field missing") << 200 << QByteArray(R"({"accessKeyId":"ak","token":"t"})")
-                                         << u"toast 更新群控信息失败"_s << QString();
-        QTest::newRow("refused") << 500 << QByteArray("null") << u"toast 群控未开通"_s << QString();
+            << true << QString() << std::optional(u"cu-7"_s);
+        QTest::newRow("the signed-in account")
+            << 200 << full << true << QString() << std::optional(device_state_bench::kDemoMobile);
+        QTest::newRow("no mobile in the session")
+            << 200 << full << false << QString() << std::optional(QString());
+        QTest::newRow("a field missing") << 200 << QByteArray(R"({"accessKeyId":"ak","token":"t"})") << true
+                                         << u"toast 更新群控信息失败"_s << std::optional<QString>();
+        QTest::newRow("refused") << 500 << QByteArray("null") << true << u"toast 群控未开通"_s
+                                 << std::optional<QString>();
     }
     void groupControlCredentials() {
         QFETCH(int, code);
         QFETCH(QByteArray, data);
+        QFETCH(bool, withMobile);
         QFETCH(QString, toast);
-        QFETCH(QString, userId);
+        QFETCH(std::optional<QString>, userId);
         b().synchronise();
+        // A remembered sign-in keeps the session's token in the settings.
+        b().container->get<GlobalDataNotifier>().update(
+            [&] { return settings::storeUserToken(device_state_bench::kDemoMobile, *b().token); });
+        if (!withMobile) b().container->get<UserDataNotifier>().login(b().token, UserInfoData{});
+        QCOMPARE(settings::userToken(), b().token);
         b().server.script("/api/phone/zjy/connect/v2",
                           ScriptedAnswer::envelope(code, code == 200 ? "ok" : "群控未开通",
                                                    Json::parse(data.toStdString())));
@@ -239,8 +253,8 @@ class DeviceStateSyncTest : public QObject {
         test_support::runTask(b().devices().updateBatchInfoZijie());
 
         const auto sent = b().host->callsOf(u"TLR-Native_UpdateZijieBatchInfo"_s);
-        QCOMPARE(sent.size(), userId.isEmpty() ? 0 : 1);
-        if (!userId.isEmpty()) QCOMPARE(sent.first().arguments.toMap().value(u"userId"_s).toString(), userId);
+        QCOMPARE(sent.size(), userId ? 1 : 0);
+        if (userId) QCOMPARE(sent.first().arguments.toMap().value(u"userId"_s).toString(), *userId);
         if (!toast.isEmpty()) QTRY_VERIFY(b().shown.contains(toast));
         QCOMPARE(b().shown.value(0), u"loading 更新群控信息..."_s);
         QTRY_VERIFY(!b().loadingShown());

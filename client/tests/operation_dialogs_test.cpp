@@ -268,9 +268,8 @@ class OperationDialogsTest : public QObject {
         confirm(shown, outcome);
 
         const auto sent = b().server.recorder().requests(route);
-        QVERIFY(!sent.empty());
-        // The transport itself tries a dropped connection again.
-        if (answer != Answer::dropped) QCOMPARE(sent.size(), 1u);
+        // Once, also when the connection closed without an answer: the service may have acted on it.
+        QCOMPARE(sent.size(), 1u);
         QVERIFY(sent.front().json);
         QCOMPARE(*sent.front().json, (Json{{"productIds", jsonTexts(idsOf(ids))}, {"root", nullptr}}));
         QCOMPARE(hostRestarts(), restarted ? QStringList{idsOf(ids).join(u',')} : QStringList{});

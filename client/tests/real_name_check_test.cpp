@@ -132,6 +132,7 @@ class RealNameCheckTest : public QObject {
         QTest::newRow("refused, blank message")
             << u"{\"code\":500,\"msg\":\"  \"}"_s << false << u"实名认证失败"_s;
         QTest::newRow("code not a number") << u"{\"code\":\"ok\"}"_s << false << u"实名认证失败"_s;
+        QTest::newRow("connection closed once the request was read") << QString() << false << u"连接异常"_s;
     }
     void answers() {
         QFETCH(QString, answer);

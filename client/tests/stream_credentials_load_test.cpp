@@ -313,16 +313,21 @@ class StreamCredentialsLoadTest : public QObject {
 
     void failuresEndInTheirMessage_data() {
         QTest::addColumn<SupplierLine>("line");
+        QTest::addColumn<QString>("msg");  // the refusal's message
         QTest::addColumn<QString>("shown");
-        QTest::newRow("baiduyun refusal") << SupplierLine::baiduyun << u"toast 线路繁忙"_s;
-        QTest::newRow("huaweiyun refusal") << SupplierLine::huaweiyun << u"toast 线路繁忙"_s;
-        QTest::newRow("aliyun refusal") << SupplierLine::aliyun << u"notice 拉取云机连接信息失败"_s;
+        QTest::newRow("baiduyun refusal") << SupplierLine::baiduyun << u"线路繁忙"_s << u"toast 线路繁忙"_s;
+        QTest::newRow("huaweiyun refusal") << SupplierLine::huaweiyun << u"线路繁忙"_s << u"toast 线路繁忙"_s;
+        QTest::newRow("zebyun refusal without a message")
+            << SupplierLine::zebyun << QString() << u"toast 未定义错误"_s;
+        QTest::newRow("aliyun refusal")
+            << SupplierLine::aliyun << u"线路繁忙"_s << u"notice 拉取云机连接信息失败"_s;
     }
     void failuresEndInTheirMessage() {
         QFETCH(SupplierLine, line);
+        QFETCH(QString, msg);
         QFETCH(QString, shown);
         const QList<Device> phones = phonesOf(line, 2);
-        b().server.script(credentialPath(line), standin::ScriptedAnswer::envelope(500, "线路繁忙"));
+        b().server.script(credentialPath(line), standin::ScriptedAnswer::envelope(500, msg.toStdString()));
         b().shown.clear();
 
         runTask(manager().setTokensCache(phones));

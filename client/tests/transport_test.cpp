@@ -6,6 +6,7 @@
 #include "commons/network/request/session_signals.h"
 #include "commons/network/service_addresses.h"
 #include "commons/timings.h"
+#include "screen/commons/user_action.h"
 #include "support/test_support.h"
 
 #include <service_standin.h>
@@ -412,6 +413,44 @@ class TransportTest : public QObject {
         QCOMPARE(
             response.toString(),
             QStringLiteral("Status : Status.error \n Message : (%1)%2 \n Data : null").arg(code).arg(msg));
+    }
+
+    void requestThatMayHaveArrivedIsNotSentAgain_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("withBody");
+        QTest::newRow("POST with a body") << QByteArray("POST") << true;
+        QTest::newRow("POST without a body") << QByteArray("POST") << false;
+        QTest::newRow("PUT") << QByteArray("PUT") << false;
+    }
+
+    // The service read the request and closed the connection without answering: it may have acted on it,
+    // so it hears the request once, and the caller learns that the connection failed.
+    void requestThatMayHaveArrivedIsNotSentAgain() {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, withBody);
+        // A kept-alive connection to the service, as any earlier call leaves behind.
+        QVERIFY(!call(HttpUtils::get(api("/api/test/echo"))).failure);
+        const std::string path = method == "PUT" ? "/api/userProduct" : "/api/test/echo";
+        server_.script(path, ScriptedAnswer::drop(), Times::Sticky);
+        server_.recorder().clear();
+
+        Outcome outcome;
+        if (method == "PUT") {
+            outcome = call(HttpUtils::put({{QStringLiteral("id"), QStringLiteral("7")}}));
+        } else {
+            const std::optional<Json> body =
+                withBody ? std::optional(parsed(R"({"productIds":["7"]})")) : std::nullopt;
+            outcome = call(HttpUtils::post(api("/api/test/echo"), body));
+        }
+
+        QVERIFY(outcome.failure);
+        QCOMPARE(server_.recorder().count(path), std::size_t(1));
+        QCOMPARE(server_.recorder().last(path)->method, method.toStdString());
+        QVERIFY(outcome.failure->cause());
+        QCOMPARE(outcome.failure->cause()->toString(), QStringLiteral("(6)连接异常"));
+        QVERIFY(outcome.failure->cause()->isNetwork());
+        QCOMPARE(user_action::failureText(std::make_exception_ptr(*outcome.failure->cause())),
+                 QStringLiteral("连接异常"));
     }
 
     void failureKindsWithoutALoopbackCase_data() {

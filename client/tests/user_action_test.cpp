@@ -93,7 +93,7 @@ class UserActionTest : public QObject {
         QFETCH(bool, followUpThrows);
         QFETCH(QString, toast);
         const bool envelope = shape == QStringLiteral("envelope");
-        // Sticky: the HTTP client repeats a request once when the connection is dropped.
+        // Sticky: the HTTP client repeats a GET when the connection is dropped.
         server_.script(envelope ? "/api/userNotice/statistics" : "/api/userNotice/list", answer,
                        standin::Times::Sticky);
 

@@ -12,7 +12,7 @@ namespace standin {
 struct ScriptedAnswer {
     enum class Kind {
         Answer,       // send `answer`
-        Drop,         // close the connection without answering
+        Drop,         // read the whole request, then close the connection without answering
         PassThrough,  // let the normal handler answer (used with a delay)
     };
 

@@ -9,8 +9,7 @@ QString failureText(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const AppException& failure) {
-        const QString msg = failure.msg().value_or(QString());
-        return msg.isEmpty() ? QStringLiteral("未定义错误") : msg;
+        return failure.shownText();
     } catch (...) {
     }
     return QStringLiteral("内部错误: ") + describeException(error);

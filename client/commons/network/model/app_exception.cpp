@@ -27,6 +27,11 @@ QString AppException::toString() const {
     return text;
 }
 
+QString AppException::shownText() const {
+    const QString text = msg_.value_or(QString());
+    return text.isEmpty() ? QStringLiteral("未定义错误") : text;
+}
+
 namespace {
 
 using Created = std::shared_ptr<const AppException>;

@@ -40,6 +40,8 @@ class AppException : public std::exception {
     bool isTimeout() const;
 
     QString toString() const;
+    // What a failure toast says: the message, or "未定义错误" when there is none.
+    QString shownText() const;
     const char* what() const noexcept override { return text_.c_str(); }
 
     // The client's text for a failure of the HTTP client: by its kind, and for an unwanted HTTP status

@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr char kRedirectRefused[] = "tlrRedirectRefused";
@@ -80,6 +83,29 @@ class ReplyWatch : public QObject {
     bool connecting_ = false;
 };
 
+// A request body that is read once. Qt's HTTP client sends a request again when its connection closes
+// before the answer, even when the service may already have read and acted on it; it rewinds the body
+// first, and a body that refuses to rewind fails the reply with ContentReSendError instead.
+class OneTimeBody : public QIODevice {
+  public:
+    explicit OneTimeBody(QByteArray bytes) : bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return bytes_.size(); }
+    bool reset() override { return false; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::clamp<qint64>(bytes_.size() - pos(), 0, maxSize);
+        std::memcpy(data, bytes_.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    QByteArray bytes_;
+};
+
 HttpFailureKind kindOf(QNetworkReply::NetworkError error, const ReplyWatch& watch) {
     if (watch.abortedAs) return *watch.abortedAs;
     switch (error) {
@@ -89,6 +115,7 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error, const ReplyWatch& watc
             return HttpFailureKind::badCertificate;
         case QNetworkReply::ConnectionRefusedError:
         case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ContentReSendError:  // closed before the answer, and not sent again
         case QNetworkReply::HostNotFoundError:
         case QNetworkReply::TemporaryNetworkFailureError:
         case QNetworkReply::NetworkSessionFailedError:
@@ -337,7 +364,15 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request,
         }
         // A large account's phone list compresses far beyond Qt's default ratio check.
         outgoing.setDecompressedSafetyCheckThreshold(kDecompressedSafetyThreshold);
-        QNetworkReply* reply = client_->sendCustomRequest(outgoing, request.method, request.body);
+        QNetworkReply* reply = nullptr;
+        if (request.method == "GET") {
+            reply = client_->sendCustomRequest(outgoing, request.method, request.body);
+        } else {
+            // Anything but a GET may change something on the service: it is sent once at most.
+            auto* body = new OneTimeBody(request.body);
+            reply = client_->sendCustomRequest(outgoing, request.method, body);
+            body->setParent(reply);
+        }
         auto* watch = new ReplyWatch(reply, static_cast<CancelHandle*>(cancellation_));
         if (progress) QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
         co_await reply;
