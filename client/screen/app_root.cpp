@@ -24,15 +24,17 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QStyle>
 
-void AppRoot::applyTheme() {
+void AppRoot::setUpApplication() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) lumo_theme::apply(*app);
 }
 
 AppRoot::AppRoot() {
-    applyTheme();
+    setUpApplication();
     // Reading the settings holder sets Global::ref for code outside the screens.
     container_.get<GlobalDataNotifier>();
     // The native bridge's toasts, overlay and input-method requests go through this client's screens.

@@ -24,7 +24,9 @@ class AppRoot {
     // Title, centring, size and showing; then the screen-scale question and the tray, not awaited.
     void onMainWindowReady();
 
-    static void applyTheme();
+    // The client's look and its Chinese locale (calendar month and day names follow it, whatever the
+    // system's language); run before any screen is built.
+    static void setUpApplication();
 
   private:
     StateContainer container_;

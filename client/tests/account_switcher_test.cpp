@@ -6,6 +6,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The badge's colours against the white row: its light-orange fill and the orange of the mark.
+bool warm(const QColor& c) {
+    return c.red() - c.blue() > 24;
+}
+bool orange(const QColor& c) {
+    return c.red() > 220 && c.green() > 90 && c.green() < 190 && c.blue() < 110;
+}
+
+}  // namespace
+
 // The account switcher as a user meets it: the remembered logins it offers, a switch that signs the
 // chosen account in with its stored token, and one whose token the service no longer accepts.
 class AccountSwitcherTest : public QObject {
@@ -70,6 +82,79 @@ class AccountSwitcherTest : public QObject {
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
         QCOMPARE(rowsOf(dialog), rows);
+    }
+
+    // Each account row carries the application's mark in orange on a round, light-orange badge.
+    void accountBadgeIsARoundMark() {
+        remember({{kGone, u"token-gone"_s}, {LoginHarness::demoMobile, kDemoSession}});
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+        SwitchUserRow* row = rowFor(dialog, kGone);
+        QVERIFY(row && row->isVisible());
+        const QImage shot = row->grab().toImage();
+        QRect badge;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (warm(shot.pixelColor(x, y))) badge |= QRect(x, y, 1, 1);
+        QVERIFY2(badge.width() >= 40 && qAbs(badge.width() - badge.height()) <= 1,
+                 qPrintable(u"badge %1 x %2"_s.arg(badge.width()).arg(badge.height())));
+
+        const QPoint centre = badge.center();
+        bool markAtCentre = false;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) markAtCentre |= orange(shot.pixelColor(centre + QPoint(dx, dy)));
+        QVERIFY2(markAtCentre, "no orange mark in the middle of the badge");
+
+        // Round: the corners of the badge's box show the row's white.
+        const int in = badge.width() / 12;
+        for (const QPoint& corner :
+             {badge.topLeft() + QPoint(in, in), badge.topRight() + QPoint(-in, in),
+              badge.bottomLeft() + QPoint(in, -in), badge.bottomRight() + QPoint(-in, -in)})
+            QVERIFY2(!warm(shot.pixelColor(corner)), "the badge has square corners");
+        // A mark, not a filled square: the fill shows around it, diagonally off the centre.
+        const int off = badge.width() / 5;
+        for (const QPoint& step :
+             {QPoint(-off, -off), QPoint(off, -off), QPoint(-off, off), QPoint(off, off)}) {
+            const QColor c = shot.pixelColor(centre + step);
+            QVERIFY2(warm(c) && !orange(c),
+                     qPrintable(u"solid orange at %1,%2"_s.arg(step.x()).arg(step.y())));
+        }
+    }
+
+    // The user can leave the switcher without choosing: by its close cross or by Esc.
+    void closesByItsCrossOrEsc_data() {
+        QTest::addColumn<bool>("byEsc");
+        QTest::newRow("close cross") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void closesByItsCrossOrEsc() {
+        QFETCH(bool, byEsc);
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+        if (byEsc) {
+            QTest::keyClick(h_.host().windowHandle(), Qt::Key_Escape);
+        } else {
+            QVERIFY(dialog->closeButton() && dialog->closeButton()->isVisible());
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(h_.shown<SwitchUserDialog>() == nullptr);
+        QVERIFY(!h_.shown<AccountLogin>());
+        QCOMPARE(h_.requestsTo("/api/user/info"), qsizetype(0));
+    }
+
+    // Esc while a switch runs under the loading overlay does not cut it short.
+    void escDuringASwitchLetsItFinish() {
+        remember({{LoginHarness::partnerMobile, kPartnerSession}, {LoginHarness::demoMobile, kDemoSession}});
+        // The account's record comes slowly, so the switch is still running well after the Esc.
+        h_.server.script("/api/user/info", standin::ScriptedAnswer::delayed(std::chrono::seconds(1)));
+        SwitchUserDialog* dialog = openSwitcher();
+        QVERIFY(dialog);
+        LoginHarness::click(rowFor(dialog, LoginHarness::partnerMobile));
+        QTRY_VERIFY(!h_.shownTexts<LumoLoadingWidget>().isEmpty());
+        QTest::keyClick(h_.host().windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(h_.messages().contains(u"更新用户数据成功"_s));
+        QVERIFY(h_.session().state().isLoggedIn());
+        QCOMPARE(h_.session().state().data->mobile, std::optional(LoginHarness::partnerMobile));
     }
 
     void theAddRowOpensTheLoginDialog() {

@@ -126,6 +126,46 @@ class ClipboardDialogTest : public QObject {
                  phone_);
     }
 
+    // The card keeps 80 clear on every side of the window while it can, and follows the window when it
+    // is resized with the card open.
+    void cardFitsTheWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRect>("card");  // in the window
+        QTest::newRow("the client's window") << QSize(1600, 900) << QRect(200, 80, 1200, 740);
+        QTest::newRow("80 on every side") << QSize(1300, 850) << QRect(80, 80, 1140, 690);
+        QTest::newRow("large window: largest card") << QSize(2000, 1200) << QRect(400, 200, 1200, 800);
+        QTest::newRow("small window: smallest card") << QSize(1000, 700) << QRect(50, 50, 900, 600);
+    }
+    void cardFitsTheWindow() {
+        QFETCH(QSize, window);
+        QFETCH(QRect, card);
+        b().window->resize(1600, 900);
+        auto* dialog = open();
+        b().window->resize(window);
+        QTRY_COMPARE(QRect(dialog->mapTo(b().window.get(), QPoint(0, 0)), dialog->size()), card);
+    }
+
+    void actionButtonsCarryTheirIcons_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("texts") << 0 << u"复制"_s;
+        QTest::newRow("files") << 1 << u"下载"_s;
+    }
+    void actionButtonsCarryTheirIcons() {
+        QFETCH(int, tab);
+        QFETCH(QString, label);
+        auto* dialog = open();
+        if (tab) switchTo(dialog, tab);
+        QPushButton* action = dialog->actionButton(0);
+        QVERIFY(action && action->isVisible());
+        QCOMPARE(action->text(), label);
+        const QImage icon = action->icon().pixmap(action->iconSize()).toImage();
+        int drawn = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) drawn += icon.pixelColor(x, y).alpha() > 0;
+        QVERIFY2(drawn > 0, "the icon draws nothing");
+    }
+
     void createTimeInLocalTime_data() {
         QTest::addColumn<QString>("createTime");
         QTest::addColumn<QString>("shown");

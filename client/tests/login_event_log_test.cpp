@@ -1,3 +1,4 @@
+#include "screen/app_root.h"
 #include "screen/user/log_events_page.h"
 #include "support/account_dialogs_harness.h"
 #include "support/screenshot.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -46,8 +48,8 @@ class LoginEventLogTest : public QObject {
     account_dialogs::Harness h_;
 
     // The page once its first answer arrived.
-    LogEventsPage* openPage() {
-        auto* page = new LogEventsPage(h_.host.get());
+    LogEventsPage* openPage(QWidget* window = nullptr) {
+        auto* page = new LogEventsPage(window ? window : h_.host.get());
         QSignalSpy answered(&page->dataSource(), &LogEventsDataSource::answered);
         page->resize(1100, 700);
         page->show();
@@ -261,6 +263,29 @@ class LoginEventLogTest : public QObject {
         QCOMPARE(h_.toastIcon(), u":/icons/toast_failure.svg"_s);
         QCOMPARE(page->model()->rowCount(), refused ? 0 : 10);
         QCOMPARE(page->emptyState()->isVisible(), refused);
+    }
+
+    // On a system in English the client still names months and days in Chinese.
+    void pickerSpeaksChineseOnAnEnglishSystem() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppRoot::setUpApplication();
+        // As in the client, the window comes after the set-up.
+        const test_support::DialogHost window = test_support::dialogHost(QSize(1200, 800));
+        LogEventsPage* page = openPage(window.get());
+        page->applyPickedRange({QDate(2024, 3, 5)});
+        QTest::mouseClick(page->rangeField()->editor(), Qt::LeftButton);
+        DateRangePickerDialog* picker = nullptr;
+        QTRY_VERIFY((picker = test_support::visible<DateRangePickerDialog>(*window).value(0)));
+        auto* month = picker->calendar()->findChild<QToolButton*>(u"qt_calendar_monthbutton"_s);
+        QVERIFY(month && month->isVisible());
+        QCOMPARE(month->text(), u"三月"_s);
+        auto* days = picker->calendar()->findChild<QTableView*>(u"qt_calendar_calendarview"_s);
+        QVERIFY(days);
+        QStringList header;
+        for (int column = 0; column < days->model()->columnCount(); ++column)
+            header << days->model()->index(0, column).data().toString();
+        QCOMPARE(header,
+                 (QStringList{u"周日"_s, u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s}));
     }
 };
 

@@ -12,8 +12,8 @@
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/sign_in_flow.h"
 
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -21,8 +21,20 @@ namespace {
 
 constexpr int kPlusDiameter = 35;
 constexpr int kBadgeDiameter = 50;
+constexpr int kBadgeIconSize = 30;
 constexpr int kRowInset = 24;
-constexpr qreal kPanelRadius = 10;
+// A slim strip above the list, only for the close cross.
+constexpr int kCloseStripHeight = 32;
+
+LumoDialogBox::Options frame() {
+    LumoDialogBox::Options options;
+    options.headerHeight = kCloseStripHeight;
+    options.headerColor = lumo_palette::white;
+    options.width = SwitchUserDialog::panelWidth;
+    options.height = SwitchUserDialog::panelHeight;
+    options.onClose = [] { LumoDialog::dismiss(SwitchUserDialog::tag); };
+    return options;
+}
 
 }  // namespace
 
@@ -50,8 +62,9 @@ void SwitchUserRow::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(lumo_palette::accountBadgeFill);
     painter.drawEllipse(badge);
-    const QSize iconSize(26, 26);
-    const QPixmap icon = lumo_svg::render(QStringLiteral(":/images/ic_appicon.svg"), iconSize,
+    const QSize iconSize(kBadgeIconSize, kBadgeIconSize);
+    // The icon's mark alone: tinting the full icon would fill its whole rounded square.
+    const QPixmap icon = lumo_svg::render(QStringLiteral(":/images/ic_appicon_mark.svg"), iconSize,
                                           devicePixelRatioF(), lumo_palette::accountBadgeIcon);
     painter.drawPixmap(
         QPointF(badge.center().x() - iconSize.width() / 2.0, badge.center().y() - iconSize.height() / 2.0),
@@ -66,12 +79,12 @@ void SwitchUserRow::paintEvent(QPaintEvent*) {
 }
 
 SwitchUserDialog::SwitchUserDialog(StateContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+    : LumoDialogBox(frame(), new QWidget, parent), container_(container) {
     setFixedSize(panelWidth, panelHeight);
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 6, 0, 6);
-    auto* scroller = new QScrollArea(this);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* outer = new QVBoxLayout(body());
+    outer->setContentsMargins(0, 0, 0, 6);
+    auto* scroller = new QScrollArea(body());
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -154,10 +167,17 @@ QCoro::Task<bool> SwitchUserDialog::switchTo(QString account) {
     co_return signedIn;
 }
 
-void SwitchUserDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(rect()), kPanelRadius, kPanelRadius);
-    painter.fillPath(panel, lumo_palette::white);
+void SwitchUserDialog::showEvent(QShowEvent* event) {
+    LumoDialogBox::showEvent(event);
+    // Esc reaches the switcher rather than the page under the mask.
+    setFocus(Qt::OtherFocusReason);
+}
+
+void SwitchUserDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        // A running switch is under the loading overlay; leaving it halfway would leave the user signed out.
+        if (!busy_) LumoDialog::dismiss(tag);
+        return;
+    }
+    LumoDialogBox::keyPressEvent(event);
 }

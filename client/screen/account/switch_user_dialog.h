@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/widgets/lumo_dialog_box.h"
+
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -27,8 +29,9 @@ class SwitchUserRow : public QAbstractButton {
 };
 
 // The account switcher: the add-account row, then the remembered logins but the newest, whose stored
-// tokens sign them in without a password. It closes only by the add-account row or a successful switch.
-class SwitchUserDialog : public QWidget {
+// tokens sign them in without a password. It closes by the add-account row, a successful switch, its
+// close cross or Esc; a click beside it does nothing.
+class SwitchUserDialog : public LumoDialogBox {
     Q_OBJECT
   public:
     static inline const QString tag = QStringLiteral("switchUserDialog");
@@ -45,7 +48,8 @@ class SwitchUserDialog : public QWidget {
     QCoro::Task<bool> switchTo(QString account);
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void _buildRows();

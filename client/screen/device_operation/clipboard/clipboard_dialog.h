@@ -33,6 +33,9 @@ class ClipboardDialog : public LumoDialogBox {
     QPushButton* actionButton(int row) const;
     bool isLoading() const { return loading_; }
 
+    // The window less 80 on every side, kept between 900 × 600 and 1200 × 800.
+    QSize sizeHint() const override;
+
     void _refresh(int index);
 
   Q_SIGNALS:
