@@ -1,9 +1,11 @@
+#include "adapters/box_codec.h"
 #include "commons/async/hi_defend.h"
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/native/channel_endpoint.h"
 #include "commons/network/request/http.h"
 #include "commons/network/service_addresses.h"
+#include "commons/secret/protected_value.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -245,6 +247,42 @@ class AutoSignInTest : public QObject {
         QVERIFY(carried);
         QVERIFY(shownTexts<LumoToastWidget>(*host_).isEmpty());
         QTRY_COMPARE(requestsTo("/api/userNotice/statistics"), 1);
+    }
+
+    // An earlier client left the token and the password in the clear: the start that signs in with
+    // them leaves neither readable in the file.
+    void plainSecretsOfAnEarlierClientAreProtectedByTheStart() {
+        const QString password = u"Tellura2024"_s;
+        QTemporaryDir keyDir;
+        protected_value::setKeyDirectoryForTesting(keyDir.path());
+        const auto keyBack = qScopeGuard([] { protected_value::setKeyDirectoryForTesting({}); });
+        QTemporaryDir dir;
+        const QString hive = dir.filePath(u"cache.hive"_s);
+        PersistentData earlier;
+        earlier.autoLogin = true;
+        earlier.loginList = {{kDemoMobile, kRememberedToken}};
+        earlier.rememberList = {{kDemoMobile, password}};
+        {
+            QFile file(hive);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const auto value = box_codec::BoxValue::ofRecord(earlier);
+            file.write(box_codec::encodeFrame(PersistentDataBox::recordKey, &value));
+        }
+
+        auto box = test_support::runTask(PersistentDataBox::openForStartup(dir.path()));
+        Global::Testing::setPersistentDataBox(box.get());
+        const auto boxBack = qScopeGuard([this] { Global::Testing::setPersistentDataBox(settings_.get()); });
+        runSignIn();
+        test_support::runTask(box->whenWritten());
+
+        QVERIFY(session().state().isLoggedIn());
+        QCOMPARE(session().state().token, kRememberedToken);
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains(kDemoMobile.toUtf8()));
+        QVERIFY(!bytes.contains(kRememberedToken.toUtf8()));
+        QVERIFY(!bytes.contains(password.toUtf8()));
     }
 
     void nothingToSignInWith_data() {

@@ -1,3 +1,4 @@
+#include "commons/timings.h"
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_combo_box.h"
 #include "commons/widgets/lumo_text_field.h"
@@ -190,6 +191,46 @@ class LoginCodeTest : public QObject {
         QVERIFY(!page->captcha().hasCaptcha());
         QCOMPARE(page->notice(), QString());
         QVERIFY(!page->noticeLabel()->isVisibleTo(page));
+    }
+
+    // Back on the code tab after a visit to the password tab the code field is made anew: empty, and
+    // so is the code the page would send. A countdown goes on where it was.
+    void theCodeTabAfterATabSwitch_data() {
+        QTest::addColumn<bool>("whileSending");
+        QTest::newRow("while counting down") << false;
+        QTest::newRow("while the code is being sent") << true;
+    }
+    void theCodeTabAfterATabSwitch() {
+        QFETCH(bool, whileSending);
+        using State = LumoCodeRequestButton::State;
+        const std::string sendPath = "/api/public/sms/send/login/v4";
+        // Long enough to outlast the test, with ticks it can see.
+        ScopedTimings<LumoFieldTimings> countdown({.codeCountdownSeconds = 1000, .codeCountdownTickMs = 20});
+        if (whileSending)
+            h_.server.script(sendPath, ScriptedAnswer::delayed(std::chrono::milliseconds(1000)));
+        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        LumoCodeRequestButton* button = page->codeField()->requestButton();
+        QVERIFY(test_support::clickWhereShown(button));
+        int left = 1000;
+        if (!whileSending) {
+            QTRY_VERIFY(button->state() == State::counting && button->secondsLeft() < 1000);
+            left = button->secondsLeft();
+        }
+        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        QVERIFY(page->loginButton()->isEnabled());
+
+        QVERIFY(test_support::clickWhereShown(page->tabButton(AccountLogin::passwordTab)));
+        if (whileSending) QTRY_COMPARE(page->notice(), u"验证码已发送至：13800138000"_s);
+        QVERIFY(test_support::clickWhereShown(page->tabButton(AccountLogin::codeTab)));
+
+        QCOMPARE(page->tab(), AccountLogin::codeTab);
+        QTRY_COMPARE(page->phoneField()->text(), LoginHarness::demoMobile);
+        QCOMPARE(page->codeField()->text(), QString());
+        QVERIFY(!page->loginButton()->isEnabled());
+        button = page->codeField()->requestButton();
+        QTRY_COMPARE(button->state(), State::counting);
+        QVERIFY(button->secondsLeft() <= left);
+        QCOMPARE(h_.requestsTo(sendPath), 1);
     }
 
     void switchingTabs() {

@@ -33,16 +33,21 @@ class LoginPasswordTest : public QObject {
     LoginHarness h_;
 
     QString fieldText(AccountLogin* page) { return page->passwordField()->text(); }
-    void removeItem(AccountLogin* page, const QString& account) {
+    // The list row of a remembered account, once the user has opened the list with its arrow.
+    QWidget* openRowOf(AccountLogin* page, const QString& account) {
         LumoComboBox* box = page->accountBox();
-        if (!box->isOpen()) LoginHarness::click(box->arrowButton());
-        QTRY_VERIFY(box->isOpen());
+        if (!box->isOpen() && !test_support::clickWhereShown(box->arrowButton())) return nullptr;
+        if (!QTest::qWaitFor([box] { return box->isOpen(); })) return nullptr;
         const int index = int(box->items().indexOf(account));
-        QVERIFY(index >= 0);
-        auto* remove = box->rows().at(index)->findChild<QAbstractButton*>(u"comboItemRemove"_s);
+        return index < 0 ? nullptr : box->rows().at(index);
+    }
+    void removeItem(AccountLogin* page, const QString& account) {
+        QWidget* row = openRowOf(page, account);
+        QVERIFY(row);
+        auto* remove = row->findChild<QAbstractButton*>(u"comboItemRemove"_s);
         QVERIFY(remove);
-        remove->click();
-        QTRY_VERIFY(!box->items().contains(account));
+        QVERIFY(test_support::clickWhereShown(remove));
+        QTRY_VERIFY(!page->accountBox()->items().contains(account));
     }
     std::optional<QString> storedPassword(const QString& account) {
         for (const auto& [key, password] : settings::get(settings::rememberList)) {
@@ -105,6 +110,23 @@ class LoginPasswordTest : public QObject {
         LoginHarness::type(page->accountBox()->field(), typed);
         QCOMPARE(page->accountText(), typed);
         QCOMPARE(fieldText(page), password);
+    }
+
+    void choosingARememberedAccount() {
+        h_.rememberPasswords(
+            {{LoginHarness::demoMobile, u"pw-demo"_s}, {LoginHarness::partnerMobile, u"pw-partner"_s}});
+        AccountLogin* page = h_.openLogin();
+        QTRY_COMPARE(page->accountBox()->field()->text(), LoginHarness::partnerMobile);
+
+        QWidget* row = openRowOf(page, LoginHarness::demoMobile);
+        QVERIFY(row);
+        // The list lies over the dialog: the row is what the pointer meets there.
+        QVERIFY(test_support::clickWhereShown(row, QPoint(10, row->height() / 2)));
+
+        QCOMPARE(page->accountBox()->field()->text(), LoginHarness::demoMobile);
+        QCOMPARE(page->accountText(), LoginHarness::demoMobile);
+        QCOMPARE(fieldText(page), u"pw-demo"_s);
+        QVERIFY(!page->accountBox()->isOpen());
     }
 
     void removingARememberedAccount_data() {

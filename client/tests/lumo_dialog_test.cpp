@@ -16,6 +16,7 @@
 
 #include <stdexcept>
 
+using test_support::clickAt;
 using test_support::runTask;
 
 namespace {
@@ -42,13 +43,6 @@ LumoDialog::Builder label(const QString& name) {
         l->setFixedSize(200, 120);
         return l;
     };
-}
-
-// Clicks where a user would: on whatever widget lies under the point (QTest sends to the widget given).
-void clickAt(QWidget& host, QPoint pos) {
-    QWidget* target = host.childAt(pos);
-    if (!target) target = &host;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&host, pos));
 }
 
 QColor over(QColor top, QColor below) {

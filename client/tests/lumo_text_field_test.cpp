@@ -355,7 +355,7 @@ class LumoTextFieldTest : public QObject {
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(button->state(), LumoCodeRequestButton::State::counting);
         QStringList seen{button->displayText()};
-        QList<QTimer*> timers = button->findChildren<QTimer*>();
+        QList<QTimer*> timers = button->countdown().findChildren<QTimer*>();
         auto countdown = std::find_if(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); });
         QVERIFY(countdown != timers.end());
         while (button->state() == LumoCodeRequestButton::State::counting) {

@@ -513,7 +513,7 @@ class SettingsBoxTest : public QObject {
             QVariant::fromValue(PersistentData::AccountTexts{{QStringLiteral("13800000000"), password}}));
     }
 
-    void plainValueOfAnEarlierClientIsMigrated() {
+    void plainValueOfAnEarlierClientIsProtectedByTheStart() {
         ScopedExecutableDirectory dir;
         ScopedProtectionKey key;
         const QString hive = dir.filePath(QStringLiteral("cache.hive"));
@@ -523,27 +523,26 @@ class SettingsBoxTest : public QObject {
         PersistentData newer = legacy;
         newer.zoomLevel = QStringLiteral("50%");
         writeFile(hive, recordFrame(legacy) + recordFrame(newer));
+        QByteArray protectedBytes;
         {
             ScopedStartupBox startup;
+            runTask(startup.box().whenWritten());
+            protectedBytes = readAll(hive);
+            QVERIFY(!protectedBytes.contains("plain-token-1"));
+            QVERIFY(!protectedBytes.contains("plain-password-1"));
+            QCOMPARE(frameCount(hive), 1);  // the earlier frames held them in the clear
             QCOMPARE(Global::getPersistentData(QStringLiteral("userToken")),
                      QVariant(QStringLiteral("plain-token-1")));
-            QCOMPARE(readAll(hive), recordFrame(legacy) + recordFrame(newer));  // reading writes nothing
-
-            QVERIFY(Global::setPersistentData(QStringLiteral("autoLogin"), true));
-            runTask(startup.box().whenWritten());
-            const QByteArray bytes = readAll(hive);
-            QVERIFY(!bytes.contains("plain-token-1"));
-            QVERIFY(!bytes.contains("plain-password-1"));
-            QCOMPARE(frameCount(hive), 1);  // the earlier frames held them in the clear
         }
         ScopedStartupBox reopened;
+        runTask(reopened.box().whenWritten());
+        QCOMPARE(readAll(hive), protectedBytes);  // nothing left to protect: nothing written
         QCOMPARE(Global::getPersistentData(QStringLiteral("userToken")),
                  QVariant(QStringLiteral("plain-token-1")));
         QCOMPARE(Global::getPersistentData(QStringLiteral("rememberList")),
                  QVariant::fromValue(PersistentData::AccountTexts{
                      {QStringLiteral("13800000000"), QStringLiteral("plain-password-1")}}));
         QCOMPARE(Global::getPersistentData(QStringLiteral("zoomLevel")), QVariant(QStringLiteral("50%")));
-        QCOMPARE(Global::getPersistentData(QStringLiteral("autoLogin")), QVariant(true));
     }
 
     void valueProtectedElsewhereReadsAbsent() {

@@ -185,13 +185,13 @@ class TrustedDevicesTest : public QObject {
 
     void removalSignsTheDeviceOutAndReloads() {
         HostsManagement* page = openPage();
-        QSignalSpy selected(page, &HostsManagement::historyAnswered);
-        QTest::mouseClick(page->rows()[1], Qt::LeftButton);
-        QVERIFY(selected.wait());
-        QCOMPARE(page->selectedIndex(), 1);
-        emit page->rows()[1]->removeLink()->linkActivated(u"remove"_s);
+        const std::string removedId = "32";  // the second row's entry
+        QVERIFY(test_support::clickWhereShown(page->rows()[1]->removeLink()));
         RemoveTrustHostConfirmationDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = h_.shown<RemoveTrustHostConfirmationDialog>()));
+        // Only the confirmation opens: the row is not selected and its history not asked for.
+        QCOMPARE(page->selectedIndex(), 0);
+        QCOMPARE(h_.requests("/api/user/login/device/detail/page").size(), 1u);
         QCOMPARE(dialog->shownTitle(), u"确认移除设备"_s);
         QVERIFY(!dialog->closeButton());
         QTest::mouseClick(dialog->findChild<LumoTextButton*>(u"confirmRemoval"_s), Qt::LeftButton);
@@ -204,12 +204,14 @@ class TrustedDevicesTest : public QObject {
                                                    {u"未知设备"_s, false, true}}));
         QCOMPARE(page->selectedIndex(), 0);
         QTRY_COMPARE(page->shownHistory().size(), 2);
+        for (const auto& asked : h_.requests("/api/user/login/device/detail/page"))
+            QVERIFY(asked.param("uldId") != removedId);
     }
 
     void cancelledOrRefusedRemovalKeepsTheList() {
         HostsManagement* page = openPage();
         const auto before = looks(*page);
-        emit page->rows()[3]->removeLink()->linkActivated(u"remove"_s);
+        QVERIFY(test_support::clickWhereShown(page->rows()[3]->removeLink()));
         RemoveTrustHostConfirmationDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = h_.shown<RemoveTrustHostConfirmationDialog>()));
         const auto buttons = dialog->findChildren<LumoTextButton*>();

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/box/box_file_platform.h"
+#include "commons/log/tlr_logs.h"
 #include "commons/secret/protected_value.h"
 
 #include <QCoro/QCoroFuture>
@@ -35,6 +36,12 @@ bool protectPlainValues(PersistentData::AccountTexts& map) {
         }
     }
     return replaced;
+}
+
+bool holdsPlainValue(const PersistentData::AccountTexts& map) {
+    return std::any_of(map.begin(), map.end(), [](const auto& entry) {
+        return entry.second && !protected_value::isProtected(*entry.second);
+    });
 }
 
 }  // namespace
@@ -216,7 +223,10 @@ std::unique_ptr<PersistentDataBox> PersistentDataBox::open(const QString& name, 
 
 QCoro::Task<std::unique_ptr<PersistentDataBox>> PersistentDataBox::openForStartup(QString folder) {
     std::unique_ptr<PersistentDataBox> box = open(QStringLiteral("cache"), folder);
-    if (!box->isEmpty()) co_return box;
+    if (!box->isEmpty()) {
+        co_await box->protectPlainSecrets();
+        co_return box;
+    }
     co_await box->put(recordKey, PersistentData{});
     // A first start shows the preview expiration times; a stored record that lacks the field reads it
     // as false. Written as the settings accessor would: started, not awaited.
@@ -224,6 +234,18 @@ QCoro::Task<std::unique_ptr<PersistentDataBox>> PersistentDataBox::openForStartu
     first.showPreviewExpirationTime = true;
     HiDefend::spawn(box->put(recordKey, std::move(first)));
     co_return box;
+}
+
+QCoro::Task<> PersistentDataBox::protectPlainSecrets() {
+    const PersistentData* record = get(recordKey);
+    if (!record || (!holdsPlainValue(record->loginList) && !holdsPlainValue(record->rememberList))) co_return;
+    try {
+        co_await put(recordKey, *record);
+    } catch (const std::exception& e) {
+        // The values still read as they are; the next write of the record tries again.
+        TlrLogs::warn(QStringLiteral("未能加密保存明文的登录凭据：") + QString::fromStdString(e.what()),
+                      QStringLiteral("settings"));
+    }
 }
 
 PersistentData* PersistentDataBox::get(const QString& key) {

@@ -24,7 +24,8 @@ class PersistentDataBox {
     static std::unique_ptr<PersistentDataBox> open(const QString& name, const QString& folder);
 
     // Start-up: opens the box "cache" in the folder and, when it holds nothing, stores the default
-    // record and turns on "showPreviewExpirationTime".
+    // record and turns on "showPreviewExpirationTime". A token or password that an earlier client
+    // kept in the clear is stored protected at once, not left in the file until the next change.
     static QCoro::Task<std::unique_ptr<PersistentDataBox>> openForStartup(QString folder);
 
     ~PersistentDataBox();
@@ -47,6 +48,7 @@ class PersistentDataBox {
 
   private:
     class Storage;
+    QCoro::Task<> protectPlainSecrets();
     explicit PersistentDataBox(std::unique_ptr<Storage> storage);
     QFuture<QString> startWrite(const QString& key, QByteArray frame, bool compactAfter);
 

@@ -23,12 +23,36 @@ QFont buttonFont(LumoCodeRequestButton::State state) {
 
 }  // namespace
 
+LumoCodeCountdown::LumoCodeCountdown(QObject* parent) : QObject(parent) {
+    connect(&timer_, &QTimer::timeout, this, &LumoCodeCountdown::_tick);
+}
+
+void LumoCodeCountdown::start() {
+    secondsLeft_ = timings<LumoFieldTimings>().codeCountdownSeconds;
+    timer_.start(timings<LumoFieldTimings>().codeCountdownTickMs);
+    Q_EMIT started();
+}
+
+void LumoCodeCountdown::stop() {
+    timer_.stop();
+}
+
+void LumoCodeCountdown::_tick() {
+    if (secondsLeft_ < 1) {
+        timer_.stop();
+        Q_EMIT finished();
+        return;
+    }
+    --secondsLeft_;
+    Q_EMIT ticked();
+}
+
 LumoCodeRequestButton::LumoCodeRequestButton(GetCode getCode, QWidget* parent)
     : QWidget(parent), getCode_(std::move(getCode)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    connect(&countdown_, &QTimer::timeout, this, &LumoCodeRequestButton::_tick);
+    _follow(std::make_shared<LumoCodeCountdown>());
     spinner_.setInterval(kSpinnerFrameMs);
     connect(&spinner_, &QTimer::timeout, this, [this] {
         spinnerAngle_ = (spinnerAngle_ + 30) % 360;
@@ -44,7 +68,7 @@ QString LumoCodeRequestButton::displayText() const {
         case State::requesting:
             return {};
         case State::counting:
-            return QStringLiteral("%1s重新获取").arg(secondsLeft_);
+            return QStringLiteral("%1s重新获取").arg(secondsLeft());
     }
     return {};
 }
@@ -85,6 +109,8 @@ void LumoCodeRequestButton::mouseReleaseEvent(QMouseEvent* event) {
 
 QCoro::Task<> LumoCodeRequestButton::_request() {
     QPointer<LumoCodeRequestButton> self(this);
+    // Held here: a countdown shared with the form starts even when this control has gone meanwhile.
+    const std::shared_ptr<LumoCodeCountdown> countdown = countdown_;
     _setState(State::requesting);
     std::optional<bool> answer;
     try {
@@ -96,28 +122,31 @@ QCoro::Task<> LumoCodeRequestButton::_request() {
         if (self) _setState(State::idle);
         co_return;
     }
-    if (!self) co_return;
-    if (answer == false) {
-        countdown_.stop();
-        _setState(State::idle);
+    if (answer != false) {
+        countdown->start();
     } else {
-        _startCountdown();
+        countdown->stop();
+        if (self) _setState(State::idle);
     }
 }
 
-void LumoCodeRequestButton::_startCountdown() {
-    secondsLeft_ = timings<LumoFieldTimings>().codeCountdownSeconds;
-    _setState(State::counting);
-    countdown_.start(timings<LumoFieldTimings>().codeCountdownTickMs);
+void LumoCodeRequestButton::useCountdown(std::shared_ptr<LumoCodeCountdown> countdown) {
+    if (!countdown || countdown == countdown_) return;
+    disconnect(countdown_.get(), nullptr, this, nullptr);
+    _follow(std::move(countdown));
+    if (state_ == State::requesting) return;
+    _setState(countdown_->isRunning() ? State::counting : State::idle);
+}
+
+void LumoCodeRequestButton::_follow(std::shared_ptr<LumoCodeCountdown> countdown) {
+    countdown_ = std::move(countdown);
+    // Started or run out elsewhere too: by a request of an earlier control of the same form.
+    connect(countdown_.get(), &LumoCodeCountdown::started, this, [this] { _setState(State::counting); });
+    connect(countdown_.get(), &LumoCodeCountdown::ticked, this, &LumoCodeRequestButton::_tick);
+    connect(countdown_.get(), &LumoCodeCountdown::finished, this, [this] { _setState(State::idle); });
 }
 
 void LumoCodeRequestButton::_tick() {
-    if (secondsLeft_ < 1) {
-        countdown_.stop();
-        _setState(State::idle);
-        return;
-    }
-    --secondsLeft_;
     setAccessibleName(displayText());
     updateGeometry();
     update();

@@ -1,6 +1,7 @@
 #include "commons/widgets/lumo_combo_box.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_field_style.h"
 #include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_theme.h"
@@ -121,7 +122,7 @@ LumoComboBox::LumoComboBox(Params params, QWidget* parent)
 }
 
 LumoComboBox::~LumoComboBox() {
-    // The panel lives in the window, not in this control.
+    // The panel lives in the window or in the dialog entry, not in this control.
     delete panel_;
 }
 
@@ -169,12 +170,16 @@ void LumoComboBox::_openList() {
         _setOpen(true);
         return;
     }
-    const QPoint topLeft = box->mapTo(window, QPoint(0, 0));
-    const int below = window->height() - topLeft.y() - box->height();
+    // In a dialog the list belongs to the dialog's entry: put on the window itself, it would end up
+    // under the dialog that the overlay keeps on top.
+    QWidget* layer = LumoDialog::entryOf(box);
+    if (!layer) layer = window;
+    const QPoint topLeft = box->mapTo(layer, QPoint(0, 0));
+    const int below = layer->height() - topLeft.y() - box->height();
     const int cap = below > style::comboListMaxHeight ? style::comboListMaxHeight
                                                       : std::max(0, below - style::comboListBottomReserve);
 
-    auto* panel = new LumoRoundedPanel(lumo_palette::white, style::comboListRadius, window);
+    auto* panel = new LumoRoundedPanel(lumo_palette::white, style::comboListRadius, layer);
     panel->setObjectName(QStringLiteral("comboListPanel"));
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(16);

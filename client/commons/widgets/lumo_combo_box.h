@@ -41,7 +41,8 @@ class LumoComboBox : public QWidget {
     const QStringList& items() const { return items_; }
     NormalLumoTextField* field() const { return field_; }
     QAbstractButton* arrowButton() const { return arrow_; }
-    // The list in the window while open; null when closed or when the field could not be placed.
+    // The list, shown over the window or the dialog that holds the field, while open; null when closed
+    // or when the field could not be placed.
     QWidget* listPanel() const { return panel_; }
     // The list's rows, one per shown item.
     QList<QWidget*> rows() const;

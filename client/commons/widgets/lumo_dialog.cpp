@@ -540,6 +540,13 @@ bool LumoDialog::isAnyOpen() {
     return OverlayLayer::instance().isAnyOpen();
 }
 
+QWidget* LumoDialog::entryOf(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* entry = dynamic_cast<MaskEntry*>(w)) return entry;
+    }
+    return nullptr;
+}
+
 void LumoDialog::showLoading(const QString& text) {
     OverlayLayer::instance().showLoading(text);
 }

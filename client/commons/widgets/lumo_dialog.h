@@ -47,6 +47,11 @@ class LumoDialog {
     // A dialog or the loading overlay is open (toasts and notices do not count).
     static bool isAnyOpen();
 
+    // The full-window entry of the open dialog that holds `widget`; null when it lies in no dialog.
+    // What a dialog shows over its own content (a drop-down list) goes in there, so that it stays
+    // above that dialog and under whatever opens later.
+    static QWidget* entryOf(const QWidget* widget);
+
     // One loading overlay at a time; a second call puts the new text into it.
     static void showLoading(const QString& text);
     static void closeLoading();

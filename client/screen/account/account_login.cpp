@@ -92,7 +92,8 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
       container_(container),
       tab_(tab == codeTab ? codeTab : passwordTab),
       remembered_(settings::get(settings::rememberList)),
-      captcha_(new SmsCaptchaController(this)) {
+      captcha_(new SmsCaptchaController(this)),
+      codeCountdown_(std::make_shared<LumoCodeCountdown>()) {
     connect(captcha_, &SmsCaptchaController::changed, this, [this] { _refreshGap(); });
     auto* outer = new QHBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -292,6 +293,9 @@ QWidget* AccountLogin::_codeRows() {
     auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The code field starts empty, and so does the code the page would send.
+    code_.clear();
+    codeValid_ = false;
 
     const phone_code_rows::Fields fields = phone_code_rows::add(
         layout, rows, *captcha_, account_,
@@ -313,6 +317,7 @@ QWidget* AccountLogin::_codeRows() {
     phoneField_ = fields.phone;
     captchaField_ = fields.captcha;
     codeField_ = fields.code;
+    codeField_->requestButton()->useCountdown(codeCountdown_);
     layout->addSpacing(28);
     return rows;
 }

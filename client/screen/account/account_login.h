@@ -9,9 +9,11 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class CodeLumoTextField;
+class LumoCodeCountdown;
 class LumoCheckbox;
 class LumoComboBox;
 class MobileLumoTextField;
@@ -129,6 +131,8 @@ class AccountLogin : public LumoDialogBox {
     LumoTextButton* loginButton_ = nullptr;
     QWidget* registerGap_ = nullptr;
     SmsCaptchaController* captcha_ = nullptr;
+    // Outlives the code tab's fields, which are made anew at every visit of the tab.
+    std::shared_ptr<LumoCodeCountdown> codeCountdown_;
     SmsCaptchaField* captchaField_ = nullptr;
     QLabel* registerLink_ = nullptr;
 };

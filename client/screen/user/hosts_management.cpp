@@ -151,7 +151,9 @@ QString HostRow::name() const {
 }
 
 void HostRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) emit tapped();
+    // The link lets the press through to the row; "移除" only asks for the removal.
+    const bool onRemove = remove_ && remove_->geometry().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && !onRemove) emit tapped();
     QWidget::mousePressEvent(event);
 }
 

@@ -4,6 +4,9 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/widgets/lumo_dialog.h"
 
+#include <QPointer>
+#include <QTest>
+
 namespace test_support {
 
 void DialogHostRelease::operator()(QWidget* host) const {
@@ -27,6 +30,27 @@ ScopedExecutableDirectory::ScopedExecutableDirectory() {
 ScopedExecutableDirectory::~ScopedExecutableDirectory() {
     TlrLogs::resetForTesting();
     Global::Testing::setExecutableDirectory({});
+}
+
+QWidget* clickAt(QWidget& window, QPoint pos) {
+    // A user's click comes after what is already queued (a restacking of overlays, say) has run.
+    QCoreApplication::processEvents();
+    QWidget* target = window.childAt(pos);
+    if (!target) target = &window;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, pos));
+    return target;
+}
+
+bool clickWhereShown(QWidget* target, std::optional<QPoint> local) {
+    // Where the user sees it: laid out and shown once what is queued has run.
+    QPointer<QWidget> shown(target);
+    QCoreApplication::processEvents();
+    if (!shown || !shown->isVisible()) return false;
+    QWidget* window = target->window();
+    QPointer<QWidget> reached =
+        clickAt(*window, target->mapTo(window, local.value_or(target->rect().center())));
+    // The click may have closed what it reached.
+    return reached && (reached == target || target->isAncestorOf(reached));
 }
 
 }  // namespace test_support

@@ -81,6 +81,13 @@ class ScopedExecutableDirectory {
     QTemporaryDir dir_;
 };
 
+// Clicks a point of a top-level window as a user does: the click reaches whatever lies on top there
+// (QTest itself delivers to the widget it is given, covered or not). Returns the widget reached.
+QWidget* clickAt(QWidget& window, QPoint pos);
+// Clicks `target` where it shows in its window (its middle unless `local` says otherwise). Returns
+// whether the click reached `target` or one of its children rather than something over it.
+bool clickWhereShown(QWidget* target, std::optional<QPoint> local = std::nullopt);
+
 // The widgets of one kind under `host` that are shown.
 template <class W>
 QList<W*> visible(QWidget& host) {
