@@ -8,16 +8,15 @@
 #include "prompt_dialog.h"
 
 bool checkSingleInstance() {
-    // Held for the life of the process so that later copies find the segment.
-    static QSharedMemory* segment = nullptr;
-    if (segment) return true;
-    segment = new QSharedMemory(QCoreApplication::applicationName());
+    // Held for the life of the process so that later copies find the segment, and released when the
+    // process ends: on Unix a segment nobody detaches from stays behind.
+    static QSharedMemory segment;
+    if (segment.isAttached()) return true;
+    segment.setKey(QCoreApplication::applicationName());
     // Attaching and detaching clears a segment left behind by a copy that crashed (on Unix the last detach
-    // destroys it).
-    for (int i = 0; i < 2; ++i) {
-        if (segment->attach(QSharedMemory::ReadOnly)) segment->detach();
-    }
-    return segment->create(1, QSharedMemory::ReadWrite);
+    // destroys it); a running copy stays attached, so its segment stays.
+    if (segment.attach(QSharedMemory::ReadOnly)) segment.detach();
+    return segment.create(1, QSharedMemory::ReadWrite);
 }
 
 namespace startup {

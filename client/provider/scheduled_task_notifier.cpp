@@ -115,10 +115,12 @@ bool ScheduledTaskNotifier::needToShowActivityDialog(const std::optional<QDateTi
 QCoro::Task<> ScheduledTaskNotifier::runExpirationList() {
     QPointer<ScheduledTaskNotifier> self(this);
     const quint64 stops = stops_;
-    // The day is kept per mobile number. Before the user's record has loaded there is none: that run
-    // neither skips nor uses up the user's day.
+    // The day is kept per mobile number. A sign-in starts the poller once before the user's record has
+    // loaded and again after it: only the run that knows whose day it is asks, so signing in again on
+    // the same day shows nothing.
     const UserDataState& user = container().get<UserDataNotifier>().state();
     const QString mobile = user.data ? user.data->mobile.value_or(QString()) : QString();
+    if (mobile.isEmpty()) co_return;
     if (!needToShowActivityDialog(settings::previousExpirationDataTime(mobile), false)) {
         // Fetched earlier today: the reminder had its day.
         ScheduledTaskState next = state();

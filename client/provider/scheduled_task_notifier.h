@@ -96,7 +96,8 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
     // Fetches the rolling announcements; entries without id or subtitle are left out.
     QCoro::Task<> runAnnouncements();
     // Fetches the expiry reminder at most once per local day and user; a later run on the same day
-    // drops it again. A reminder with a picture shows it while the device page is shown.
+    // drops it again, and a run before the user's record has loaded does nothing. A reminder with a
+    // picture shows it while the device page is shown.
     QCoro::Task<> runExpirationList();
     // Empties what the poller fetched.
     void clearAll();

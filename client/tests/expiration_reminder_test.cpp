@@ -3,6 +3,7 @@
 #include "commons/settings.h"
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
+#include "screen/account/sign_in_flow.h"
 #include "screen/device/devices_control.h"
 #include "screen/dialog/expiration_image_dialog.h"
 #include "screen/payment/expiration_pay_type_dialog.h"
@@ -14,6 +15,7 @@
 
 using device_state_bench::Bench;
 using device_state_bench::kDemoMobile;
+using device_state_bench::kDemoPassword;
 using standin::ScriptedAnswer;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
@@ -23,6 +25,8 @@ Q_DECLARE_METATYPE(Json)
 namespace {
 
 const std::string kExpirationPath = "/api/userProduct/selectExpirationList";
+const std::string kActivityPath = "/api/sys/activity/v2/queryPictureList";
+const std::string kAnnouncementsPath = "/api/userNotice/rollList";
 const QString kPartnerMobile = u"13900139000"_s;
 const QString kPartnerPassword = u"Partner2024"_s;
 
@@ -47,11 +51,23 @@ class ExpirationReminderTest : public QObject {
     const ScheduledTaskState& state() { return poller().state(); }
 
     void poll() { runTask(poller().runExpirationList()); }
-    int fetches() const {
+    int requestsTo(const std::string& path) const {
         int count = 0;
-        for (const auto& request : bench_->server.recorder().requests())
-            count += request.path == kExpirationPath;
+        for (const auto& request : bench_->server.recorder().requests()) count += request.path == path;
         return count;
+    }
+    int fetches() const { return requestsTo(kExpirationPath); }
+    // Signs the demo account in the way the login dialog does, with its password.
+    void signIn() {
+        QObject page;
+        SignInFlow flow;
+        flow.container = b().container.get();
+        flow.page = &page;
+        flow.account = kDemoMobile;
+        flow.request = [] { return user_module::login({std::nullopt, kDemoMobile, kDemoPassword}); };
+        flow.remindWeakPassword = false;
+        flow.afterToken = [this](const QString& token) { b().token = token; };
+        QVERIFY(runTask(sign_in_flow::run(std::move(flow))));
     }
     void answerWith(Json data, int code = 200) {
         b().server.script(kExpirationPath, ScriptedAnswer::envelope(code, "ok", std::move(data)),
@@ -149,21 +165,32 @@ class ExpirationReminderTest : public QObject {
         QCOMPARE(*settings::previousExpirationDataTime(kDemoMobile), demoDay);
     }
 
-    // A sign-in starts the poller twice, first before the user's record has loaded: that first run
-    // does not use up the user's day, so the second one fetches the reminder again and keeps it.
-    void signInKeepsTheReminder() {
-        auto& session = b().container->get<UserDataNotifier>();
-        settings::storeUserToken(kDemoMobile, *b().token);  // a remembered sign-in: the active account
+    // The first sign-in of the day shows the picture once and keeps the reminder behind the badge;
+    // signing out and in again on the same day asks for no reminder and shows no picture.
+    void signInShowsThePictureOncePerDay() {
+        std::unique_ptr<DevicesControl> area(makeArea());
         poller();
-        runTask(session.switchUser());
         b().server.recorder().clear();
-        session.login(b().token);
-        UserInfoData record;
-        record.mobile = kDemoMobile;
-        session.login(std::nullopt, record);
-        QTRY_COMPARE(fetches(), 2);
-        QTRY_VERIFY(state().expirationData);
+        signIn();
+        QTRY_VERIFY(shownPicture());
+        QCOMPARE(fetches(), 1);
         QCOMPARE(settings::previousExpirationDataTime(kDemoMobile)->date(), QDate::currentDate());
+        QTest::mouseClick(shownPicture()->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!shownPicture());
+        QVERIFY(state().expirationData);
+        QVERIFY(area->expirationBadge()->isVisible());
+
+        runTask(b().container->get<UserDataNotifier>().logoutAndClean());
+        QVERIFY(!state().expirationData);
+        b().server.recorder().clear();
+        signIn();
+        // Both starts of the poller have asked for the banners and the announcements.
+        QTRY_COMPARE(requestsTo(kActivityPath), 2);
+        QTRY_COMPARE(requestsTo(kAnnouncementsPath), 2);
+        QCOMPARE(fetches(), 0);
+        QVERIFY(!state().expirationData);
+        QVERIFY(!shownPicture());
+        QVERIFY(!area->expirationBadge()->isVisible());
     }
 
     void answerGuards_data() {

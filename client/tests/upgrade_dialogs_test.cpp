@@ -29,9 +29,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Two SPUs of the catalogue's first provider entry.
+// Two SPUs of the catalogue's first provider entry, and one the catalogue does not list.
 const std::string kSpuA = "1780000000001001";
 const std::string kSpuB = "1780000000001028";
+const std::string kRetiredSpu = "31";
 const std::string kQueryPath = "/api/sys/upgrade/v2/queryUpgradeConfigAppUsage";
 const std::string kHistoryPath = "/api/sys/upgrade/v2/queryVeverAverorLog";
 
@@ -57,6 +58,18 @@ void clickPhone(DeviceUpgradeSelectDialog* dialog, int row) {
     QTableView* list = dialog->phoneList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(dialog->phoneModel()->index(row, 0)).center());
+}
+
+QList<std::pair<QString, QList<Device>>> cachedBySeries() {
+    return test_support::runTask([]() -> QCoro::Task<QList<std::pair<QString, QList<Device>>>> {
+        auto reading = Global::database().getUpgradeDeviceListGroupBySpuId();
+        co_return co_await std::move(reading);
+    }());
+}
+
+qsizetype countOf(const QLabel* label) {
+    QString text = label->text();
+    return text.remove(u'(').remove(u')').toLongLong();
 }
 
 QStringList texts(const Json& list) {
@@ -173,16 +186,12 @@ class UpgradeDialogsTest : public QObject {
         spuAPhones_.clear();
         spuBPhones_.clear();
         b().server.state().withArea("devices", [&](Json& phones) {
-            for (int i = 0; i < 6; ++i) phones[i]["spuId"] = i < 4 ? kSpuA : kSpuB;
+            for (std::size_t i = 0; i < phones.size(); ++i)
+                phones[i]["spuId"] = i < 4 ? kSpuA : i < 6 ? kSpuB : kRetiredSpu;
         });
         b().synchronise();
         plugged_ = device_operations::plugDeviceMenus(*b().container);
-        const auto grouped =
-            test_support::runTask([]() -> QCoro::Task<QList<std::pair<QString, QList<Device>>>> {
-                auto reading = Global::database().getUpgradeDeviceListGroupBySpuId();
-                co_return co_await std::move(reading);
-            }());
-        for (const auto& [spu, phones] : grouped) {
+        for (const auto& [spu, phones] : cachedBySeries()) {
             for (const Device& d : phones) {
                 if (spu == QString::fromStdString(kSpuA)) spuAPhones_ << *d.id;
                 if (spu == QString::fromStdString(kSpuB)) spuBPhones_ << *d.id;
@@ -233,6 +242,27 @@ class UpgradeDialogsTest : public QObject {
         click(dialog->entryRow(0));
         QCOMPARE(holder().state().goodIndex, -1);
         QVERIFY(!dialog->spuRow(0));
+    }
+
+    // The demo data as shipped: every provider of the catalogue has phones to upgrade, and only the one
+    // phone of a series the catalogue no longer lists is in none of them.
+    void demoPhonesSitUnderTheirProviders() {
+        plugged_.clear();
+        b().setUp();
+        b().synchronise();
+        plugged_ = device_operations::plugDeviceMenus(*b().container);
+        qsizetype cached = 0;
+        for (const auto& series : cachedBySeries()) cached += series.second.size();
+        auto* dialog = openStepOne();
+        QVERIFY(dialog);
+        QVERIFY(holder().state().goods.size() > 1);
+        qsizetype listed = 0;
+        for (int i = 0; i < holder().state().goods.size(); ++i) {
+            QVERIFY2(countOf(dialog->entryCount(i)) > 0, qPrintable(dialog->entryCount(i)->text()));
+            QVERIFY(dialog->entryBox(i)->isEnabled());
+            listed += countOf(dialog->entryCount(i));
+        }
+        QCOMPARE(listed, cached - 1);
     }
 
     // A catalogue that cannot be loaded leaves the left column empty and says why.

@@ -1,4 +1,6 @@
+#include <QProcess>
 #include <QSharedMemory>
+#include <QUuid>
 #include <QtTest>
 
 #include "admin.h"
@@ -7,6 +9,37 @@
 #include "test_support.h"
 
 using namespace test_support;
+
+namespace {
+
+// A name no other run on this machine uses: the single-copy guard keys its segment by it.
+QString freshName(const char* prefix) {
+    return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+struct ProbeEnd {
+    QString said;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = -1;
+};
+
+// One copy of the uninstaller's single-copy check in a process of its own, run to its end.
+ProbeEnd runProbe(const QString& name, const QString& then) {
+    QProcess probe;
+    probe.start(QStringLiteral(UNINST_SINGLE_COPY_PROBE), {name, then});
+    probe.closeWriteChannel();
+    if (!probe.waitForFinished(60000)) return {};
+    return {QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), probe.exitStatus(),
+            probe.exitCode()};
+}
+
+// No copy holds, and none left behind, a segment under the name.
+bool segmentGone(const QString& name) {
+    QSharedMemory leftover(name);
+    return !leftover.attach(QSharedMemory::ReadOnly);
+}
+
+}  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -22,6 +55,8 @@ class StartupTest : public QObject {
     }
 
   private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(freshName("uninstall_startup_test-")); }
+
     // Must run first: once a copy has passed, later checks in the same process pass without looking.
     void secondCopyIsRefusedFirst() {
         QSharedMemory other(QCoreApplication::applicationName());
@@ -31,6 +66,45 @@ class StartupTest : public QObject {
         const QString shown = answerPrompt([&] { code = startup::checkStartUp(); });
         QCOMPARE(shown, QStringLiteral("卸载Tellura云手机程序已运行！"));
         QCOMPARE(code, -1);
+    }
+
+    void anEndedCopyLeavesTheNextFree_data() {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QProcess::ExitStatus>("status");
+        QTest::newRow("ended normally") << "end" << QProcess::NormalExit;
+        QTest::newRow("killed") << "crash" << QProcess::CrashExit;
+    }
+    // A copy that has ended, even by a crash, does not keep the next copy from starting, and a copy that
+    // ends normally leaves no segment behind.
+    void anEndedCopyLeavesTheNextFree() {
+        QFETCH(QString, then);
+        QFETCH(QProcess::ExitStatus, status);
+        const QString name = freshName("uninstall_probe-");
+        const ProbeEnd first = runProbe(name, then);
+        QCOMPARE(first.said, QStringLiteral("only"));
+        QCOMPARE(first.status, status);
+        const ProbeEnd next = runProbe(name, QStringLiteral("end"));
+        QCOMPARE(next.said, QStringLiteral("only"));
+        QCOMPARE(next.code, 0);
+        QVERIFY(segmentGone(name));
+    }
+
+    // While one copy runs, another is refused; once it has ended, the next one starts.
+    void aRunningCopyRefusesTheNext() {
+        const QString name = freshName("uninstall_probe-");
+        QProcess running;
+        running.start(QStringLiteral(UNINST_SINGLE_COPY_PROBE), {name, QStringLiteral("stay")});
+        QVERIFY(running.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(running.canReadLine(), 60000);
+        QCOMPARE(running.readLine().trimmed(), QByteArray("only"));
+        const ProbeEnd second = runProbe(name, QStringLiteral("end"));
+        QCOMPARE(second.said, QStringLiteral("refused"));
+        QCOMPARE(second.code, 1);
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(60000));
+        QCOMPARE(running.exitCode(), 0);
+        QCOMPARE(runProbe(name, QStringLiteral("end")).said, QStringLiteral("only"));
+        QVERIFY(segmentGone(name));
     }
 
     void launcherIniIsReadAsUtf8() {
