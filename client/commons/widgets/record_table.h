@@ -101,7 +101,8 @@ class RecordTableSource : public QObject {
     void changed();
 
   protected:
-    // One page from wherever the rows live; throws to show the error view.
+    // One page from wherever the rows live; throws to show the error view. The source may be gone when an
+    // awaited answer arrives: touch no member after a co_await without checking.
     virtual QCoro::Task<RecordTablePage> fetchRows(int firstRow, int count) = 0;
 
   private:

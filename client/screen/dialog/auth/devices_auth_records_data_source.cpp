@@ -3,6 +3,8 @@
 #include "commons/network/request/utils/authorization_module.h"
 #include "screen/commons/user_action.h"
 
+#include <QPointer>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -127,7 +129,9 @@ QCoro::Task<RecordTablePage> DevicesAuthRecordsDataSource::fetchRows(int firstRo
     const bool fromStart = firstPage_;
     const int pageNum = fromStart ? 1 : record_table::pageNumber(firstRow, count);
     auto request = device_module::deviceAuthRecord(authType_ + 1, filterKey_, pageNum, count, recordType_);
+    QPointer<DevicesAuthRecordsDataSource> self(this);
     ApiResponse<DeviceAuthRecordResponse> answer = co_await std::move(request);
+    if (!self) co_return RecordTablePage{};
     const DeviceAuthRecordResponse records = user_action::accepted(std::move(answer));
     RecordTablePage page;
     page.total = int(std::clamp<qint64>(records.total.value_or(0), 0, std::numeric_limits<int>::max()));
