@@ -4,6 +4,7 @@
 #include "screen/device_operation/clipboard/clipboard_download.h"
 #include "screen/device_operation/device_menu_openers.h"
 #include "support/device_state_bench.h"
+#include "support/screenshot.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -143,6 +144,8 @@ class ClipboardDialogTest : public QObject {
         auto* dialog = open();
         b().window->resize(window);
         QTRY_COMPARE(QRect(dialog->mapTo(b().window.get(), QPoint(0, 0)), dialog->size()), card);
+        if (window == QSize(1600, 900))
+            b().window->grab().save(test_support::screenshotPath(u"clipboard_dialog.png"_s));
     }
 
     void actionButtonsCarryTheirIcons_data() {

@@ -5,8 +5,11 @@
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/weak_password_confirmation_dialog.h"
 #include "support/login_harness.h"
+#include "support/screenshot.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QScrollBar>
 #include <QtTest>
 
 using standin::ScriptedAnswer;
@@ -33,6 +36,13 @@ class LoginPasswordTest : public QObject {
     LoginHarness h_;
 
     QString fieldText(AccountLogin* page) { return page->passwordField()->text(); }
+    static bool transitionRunsOver(QWidget* widget) {
+        for (QWidget* w = widget; w; w = w->parentWidget()) {
+            if (w->graphicsEffect() && !qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect()))
+                return true;
+        }
+        return false;
+    }
     // The list row of a remembered account, once the user has opened the list with its arrow.
     QWidget* openRowOf(AccountLogin* page, const QString& account) {
         LumoComboBox* box = page->accountBox();
@@ -120,6 +130,14 @@ class LoginPasswordTest : public QObject {
 
         QWidget* row = openRowOf(page, LoginHarness::demoMobile);
         QVERIFY(row);
+        // Two rows fit: no scroll bar over their remove marks.
+        QWidget* list = row;
+        while (list && !qobject_cast<QAbstractScrollArea*>(list)) list = list->parentWidget();
+        QVERIFY(list);
+        QTRY_VERIFY(!static_cast<QAbstractScrollArea*>(list)->verticalScrollBar()->isVisible());
+        // The picture once the dialog has finished growing in.
+        QTRY_VERIFY(!transitionRunsOver(page));
+        h_.host().grab().save(test_support::screenshotPath(u"login_account_list.png"_s));
         // The list lies over the dialog: the row is what the pointer meets there.
         QVERIFY(test_support::clickWhereShown(row, QPoint(10, row->height() / 2)));
 

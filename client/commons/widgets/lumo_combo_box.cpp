@@ -193,7 +193,8 @@ void LumoComboBox::_openList() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        QStringLiteral("QScrollArea { background: transparent; border: none; }"
+                       " QScrollArea > QWidget > QWidget { background: transparent; }"));
     panelLayout->addWidget(scroll_);
     auto* content = new QWidget;
     auto* rowsLayout = new QVBoxLayout(content);
