@@ -137,7 +137,10 @@ class DeviceStateSyncTest : public QObject {
         test_support::runTask(b().devices().syncDevicesData());
         QCOMPARE(b().state().selectedDeviceIds(), QSet<QString>{id});
 
-        b().server.state().withArea("grants", [](Json& grants) { grants[0]["isAuthorizedOperate"] = 0; });
+        b().server.state().withArea("grants", [&](Json& grants) {
+            for (Json& grant : grants)
+                if (grant.value("productId", Json()) == id.toStdString()) grant["isAuthorizedOperate"] = 0;
+        });
         test_support::runTask(b().devices().syncDevicesData());
         QVERIFY(b().state().selectedDevices.isEmpty());
     }

@@ -198,6 +198,7 @@ class EndpointsGrantsTest : public QObject {
     }
 
     void grantsShowUpOnBothSides() {
+        h_.server.state().setArea("grants", Json::array());  // only this test's grants
         h_.signIn(kDemoMobile, kDemoPassword);
         const auto wrongCode = run(device_module::deviceAuthOther(
             grant({QStringLiteral("100001")}, 29, true, false, QStringLiteral("000000"))));
@@ -219,10 +220,10 @@ class EndpointsGrantsTest : public QObject {
 
         const QString demoToken = *h_.token;
         h_.signIn(kPartnerMobile, kPartnerPassword);
-        const QList<DeviceData> received = phones();
+        QList<DeviceData> received = phones();
+        received.removeIf([](const DeviceData& phone) { return phone.authType != 2; });  // its own
         QCOMPARE(received.size(), 3);
         for (const DeviceData& phone : received) {
-            QCOMPARE(phone.authType, std::optional<qint64>(2));
             const bool viewOnly = json_kind::textOf(*phone.id) == QLatin1String("100003");
             QCOMPARE(phone.isAuthorizedOperate, std::optional<qint64>(viewOnly ? 0 : 1));
         }
@@ -260,9 +261,15 @@ class EndpointsGrantsTest : public QObject {
         QCOMPARE(detail.data->data->at(0).at("id").get<std::string>(), std::string("100010"));
 
         h_.signIn(kPartnerMobile, kPartnerPassword);
-        const QList<DeviceData> owned = phones();
+        QStringList owned;
+        for (const DeviceData& phone : phones()) {
+            const QString id = json_kind::textOf(*phone.id);
+            if (moved.contains(id)) {
+                QCOMPARE(phone.authType, std::optional<qint64>(0));
+                owned << id;
+            }
+        }
         QCOMPARE(owned.size(), 2);
-        QCOMPARE(owned.first().authType, std::optional<qint64>(0));
     }
 };
 

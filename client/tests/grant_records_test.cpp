@@ -5,6 +5,7 @@
 #include "screen/dialog/auth/devices_auth_records.h"
 #include "screen/dialog/confirmation/auth_time_confirmation_dialogs.h"
 #include "support/device_state_bench.h"
+#include "support/screenshot.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -55,8 +56,7 @@ void click(QWidget* widget) {
 void keepPicture(QWidget& window, const QString& name) {
     const QImage picture = window.grab().toImage();
     QVERIFY(!picture.isNull());
-    const QString folder = qEnvironmentVariable("TLR_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) QVERIFY(picture.save(QDir(folder).filePath(name)));
+    QVERIFY(picture.save(test_support::screenshotPath(name)));
 }
 
 }  // namespace
@@ -421,21 +421,11 @@ class GrantRecordsTest : public QObject {
         QVERIFY(dialog->confirmButton()->isEnabled());
     }
 
-    // Pictures for a person to judge: the current grants with a tick, the history, the add-time dialog.
+    // Pictures of the demo account's grants for a person to judge: the current ones with a tick, the
+    // add-time dialog, the history.
     void screenshots() {
-        QList<Json> grants;
-        for (int i = 0; i < 14; ++i)
-            grants << grant(i, false, QDateTime::currentDateTime().addDays(-i - 1),
-                            QDateTime::currentDateTime().addSecs(3600 * (i * 7 + 2)));
-        Json ended = grant(20);
-        ended["repayTime"] = timeText(QDateTime::currentDateTime().addSecs(-600));
-        ended["status"] = 2;
-        Json expired = grant(21);
-        expired["repayTime"] = timeText(QDateTime::currentDateTime().addDays(-3));
-        expired["status"] = 3;
-        grants << ended << expired;
-        serveGrants(grants);
         openPage();
+        QVERIFY(model()->rowCount() > 0);
         clickRowBox(1);
         keepPicture(*b().window, u"grant_records_current.png"_s);
         clickRowButton(0, 0);
@@ -446,7 +436,8 @@ class GrantRecordsTest : public QObject {
         click(shown<AddAuthTimeConfirmationDialog>()->cancelButton());
         QTRY_VERIFY(!shown<AddAuthTimeConfirmationDialog>());
         source_->refresh(-1);
-        QTRY_COMPARE(model()->rowCount(), 2);
+        QTRY_COMPARE(page_->tableView()->controller()->phase(), RecordTableController::Phase::ready);
+        QTRY_VERIFY(model()->rowCount() > 0);
         keepPicture(*b().window, u"grant_records_history.png"_s);
     }
 };

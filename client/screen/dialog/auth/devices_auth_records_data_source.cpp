@@ -16,6 +16,8 @@ namespace {
 TableColumnConfig column(const QString& key, const QString& name) {
     TableColumnConfig config{key, name};
     config.sortable = key != u"operation";
+    // A whole date and time ("2026-12-03 23:21:05") stays readable in the 1200-wide dialog.
+    if (key == u"createTime" || key == u"repayTime") config.width = 170;
     return config;
 }
 
