@@ -267,9 +267,10 @@ class OperationDialogsTest : public QObject {
         QVERIFY(shown);
         confirm(shown, outcome);
 
-        const auto sent = b().server.recorder().requests(route);
         // Once, also when the connection closed without an answer: the service may have acted on it.
-        QCOMPARE(sent.size(), 1u);
+        // Waited for: a toast of another task may end the wait for the outcome first.
+        QTRY_COMPARE(b().server.recorder().requests(route).size(), 1u);
+        const auto sent = b().server.recorder().requests(route);
         QVERIFY(sent.front().json);
         QCOMPARE(*sent.front().json, (Json{{"productIds", jsonTexts(idsOf(ids))}, {"root", nullptr}}));
         QCOMPARE(hostRestarts(), restarted ? QStringList{idsOf(ids).join(u',')} : QStringList{});
