@@ -3,7 +3,11 @@
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
 #include "commons/network/request/utils/payment_module.h"
+#include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/device_bulk_purchase_notifier.h"
+#include "provider/device_purchase_notifier.h"
+#include "provider/device_renew_notifier.h"
 
 #include <QPointer>
 
@@ -36,8 +40,10 @@ QCoro::Task<> DevicePayTypeNotifier::getPayTypeInfo() {
         const bool offered = !next.payTypes.isEmpty();
         setState(std::move(next));
         if (offered && Global::ref) {
-            // Once the service offers pay types, the purchase, bulk-purchase and renewal holders switch to
-            // code 1 here (setPayTypeCode(1), in that order); the bulk renewal keeps its code.
+            // The bulk renewal pays with the renewal's code, so its own stays as it is.
+            Global::ref->get<DevicePurchaseNotifier>().setPayTypeCode(1);
+            Global::ref->get<DeviceBulkPurchaseNotifier>().setPayTypeCode(1);
+            Global::ref->get<DeviceRenewNotifier>().setPayTypeCode(1);
         }
     } catch (...) {
         LumoDialog::showToast(failure + QStringLiteral(": ") + describeException(std::current_exception()),

@@ -1,6 +1,16 @@
 #include "provider/device_upgrade_notifier.h"
 
+#include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/device_purchase_notifier.h"
+
+namespace {
+
+QList<GoodsInfoResponseData> catalogueOf(const DevicePurchaseNotifier& purchase) {
+    return purchase.state().goods.value_or(QList<GoodsInfoResponseData>());
+}
+
+}  // namespace
 
 std::optional<GoodsInfoResponseData> DeviceUpgradeState::getGood(std::optional<int> index) const {
     const int at = index.value_or(goodIndex);
@@ -45,11 +55,18 @@ Qt::CheckState DeviceUpgradeState::getCheckStatus(const QStringList& ids) const 
     return hits == group.size() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
-void DeviceUpgradeNotifier::setCatalogue(const QList<GoodsInfoResponseData>& goods) {
-    if (goods == state().goods) return;
-    DeviceUpgradeState next;
-    next.goods = goods;
-    setState(std::move(next));
+DeviceUpgradeNotifier::DeviceUpgradeNotifier(StateContainer& container) : Notifier(container) {
+    auto& purchase = container.get<DevicePurchaseNotifier>();
+    DeviceUpgradeState initial;
+    initial.goods = catalogueOf(purchase);
+    setStateSilently(std::move(initial));
+    connect(&purchase, &NotifierBase::changed, this, [this, &purchase] {
+        QList<GoodsInfoResponseData> goods = catalogueOf(purchase);
+        if (goods == state().goods) return;
+        DeviceUpgradeState next;
+        next.goods = std::move(goods);
+        setState(std::move(next));
+    });
 }
 
 void DeviceUpgradeNotifier::refresh() {

@@ -20,7 +20,7 @@ struct DeviceUpgradeState {
     // Keyed by phone id, in choosing order, so a phone read again from the cache after a sync is one member
     // (its latest record kept).
     QList<Device> selectedDevices;
-    // The purchase catalogue, one entry per provider.
+    // The purchase catalogue (the purchase holder's), one entry per provider; empty until it loads.
     QList<GoodsInfoResponseData> goods;
 
     bool operator==(const DeviceUpgradeState&) const = default;
@@ -37,10 +37,10 @@ class DeviceUpgradeNotifier : public Notifier<DeviceUpgradeState> {
   public:
     static constexpr int kMaxDevices = 200;
 
-    explicit DeviceUpgradeNotifier(StateContainer& container) : Notifier(container) {}
-
-    // A new catalogue starts the choice over, since indexes and SPUs of the old one mean nothing in it.
-    void setCatalogue(const QList<GoodsInfoResponseData>& goods);
+    // Follows the purchase holder's catalogue: a new one starts the choice over, since indexes and SPUs
+    // of the old one mean nothing in it. Other changes of the purchase state (a coupon poll, a pick on
+    // the purchase page) leave the choice alone.
+    explicit DeviceUpgradeNotifier(StateContainer& container);
 
     void refresh();
     void setGoodIndex(int index);

@@ -1,6 +1,7 @@
 #include "provider/scheduled_task_notifier.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/json/number_text.h"
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/settings.h"
@@ -9,6 +10,8 @@
 #include "provider/user_data_notifier.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,7 +73,274 @@ std::optional<ExpirationInfo> reminderOf(const ApiResponse<BaseResponse>& answer
                           optionalTextOf(item, "id"), optionalTextOf(vo, "renewImage")};
 }
 
+// The text forms of the records: "Name(key: value, key: value)"; an absent value reads "null".
+QString shown(const QString& value) {
+    return value;
+}
+QString shown(qint64 value) {
+    return QString::number(value);
+}
+QString shown(double value) {
+    return number_text::realToText(value);
+}
+QString shown(const QStringList& values) {
+    return QLatin1Char('[') + values.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+template <class T>
+QString shown(const std::optional<T>& value) {
+    if (!value) return QStringLiteral("null");
+    if constexpr (requires { value->toString(); })
+        return value->toString();
+    else
+        return shown(*value);
+}
+
+class TextForm {
+  public:
+    explicit TextForm(const char* name) : text_(QString::fromLatin1(name) + QLatin1Char('(')) {}
+    template <class T>
+    TextForm& add(const char* key, const T& value, const char* separator = ", ") {
+        if (!first_) text_ += QString::fromLatin1(separator);
+        first_ = false;
+        text_ += QString::fromLatin1(key) + QStringLiteral(": ") + shown(value);
+        return *this;
+    }
+    QString done() const { return text_ + QLatin1Char(')'); }
+
+  private:
+    QString text_;
+    bool first_ = true;
+};
+
+// whole(x × 100): the decimal the service wrote, in fen, halves away from zero; none beyond the range.
+std::optional<qint64> wholeHundredths(double x) {
+    const auto money = Money::parse(number_text::realToText(x));
+    return money ? std::optional<qint64>(money->cents()) : std::nullopt;
+}
+// whole(x × 10): the same decimal read a tenth as large.
+std::optional<qint64> wholeTenths(double x) {
+    const auto money = Money::parse(number_text::realToText(x) + QStringLiteral("e-1"));
+    return money ? std::optional<qint64>(money->cents()) : std::nullopt;
+}
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The saving of a discount coupon that still pays `percent` on `amount` fen, before any bounds.
+qint64 discountSaving(qint64 amount, std::optional<double> percent) {
+    const qint64 tenths = percent ? wholeTenths(*percent).value_or(0) : 0;
+    return amount - floorDiv(amount * tenths, 1000);
+}
+
+QStringList idList(const Json& item, const char* key) {
+    const auto text = json_kind::text(item, key);
+    if (!text) return {};
+    return text->split(QLatin1Char(','));
+}
+
 }  // namespace
+
+QString ActivityInfo::toString() const {
+    return TextForm("ActivityInfo")
+        .add("id", id)
+        .add("title", title)
+        .add("imageUrl", imageUrl)
+        .add("buttonImageUrl", buttonImageUrl)
+        .add("description", description)
+        .add("startTime", startTime)
+        .add("countdownStartTime", countdownStartTime)
+        .add("endTime", endTime)
+        .add("baseTime", baseTime)
+        .add("routeStr", routeStr)
+        .add("activitySkuIds", activitySkuIds)
+        .add("activityTypeId", activityTypeId, ",")
+        .add("skuId", skuId, " ,")
+        .done();
+}
+
+QString BannerInfo::toString() const {
+    return TextForm("BannerInfo")
+        .add("id", id)
+        .add("imageUrl", imageUrl)
+        .add("routeStr", routeStr)
+        .add("description", description)
+        .add("activityCode", activityCode)
+        .add("activityInfo", activityInfo)
+        .add("activityTypeId", activityTypeId)
+        .add("skuId", skuId)
+        .done();
+}
+
+QString AnnouncementInfo::toString() const {
+    return TextForm("AnnouncementInfo")
+        .add("id", id)
+        .add("pullId", pullId)
+        .add("isRollNotice", isRollNotice)
+        .add("title", title)
+        .add("subtitle", subtitle)
+        .add("isRead", isRead)
+        .add("noticeTime", noticeTime)
+        .add("createTime", createTime)
+        .done();
+}
+
+QString ExpirationInfo::toString() const {
+    return TextForm("ExpirationInfo")
+        .add("skuId", skuId)
+        .add("expirationReminderId", expirationReminderId)
+        .add("userProductId", userProductId)
+        .add("image", image)
+        .done();
+}
+
+CouponInfo CouponInfo::fromJson(const Json& item) {
+    const Json& object = json_kind::requireObject(item);
+    CouponInfo c;
+    c.collectId = json_kind::text(object, "collectId");
+    c.couponId = json_kind::text(object, "couponId");
+    c.couponType = json_kind::integer(object, "couponType");
+    c.couponNumber = json_kind::number(object, "couponNumber");
+    c.couponName = json_kind::text(object, "couponName");
+    c.couponTime = json_kind::text(object, "couponTime");
+    c.createTime = json_kind::text(object, "createTime");
+    c.spuIds = idList(object, "spuIds");
+    c.categoryIds = idList(object, "categoryIds");
+    c.skuIds = idList(object, "skuIds");
+    c.skuNames = json_kind::text(object, "skuNames");
+    c.spuNames = json_kind::text(object, "spuNames");
+    c.notSpuNames = json_kind::text(object, "notSpuNames");
+    c.couponValidDays = json_kind::integer(object, "couponValidDays");
+    c.allAvailableIds = json_kind::text(object, "allAvailableIds");
+    c.notAllAvailableIds = json_kind::text(object, "notAllAvailableIds");
+    c.thresholdPrice = json_kind::number(object, "thresholdPrice");
+    c.applyOrder = json_kind::integer(object, "applyOrder");
+    return c;
+}
+
+QList<CouponInfo> CouponInfo::listFromJson(const Json& items) {
+    if (!items.is_array()) throw JsonKindError("data", "list", json_kind::kindName(items));
+    QList<CouponInfo> out;
+    std::size_t index = 0;
+    for (const Json& item : items) {
+        const std::string at = "data[" + std::to_string(index++) + "]";
+        try {
+            CouponInfo coupon = fromJson(item);
+            if (coupon.collectId && !coupon.collectId->isEmpty()) out << std::move(coupon);
+        } catch (const JsonKindError& e) {
+            throw e.nestedUnder(at);
+        }
+    }
+    return out;
+}
+
+bool CouponInfo::admits(const QStringList& ids, const std::optional<QString>& id) {
+    if (ids.isEmpty() || ids.contains(QStringLiteral("0"))) return true;
+    return id && ids.contains(*id);
+}
+
+Money CouponInfo::discountOn(Money eligible) const {
+    const qint64 amount = eligible.cents();
+    qint64 saving = 0;
+    if (couponType == 2) {
+        saving = discountSaving(amount, couponNumber);
+    } else if (couponType == 3) {
+        const qint64 threshold = thresholdPrice ? wholeHundredths(*thresholdPrice).value_or(0) : 0;
+        if (amount >= threshold) saving = couponNumber ? wholeHundredths(*couponNumber).value_or(0) : 0;
+    }
+    return Money::fromCents(std::clamp<qint64>(saving, 0, std::max<qint64>(amount, 0)));
+}
+
+QString CouponInfo::toString() const {
+    return TextForm("CouponInfo")
+        .add("collectId", collectId)
+        .add("couponId", couponId)
+        .add("couponType", couponType)
+        .add("couponNumber", couponNumber)
+        .add("couponName", couponName)
+        .add("couponTime", couponTime)
+        .add("createTime", createTime)
+        .add("spuIds", spuIds)
+        .add("categoryIds", categoryIds)
+        .add("skuIds", skuIds)
+        .add("skuNames", skuNames)
+        .add("spuNames", spuNames)
+        .add("notSpuNames", notSpuNames)
+        .add("couponValidDays", couponValidDays)
+        .add("allAvailableIds", allAvailableIds)
+        .add("notAllAvailableIds", notAllAvailableIds)
+        .add("thresholdPrice", thresholdPrice)
+        .add("applyOrder", applyOrder)
+        .done();
+}
+
+namespace CouponInfoListExtensions {
+
+std::optional<CouponInfo> getBestCoupon(const QList<CouponInfo>& coupons, Money amount) {
+    if (coupons.isEmpty()) return std::nullopt;
+    const qint64 a = amount.cents();
+    enum class Kind { none, discount, amountOff };
+    const CouponInfo* dayCoupon = nullptr;
+    double bestDays = 0;
+    const CouponInfo* savingCoupon = nullptr;
+    qint64 bestSaving = 0;
+    Kind kind = Kind::none;
+    for (const CouponInfo& coupon : coupons) {
+        const double n = coupon.couponNumber.value_or(0);
+        if (coupon.couponType == 1) {
+            if (n > bestDays) {
+                dayCoupon = &coupon;
+                bestDays = n;
+            }
+        } else if (coupon.couponType == 2) {
+            const qint64 s = discountSaving(a, coupon.couponNumber);
+            if (s > bestSaving || (s == bestSaving && kind == Kind::none)) {
+                savingCoupon = &coupon;
+                bestSaving = s;
+                kind = Kind::discount;
+            }
+        } else if (coupon.couponType == 3) {
+            const qint64 threshold =
+                coupon.thresholdPrice ? wholeHundredths(*coupon.thresholdPrice).value_or(0) : 0;
+            if (a < threshold) continue;
+            const qint64 s = wholeHundredths(n).value_or(0);
+            if (s > bestSaving || (s == bestSaving && kind != Kind::amountOff)) {
+                savingCoupon = &coupon;
+                bestSaving = s;
+                kind = Kind::amountOff;
+            }
+        }
+    }
+    if (dayCoupon) return *dayCoupon;
+    if (savingCoupon) return *savingCoupon;
+    return std::nullopt;
+}
+
+void sortByCouponPriority(QList<CouponInfo>& coupons) {
+    const auto ascending = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    std::stable_sort(coupons.begin(), coupons.end(), [&](const CouponInfo& a, const CouponInfo& b) {
+        const int byType = _compareWithNull(a.couponType, b.couponType, ascending);
+        if (byType != 0) return byType < 0;
+        const bool discount = a.couponType == 2;
+        const int byNumber = _compareWithNull(a.couponNumber, b.couponNumber, [&](double x, double y) {
+            return discount ? ascending(x, y) : ascending(y, x);
+        });
+        return byNumber < 0;
+    });
+}
+
+}  // namespace CouponInfoListExtensions
+
+QString toString(ScheduledTask task) {
+    static const char* const names[] = {"activity", "coupon", "statistics", "announcements",
+                                        "expirationList"};
+    static const QString labels[] = {QStringLiteral("活动"), QStringLiteral("优惠券"), QStringLiteral("统计"),
+                                     QStringLiteral("公告"), QStringLiteral("到期提醒")};
+    const auto at = std::size_t(task);
+    return QStringLiteral("ScheduledTask(") + QString::fromLatin1(names[at]) + QStringLiteral(", \"") +
+           labels[at] + QStringLiteral("\")");
+}
 
 ScheduledTaskNotifier::ScheduledTaskNotifier(StateContainer& container) : Notifier(container) {
     poll_.setInterval(pollIntervalMs);
@@ -218,6 +488,12 @@ void ScheduledTaskNotifier::clearAll() {
 void ScheduledTaskNotifier::clearBannerData() {
     ScheduledTaskState next = state();
     next.bannerData.clear();
+    setState(std::move(next), true);
+}
+
+void ScheduledTaskNotifier::removeCoupon(const QString& collectId) {
+    ScheduledTaskState next = state();
+    next.couponData.removeIf([&](const CouponInfo& c) { return c.collectId == collectId; });
     setState(std::move(next), true);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commons/json/json_kind.h"
+#include "commons/money.h"
 #include "commons/state/notifier.h"
 #include "commons/state/plug_point.h"
 
@@ -29,6 +31,8 @@ struct ActivityInfo {
     qint64 activityTypeId = 0;  // 2 preselects skuId in the shop after a jump
     QString skuId;
     bool operator==(const ActivityInfo&) const = default;
+    // For log lines: "ActivityInfo(id: 7001, title: ..., skuId: ...)".
+    QString toString() const;
 };
 
 // A promotional banner of the device page.
@@ -42,6 +46,7 @@ struct BannerInfo {
     qint64 activityTypeId = 0;
     QString skuId;
     bool operator==(const BannerInfo&) const = default;
+    QString toString() const;
 };
 
 // A rolling announcement of the device page.
@@ -55,6 +60,7 @@ struct AnnouncementInfo {
     QString noticeTime;
     QString createTime;
     bool operator==(const AnnouncementInfo&) const = default;
+    QString toString() const;
 };
 
 // The service's reminder that one of the user's phones expires soon; each text may be absent.
@@ -64,9 +70,79 @@ struct ExpirationInfo {
     std::optional<QString> userProductId;  // the phone
     std::optional<QString> image;          // the reminder picture's address
     bool operator==(const ExpirationInfo&) const = default;
+    QString toString() const;
 };
 
+// One coupon the user collected. Every field may be absent except the three id lists.
+struct CouponInfo {
+    std::optional<QString> collectId;  // the user's copy; what an order sends and a page remembers
+    std::optional<QString> couponId;
+    std::optional<qint64> couponType;    // 1 extra rental days, 2 discount, 3 amount off
+    std::optional<double> couponNumber;  // days, the percentage still paid (85: 15 % off), or yuan off
+    std::optional<QString> couponName;
+    std::optional<QString> couponTime;  // usable until, as the service writes it
+    std::optional<QString> createTime;
+    // Ids the coupon is limited to; see admits().
+    QStringList spuIds;
+    QStringList categoryIds;
+    QStringList skuIds;
+    std::optional<QString> skuNames;
+    std::optional<QString> spuNames;
+    std::optional<QString> notSpuNames;
+    std::optional<qint64> couponValidDays;
+    std::optional<QString> allAvailableIds;
+    std::optional<QString> notAllAvailableIds;
+    std::optional<double> thresholdPrice;  // amount off: the least eligible amount, in yuan
+    std::optional<qint64> applyOrder;      // 1 renewal, 2 purchase, 3 both
+
+    bool operator==(const CouponInfo&) const = default;
+
+    // One item of the coupon list. Each value must have its key's kind or be null (JsonKindError
+    // otherwise); an id list is its text split at every "," as it stands, an empty list when absent.
+    static CouponInfo fromJson(const Json& item);
+    // The items of the coupon list, leaving out those without a collectId. One value of the wrong
+    // kind fails the whole list.
+    static QList<CouponInfo> listFromJson(const Json& items);
+
+    // An id list lets a selection through when it is empty, holds "0" or holds the selection's id; a
+    // missing selection gets through only an empty list or one with "0".
+    static bool admits(const QStringList& ids, const std::optional<QString>& id);
+
+    // What the coupon takes off an eligible amount, never less than 0 nor more than the amount: a
+    // discount pays the amount × whole(couponNumber × 10) / 1000 rounded down to the fen, an amount
+    // off applies from its threshold on; days take nothing off.
+    Money discountOn(Money eligible) const;
+
+    QString toString() const;
+};
+
+namespace CouponInfoListExtensions {
+
+// The coupon that saves most on `amount`: a day coupon (most days) before any saving, an amount off
+// before an equal discount, the first of equal ones; none for an empty list.
+std::optional<CouponInfo> getBestCoupon(const QList<CouponInfo>& coupons, Money amount);
+// Display order, stable: by type (none last); then by number, ascending for discounts and descending
+// for the others (none last).
+void sortByCouponPriority(QList<CouponInfo>& coupons);
+
+// Orders two values of which either may be absent, absent last.
+template <class T, class Compare>
+int _compareWithNull(const std::optional<T>& a, const std::optional<T>& b, Compare comparison) {
+    if (!a && !b) return 0;
+    if (!a) return 1;
+    if (!b) return -1;
+    return comparison(*a, *b);
+}
+
+}  // namespace CouponInfoListExtensions
+
+// The poller's tasks, in their running order.
+enum class ScheduledTask { activity, coupon, statistics, announcements, expirationList };
+// "ScheduledTask(coupon, \"优惠券\")"
+QString toString(ScheduledTask task);
+
 struct ScheduledTaskState {
+    QList<CouponInfo> couponData;  // the user's coupons, in the service's order
     QList<BannerInfo> bannerData;
     QList<AnnouncementInfo> announcementData;
     std::optional<ExpirationInfo> expirationData;
@@ -104,6 +180,8 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
 
     // Empties the banners until the next poll; publishes even when they were empty.
     void clearBannerData();
+    // Drops the coupons with this collectId; publishes even when none had it.
+    void removeCoupon(const QString& collectId);
     // Drops the announcement at once and tells the service it was read (its answer is not used).
     void removeAnnouncementId(const QString& id);
 

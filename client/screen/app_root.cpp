@@ -8,11 +8,14 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/device_data_notifier.h"
+#include "provider/device_purchase_notifier.h"
+#include "provider/device_trade_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
 #include "provider/session_holder.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_pages.h"
+#include "screen/cloud/cloud_disk_plugs.h"
 #include "screen/device/device_screen.h"
 #include "screen/device_operation/device_menu_openers.h"
 #include "screen/dialog/session_notice_dialogs.h"
@@ -42,9 +45,14 @@ AppRoot::AppRoot() {
     // The device data takes part in sign-in and sign-out from the start: it synchronises the phones
     // and is cleared with the session.
     container_.get<DeviceDataNotifier>();
+    // The shop's sub-page switch is there before any page asks for it.
+    container_.get<DevicePurchaseNotifier>();
+    // The renewal selection is cleared with the session and filled from the device page's expiring list.
+    container_.get<DeviceTradeNotifier>();
     sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
     devicePage_ = device_page::install(container_);
     deviceMenus_ = device_operations::plugDeviceMenus(container_);
+    cloudDisk_ = cloud_disk::install(container_);
     userCenterPage_ = user_center_page::install(container_);
     upgradeDialog_ = PcUpgradingDialog::plug(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
@@ -65,6 +73,7 @@ AppRoot::~AppRoot() {
     userPages_.clear();
     window_.reset();
     deviceMenus_.clear();
+    cloudDisk_.clear();
     devicePage_.reset();
     userCenterPage_.reset();
     upgradeDialog_.reset();

@@ -35,6 +35,7 @@ class AppRoot {
     Registration sessionNotices_;
     Registration devicePage_;
     std::vector<Registration> deviceMenus_;
+    std::vector<Registration> cloudDisk_;
     Registration userCenterPage_;
     Registration upgradeDialog_;
     Registration loginDialog_;

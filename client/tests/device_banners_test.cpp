@@ -80,12 +80,16 @@ class DeviceBannersTest : public QObject {
         signIn();
         poll();
         const auto banners = poller().state().bannerData;
-        QCOMPARE(banners.size(), 3);
+        QCOMPARE(banners.size(), 4);
         QCOMPARE(banners[0].activityCode, u"summer2024"_s);
         QVERIFY(banners[0].imageUrl.startsWith(QString::fromStdString(h_.server.baseUrl())));
         QCOMPARE(banners[1].routeStr, u"BuyCloudPhonePageV3"_s);
         QCOMPARE(banners[1].activityTypeId, 2);
         QCOMPARE(banners[2].routeStr, u"RenewalPage"_s);
+        // Straight to the shop with a SKU chosen.
+        QVERIFY(banners[3].routeStr.isEmpty() && banners[3].activityCode.isEmpty());
+        QCOMPARE(banners[3].activityTypeId, 2);
+        QVERIFY(!banners[3].skuId.isEmpty());
         QCOMPARE(ids(poller().state().announcementData), QStringList({u"6001"_s, u"6002"_s}));
     }
 
@@ -220,7 +224,7 @@ class DeviceBannersTest : public QObject {
         auto* carousel = new BannerCarousel(h_.container, &area);
         carousel->resize(600, BannerCarousel::bannerHeight + 8);
         area.show();
-        QCOMPARE(carousel->pageCount(), 3);
+        QCOMPARE(carousel->pageCount(), 4);
         QTRY_VERIFY(!carousel->page(1)->picture().isNull());
         QSignalSpy turns(carousel, &BannerCarousel::pageChanged);
         // Slowed down as the first banner comes round again, before the next turn is timed.
@@ -228,7 +232,8 @@ class DeviceBannersTest : public QObject {
             if (index == 0 && turns.size() >= 3) timings<BannerTimings>().turnMs = 60000;
         });
         QTRY_VERIFY(timings<BannerTimings>().turnMs == 60000);
-        QCOMPARE(turns.at(0).at(0).toInt(), (turns.at(2).at(0).toInt() + 1) % 3);
+        // After the last banner comes the first again.
+        QCOMPARE(turns.at(turns.size() - 2).at(0).toInt(), carousel->pageCount() - 1);
         QCOMPARE(carousel->currentIndex(), 0);
         QTest::mouseClick(carousel, Qt::LeftButton, {}, QPoint(100, 30));
         QVERIFY(subPagesShown_.isEmpty());  // the first banner opens an activity

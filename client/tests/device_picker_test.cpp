@@ -180,7 +180,10 @@ class DevicePickerTest : public QObject {
         runTask(b().devices().syncDevicesData());
         QList<Device> line = b().cachedOn(SupplierLine::baiduyun);
         QVERIFY(line.size() > 4);
+        // The demo phones that have a proxy already, and four more.
         QSet<QString> proxied;
+        for (const Device& d : line)
+            if (d.isProxy.value_or(0) == 1) proxied.insert(*d.id);
         for (int i = 0; i < 4; ++i) {
             proxied.insert(*line[i].id);
             b().changePhone(*line[i].id, [](Json& phone) { phone["isProxy"] = 1; });

@@ -246,19 +246,21 @@ class EndpointsGrantsTest : public QObject {
     void transferMovesThePhones() {
         h_.signIn(kDemoMobile, kDemoPassword);
         const int before = phones().size();
+        const qint64 madeBefore = run(device_module::deviceTransferRecord(1, 10)).data->total.value_or(0);
         const QStringList moved = {QStringLiteral("100010"), QStringLiteral("100200")};
         QVERIFY(run(device_module::deviceTransfer({moved, kPartnerMobile, false, kSecurityCode, true}))
                     .data->isSuccess());
         QCOMPARE(phones().size(), before - 2);
 
         const auto transfers = run(device_module::deviceTransferRecord(1, 10));
-        QCOMPARE(transfers.data->total, std::optional<qint64>(1));
+        QCOMPARE(transfers.data->total, std::optional<qint64>(madeBefore + 1));
         const TransferRecordData& record = transfers.data->data->first();
         QCOMPARE(record.cloudCount, std::optional<qint64>(2));
         QCOMPARE(record.shiftMobile, std::optional<QString>(kPartnerMobile));
         const auto detail = run(device_module::getDeviceTransferDetail(*record.id, 1, 10));
         QCOMPARE(detail.data->data->size(), std::size_t(2));
         QCOMPARE(detail.data->data->at(0).at("id").get<std::string>(), std::string("100010"));
+        QCOMPARE(detail.data->data->at(0).at("upName").get<std::string>(), std::string("百度云-010"));
 
         h_.signIn(kPartnerMobile, kPartnerPassword);
         QStringList owned;

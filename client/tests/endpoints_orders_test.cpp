@@ -354,7 +354,7 @@ class EndpointsOrdersTest : public QObject {
         QVERIFY(offered.data->isSuccess());
         QList<qint64> codes;
         for (const PayTypeData& type : *offered.data->data) codes << *type.payType;
-        QCOMPARE(codes, QList<qint64>({12, 13}));
+        QCOMPARE(codes, QList<qint64>({12, 13, 1}));
 
         server_.script("/api/paymentMethod/getPayType", ScriptedAnswer::envelope(200, "操作成功"));
         QVERIFY(!test_support::runTask(payment_module::getPayType()).data->data);

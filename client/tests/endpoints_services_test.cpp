@@ -232,7 +232,7 @@ class EndpointsServicesTest : public QObject {
                 .data->isSuccess());
         const auto bound = run(device_module::getDevicesAgentDetails(std::nullopt, std::nullopt, 1, 10,
                                                                      QString::fromStdString(proxyId)));
-        QCOMPARE(bound.data->data->at(0)["id"], Json("100004"));
+        QCOMPARE(bound.data->data->at(0)["userProductId"], Json("100004"));
         QVERIFY(run(device_module::removeDevicesAgentServices(QStringList{kPhone})).data->isSuccess());
         const auto after = run(device_module::getDevicesAgentDetails(std::nullopt, std::nullopt, 1, 10,
                                                                      QString::fromStdString(proxyId)));

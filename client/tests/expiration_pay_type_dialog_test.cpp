@@ -180,9 +180,9 @@ class ExpirationPayTypeDialogTest : public QObject {
         QVERIFY(dialog);
         QCOMPARE(dialog->tiles().size(), 2);
         run(container_->get<DevicePayTypeNotifier>().getPayTypeInfo());
-        QTRY_COMPARE(test_support::visible<PayTypeItemNet>(*dialog).size(), 2);
+        QTRY_COMPARE(test_support::visible<PayTypeItemNet>(*dialog).size(), 3);
         QCOMPARE(test_support::visible<PayTypeItem>(*dialog).size(), 0);
-        QCOMPARE(selection(*dialog), QList<bool>({false, false}));
+        QCOMPARE(selection(*dialog), QList<bool>({false, false, false}));
         tap(dialog->tiles()[1]);
         tap(dialog->nextButton());
         QTRY_VERIFY(outcome_->done);

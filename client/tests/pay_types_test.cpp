@@ -51,7 +51,7 @@ class PayTypesTest : public QObject {
             "answer");  // "normal", "none offered", "drop", or an envelope code and message
         QTest::addColumn<QList<qint64>>("codes");
         QTest::addColumn<QString>("toast");  // how the toast begins; empty: no toast
-        const QList<qint64> demo{12, 13};
+        const QList<qint64> demo{12, 13, 1};
         QTest::newRow("offered again") << "normal" << demo << "";
         QTest::newRow("none offered any more") << "none offered" << QList<qint64>{} << "";
         QTest::newRow("answer without a list") << "200" << QList<qint64>{} << "";
@@ -70,7 +70,7 @@ class PayTypesTest : public QObject {
         auto& holder = container.get<DevicePayTypeNotifier>();
         QVERIFY(holder.state().payTypes.isEmpty());
         run(holder.getPayTypeInfo());
-        QCOMPARE(codesOf(holder.state()), QList<qint64>({12, 13}));
+        QCOMPARE(codesOf(holder.state()), QList<qint64>({12, 13, 1}));
         QCOMPARE(shownToasts(*host_), QStringList());
 
         const QString path = QStringLiteral("/api/paymentMethod/getPayType");
@@ -110,7 +110,7 @@ class PayTypesTest : public QObject {
         auto& holder = container.get<DevicePayTypeNotifier>();
         run(holder.getPayTypeInfo());
         const QList<PayTypeData>& offered = holder.state().payTypes;
-        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered.size(), 3);
         QCOMPARE(offered[0].payName, std::optional<QString>(u"微信支付"_s));
         for (const PayTypeData& type : offered) {
             const QUrl icon(type.pcIcon.value_or(QString()));

@@ -272,7 +272,7 @@ class UpgradeDialogsTest : public QObject {
         QTest::addColumn<QString>("toast");
         QTest::newRow("refused with a message") << 500 << u"维护中"_s << u"同步商品信息失败：维护中"_s;
         QTest::newRow("refused without one") << 500 << u""_s << u"同步商品信息失败"_s;
-        QTest::newRow("no answer") << 0 << u""_s << u"同步商品信息失败: "_s;
+        QTest::newRow("no answer") << 0 << u""_s << u"同步商品信息失败"_s;
     }
     void catalogueFailures() {
         QFETCH(int, code);

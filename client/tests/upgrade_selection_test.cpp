@@ -1,7 +1,11 @@
+#include "commons/network/service_addresses.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/device_purchase_notifier.h"
 #include "provider/device_upgrade_notifier.h"
 #include "support/test_support.h"
+
+#include <service_standin.h>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -58,14 +62,28 @@ class UpgradeSelectionTest : public QObject {
     Q_OBJECT
 
     test_support::DialogHost host_;
+    standin::ServiceStandin server_;
+    std::unique_ptr<ScopedServiceAddresses> addresses_;
     StateContainer container_;
 
     DeviceUpgradeNotifier& holder() { return container_.get<DeviceUpgradeNotifier>(); }
+    // The purchase holder loads `goods` as its catalogue, which the upgrade follows.
+    void serve(const QList<GoodsInfoResponseData>& goods) {
+        Json lines = Json::array();
+        for (const auto& line : goods) lines.push_back(line.toJson());
+        server_.script("/api/goods/v3/goods/allInfoCategoryPCV2",
+                       standin::ScriptedAnswer::envelope(200, "", lines));
+        test_support::runTask(container_.get<DevicePurchaseNotifier>().syncGoodsInfo());
+    }
 
   private Q_SLOTS:
+    void initTestCase() {
+        server_.start();
+        addresses_ = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server_.baseUrl()));
+    }
     void init() {
         host_ = test_support::dialogHost({900, 600});
-        holder().setCatalogue(catalogue());
+        serve(catalogue());
         holder().refresh();
     }
     void cleanup() { host_.reset(); }
@@ -209,11 +227,11 @@ class UpgradeSelectionTest : public QObject {
 
         // A new catalogue starts the choice over; the same one again changes nothing.
         holder().selectDevices(phones(u"p"_s, u"a1"_s, 2), false, 0, u"a1"_s);
-        holder().setCatalogue(catalogue());
+        serve(catalogue());
         QCOMPARE(holder().state().selectedDevices.size(), 2);
         auto shorter = catalogue();
         shorter.removeLast();
-        holder().setCatalogue(shorter);
+        serve(shorter);
         QCOMPARE(holder().state().selectedDevices.size(), 0);
         QCOMPARE(holder().state().goodIndex, -1);
         QCOMPARE(holder().state().goods.size(), 1);

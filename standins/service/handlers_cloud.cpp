@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "handlers.h"
@@ -42,11 +43,23 @@ bool allCloudIdsOwned(StandinState::Areas& areas, const std::string& accountId,
     });
 }
 
+// Area "cloud" {"failures": {"list" | "totals" | "save": {"code", "msg"}}}: that call is refused with the
+// given code and message (msg may be absent) until the entry is removed.
+std::optional<Answer> refusal(StandinState::Areas& areas, const char* call) {
+    const Json failures = cloudArea(areas).value("failures", Json::object());
+    if (!failures.is_object() || !failures.contains(call)) return std::nullopt;
+    const Json& failure = failures[call];
+    Json answer = Json{
+        {"code", failure.value("code", Json(500))}, {"msg", failure.value("msg", Json())}, {"data", nullptr}};
+    return Answer::json(answer);
+}
+
 }  // namespace
 
 void registerCloudHandlers(Routes& routes) {
     routes.on("GET", "/api/cloudDisk/userFile/page",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  if (auto refused = refusal(areas, "list")) return *refused;
                   const auto fileType = request.param("fileType");
                   Json rows = Json::array();
                   for (const Json& file : cloudList(areas, "files")) {
@@ -61,6 +74,7 @@ void registerCloudHandlers(Routes& routes) {
               }));
     routes.on("GET", "/api/cloudDisk/sumStorage",
               forAccount([](const Request&, StandinState::Areas& areas, Json& account) {
+                  if (auto refused = refusal(areas, "totals")) return *refused;
                   double used = 0;
                   for (const Json& file : cloudList(areas, "files")) {
                       if (textOf(file["userId"]) == textOf(account["id"]) &&
@@ -101,6 +115,7 @@ void registerCloudHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/cloudDisk/userFile",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  if (auto refused = refusal(areas, "save")) return *refused;
                   if (!request.json || !request.json->is_object()) return fail(500, "参数错误");
                   const Json& body = *request.json;
                   const std::string md5 = bodyText(request, "fileMd5");

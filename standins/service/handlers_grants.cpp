@@ -23,6 +23,9 @@ Json shownGrant(const Json& grant) {
     return shown;
 }
 
+// Where transfer details point for a phone's icon; answered with the host the client asked.
+const char* const kPhoneIcon = "/icons/transfer_phone.svg";
+
 bool isActive(const Json& grant) {
     return grant.value("repayTime", Json()).is_null();
 }
@@ -219,11 +222,11 @@ void registerGrantHandlers(Routes& routes) {
                 (*phone)["userId"] = them;
                 (*phone)["groupId"] =
                     defaultGroupId(areas, them, textOf(phone->value("supplierCode", Json())));
+                // Every other phone with the served icon, the rest with a blank one.
                 rows.push_back(Json{{"id", (*phone)["id"]},
-                                    {"name", phone->value("name", Json())},
-                                    {"cloudId", phone->value("cloudId", Json())},
-                                    {"supplierCode", phone->value("supplierCode", Json())},
-                                    {"endTime", phone->value("endTime", Json())}});
+                                    {"upName", phone->value("name", Json())},
+                                    {"upIcon", rows.size() % 2 == 0 ? kPhoneIcon : " "},
+                                    {"upCode", phone->value("code", Json())}});
                 if (!upIds.empty()) upIds += ',';
                 upIds += textOf((*phone)["id"]);
             }
@@ -266,6 +269,14 @@ void registerGrantHandlers(Routes& routes) {
                   answer["rows"] = nullptr;
                   return Answer::json(answer);
               }));
+    routes.on("GET", kPhoneIcon, [](const Request&, StandinState&) {
+        const std::string svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+            "<rect x=\"10\" y=\"2\" width=\"20\" height=\"36\" rx=\"4\" fill=\"#266EFE\"/>"
+            "<rect x=\"13\" y=\"7\" width=\"14\" height=\"24\" fill=\"#FFFFFF\"/>"
+            "<circle cx=\"20\" cy=\"34\" r=\"1.6\" fill=\"#FFFFFF\"/></svg>";
+        return Answer::text(svg, "image/svg+xml");
+    });
     routes.on(
         "GET", "/api/userProduct/shift/detail/page",
         forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
@@ -273,7 +284,12 @@ void registerGrantHandlers(Routes& routes) {
             for (const Json& transfer : areas["transfers"].is_array() ? areas["transfers"] : Json::array()) {
                 if (textOf(transfer["id"]) != id || textOf(transfer["userId"]) != textOf(account["id"]))
                     continue;
-                const Json phones = transfer.value("phones", Json::array());
+                Json phones = transfer.value("phones", Json::array());
+                const std::string host = request.header("Host").value_or("127.0.0.1");
+                for (Json& phone : phones) {
+                    const std::string icon = textOf(phone.value("upIcon", Json()));
+                    if (!icon.empty() && icon.front() == '/') phone["upIcon"] = "http://" + host + icon;
+                }
                 return ok(pageOf(phones, request), static_cast<long long>(phones.size()));
             }
             return fail(500, "转移记录不存在");

@@ -99,9 +99,11 @@ void registerNoticeHandlers(Routes& routes) {
                   }
                   return ok(rows);
               }));
+    // The account's coupons that no order has used yet (area "coupons", shared with the orders).
     routes.on("POST", "/api/coupon/alert/settings/list",
               forAccount([](const Request&, StandinState::Areas& areas, Json&) {
-                  return ok(noticeArea(areas, "couponAlerts"));
+                  const Json& coupons = areas["coupons"];
+                  return ok(coupons.is_array() ? coupons : Json::array());
               }));
     // Banner pictures given as paths are served by this stand-in under /banners/.
     routes.on("POST", "/api/sys/activity/v2/queryPictureList",

@@ -16,15 +16,39 @@ Json& proxyArea(StandinState::Areas& areas, const char* key) {
     return list;
 }
 
-// A proxy line as the list shows it: the stored line without its owner, with the number of bound phones.
-Json shownProxy(StandinState::Areas& areas, const Json& line) {
-    Json shown = line;
-    shown.erase("userId");
-    long long bound = 0;
+// The phones bound to a line, in binding order.
+std::vector<std::string> boundPhoneIds(StandinState::Areas& areas, const Json& line) {
+    std::vector<std::string> phones;
     for (const Json& binding : proxyArea(areas, "bindings"))
-        bound += textOf(binding["proxyId"]) == textOf(line["id"]);
-    shown["bindNum"] = bound;
+        if (textOf(binding["proxyId"]) == textOf(line["id"])) phones.push_back(textOf(binding["phoneId"]));
+    return phones;
+}
+
+// A proxy line as the list shows it: what the client reads of it, never its account or password.
+Json shownProxy(StandinState::Areas& areas, const Json& line) {
+    Json lists = Json::array();
+    for (const std::string& phone : boundPhoneIds(areas, line)) lists.push_back(phone);
+    Json shown = Json::object();
+    for (const char* key :
+         {"id", "protocol", "proxyAddress", "proxyPort", "region", "countryName", "proxyStatus"})
+        shown[key] = line.value(key, Json());
+    shown["cloudNum"] = static_cast<long long>(lists.size());
+    shown["lists"] = std::move(lists);
+    for (const char* key : {"expiresAt", "remark", "egressIp"}) shown[key] = line.value(key, Json());
     return shown;
+}
+
+// The proxy lists carry their page in the JSON body, not in the query.
+Json bodyPageOf(const Json& list, const Request& request) {
+    const Json number = bodyValue(request, "pageNum"), size = bodyValue(request, "pageSize");
+    if (!size.is_number_integer() || size.get<long long>() <= 0) return list;
+    const long long pageSize = size.get<long long>();
+    const long long from =
+        (std::max(1LL, number.is_number_integer() ? number.get<long long>() : 1LL) - 1) * pageSize;
+    Json page = Json::array();
+    for (long long i = from; i < from + pageSize && i < static_cast<long long>(list.size()); ++i)
+        page.push_back(list[i]);
+    return page;
 }
 
 Json* ownProxy(StandinState::Areas& areas, const std::string& accountId, const std::string& id) {
@@ -94,19 +118,32 @@ void registerProxyHandlers(Routes& routes) {
                           !filterMatches(request, "remark", textOf(line.value("remark", Json())))) {
                           continue;
                       }
+                      const auto phones = boundPhoneIds(areas, line);
+                      // 0: lines with a bound phone, 1: lines without.
                       const Json status = bodyValue(request, "status");
-                      if (!status.is_null() && textOf(status) != textOf(line.value("status", Json())))
-                          continue;
+                      if (!status.is_null() && (textOf(status) == "0") == phones.empty()) continue;
+                      const Json phoneId = bodyValue(request, "cloudPhoneId");
+                      const Json phoneName = bodyValue(request, "name");
+                      if (!phoneId.is_null() || !phoneName.is_null()) {
+                          const bool found =
+                              std::any_of(phones.begin(), phones.end(), [&](const std::string& id) {
+                                  const Json* phone = ownPhone(areas, me, id);
+                                  return phone && filterMatches(request, "cloudPhoneId", id) &&
+                                         filterMatches(request, "name", textOf(phone->value("name", Json())));
+                              });
+                          if (!found) continue;
+                      }
                       rows.push_back(shownProxy(areas, line));
                   }
                   const auto total = static_cast<long long>(rows.size());
-                  return ok(pageOf(rows, request), total);
+                  return ok(bodyPageOf(rows, request), total);
               }));
     routes.on("POST", "/api/proxyServices/bindingDetails",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);
                   const std::string proxyId = bodyText(request, "proxyId");
-                  if (!ownProxy(areas, me, proxyId)) return fail(500, "代理不存在");
+                  const Json* proxy = ownProxy(areas, me, proxyId);
+                  if (!proxy) return fail(500, "代理不存在");
                   Json rows = Json::array();
                   for (const Json& binding : proxyArea(areas, "bindings")) {
                       if (textOf(binding["proxyId"]) != proxyId) continue;
@@ -115,13 +152,15 @@ void registerProxyHandlers(Routes& routes) {
                           !filterMatches(request, "name", textOf(phone->value("name", Json())))) {
                           continue;
                       }
-                      rows.push_back(Json{{"id", (*phone)["id"]},
-                                          {"name", phone->value("name", Json())},
-                                          {"supplierCode", phone->value("supplierCode", Json())},
-                                          {"proxyId", proxyId}});
+                      rows.push_back(Json{{"userProductId", (*phone)["id"]},
+                                          {"productCode", phone->value("code", Json())},
+                                          {"productName", phone->value("name", Json())},
+                                          {"goodsName", phone->value("type", Json())},
+                                          {"proxyAddress", proxy->value("proxyAddress", Json())},
+                                          {"bindCreateTime", binding.value("createTime", Json())}});
                   }
                   const auto total = static_cast<long long>(rows.size());
-                  return ok(pageOf(rows, request), total);
+                  return ok(bodyPageOf(rows, request), total);
               }));
     routes.on("GET", "/api/proxyServices/proxyTypeAgreementDictionaries",
               forAccount([](const Request&, StandinState::Areas& areas, Json&) {
@@ -159,36 +198,40 @@ void registerProxyHandlers(Routes& routes) {
                                            {"proxyAccount", entry.value("proxyAccount", Json())},
                                            {"proxyPassword", entry.value("proxyPassword", Json())},
                                            {"protocol", entry["protocol"]},
+                                           {"region", nullptr},
+                                           {"countryName", nullptr},
+                                           {"proxyStatus", nullptr},
+                                           {"expiresAt", nullptr},
                                            {"remark", nullptr},
-                                           {"status", 0},
+                                           {"egressIp", nullptr},
                                            {"createTime", timeText()}});
                   }
                   return ok();
               }));
-    routes.on("POST", "/api/proxyServices/addBindIp",
-              forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
-                  const std::string me = textOf(account["id"]);
-                  const OwnedPhones owned = ownPhones(areas, me, bodyTexts(request, "list"));
-                  if (auto failure = phonesFailure(owned)) return *failure;
-                  const auto proxyIds = bodyTexts(request, "proxyIds");
-                  if (proxyIds.empty()) return fail(500, "请选择代理");
-                  for (const std::string& id : proxyIds) {
-                      if (!ownProxy(areas, me, id)) return fail(500, "代理不存在");
-                  }
-                  Json& bindings = proxyArea(areas, "bindings");
-                  // One proxy per phone: a new binding replaces the phone's earlier one.
-                  for (Json* phone : owned.phones) {
-                      const std::string phoneId = textOf((*phone)["id"]);
-                      bindings.erase(
-                          std::remove_if(bindings.begin(), bindings.end(),
-                                         [&](const Json& b) { return textOf(b["phoneId"]) == phoneId; }),
-                          bindings.end());
-                      bindings.push_back(Json{{"proxyId", proxyIds.front()}, {"phoneId", phoneId}});
-                  }
-                  for (const std::string& id : proxyIds) (*ownProxy(areas, me, id))["status"] = 1;
-                  refreshProxyFlags(areas, me);
-                  return ok();
-              }));
+    routes.on(
+        "POST", "/api/proxyServices/addBindIp",
+        forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+            const std::string me = textOf(account["id"]);
+            const OwnedPhones owned = ownPhones(areas, me, bodyTexts(request, "list"));
+            if (auto failure = phonesFailure(owned)) return *failure;
+            const auto proxyIds = bodyTexts(request, "proxyIds");
+            if (proxyIds.empty()) return fail(500, "请选择代理");
+            for (const std::string& id : proxyIds) {
+                if (!ownProxy(areas, me, id)) return fail(500, "代理不存在");
+            }
+            Json& bindings = proxyArea(areas, "bindings");
+            // One proxy per phone: a new binding replaces the phone's earlier one.
+            for (Json* phone : owned.phones) {
+                const std::string phoneId = textOf((*phone)["id"]);
+                bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                              [&](const Json& b) { return textOf(b["phoneId"]) == phoneId; }),
+                               bindings.end());
+                bindings.push_back(
+                    Json{{"proxyId", proxyIds.front()}, {"phoneId", phoneId}, {"createTime", timeText()}});
+            }
+            refreshProxyFlags(areas, me);
+            return ok();
+        }));
     routes.on("POST", "/api/proxyServices/delBindIp",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
                   const std::string me = textOf(account["id"]);

@@ -13,15 +13,19 @@ bool hasLadders(const Json& sku) {
     return it != sku.end() && it->is_array() && !it->empty();
 }
 
-// Keeps the offers that pass `keep` (after `adjust`), and only the models, series and lines that still
-// hold one.
+// Keeps the offers that pass `keep` (after `adjust`); with `prune`, only the models, series and lines that
+// still hold one, else every model, series and line as the data has it (a series without models too).
 template <class Keep, class Adjust>
-Json filteredCatalogue(const Json& goods, Keep keep, Adjust adjust) {
+Json filteredCatalogue(const Json& goods, Keep keep, Adjust adjust, bool prune = true) {
     Json lines = Json::array();
     if (!goods.is_array()) return lines;
     for (Json line : goods) {
         Json spus = Json::array();
         for (Json spu : line.value("spus", Json::array())) {
+            if (!prune && !spu.contains("categories")) {
+                spus.push_back(std::move(spu));
+                continue;
+            }
             Json categories = Json::array();
             for (Json category : spu.value("categories", Json::array())) {
                 Json skus = Json::array();
@@ -30,26 +34,26 @@ Json filteredCatalogue(const Json& goods, Keep keep, Adjust adjust) {
                     adjust(sku);
                     skus.push_back(std::move(sku));
                 }
-                if (skus.empty()) continue;
+                if (prune && skus.empty()) continue;
                 category["skuList"] = std::move(skus);
                 categories.push_back(std::move(category));
             }
-            if (categories.empty()) continue;
+            if (prune && categories.empty()) continue;
             spu["categories"] = std::move(categories);
             spus.push_back(std::move(spu));
         }
-        if (spus.empty()) continue;
+        if (prune && spus.empty()) continue;
         line["spus"] = std::move(spus);
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-// The purchase and renewal pages get every offer, without quantity steps.
+// The purchase and renewal pages get the whole catalogue, without quantity steps.
 Answer singleCatalogue(const Request&, StandinState& state) {
     return ok(filteredCatalogue(
         state.area("goods"), [](const Json&) { return true; },
-        [](Json& sku) { sku["ladderVOList"] = nullptr; }));
+        [](Json& sku) { sku["ladderVOList"] = nullptr; }, false));
 }
 
 // The bulk pages get only the offers with quantity steps.

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_theme.h"
 
 #include <QEnterEvent>
@@ -73,7 +74,23 @@ void LumoTextButton::paintEvent(QPaintEvent*) {
     painter.setBrush(colors.fill);
     painter.drawRoundedRect(box, lumo_palette::buttonRadius, lumo_palette::buttonRadius);
     painter.setPen(colors.label);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    if (picture_.isEmpty()) {
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+        return;
+    }
+    constexpr int gap = 6;
+    const int textWidth = fontMetrics().horizontalAdvance(text_);
+    const int left = (width() - pictureSize_.width() - gap - textWidth) / 2;
+    painter.drawPixmap(QPoint(left, (height() - pictureSize_.height()) / 2),
+                       lumo_svg::render(picture_, pictureSize_, devicePixelRatioF()));
+    painter.drawText(QRect(left + pictureSize_.width() + gap, 0, textWidth + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text_);
+}
+
+void LumoTextButton::setPicture(const QString& resource, QSize size) {
+    picture_ = resource;
+    pictureSize_ = size;
+    update();
 }
 
 void LumoTextButton::enterEvent(QEnterEvent* event) {

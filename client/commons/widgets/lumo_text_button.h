@@ -33,6 +33,9 @@ class LumoTextButton : public QWidget {
     void setText(const QString& text);
     ButtonType type() const { return type_; }
     void setType(ButtonType type);
+    // A picture before the text, the two centred together.
+    void setPicture(const QString& resource, QSize size);
+    QString picture() const { return picture_; }
     bool isHovering() const { return hovering_; }
 
     static Colors colorsFor(ButtonType type, bool hovering, bool disabled);
@@ -52,6 +55,8 @@ class LumoTextButton : public QWidget {
     void setHovering(bool hovering);
 
     QString text_;
+    QString picture_;
+    QSize pictureSize_;
     ButtonType type_;
     bool hovering_ = false;
     bool pressed_ = false;

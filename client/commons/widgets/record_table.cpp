@@ -58,7 +58,7 @@ QString textOf(const Json& row, const QString& key) {
 QCoro::Task<std::optional<RecordTablePage>> RecordTableSource::getRows(int firstRow, int count) {
     if (localSortPending_) {
         localSortPending_ = false;
-        if (sortColumn_) record_table::sortRows(data_, *sortColumn_, ascending_.value_or(true));
+        if (sortColumn_) sortLoadedRows(data_, *sortColumn_, ascending_.value_or(true));
         Q_EMIT changed();
         co_return RecordTablePage{total_, data_, std::nullopt};
     }
@@ -82,6 +82,14 @@ QCoro::Task<std::optional<RecordTablePage>> RecordTableSource::getRows(int first
 
 QString RecordTableSource::rowKey(const Json& row) const {
     return record_table::textOf(row, u"id"_s);
+}
+
+QString RecordTableSource::rowKeyAt(int position) const {
+    return position >= 0 && position < data_.size() ? rowKey(data_[position]) : QString();
+}
+
+void RecordTableSource::sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const {
+    record_table::sortRows(rows, key, ascending);
 }
 
 bool RecordTableSource::sortBy(const std::optional<QString>& key) {
@@ -130,7 +138,7 @@ void RecordTableSource::deselectAll() {
 
 QStringList RecordTableSource::allRowKeys() const {
     QStringList keys;
-    for (const Json& row : data_) keys << rowKey(row);
+    for (int i = 0; i < data_.size(); ++i) keys << rowKeyAt(i);
     return keys;
 }
 
@@ -283,7 +291,7 @@ QString RecordTableModel::sortPicture(int column) const {
 Qt::CheckState RecordTableModel::headerCheckState() const {
     RecordTableSource* source = table_->source();
     int ticked = 0;
-    for (const Json& row : table_->rows()) ticked += source->isSelected(source->rowKey(row)) ? 1 : 0;
+    for (int i = 0; i < table_->rows().size(); ++i) ticked += source->isSelected(source->rowKeyAt(i)) ? 1 : 0;
     if (ticked == 0) return Qt::Unchecked;
     return ticked == table_->rows().size() ? Qt::Checked : Qt::PartiallyChecked;
 }
@@ -301,7 +309,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (checkColumn_ && index.column() == 0) {
         if (role != Qt::CheckStateRole) return {};
         RecordTableSource* source = table_->source();
-        return source->isSelected(source->rowKey(table_->rows()[index.row()])) ? Qt::Checked : Qt::Unchecked;
+        return source->isSelected(source->rowKeyAt(index.row())) ? Qt::Checked : Qt::Unchecked;
     }
     const TableColumnConfig* config = columnAt(index.column());
     if (!config) return {};
@@ -314,6 +322,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
             const RecordCell c = cell(index.row(), index.column());
             if (c.link) return lumo_palette::accent;
             return c.colour.value_or(lumo_palette::normalLabel);
+        }
+        case Qt::DecorationRole: {
+            const RecordCell c = cell(index.row(), index.column());
+            return c.image.isNull() ? QVariant() : QVariant(c.image);
         }
         case Qt::TextAlignmentRole:
             return int(config->alignment);
@@ -328,7 +340,7 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
     if (!checkColumn_ || index.column() != 0 || role != Qt::CheckStateRole || index.row() >= rowCount())
         return false;
     RecordTableSource* source = table_->source();
-    source->select(source->rowKey(table_->rows()[index.row()]), value.value<Qt::CheckState>() == Qt::Checked);
+    source->select(source->rowKeyAt(index.row()), value.value<Qt::CheckState>() == Qt::Checked);
     return true;
 }
 
@@ -452,12 +464,21 @@ class RecordTableDelegate : public QStyledItemDelegate {
             QStyleOptionViewItem plain(option);
             plain.rect = option.rect.adjusted(12, 0, -12, 0);
             plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
+            if (cell.textPx) plain.font.setPixelSize(*cell.textPx);
             QStyledItemDelegate::paint(painter, plain, index);
             return;
         }
         const QList<QRect> places = view_->buttonRects(index);
         for (int i = 0; i < places.size(); ++i) {
             const RecordCellButton& button = cell.buttons[i];
+            if (button.image.isEmpty()) {
+                painter->save();
+                painter->setFont(view_->cellFont(cell));
+                painter->setPen(button.colour.value_or(lumo_palette::accent));
+                painter->drawText(places[i], Qt::AlignCenter, button.text);
+                painter->restore();
+                continue;
+            }
             const bool hovered = places[i].contains(view_->hoverPoint());
             const QString image = hovered && !button.hoverImage.isEmpty() ? button.hoverImage : button.image;
             painter->drawPixmap(places[i],
@@ -585,11 +606,17 @@ void RecordTableView::toggleHeaderBox() {
     if (options_.headerBox == HeaderBox::everyRow) {
         keys = source->allRowKeys();
     } else {
-        for (const Json& row : controller()->rows()) keys << source->rowKey(row);
+        for (int i = 0; i < controller()->rows().size(); ++i) keys << source->rowKeyAt(i);
     }
     const bool allTicked =
         std::all_of(keys.begin(), keys.end(), [&](const QString& k) { return source->isSelected(k); });
     source->selectAll(keys, !allTicked);
+}
+
+QFont RecordTableView::cellFont(const RecordCell& cell) const {
+    QFont font = table_->font();
+    if (cell.textPx) font.setPixelSize(*cell.textPx);
+    return font;
 }
 
 QList<QRect> RecordTableView::buttonRects(const QModelIndex& index) const {
@@ -597,13 +624,18 @@ QList<QRect> RecordTableView::buttonRects(const QModelIndex& index) const {
     QList<QRect> places;
     if (cell.buttons.isEmpty()) return places;
     const QRect area = table_->visualRect(index);
-    const int size = cell.buttonSize;
-    const int width = int(cell.buttons.size()) * size + int(cell.buttons.size() - 1) * kButtonGap;
+    const QFontMetrics metrics(cellFont(cell));
+    QList<QSize> sizes;
+    int width = int(cell.buttons.size() - 1) * kButtonGap;
+    for (const RecordCellButton& button : cell.buttons) {
+        sizes << (button.image.isEmpty() ? QSize(metrics.horizontalAdvance(button.text), metrics.height())
+                                         : QSize(cell.buttonSize, cell.buttonSize));
+        width += sizes.back().width();
+    }
     int left = area.left() + (area.width() - width) / 2;
-    const int top = area.top() + (area.height() - size) / 2;
-    for (qsizetype i = 0; i < cell.buttons.size(); ++i) {
-        places << QRect(left, top, size, size);
-        left += size + kButtonGap;
+    for (const QSize& size : sizes) {
+        places << QRect(QPoint(left, area.top() + (area.height() - size.height()) / 2), size);
+        left += size.width() + kButtonGap;
     }
     return places;
 }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -71,6 +72,8 @@ class RecordTableSource : public QObject {
     const QList<Json>& data() const { return data_; }
     int total() const { return total_; }
     virtual QString rowKey(const Json& row) const;
+    // The key of the loaded row at `position`, for sources whose keys depend on where a row stands.
+    virtual QString rowKeyAt(int position) const;
 
     // Sorting the loaded page: a new key sorts ascending, the same key again flips the direction, none
     // drops the sort. False when nothing changed.
@@ -104,6 +107,8 @@ class RecordTableSource : public QObject {
     // One page from wherever the rows live; throws to show the error view. The source may be gone when an
     // awaited answer arrives: touch no member after a co_await without checking.
     virtual QCoro::Task<RecordTablePage> fetchRows(int firstRow, int count) = 0;
+    // Orders the loaded rows for a local sort; by default as the table sort compares the column's values.
+    virtual void sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const;
 
   private:
     QList<Json> data_;
@@ -178,6 +183,9 @@ struct RecordCellButton {
     QString image;
     QString hoverImage;
     QString action;
+    // A button without an image is a text link in this colour.
+    QString text{};
+    std::optional<QColor> colour{};
 };
 
 struct RecordCell {
@@ -187,6 +195,10 @@ struct RecordCell {
     bool link = false;
     QList<RecordCellButton> buttons{};
     int buttonSize = 28;
+    // A picture before the text.
+    QPixmap image{};
+    // Text size of the cell and of its text links; absent: the table's.
+    std::optional<int> textPx{};
 };
 
 // The columns of a record table and how a row fills them. With a check column, column 0 holds the
@@ -267,6 +279,7 @@ class RecordTableView : public QWidget {
 
     // Where the buttons of a cell lie, in viewport coordinates; also where a press finds them.
     QList<QRect> buttonRects(const QModelIndex& index) const;
+    QFont cellFont(const RecordCell& cell) const;
     QPoint hoverPoint() const { return hover_; }
 
   protected:

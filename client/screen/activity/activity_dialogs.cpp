@@ -407,9 +407,10 @@ void ActivityConfirmationDialog::jump() {
             if (url.isValid() && !url.host().isEmpty() &&
                 (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
                 spawn(owner, methods::launchOuterUrl(url));
+        } else if (activity.activityTypeId == 2) {
+            spawn(owner, banner_routes::openShopOnSku(container, activity.skuId));
         } else {
             spawn(owner, banner_routes::openShop(container, QStringLiteral("purchase")));
-            // Preselecting the activity's SKU (activity type 2) waits for the shop's catalogue holder.
         }
     }
     LumoDialog::dismiss(activity.id);

@@ -19,6 +19,7 @@ struct CloudUserFileResponse {
     std::optional<double> code;
     std::optional<QString> msg;
 
+    bool isSuccess() const { return code && *code == 200; }
     TLR_RECORD_IO_MEMBERS(CloudUserFileResponse)
 };
 
@@ -62,5 +63,6 @@ struct CloudDiskResponse {
     std::optional<double> code;
     std::optional<Data> data;
 
+    bool isSuccess() const { return code && *code == 200; }
     TLR_RECORD_IO_MEMBERS(CloudDiskResponse)
 };

@@ -4,10 +4,12 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
 #include "commons/state/state_container.h"
+#include "provider/device_purchase_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/activity/activity_dialogs.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace banner_routes {
@@ -16,6 +18,19 @@ QCoro::Task<> openShop(StateContainer& container, QString subPage) {
     container.get<HomePageNotifier>().switchActivePage(HomePage::purchase);
     auto switched = container.get<FramePlugs>().switchPurchaseSubPage(subPage);
     co_await std::move(switched);
+}
+
+QCoro::Task<> openShopOnSku(StateContainer& container, QString skuId) {
+    QPointer<DevicePurchaseNotifier> holder(&container.get<DevicePurchaseNotifier>());
+    auto task = openShop(container, QStringLiteral("purchase"));
+    co_await std::move(task);
+    if (!holder) co_return;
+    // In this order: each earlier choice decides what the later index points into.
+    const AncestorKeys keys = holder->getAncestorKeys(skuId);
+    holder->setGoodIndex(keys.goodIndex);
+    holder->setSpuIndex(keys.spuIndex);
+    holder->setCategoryId(keys.categoryId);
+    holder->setSkuIndex(keys.skuIndex);
 }
 
 QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner) {
@@ -47,9 +62,13 @@ QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner) {
         spawn(&container.get<HomePageNotifier>(), methods::launchOuterUrl(url));
         co_return;
     }
+    if (banner.activityTypeId == 2) {
+        auto task = openShopOnSku(container, banner.skuId);
+        co_await std::move(task);
+        co_return;
+    }
     auto task = openShop(container, QStringLiteral("purchase"));
     co_await std::move(task);
-    // Preselecting the banner's SKU (activity type 2) waits for the shop's catalogue holder.
 }
 
 }  // namespace banner_routes

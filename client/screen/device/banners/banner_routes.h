@@ -16,4 +16,8 @@ QCoro::Task<> openBanner(StateContainer& container, BannerInfo banner);
 // Switches the home shell to the shop and the shop to `subPage` ("purchase", "renew").
 QCoro::Task<> openShop(StateContainer& container, QString subPage);
 
+// Opens the shop's purchase page (loading its catalogue) with the SKU `skuId` selected; a SKU the page
+// does not show leaves it on its first entries.
+QCoro::Task<> openShopOnSku(StateContainer& container, QString skuId);
+
 }  // namespace banner_routes

@@ -2,7 +2,6 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
-#include "commons/network/request/utils/purchase_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -10,6 +9,7 @@
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "database/app_database.h"
+#include "provider/device_purchase_notifier.h"
 #include "provider/device_upgrade_notifier.h"
 #include "screen/commons/user_action.h"
 #include "screen/device_operation/upgrade/device_upgrade_confirmation_dialog.h"
@@ -55,26 +55,6 @@ LumoCheckbox* groupBox(Qt::CheckState state, bool enabled, QWidget* parent) {
 }
 
 }  // namespace
-
-QCoro::Task<> syncUpgradeCatalogue(DeviceUpgradeNotifier& holder) {
-    QPointer<DeviceUpgradeNotifier> target(&holder);
-    LumoDialog::showLoading(u"同步商品信息..."_s);
-    try {
-        auto request = purchase_module::getPurchaseGoodsInfo();
-        const ApiResponse<GoodsInfoResponse> answer = co_await std::move(request);
-        if (!answer.isCompleted()) throw answer.message.value_or(AppException());
-        if (!answer.data || !answer.data->isSuccess()) {
-            const QString msg = answer.data ? answer.data->msg.value_or(QString()) : QString();
-            LumoDialog::showToast(msg.isEmpty() ? u"同步商品信息失败"_s : u"同步商品信息失败："_s + msg,
-                                  false);
-        } else if (target) {
-            target->setCatalogue(answer.data->data.value_or(QList<GoodsInfoResponseData>()));
-        }
-    } catch (...) {
-        LumoDialog::showToast(u"同步商品信息失败: "_s + describeException(std::current_exception()), false);
-    }
-    LumoDialog::closeLoading();
-}
 
 DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, QWidget* parent)
     : LumoDialogBox(rows::stepFrame(u"选择升级云手机"_s, [this] { _cancel(); }), new QWidget, parent),
@@ -154,7 +134,8 @@ DeviceUpgradeSelectDialog::DeviceUpgradeSelectDialog(StateContainer& container, 
     // After the first frame, so the overlay covers a dialog already on screen.
     QTimer::singleShot(0, this, [this] {
         // Tied to the holder, not the dialog: the load closes its overlay even when the dialog has gone.
-        if (holder_.state().goods.isEmpty()) spawn(&holder_, syncUpgradeCatalogue(holder_));
+        auto& purchase = container_.get<DevicePurchaseNotifier>();
+        if (!purchase.state().good()) spawn(&purchase, purchase.syncGoodsInfo());
     });
 }
 

@@ -20,9 +20,6 @@ class ChoiceModel;
 }
 class StateContainer;
 
-// Loads the purchase catalogue into the upgrade holder, with its own loading overlay and failure toasts.
-QCoro::Task<> syncUpgradeCatalogue(DeviceUpgradeNotifier& holder);
-
 // The first upgrade step: the cached phones grouped by the catalogue's provider entries and SPUs, ticked
 // into the upgrade holder; "下一步" asks which packages they can move to and hands over to the second step.
 class DeviceUpgradeSelectDialog : public LumoDialogBox {

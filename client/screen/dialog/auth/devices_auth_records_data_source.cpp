@@ -16,8 +16,11 @@ namespace {
 TableColumnConfig column(const QString& key, const QString& name) {
     TableColumnConfig config{key, name};
     config.sortable = key != u"operation";
-    // A whole date and time ("2026-12-03 23:21:05") stays readable in the 1200-wide dialog.
+    // A whole date and time ("2026-12-03 23:21:05") and a whole masked account stay readable in the 1200-wide
+    // dialog; the two row buttons need little.
     if (key == u"createTime" || key == u"repayTime") config.width = 170;
+    if (key.endsWith(u"Mobile")) config.width = 125;
+    if (key == u"operation") config.width = 100;
     return config;
 }
 

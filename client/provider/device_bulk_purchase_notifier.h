@@ -1,0 +1,94 @@
+#pragma once
+
+#include "commons/money.h"
+#include "commons/network/model/goods_info.h"
+#include "commons/state/notifier.h"
+#include "provider/scheduled_task_notifier.h"
+#include "provider/shop_catalogue.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The bulk-purchase page's catalogue and selection: phones in quantity at the price of the quantity step
+// (ladder) that holds the number. Everything below the fields is derived on every read; a SKU whose
+// purchaseDisplay is 1 is hidden, a model without a visible SKU is left out.
+struct DeviceBulkPurchaseState : ShopAmounts<DeviceBulkPurchaseState>,
+                                 PurchaseCatalogue<DeviceBulkPurchaseState> {
+    StateContainer* container = nullptr;                // for the poller's coupons
+    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
+    int goodIndex = 0;
+    int spuIndex = 0;
+    QString categoryId;
+    int skuIndex = 0;  // among the visible SKUs of the model
+    QString ladderId;  // empty for none
+    int purchaseNumber = 1;
+    int payTypeCode = 2;
+    std::optional<QString> collectId;    // the coupon for the order; empty for none
+    std::optional<bool> doNotUseCoupon;  // the user declined coupons
+    bool useAccelerateSku = false;
+
+    bool operator==(const DeviceBulkPurchaseState&) const = default;
+
+    // What a copy changes; an absent value keeps the field.
+    struct Changes {
+        std::optional<QList<GoodsInfoResponseData>> goods;
+        std::optional<int> goodIndex;
+        std::optional<int> spuIndex;
+        std::optional<QString> categoryId;
+        std::optional<int> skuIndex;
+        std::optional<QString> ladderId;
+        std::optional<int> purchaseNumber;
+        std::optional<int> payTypeCode;
+        std::optional<QString> collectId;
+        std::optional<bool> doNotUseCoupon;
+        std::optional<bool> useAccelerateSku;
+    };
+    // A new catalogue starts on its first SKU and step at the step's default quantity. Otherwise a given
+    // step sets its default quantity, a given quantity picks the first step that holds it, and else a
+    // quantity outside the current step becomes that step's default. A given index that no longer matches
+    // leaves nothing selected below it.
+    DeviceBulkPurchaseState copyWith(const Changes& changes) const;
+
+    // With its key; none when categoryId names no visible model.
+    std::optional<CategoriesMap::Entry> category() const;
+    QList<SkuList> skus() const;
+    std::optional<SkuList> sku() const;
+    qint64 quantity() const { return purchaseNumber; }
+    QList<BulkLadder> ladders() const;
+    std::optional<BulkLadder> ladder() const;
+
+    // The step's price, else the SKU's, × quantity; the accelerator takes part in no coupon.
+    Money couponEligibleAmount() const;
+    Money totalAmount() const;
+
+    // Day and discount coupons only where the selected step admits them.
+    QList<CouponInfo> coupons() const;
+    std::optional<CouponInfo> coupon() const;
+};
+
+class DeviceBulkPurchaseNotifier : public ShopHolder<DeviceBulkPurchaseState> {
+    Q_OBJECT
+  public:
+    explicit DeviceBulkPurchaseNotifier(StateContainer& container);
+
+    // Loads the bulk catalogue under its own overlay; a call while a load runs waits for that one.
+    QCoro::Task<> syncGoodsInfo();
+    // Publishes the state copied without changes.
+    void refresh();
+
+    // Each publishes only when the value differs from the field.
+    void setGoodIndex(int index);
+    void setSpuIndex(int index);
+    void setCategoryId(const QString& id);
+    void setSkuIndex(int index);
+    // By the step's ladderId, the empty text for a step without one.
+    void setLadder(const BulkLadder& ladder);
+    void setPurchaseNumber(int number);
+    void setPayTypeCode(int code);
+    void setDoNotUseCoupon(bool value);
+    void setUseAccelerateSku(bool value);
+    void setCouponId(const QString& collectId);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "commons/state/notifier.h"
+#include "commons/state/plug_point.h"
+#include "database/device.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class LumoPageController;
+
+struct DeviceTradeTimings {
+    int pageAnimationMs = 500;  // the renewal picker's slide between the group list and a group
+};
+
+// The renewal selection: the phones chosen on the renewal page, all of one model, and which of the
+// picker's two pages shows (the groups, or the phones of `activeGroupId`).
+struct DeviceTradeState {
+    StateContainer* container = nullptr;
+    std::shared_ptr<LumoPageController> pageController;  // page 0 the groups, 1 the phones of a group
+    QList<Device> selectedDevices;                       // in the order they were chosen
+    QString activeGroupId;                               // empty for the group list
+
+    int activePage() const { return activeGroupId.isEmpty() ? 0 : 1; }
+    bool operator==(const DeviceTradeState&) const = default;
+};
+
+class DeviceTradeNotifier : public Notifier<DeviceTradeState> {
+    Q_OBJECT
+  public:
+    explicit DeviceTradeNotifier(StateContainer& container);
+
+    // An empty selection and a picker back on its first page; the group stays and the renewal holders
+    // are not refreshed.
+    void initDevicesSelector();
+    // Shows the phones of `groupId`, or the group list without one; the picker slides there.
+    void switchActivePage(std::optional<QString> groupId = std::nullopt);
+    // Adds (select true) or removes the phones. An added phone must be of the first chosen phone's model,
+    // not granted by another account and not chosen yet; others are passed over. Only a change of the
+    // number of chosen phones is published, and then the renewal holders are refreshed.
+    QCoro::Task<> selectDevices(QList<Device> devices, bool select);
+
+  private:
+    Registration cleanUp_;
+    Registration chooser_;
+};
