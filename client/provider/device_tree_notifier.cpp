@@ -3,6 +3,7 @@
 #include "commons/global.h"
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
+#include "provider/device_agent_notifier.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -273,8 +274,10 @@ QCoro::Task<> DeviceTreeNotifier::selectDevices(QList<Device> devices, SelectOpt
         if (!added) co_return;
     }
     publish(std::move(next));
-    // In the proxy unbinding mode, the unbinding dialog's proxy table (held in the same scope) is
-    // reloaded here so that it lists the proxies of the picked phones.
+    // The unbinding dialog's proxy table (held in the same scope) lists lines only while a phone is
+    // picked.
+    if (state().deviceTreeType == DeviceTreeType::unbindAgent && state().ref)
+        device_agent::deviceAgentProvider(*state().ref).state().source->reload();
 }
 
 QCoro::Task<> DeviceTreeNotifier::preselectCheckableDevices(QSet<QString> ids,
