@@ -292,6 +292,44 @@ class ProxyBindingTest : public QObject {
         QCOMPARE(appSource()->selectedCount(), 0);
     }
 
+    // "添加代理" offers both add dialogs; the table reloads once either has closed.
+    void addMenuOpensTheAddDialogs_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("single") << u"添加单个代理"_s << false;
+        QTest::newRow("batch") << u"添加批量代理"_s << true;
+    }
+    void addMenuOpensTheAddDialogs() {
+        QFETCH(QString, entry);
+        QFETCH(bool, batch);
+        auto& lines = device_agent_info::deviceAgentInfoProvider(*b().container);
+        QStringList opened;
+        const auto record = [&opened](QString name) {
+            return [&opened, name]() -> QCoro::Task<> {
+                opened << name;
+                co_return;
+            };
+        };
+        Registration single = lines.openSingleAddDialog.plug(record(u"single"_s));
+        Registration many = lines.openBatchAddDialog.plug(record(u"batch"_s));
+        std::shared_ptr<Outcome> outcome;
+        auto* dialog = openBatchBind(outcome, {});
+        const size_t before = requestsOf(kListPath);
+        QVERIFY(test_support::clickWhereShown(dialog->addButton()));
+        QTRY_VERIFY(dialog->addMenu()->isShowing());
+        QLabel* text = nullptr;
+        for (LumoPopupMenuEntry* button : dialog->addMenu()->entryButtons()) {
+            auto* label = button->findChild<QLabel*>();
+            if (label && label->text() == entry) {
+                text = label;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+        QVERIFY(text);
+        QTRY_COMPARE(opened, QStringList{batch ? u"batch"_s : u"single"_s});
+        QTRY_COMPARE(requestsOf(kListPath), before + 1);
+    }
+
     // A 1002 answer lists the failed bindings: as many as phones (or more) fails as a whole, fewer is a
     // partial bind; so is a `data` that is no list. Any other refusal shows its message.
     void bindAnswers_data() {
