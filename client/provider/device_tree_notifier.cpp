@@ -217,12 +217,14 @@ QCoro::Task<> DeviceTreeNotifier::filterDevices(std::optional<QString> keyword,
     const bool lineChanged = supplierCode && supplierCode != next.supplierCode;
     const bool keywordChanged = keyword && *keyword != next.searchKeyword;
     if (!lineChanged && !keywordChanged) co_return;
+    const bool dropsPicks = lineChanged && !next.selectedDevices.isEmpty();
     if (lineChanged) {
         next.supplierCode = *supplierCode;
         next.selectedDevices.clear();
     }
     if (keyword) next.searchKeyword = *keyword;
     publish(std::move(next));
+    if (dropsPicks) picksChanged();
 }
 
 QCoro::Task<> DeviceTreeNotifier::setAgentBindFilterType(AgentBindFilterType filter) {
@@ -274,6 +276,10 @@ QCoro::Task<> DeviceTreeNotifier::selectDevices(QList<Device> devices, SelectOpt
         if (!added) co_return;
     }
     publish(std::move(next));
+    picksChanged();
+}
+
+void DeviceTreeNotifier::picksChanged() {
     // The unbinding dialog's proxy table (held in the same scope) lists lines only while a phone is
     // picked.
     if (state().deviceTreeType == DeviceTreeType::unbindAgent && state().ref)

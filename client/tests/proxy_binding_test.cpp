@@ -435,6 +435,12 @@ class ProxyBindingTest : public QObject {
         QVERIFY(table->view()->emptyView()->isVisible());
         QCOMPARE(table->source()->selectedCount(), 1);
         QVERIFY(!dialog->confirmButton()->isEnabled());
+        // Another line drops the picks, and the lines with them.
+        clickPhone(dialog->picker(), kBoundPhone, true);
+        QTRY_VERIFY(!shownLines(table).isEmpty());
+        runTask(picks.filterDevices(std::nullopt, SupplierLine::zebyun));
+        QTRY_VERIFY(shownLines(table).isEmpty());
+        runTask(picks.filterDevices(std::nullopt, SupplierLine::baiduyun));
 
         clickPhone(dialog->picker(), kBoundPhone, true);
         clickPhone(dialog->picker(), kOtherBoundPhone, true);
