@@ -13,14 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TableColumnConfig column(const QString& key, const QString& name, std::optional<qreal> width,
-                         Qt::Alignment alignment = Qt::AlignCenter) {
-    TableColumnConfig config{key, name, width};
-    config.alignment = alignment;
-    config.sortable = key != u"options";
-    return config;
-}
-
 std::optional<qint64> codeOf(const BaseResponse& envelope) {
     if (!envelope.code || !envelope.code->is_number_integer()) return std::nullopt;
     return envelope.code->get<qint64>();
@@ -28,7 +20,20 @@ std::optional<qint64> codeOf(const BaseResponse& envelope) {
 
 }  // namespace
 
+namespace proxy_lines {
+
+TableColumnConfig column(const QString& key, const QString& name, std::optional<qreal> width,
+                         Qt::Alignment alignment) {
+    TableColumnConfig config{key, name, width};
+    config.alignment = alignment;
+    config.sortable = key != u"options";
+    return config;
+}
+
+}  // namespace proxy_lines
+
 const QList<TableColumnConfig>& AgentInfoSource::columns() {
+    using proxy_lines::column;
     static const QList<TableColumnConfig> list{
         column(u"protocol"_s, u"代理协议"_s, 80),
         column(u"proxyAddress"_s, u"代理地址"_s, 120, Qt::AlignVCenter | Qt::AlignLeft),
@@ -57,11 +62,11 @@ qint64 AgentInfoSource::_getBoundCloudCount(const Json& row) {
     return 0;
 }
 
-QString AgentInfoSource::idOf(const Json& row) {
+QString ProxyLinesSource::idOf(const Json& row) {
     return record_table::textOf(row, u"id"_s);
 }
 
-QList<Json> AgentInfoSource::_deduplicateRows(const QList<Json>& rows) {
+QList<Json> ProxyLinesSource::_deduplicateRows(const QList<Json>& rows) {
     QList<Json> kept;
     QList<Json> withoutId;
     QSet<QString> seen;
@@ -77,12 +82,12 @@ QList<Json> AgentInfoSource::_deduplicateRows(const QList<Json>& rows) {
     return kept + withoutId;
 }
 
-QString AgentInfoSource::_buildRowKey(const Json& row, int index) {
+QString ProxyLinesSource::_buildRowKey(const Json& row, int index) {
     const QString id = idOf(row);
     return id.isEmpty() ? rowKeyPrefix + QString::number(index) : id;
 }
 
-QString AgentInfoSource::_proxyIdFromKey(const QString& key) {
+QString ProxyLinesSource::_proxyIdFromKey(const QString& key) {
     return key.section(u'|', 0, 0);
 }
 
@@ -118,7 +123,7 @@ void AgentInfoSource::refresh(std::optional<Json> bindStatus, std::optional<QStr
     reload();
 }
 
-QStringList AgentInfoSource::selectedProxyIds() const {
+QStringList ProxyLinesSource::selectedProxyIds() const {
     QStringList ids;
     for (const QString& key : selectedKeys()) {
         const QString id = _proxyIdFromKey(key);
@@ -127,39 +132,56 @@ QStringList AgentInfoSource::selectedProxyIds() const {
     return ids;
 }
 
-QString AgentInfoSource::rowKeyAt(int position) const {
+QString ProxyLinesSource::rowKeyAt(int position) const {
     if (position < 0 || position >= data().size()) return {};
     return _buildRowKey(data()[position], firstRow_ + position);
 }
 
-QCoro::Task<RecordTablePage> AgentInfoSource::fetchRows(int firstRow, int count) {
-    auto request = device_module::getAgentServices(record_table::pageNumber(firstRow, count), count,
-                                                   cloudPhoneId_, host_, name_, remark_, bindStatus_);
-    QPointer<AgentInfoSource> self(this);
-    ApiResponse<BaseResponse> answer = co_await std::move(request);
-    if (!self) co_return RecordTablePage{};
+RecordTablePage ProxyLinesSource::pageOf(const ApiResponse<BaseResponse>& answer, int firstRow,
+                                         bool strictData) {
     if (!answer.isCompleted() || !answer.data) throw AppException();
     const BaseResponse& envelope = *answer.data;
     if (!envelope.isSuccess()) throw AppException(codeOf(envelope), envelope.msg);
+    const bool list = envelope.data && envelope.data->is_array();
+    if (strictData && !list && envelope.data && !envelope.data->is_null()) throw AppException();
     QList<Json> rows;
-    if (envelope.data && envelope.data->is_array())
+    if (list)
         for (const Json& row : *envelope.data) rows << row;
     firstRow_ = firstRow;
     RecordTablePage page;
     page.total = int(std::clamp<qint64>(envelope.total.value_or(0), 0, std::numeric_limits<int>::max()));
     page.rows = _deduplicateRows(rows);
-    co_return page;
+    return page;
 }
 
-void AgentInfoSource::sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const {
+QCoro::Task<RecordTablePage> ProxyLinesSource::pageFrom(QCoro::Task<ApiResponse<BaseResponse>> request,
+                                                        int firstRow, bool strictData) {
+    QPointer<ProxyLinesSource> self(this);
+    ApiResponse<BaseResponse> answer = co_await std::move(request);
+    if (!self) co_return RecordTablePage{};
+    co_return pageOf(answer, firstRow, strictData);
+}
+
+void ProxyLinesSource::sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const {
     if (key != u"cloudNum") {
         RecordTableSource::sortLoadedRows(rows, key, ascending);
         return;
     }
-    std::stable_sort(rows.begin(), rows.end(), [ascending](const Json& a, const Json& b) {
-        const qint64 left = _getBoundCloudCount(a), right = _getBoundCloudCount(b);
+    std::stable_sort(rows.begin(), rows.end(), [this, ascending](const Json& a, const Json& b) {
+        const qint64 left = boundCountOf(a), right = boundCountOf(b);
         return ascending ? left < right : right < left;
     });
+}
+
+RecordTablePage ProxyLinesSource::emptyPage(int firstRow) {
+    firstRow_ = firstRow;
+    return {};
+}
+
+QCoro::Task<RecordTablePage> AgentInfoSource::fetchRows(int firstRow, int count) {
+    return pageFrom(device_module::getAgentServices(record_table::pageNumber(firstRow, count), count,
+                                                    cloudPhoneId_, host_, name_, remark_, bindStatus_),
+                    firstRow, false);
 }
 
 DeviceAgentInfoNotifier::DeviceAgentInfoNotifier(StateContainer&)

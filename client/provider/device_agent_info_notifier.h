@@ -1,6 +1,8 @@
 #pragma once
 
 #include "commons/json/json_kind.h"
+#include "commons/network/model/api_response.h"
+#include "commons/network/model/base_response.h"
 #include "commons/state/plug_point.h"
 #include "commons/widgets/record_table.h"
 #include "commons/widgets/table_records.h"
@@ -15,26 +17,63 @@
 
 class StateContainer;
 
-// The account's proxy lines, a page at a time, as the service lists them: each row the JSON value it
-// came as. Rows are keyed by their `id`; a row without one by its place ("__row_" and its index).
-class AgentInfoSource : public RecordTableSource {
+namespace proxy_lines {
+
+// A column of a proxy-line table; every column but the actions sorts.
+TableColumnConfig column(const QString& key, const QString& name, std::optional<qreal> width,
+                         Qt::Alignment alignment = Qt::AlignCenter);
+
+}  // namespace proxy_lines
+
+// Proxy lines as the service lists them, each row the JSON value it came as. Rows are keyed by their
+// `id`; a row without one by its place ("__row_" and its index).
+class ProxyLinesSource : public RecordTableSource {
     Q_OBJECT
   public:
     using RecordTableSource::RecordTableSource;
 
     static inline const QString rowKeyPrefix = QStringLiteral("__row_");
 
-    // The table's columns, in order; the last takes the remaining width.
-    static const QList<TableColumnConfig>& columns();
-
-    // Phones bound to a line: `cloudNum` cut to an integer, else the length of `lists`, else 0.
-    static qint64 _getBoundCloudCount(const Json& row);
     // The line's id as text; empty when it has none.
     static QString idOf(const Json& row);
     // The first row of each `id` in its place, then the rows without one (or that are no objects).
     static QList<Json> _deduplicateRows(const QList<Json>& rows);
     static QString _buildRowKey(const Json& row, int index);
     static QString _proxyIdFromKey(const QString& key);
+
+    // The ids of the ticked lines, in the order they were ticked.
+    QStringList selectedProxyIds() const;
+    QString rowKeyAt(int position) const override;
+
+  protected:
+    // The lines of a list answer without repeats, and its total. A failed answer throws; so does, when
+    // `strictData`, a `data` that is neither a list nor null.
+    RecordTablePage pageOf(const ApiResponse<BaseResponse>& answer, int firstRow, bool strictData);
+    // The page the service answers to `request`; see pageOf.
+    QCoro::Task<RecordTablePage> pageFrom(QCoro::Task<ApiResponse<BaseResponse>> request, int firstRow,
+                                          bool strictData);
+    // The phones bound to a line as the table counts them for its column "已绑云机".
+    virtual qint64 boundCountOf(const Json& row) const = 0;
+    // That column sorts by the count; the others as the table sort compares their values.
+    void sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const override;
+    // A page without a request.
+    RecordTablePage emptyPage(int firstRow);
+
+  private:
+    int firstRow_ = 0;
+};
+
+// The account's proxy lines for the manager, a page at a time, narrowed by its filters.
+class AgentInfoSource : public ProxyLinesSource {
+    Q_OBJECT
+  public:
+    using ProxyLinesSource::ProxyLinesSource;
+
+    // The table's columns, in order; the last takes the remaining width.
+    static const QList<TableColumnConfig>& columns();
+
+    // Phones bound to a line: `cloudNum` cut to an integer, else the length of `lists`, else 0.
+    static qint64 _getBoundCloudCount(const Json& row);
     // Trimmed; blank or none gives none.
     static std::optional<QString> _normalizeFilterValue(const std::optional<QString>& value);
 
@@ -47,8 +86,6 @@ class AgentInfoSource : public RecordTableSource {
                  std::optional<QString> sortColumn = std::nullopt, bool updateFilters = false,
                  bool force = false);
 
-    QStringList selectedProxyIds() const;
-
     // The phone-name filter, or "".
     QString name() const { return name_.value_or(QString()); }
     const std::optional<Json>& bindStatus() const { return bindStatus_; }
@@ -56,11 +93,9 @@ class AgentInfoSource : public RecordTableSource {
     const std::optional<QString>& cloudPhoneId() const { return cloudPhoneId_; }
     const std::optional<QString>& remark() const { return remark_; }
 
-    QString rowKeyAt(int position) const override;
-
   protected:
     QCoro::Task<RecordTablePage> fetchRows(int firstRow, int count) override;
-    void sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const override;
+    qint64 boundCountOf(const Json& row) const override { return _getBoundCloudCount(row); }
 
   private:
     std::optional<Json> bindStatus_;
@@ -68,7 +103,6 @@ class AgentInfoSource : public RecordTableSource {
     std::optional<QString> cloudPhoneId_;
     std::optional<QString> name_;
     std::optional<QString> remark_;
-    int firstRow_ = 0;
 };
 
 struct DeviceAgentInfoState {
@@ -90,6 +124,9 @@ class DeviceAgentInfoNotifier : public QObject {
     // Unbinding phones from lines, picked in the dialog.
     PlugPoint<QCoro::Task<std::optional<bool>>()> openUnbindDialog{
         QStringLiteral("The proxy unbinding dialog")};
+    // Adding lines, one or many; each completes when its dialog has closed, whatever it did.
+    PlugPoint<QCoro::Task<>()> openSingleAddDialog{QStringLiteral("The single proxy add dialog")};
+    PlugPoint<QCoro::Task<>()> openBatchAddDialog{QStringLiteral("The batch proxy add dialog")};
 
   private:
     std::unique_ptr<AgentInfoSource> source_;

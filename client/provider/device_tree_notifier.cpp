@@ -3,6 +3,7 @@
 #include "commons/global.h"
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
+#include "provider/device_agent_notifier.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -216,12 +217,14 @@ QCoro::Task<> DeviceTreeNotifier::filterDevices(std::optional<QString> keyword,
     const bool lineChanged = supplierCode && supplierCode != next.supplierCode;
     const bool keywordChanged = keyword && *keyword != next.searchKeyword;
     if (!lineChanged && !keywordChanged) co_return;
+    const bool dropsPicks = lineChanged && !next.selectedDevices.isEmpty();
     if (lineChanged) {
         next.supplierCode = *supplierCode;
         next.selectedDevices.clear();
     }
     if (keyword) next.searchKeyword = *keyword;
     publish(std::move(next));
+    if (dropsPicks) picksChanged();
 }
 
 QCoro::Task<> DeviceTreeNotifier::setAgentBindFilterType(AgentBindFilterType filter) {
@@ -273,8 +276,14 @@ QCoro::Task<> DeviceTreeNotifier::selectDevices(QList<Device> devices, SelectOpt
         if (!added) co_return;
     }
     publish(std::move(next));
-    // In the proxy unbinding mode, the unbinding dialog's proxy table (held in the same scope) is
-    // reloaded here so that it lists the proxies of the picked phones.
+    picksChanged();
+}
+
+void DeviceTreeNotifier::picksChanged() {
+    // The unbinding dialog's proxy table (held in the same scope) lists lines only while a phone is
+    // picked.
+    if (state().deviceTreeType == DeviceTreeType::unbindAgent && state().ref)
+        device_agent::deviceAgentProvider(*state().ref).state().source->reload();
 }
 
 QCoro::Task<> DeviceTreeNotifier::preselectCheckableDevices(QSet<QString> ids,

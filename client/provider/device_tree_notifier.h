@@ -105,6 +105,7 @@ class DeviceTreeNotifier : public Notifier<DeviceTreeState> {
   private:
     void publish(DeviceTreeState next) { setState(std::move(next)); }
     bool pickable(const Device& device) const;
+    void picksChanged();
     QCoro::Task<QList<Device>> cachedDevices(QSet<QString> ids) const;
 };
 

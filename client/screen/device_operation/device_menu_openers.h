@@ -8,8 +8,9 @@ class StateContainer;
 
 namespace device_operations {
 
-// Plugs the model change, app control, resolution, clipboard, upgrade, grant and transfer dialogs into the
-// device page's tile menu and toolbar; the handles keep them plugged in.
+// Plugs the model change, app control, resolution, clipboard, upgrade, grant, transfer and proxy binding
+// dialogs into the device page's tile menu and toolbar and into the proxy lines' links; the handles keep
+// them plugged in.
 std::vector<Registration> plugDeviceMenus(StateContainer& container);
 
 }  // namespace device_operations
