@@ -328,7 +328,7 @@ class DaemonPlanRunLogsTest : public QObject {
     void onlyTheNewestDetailAnswerShows() {
         DaemonPlanExecutionLogs* dialog = open();
         QSignalSpy answered(dialog, &DaemonPlanExecutionLogs::detailsShown);
-        b().server.script(kDetailPath, ScriptedAnswer::delayed(std::chrono::milliseconds(300)));
+        b().server.script(kDetailPath, ScriptedAnswer::delayed(std::chrono::milliseconds(1500)));
         clickCard(dialog, 0, CardAction::details);
         QTRY_COMPARE(requests(kDetailPath), 1u);
         clickCard(dialog, 1, CardAction::details);

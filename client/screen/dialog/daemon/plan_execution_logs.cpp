@@ -328,10 +328,6 @@ DaemonPlanExecutionLogs::DaemonPlanExecutionLogs(StateContainer& container, QStr
     controller->reload();
 }
 
-DaemonPlanExecutionLogs::~DaemonPlanExecutionLogs() {
-    Debouncer::instance().cancel(searchTag);
-}
-
 QCoro::Task<bool> DaemonPlanExecutionLogs::show(StateContainer& container, QString id) {
     StateContainer* scope = &container;
     LumoDialog::Builder builder = [scope, id] {
@@ -359,7 +355,6 @@ void DaemonPlanExecutionLogs::_onState() {
             details_ = nullptr;
         }
         // A panel opened later starts with an empty field, so its requests carry no hidden keyword.
-        Debouncer::instance().cancel(searchTag);
         keyword_.clear();
         ++detailGeneration_;
         return;
@@ -376,8 +371,10 @@ void DaemonPlanExecutionLogs::_onState() {
 }
 
 void DaemonPlanExecutionLogs::_onSearch(const QString& text) {
-    Debouncer::instance().debounce(searchTag, kSearchDebounceMs, this, [this, text] {
-        if (text == keyword_ || !details_) return;
+    // A keyword typed into a panel that has closed since is dropped.
+    QPointer<DaemonPlanExecutionDetails> panel = details_;
+    Debouncer::instance().debounce(searchTag, kSearchDebounceMs, this, [this, panel, text] {
+        if (!panel || panel.data() != details_.data() || text == keyword_) return;
         keyword_ = text;
         spawn(this, _loadDetails());
     });

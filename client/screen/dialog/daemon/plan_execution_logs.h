@@ -75,7 +75,6 @@ class DaemonPlanExecutionLogs : public QWidget {
     enum class CardAction { details, remove };
 
     DaemonPlanExecutionLogs(StateContainer& container, QString id, QWidget* parent = nullptr);
-    ~DaemonPlanExecutionLogs() override;
     // Completes with false once the dialog has closed.
     static QCoro::Task<bool> show(StateContainer& container, QString id);
 
