@@ -249,6 +249,12 @@ void DaemonPlanNotifier::removeApp(const QString& packageName) {
 }
 
 void DaemonPlanNotifier::setShowExecutionDetails(bool show, const QString& runId, int operationType) {
-    publish(state().copyWith(
-        {.showExecutionDetails = show, .detailLogId = runId, .detailLogType = operationType}));
+    const DaemonPlanState& held = state();
+    const bool sameId = runId.isEmpty() ? !held.detailLogId.has_value() : held.detailLogId == runId;
+    if (show == held.showExecutionDetails && sameId && held.detailLogType == operationType) return;
+    // A call that differs only in a type the state drops leaves an equal record; the run-log dialog still
+    // asks for the details again, so it is published anyway.
+    setState(
+        held.copyWith({.showExecutionDetails = show, .detailLogId = runId, .detailLogType = operationType}),
+        /*republish=*/true);
 }

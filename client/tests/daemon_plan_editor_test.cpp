@@ -11,12 +11,14 @@
 #include "screen/dialog/daemon/app_daemon_dialog.h"
 #include "screen/dialog/daemon/daemon_plan_create.h"
 #include "screen/dialog/daemon/daemon_plan_dialogs.h"
+#include "support/daemon_plan_harness.h"
 #include "support/device_state_bench.h"
 #include "support/screenshot.h"
 
 #include <QClipboard>
 #include <QtTest>
 
+using daemon_plan_harness::typeInto;
 using device_state_bench::Bench;
 using standin::ScriptedAnswer;
 using test_support::runTask;
@@ -109,21 +111,6 @@ class DaemonPlanEditorTest : public QObject {
         // Its fields take their first text once the dialog has been on screen; the user types after that.
         QCoreApplication::processEvents();
         return dialog;
-    }
-
-    static void typeInto(LumoTextField* field, const QString& text) {
-        QLineEdit* editor = field->editor();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty()) {
-            QTest::keyClick(editor, Qt::Key_Backspace);
-        } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
-            QTest::keyClicks(editor, text);
-        } else {
-            // Chinese comes in through the input method.
-            QInputMethodEvent commit;
-            commit.setCommitString(text);
-            QCoreApplication::sendEvent(editor, &commit);
-        }
     }
 
     // Adds an app through the app entry dialog.

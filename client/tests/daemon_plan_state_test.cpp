@@ -307,11 +307,15 @@ class DaemonPlanStateTest : public QObject {
         QTest::addColumn<int>("type");
         QTest::addColumn<std::optional<QString>>("shownRun");
         QTest::addColumn<std::optional<int>>("shownType");
-        QTest::newRow("keep-alive run") << true << u"55"_s << 1 << std::optional(u"55"_s) << std::optional(1);
+        // The same call again publishes only when its type is none the state keeps, so the run-log dialog
+        // asks for such a run's details again.
+        QTest::addColumn<bool>("republished");
+        QTest::newRow("keep-alive run")
+            << true << u"55"_s << 1 << std::optional(u"55"_s) << std::optional(1) << false;
         QTest::newRow("operation type 3")
-            << true << u"55"_s << 3 << std::optional(u"55"_s) << std::optional<int>();
+            << true << u"55"_s << 3 << std::optional(u"55"_s) << std::optional<int>() << true;
         QTest::newRow("closed with defaults")
-            << false << QString() << -1 << std::optional<QString>() << std::optional<int>();
+            << false << QString() << -1 << std::optional<QString>() << std::optional<int>() << true;
     }
     void detailPane() {
         QFETCH(bool, show);
@@ -319,6 +323,7 @@ class DaemonPlanStateTest : public QObject {
         QFETCH(int, type);
         QFETCH(std::optional<QString>, shownRun);
         QFETCH(std::optional<int>, shownType);
+        QFETCH(bool, republished);
         plans().setShowExecutionDetails(true, u"40"_s, 2);
         if (show) {
             plans().setShowExecutionDetails(show, runId, type);
@@ -330,7 +335,8 @@ class DaemonPlanStateTest : public QObject {
         QCOMPARE(plans().state().detailLogType, shownType);
         QSignalSpy published(&plans(), &NotifierBase::changed);
         plans().setShowExecutionDetails(show, runId, type);
-        QCOMPARE(published.count(), 0);
+        QCOMPARE(published.count(), republished ? 1 : 0);
+        QCOMPARE(plans().state().detailLogType, shownType);
     }
 };
 

@@ -86,6 +86,19 @@ Json& planList(StandinState::Areas& areas, const char* key) {
     return plans[key];
 }
 
+// A plan as the list answers it: the stored keys the list carries (absent ones stay absent), with the
+// target apps under the list's own key.
+Json shownPlan(const Json& plan) {
+    Json shown = Json::object();
+    for (const char* key : {"id", "planName", "isKeepAlive", "isTimedReboot", "cycleCount", "hours",
+                            "minutes", "seconds", "userProductIds"}) {
+        if (plan.contains(key)) shown[key] = plan[key];
+    }
+    if (plan.contains("targetApps")) shown["targetAppsVoList"] = plan["targetApps"];
+    if (plan.contains("createTime")) shown["createTime"] = plan["createTime"];
+    return shown;
+}
+
 void markPhones(StandinState::Areas& areas, const std::string& accountId, const Json& ids, const char* flag,
                 int value) {
     if (!ids.is_array()) return;
@@ -284,11 +297,7 @@ void registerProxyHandlers(Routes& routes) {
                   Json rows = Json::array();
                   for (const Json& plan : planList(areas, "plans")) {
                       if (textOf(plan["userId"]) != textOf(account["id"])) continue;
-                      Json shown = plan;
-                      shown.erase("userId");
-                      shown["deviceNum"] =
-                          static_cast<long long>(plan.value("userProductIds", Json::array()).size());
-                      rows.push_back(std::move(shown));
+                      rows.push_back(shownPlan(plan));
                   }
                   return ok(rows);
               }));
@@ -353,8 +362,8 @@ void registerProxyHandlers(Routes& routes) {
                   for (const Json& id : plan->value("userProductIds", Json::array())) {
                       if (Json* phone = ownPhone(areas, me, textOf(id))) {
                           rows.push_back(Json{{"id", (*phone)["id"]},
-                                              {"name", phone->value("name", Json())},
-                                              {"cloudId", phone->value("cloudId", Json())}});
+                                              {"cloudName", phone->value("name", Json())},
+                                              {"productCode", phone->value("code", Json())}});
                       }
                   }
                   const auto total = static_cast<long long>(rows.size());

@@ -11,11 +11,13 @@ namespace {
 
 int usage(const char* program) {
     std::cerr << "usage: " << program
-              << " [--host 127.0.0.1] [--port 18620] [--fixtures <folder>] [--many-phones <count>]\n"
+              << " [--host 127.0.0.1] [--port 18620] [--fixtures <folder>] [--many-phones <count>]"
+              << " [--many-plans <count>]\n"
               << "  --host      a loopback address (127.0.0.0/8, ::1 or localhost)\n"
               << "  --port      0 picks a free port\n"
               << "  --fixtures  folder of <area>.json files (default: the demo set)\n"
-              << "  --many-phones  adds that many phones like the first one, for big-account measurements\n";
+              << "  --many-phones  adds that many phones like the first one, for big-account measurements\n"
+              << "  --many-plans   adds that many keep-alive plans like the first one\n";
     return 2;
 }
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     int port = 18620;
     std::string fixtures = std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo";
     long manyPhones = 0;
+    long manyPlans = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
             manyPhones = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || manyPhones < 0 || manyPhones > 1000000)
                 return usage(argv[0]);
+        } else if (arg == "--many-plans") {
+            char* end = nullptr;
+            manyPlans = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || manyPlans < 0 || manyPlans > 100000) return usage(argv[0]);
         } else {
             return usage(argv[0]);
         }
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
     try {
         service.state().loadFixtures(fixtures);
         service.state().addManyPhones(static_cast<std::size_t>(manyPhones));
+        service.state().addManyPlans(static_cast<std::size_t>(manyPlans));
         service.setLogger([](const std::string& line) { std::cerr << line << '\n'; });
         service.start(port, host);
     } catch (const std::exception& e) {

@@ -83,3 +83,18 @@ void standin::StandinState::addManyPhones(std::size_t count) {
         devices.push_back(std::move(phone));
     }
 }
+
+void standin::StandinState::addManyPlans(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    standin::Json& area = areas_["plans"];
+    if (!area.is_object() || !area["plans"].is_array() || area["plans"].empty() || count == 0) return;
+    standin::Json& plans = area["plans"];
+    const standin::Json model = plans.front();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(6000000 + i);
+        standin::Json plan = model;
+        plan["id"] = n;
+        plan["planName"] = "plan-" + n;
+        plans.push_back(std::move(plan));
+    }
+}

@@ -31,6 +31,9 @@ class StandinState {
     // Adds `count` phones shaped like the first phone of area "devices" (same owner, group and line,
     // one rental ending in 30 days), numbered from 5000000, for measuring big accounts.
     void addManyPhones(std::size_t count);
+    // Adds `count` keep-alive plans like the first plan of area "plans", numbered from 6000000, for lists
+    // longer than a screen.
+    void addManyPlans(std::size_t count);
 
     // Runs fn(Json&) on the area (created as null when missing) under the lock and returns what fn returns.
     template <class Fn>

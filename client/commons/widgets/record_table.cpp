@@ -502,7 +502,7 @@ RecordTableView::RecordTableView(RecordTableModel* model, Options options, QWidg
     auto* header = new RecordTableHeader(table_);
     table_->setHorizontalHeader(header);
     table_->setModel(model_);
-    table_->setItemDelegate(new RecordTableDelegate(this));
+    table_->setItemDelegate(options_.delegate ? options_.delegate(this) : new RecordTableDelegate(this));
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -512,7 +512,8 @@ RecordTableView::RecordTableView(RecordTableModel* model, Options options, QWidg
     table_->setMouseTracking(true);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(options_.rowHeight);
-    header->setFixedHeight(options_.headerHeight);
+    header->setFixedHeight(std::max(options_.headerHeight, 0));
+    header->setVisible(options_.headerHeight > 0);
     header->setMinimumSectionSize(std::min(options_.minimumColumnWidth, 48));
     table_->setStyleSheet(
         u"QTableView{background:%1;border:none;}"_s.arg(lumo_palette::css(lumo_palette::white)));
@@ -624,6 +625,7 @@ QList<QRect> RecordTableView::buttonRects(const QModelIndex& index) const {
     QList<QRect> places;
     if (cell.buttons.isEmpty()) return places;
     const QRect area = table_->visualRect(index);
+    if (options_.buttonPlaces) return options_.buttonPlaces(area, cell);
     const QFontMetrics metrics(cellFont(cell));
     QList<QSize> sizes;
     int width = int(cell.buttons.size() - 1) * kButtonGap;

@@ -260,8 +260,12 @@ class RecordTableView : public QWidget {
         QWidget* hint = nullptr;
         HeaderBox headerBox = HeaderBox::shownPage;
         int rowHeight = 44;
-        int headerHeight = 44;
+        int headerHeight = 44;  // 0: no heading
         int minimumColumnWidth = 100;
+        // Rows that paint themselves (cards): the delegate paints every cell, and `buttonPlaces` says where
+        // a cell's buttons lie, in viewport coordinates, for presses and tooltips.
+        std::function<QStyledItemDelegate*(RecordTableView*)> delegate{};
+        std::function<QList<QRect>(const QRect& cell, const RecordCell& content)> buttonPlaces{};
     };
 
     RecordTableView(RecordTableModel* model, Options options, QWidget* parent = nullptr);

@@ -25,15 +25,15 @@ LumoDialogBox::Options frameOf(const OperationDialog::Frame& frame) {
     return options;
 }
 
+}  // namespace
+
 // An answer without an envelope has neither code nor message, whatever the transport said.
-QCoro::Task<ApiResponse<BaseResponse>> enveloped(OperationDialog::Call call) {
+QCoro::Task<ApiResponse<BaseResponse>> OperationDialog::enveloped(Call call) {
     auto request = call();
     ApiResponse<BaseResponse> answer = co_await std::move(request);
     if (!answer.isCompleted()) co_return ApiResponse<BaseResponse>::completed(BaseResponse{});
     co_return answer;
 }
-
-}  // namespace
 
 OperationDialog::OperationDialog(StateContainer& container, Frame frame, QWidget* parent)
     : LumoDialogBox(frameOf(frame), new QWidget, parent), container_(container), tag_(frame.tag) {

@@ -45,6 +45,10 @@ class OperationDialog : public LumoDialogBox {
     // failure; on success the follow-ups, then the dialog closes with `result`. A failure (of the request
     // or of a follow-up) shows its toast and leaves the dialog open. The overlay closes on every path.
     // True when the operation went through.
+    // The answer of `call`, where a failed transport counts as an answer without envelope: neither code nor
+    // message.
+    static QCoro::Task<ApiResponse<BaseResponse>> enveloped(Call call);
+
     static QCoro::Task<bool> confirmSequence(QString tag, QString loadingText, Call call, FollowUps followUps,
                                              QVariant result);
 

@@ -48,7 +48,7 @@ RecordPhonesDialog::RecordPhonesDialog(Params params, QWidget* parent)
           }(),
           new QWidget, parent),
       params_(std::move(params)) {
-    source_ = new RecordPhonesSource(params_.fetch, this);
+    source_ = params_.source ? params_.source(this) : new RecordPhonesSource(params_.fetch, this);
     QList<TableColumnConfig> columns;
     TableColumnConfig sequence{sequenceKey, u"序号"_s};
     sequence.width = 100;

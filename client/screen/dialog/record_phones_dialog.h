@@ -46,6 +46,8 @@ class RecordPhonesDialog : public LumoDialogBox {
         QString nameKey = QStringLiteral("upName");
         QString iconKey = QStringLiteral("upIcon");
         bool clickOutsideCloses = true;
+        // A source of the dialog's own kind; absent: one over `fetch`.
+        std::function<RecordPhonesSource*(QObject* parent)> source{};
     };
 
     explicit RecordPhonesDialog(Params params, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "provider/device_tree_notifier.h"
 #include "screen/commons/tab_buttons.h"
 #include "screen/dialog/daemon/daemon_plan_create.h"
+#include "screen/dialog/daemon/daemon_plan_records.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -109,9 +110,10 @@ void AppDaemonDialog::_onState() {
         page_->deleteLater();
     }
     pageKey_ = key;
-    // The plan list has a page of its own; until then its tab shows an empty page like an unknown key.
     if (key == daemon_plan::editorPage) {
         page_ = new DaemonPlanCreate(container_, pageArea_);
+    } else if (key == daemon_plan::recordsPage) {
+        page_ = new DaemonPlanRecords(container_, pageArea_);
     } else {
         page_ = new QWidget(pageArea_);
     }

@@ -14,5 +14,11 @@ inline constexpr QColor tableHeader = argb(0xFFF7F8FA);
 inline constexpr QColor tableLine = lumo_palette::hairLine;
 inline constexpr QColor text = lumo_palette::normalLabel;
 inline constexpr QColor secondaryText = argb(0xFF666666);
+// Run logs: the cards, their grey labels and the result of a phone by its status.
+inline constexpr QColor cardBorder = lumo_palette::normalBorder;
+inline constexpr QColor cardLabel = lumo_palette::secondaryText;
+inline constexpr QColor succeeded = argb(0xFF00B42A);
+inline constexpr QColor failed = argb(0xFFFF2929);
+inline constexpr QColor otherStatus = lumo_palette::accent;
 
 }  // namespace daemon_palette

@@ -136,6 +136,8 @@ QString DaemonPlanRemove::textOf(DaemonPlanRemoveType type) {
 DaemonPlanRemove::DaemonPlanRemove(StateContainer& container, DaemonPlanRemoveType type, QString customText,
                                    QWidget* parent)
     : OperationDialog(container, {.tag = tag, .title = u"确认删除"_s, .height = 210}, parent) {
+    // A custom text quotes names from the service; they show as they are, never as markup.
+    messageLabel()->setTextFormat(Qt::PlainText);
     setMessage(customText.isEmpty() ? textOf(type) : customText);
     addButtons(true, u"确认"_s);
     confirmButton()->setOnTap([] { LumoDialog::dismiss(tag, true); });
