@@ -31,6 +31,9 @@ class StandinState {
     // Adds `count` phones shaped like the first phone of area "devices" (same owner, group and line,
     // one rental ending in 30 days), numbered from 5000000, for measuring big accounts.
     void addManyPhones(std::size_t count);
+    // Adds `count` timed-restart schedules shaped like the first of area "restarts" (same owner and
+    // phones), numbered from 9000001, for accounts with more schedules than one list answer holds.
+    void addManySchedules(std::size_t count);
 
     // Runs fn(Json&) on the area (created as null when missing) under the lock and returns what fn returns.
     template <class Fn>

@@ -48,6 +48,9 @@ class RecordPhonesDialog : public LumoDialogBox {
         bool clickOutsideCloses = true;
     };
 
+    // The phone's name (after its icon) and its id, which most records list.
+    static QList<TableColumnConfig> nameAndCodeColumns();
+
     explicit RecordPhonesDialog(Params params, QWidget* parent = nullptr);
     // Opens it under its tag; completes when it closes.
     static QCoro::Task<> show(Params params);
