@@ -153,6 +153,11 @@ class TimedRestartSettingsTest : public QObject {
         QCOMPARE(shownOf(b(), u"loading"_s).value(0), u"设置定时重启中..."_s);
         QCOMPARE(sent(b(), kSyncPath).size(), 1u);
         QCOMPARE(b().cached(ids[0])->isMacro.value_or(0), 1);
+        // The service writes the next restart with a "T", its milliseconds and its zone.
+        const Json made = b().server.state().area("restarts").back();
+        QVERIFY(QRegularExpression(uR"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.000[+-]\d\d:\d\d$)"_s)
+                    .match(QString::fromStdString(made.at("restartDate").get<std::string>()))
+                    .hasMatch());
         QVERIFY(picks().state().selectedDevices.isEmpty());
         QCOMPARE(picks().state().deviceTreeType, DeviceTreeType::schedule);
         QCOMPARE(texts(page), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));

@@ -91,7 +91,9 @@ const QList<TableColumnConfig>& restartEventsFieldsMap() {
         QList<TableColumnConfig> list{
             {kIndex, u"序号"_s},        {kCycles, u"循环次数"_s},          {kInterval, u"重启时间间隔"_s},
             {kPhones, u"云手机数量"_s}, {kNextRestart, u"下次重启时间"_s}, {kOperation, u"操作"_s}};
-        list[0].width = 80;
+        // The next restart keeps its seconds; the other wide columns share what is left.
+        list[0].width = 60;
+        list[4].width = 170;
         for (TableColumnConfig& column : list) {
             column.sortable = false;
             if (column.key != kIndex) column.size = TableColumnSize::large;
