@@ -22,8 +22,8 @@ namespace {
 
 const std::string kTransferPath = "/api/userProduct/shift";
 const std::string kRecordsPath = "/api/userProduct/shift/page";
-// Demo phones with an IP bound.
-const QString kBoundPhone = u"100002"_s;
+// A demo phone with an IP bound (the other one, 100002, is in a timed restart, which no transfer takes).
+const QString kBoundPhone = u"100005"_s;
 
 }  // namespace
 
@@ -62,7 +62,6 @@ class TransferDialogTest : public QObject {
         runTask(b().devices().syncDevicesData());
         QSet<QString> ids = pickablePhones(b(), DeviceTreeType::transfer, count + 2);
         ids.remove(kBoundPhone);
-        ids.remove(u"100005"_s);
         while (int(ids.size()) > count) ids.erase(ids.begin());
         return ids;
     }

@@ -131,11 +131,15 @@ Answer signedOut(StandinState::Areas& areas, const Request& request) {
 }
 
 std::string timeText(long long offsetSeconds) {
+    return timeText(offsetSeconds, "%Y-%m-%d %H:%M:%S");
+}
+
+std::string timeText(long long offsetSeconds, const char* format) {
     const std::time_t at = std::time(nullptr) + offsetSeconds;
     std::tm local{};
     localtime_r(&at, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
     return text;
 }
 

@@ -42,6 +42,8 @@ Handler forAccount(Fn fn) {
 
 // "yyyy-MM-dd HH:mm:ss" of the local time, offsetSeconds from now.
 std::string timeText(long long offsetSeconds = 0);
+// The local time offsetSeconds from now in a strftime format.
+std::string timeText(long long offsetSeconds, const char* format);
 // The next id of a list whose entries have numeric-text ids, starting at `first`.
 std::string nextId(const Json& list, long long first);
 // The slice of `list` the request's pageNum (from 1) and pageSize ask for; everything without them.

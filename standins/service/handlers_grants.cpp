@@ -4,6 +4,7 @@
 #include "account_session.h"
 #include "answer.h"
 #include "handlers.h"
+#include "phone_lookup.h"
 #include "routes.h"
 #include "standin_state.h"
 
@@ -22,9 +23,6 @@ Json shownGrant(const Json& grant) {
     for (const char* key : kGrantKeys) shown[key] = grant.value(key, Json());
     return shown;
 }
-
-// Where transfer details point for a phone's icon; answered with the host the client asked.
-const char* const kPhoneIcon = "/icons/transfer_phone.svg";
 
 bool isActive(const Json& grant) {
     return grant.value("repayTime", Json()).is_null();
@@ -285,10 +283,9 @@ void registerGrantHandlers(Routes& routes) {
                 if (textOf(transfer["id"]) != id || textOf(transfer["userId"]) != textOf(account["id"]))
                     continue;
                 Json phones = transfer.value("phones", Json::array());
-                const std::string host = request.header("Host").value_or("127.0.0.1");
                 for (Json& phone : phones) {
                     const std::string icon = textOf(phone.value("upIcon", Json()));
-                    if (!icon.empty() && icon.front() == '/') phone["upIcon"] = "http://" + host + icon;
+                    if (!icon.empty() && icon.front() == '/') phone["upIcon"] = servedAddress(request, icon);
                 }
                 return ok(pageOf(phones, request), static_cast<long long>(phones.size()));
             }

@@ -28,6 +28,13 @@ std::optional<Answer> scheduleFailure(const Request& request) {
     return std::nullopt;
 }
 
+// The next restart as the service writes it: "2024-05-01T08:30:00.000+08:00", offsetSeconds from now.
+std::string restartDateText(long long offsetSeconds) {
+    const std::string text = timeText(offsetSeconds, "%Y-%m-%dT%H:%M:%S.000%z");
+    // strftime writes the zone as +0800.
+    return text.size() > 5 ? text.substr(0, text.size() - 2) + ":" + text.substr(text.size() - 2) : text;
+}
+
 void applySchedule(Json& schedule, const Request& request) {
     const long long hour = bodyInteger(request, "hour"), minute = bodyInteger(request, "minute"),
                     second = bodyInteger(request, "second");
@@ -35,7 +42,7 @@ void applySchedule(Json& schedule, const Request& request) {
     schedule["minuteDate"] = minute;
     schedule["secondDate"] = second;
     schedule["totalNum"] = bodyInteger(request, "circulateNum");
-    schedule["restartDate"] = timeText(hour * 3600 + minute * 60 + second);
+    schedule["restartDate"] = restartDateText(hour * 3600 + minute * 60 + second);
     schedule["updateDate"] = timeText();
 }
 
@@ -165,10 +172,13 @@ void registerPhoneSettingsHandlers(Routes& routes) {
                   Json rows = Json::array();
                   for (const Json& id : schedule->value("userProductIds", Json::array())) {
                       if (Json* phone = ownPhone(areas, me, textOf(id))) {
-                          rows.push_back(Json{{"id", (*phone)["id"]},
-                                              {"name", phone->value("name", Json())},
-                                              {"cloudId", phone->value("cloudId", Json())},
-                                              {"supplierCode", phone->value("supplierCode", Json())}});
+                          // Every other phone with the served icon, the rest with a blank one.
+                          rows.push_back(
+                              Json{{"id", (*phone)["id"]},
+                                   {"upName", phone->value("name", Json())},
+                                   {"upIcon", rows.size() % 2 == 0 ? Json(servedAddress(request, kPhoneIcon))
+                                                                   : Json(" ")},
+                                   {"upCode", phone->value("code", Json())}});
                       }
                   }
                   const auto total = static_cast<long long>(rows.size());

@@ -15,6 +15,10 @@ Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId
     return nullptr;
 }
 
+std::string servedAddress(const Request& request, const std::string& path) {
+    return "http://" + request.header("Host").value_or("127.0.0.1") + path;
+}
+
 std::optional<Answer> phonesFailure(const OwnedPhones& owned) {
     if (!owned.unknownId.empty()) return fail(500, "云机不存在");
     if (owned.phones.empty()) return fail(500, "请选择云机");

@@ -18,4 +18,9 @@ Json bodyValue(const Request& request, const char* key);
 // A list area of the fixtures (created empty when missing).
 Json& listArea(StandinState::Areas& areas, const std::string& name);
 
+// Where phone lists of records point for a phone's icon; served by the grant handlers.
+inline constexpr const char* kPhoneIcon = "/icons/transfer_phone.svg";
+// A path of the stand-in as a full address on the host the client asked.
+std::string servedAddress(const Request& request, const std::string& path);
+
 }  // namespace standin

@@ -66,22 +66,42 @@ void StandinState::clear() {
 
 }  // namespace standin
 
+namespace {
+
+// Appends `count` copies of the first entry of a list area, each changed by `fill(copy, i)`.
+template <class Fill>
+void addCopiesOfFirst(standin::Json& list, std::size_t count, Fill fill) {
+    if (!list.is_array() || list.empty() || count == 0) return;
+    const standin::Json model = list.front();
+    for (std::size_t i = 0; i < count; ++i) {
+        standin::Json copy = model;
+        fill(copy, i);
+        list.push_back(std::move(copy));
+    }
+}
+
+}  // namespace
+
 void standin::StandinState::addManyPhones(std::size_t count) {
     std::lock_guard lock(mutex_);
-    standin::Json& devices = areas_["devices"];
-    if (!devices.is_array() || devices.empty() || count == 0) return;
-    const standin::Json model = devices.front();
-    for (std::size_t i = 0; i < count; ++i) {
+    addCopiesOfFirst(areas_["devices"], count, [](standin::Json& phone, std::size_t i) {
         const std::string n = std::to_string(5000000 + i);
-        standin::Json phone = model;
         phone["id"] = n;
         phone["code"] = "MANY" + n;
         phone["cloudId"] = "many-" + n;
         phone["name"] = "phone-" + n;
         phone["sort"] = static_cast<long long>(i);
         phone["endTime"] = "2099-01-31 00:00:00";
-        devices.push_back(std::move(phone));
-    }
+    });
+}
+
+void standin::StandinState::addManySchedules(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    addCopiesOfFirst(areas_["restarts"], count, [](standin::Json& schedule, std::size_t i) {
+        const std::string n = std::to_string(9000001 + i);
+        schedule["id"] = n;
+        schedule["batchNumber"] = "RMANY" + n;
+    });
 }
 
 void standin::StandinState::addManyPlans(std::size_t count) {

@@ -34,6 +34,9 @@ class StandinState {
     // Adds `count` keep-alive plans like the first plan of area "plans", numbered from 6000000, for lists
     // longer than a screen.
     void addManyPlans(std::size_t count);
+    // Adds `count` timed-restart schedules shaped like the first of area "restarts" (same owner and
+    // phones), numbered from 9000001, for accounts with more schedules than one list answer holds.
+    void addManySchedules(std::size_t count);
 
     // Runs fn(Json&) on the area (created as null when missing) under the lock and returns what fn returns.
     template <class Fn>

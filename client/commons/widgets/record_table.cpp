@@ -187,7 +187,7 @@ void RecordTableController::moveToRow(int rowIndex) {
 // A larger page keeps the shown rows on the page that holds the first of them.
 void RecordTableController::setRowsPerPage(int rowsPerPage) {
     rowsPerPage_ = std::max(rowsPerPage, 1);
-    firstRow_ = firstRow_ / rowsPerPage_ * rowsPerPage_;
+    firstRow_ = firstPageOnResize_ ? 0 : firstRow_ / rowsPerPage_ * rowsPerPage_;
     if (source_) source_->clearSort();
     Q_EMIT changed();
     reload();
@@ -460,6 +460,11 @@ class RecordTableDelegate : public QStyledItemDelegate {
             return;
         }
         const RecordCell cell = records->cell(index.row(), index.column());
+        if (!cell.spans.isEmpty()) {
+            paintSpans(*painter, option.rect.adjusted(12, 0, -12, 0), cell,
+                       Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
+            return;
+        }
         if (cell.buttons.isEmpty()) {
             QStyleOptionViewItem plain(option);
             plain.rect = option.rect.adjusted(12, 0, -12, 0);
@@ -487,6 +492,28 @@ class RecordTableDelegate : public QStyledItemDelegate {
     }
 
   private:
+    void paintSpans(QPainter& painter, const QRect& area, const RecordCell& cell,
+                    Qt::Alignment alignment) const {
+        const QFont font = view_->cellFont(cell);
+        const QFontMetrics metrics(font);
+        int left = area.left();
+        const int width = metrics.horizontalAdvance(cell.text);
+        if (alignment & Qt::AlignHCenter)
+            left += (area.width() - width) / 2;
+        else if (alignment & Qt::AlignRight)
+            left = area.right() - width;
+        painter.save();
+        painter.setFont(font);
+        for (const RecordTextSpan& span : cell.spans) {
+            const int advance = metrics.horizontalAdvance(span.text);
+            painter.setPen(span.colour.value_or(lumo_palette::normalLabel));
+            painter.drawText(QRect(left, area.top(), advance, area.height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, span.text);
+            left += advance;
+        }
+        painter.restore();
+    }
+
     RecordTableView* view_;
 };
 

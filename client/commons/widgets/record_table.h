@@ -162,6 +162,8 @@ class RecordTableController : public PaginatorController {
     // A page move drops the sort of the page left behind.
     void moveToRow(int rowIndex) override;
     void setRowsPerPage(int rowsPerPage) override;
+    // A new page size shows the first page rather than the page that holds the first shown row.
+    void setFirstPageOnResize(bool firstPage) { firstPageOnResize_ = firstPage; }
 
   Q_SIGNALS:
     void phaseChanged();
@@ -175,6 +177,7 @@ class RecordTableController : public PaginatorController {
     Phase phase_ = Phase::loading;
     int firstRow_ = 0;
     int rowsPerPage_ = 10;
+    bool firstPageOnResize_ = false;
 };
 
 // What one cell shows: a text (coloured or not), a link, or a row of image buttons.
@@ -185,6 +188,12 @@ struct RecordCellButton {
     QString action;
     // A button without an image is a text link in this colour.
     QString text{};
+    std::optional<QColor> colour{};
+};
+
+// A stretch of a cell's text in a colour of its own.
+struct RecordTextSpan {
+    QString text;
     std::optional<QColor> colour{};
 };
 
@@ -199,6 +208,8 @@ struct RecordCell {
     QPixmap image{};
     // Text size of the cell and of its text links; absent: the table's.
     std::optional<int> textPx{};
+    // When given, painted one after another in place of `text` (which holds them joined).
+    QList<RecordTextSpan> spans{};
 };
 
 // The columns of a record table and how a row fills them. With a check column, column 0 holds the

@@ -97,8 +97,8 @@ QCoro::Task<bool> OperationDialog::confirmSequence(QString tag, QString loadingT
 }
 
 QCoro::Task<std::optional<QVariant>> OperationDialog::open(std::function<OperationDialog*()> build,
-                                                           QString tag) {
+                                                           QString tag, bool clickMaskDismiss) {
     LumoDialog::Builder builder = [build] { return static_cast<QWidget*>(build()); };
-    auto shown = LumoDialog::show(std::move(builder), std::move(tag));
+    auto shown = LumoDialog::show(std::move(builder), std::move(tag), clickMaskDismiss);
     co_return co_await std::move(shown);
 }

@@ -62,7 +62,8 @@ class OperationDialog : public LumoDialogBox {
     // "取消" (when `withCancel`), 16 apart, then the primary confirm button of the given width.
     void addButtons(bool withCancel, const QString& confirmText, int confirmWidth = 88);
     // Opens a built dialog under its tag; the result of LumoDialog::show.
-    static QCoro::Task<std::optional<QVariant>> open(std::function<OperationDialog*()> build, QString tag);
+    static QCoro::Task<std::optional<QVariant>> open(std::function<OperationDialog*()> build, QString tag,
+                                                     bool clickMaskDismiss = false);
 
     StateContainer& container_;
 

@@ -36,6 +36,12 @@ QCoro::Task<RecordTablePage> RecordPhonesSource::fetchRows(int firstRow, int cou
     co_return page;
 }
 
+QList<TableColumnConfig> RecordPhonesDialog::nameAndCodeColumns() {
+    TableColumnConfig name{u"upName"_s, u"云手机名称"_s};
+    name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return {name, TableColumnConfig{u"upCode"_s, u"云手机ID"_s}};
+}
+
 RecordPhonesDialog::RecordPhonesDialog(Params params, QWidget* parent)
     : LumoDialogBox(
           [&] {

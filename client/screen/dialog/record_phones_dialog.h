@@ -50,6 +50,9 @@ class RecordPhonesDialog : public LumoDialogBox {
         std::function<RecordPhonesSource*(QObject* parent)> source{};
     };
 
+    // The phone's name (after its icon) and its id, which most records list.
+    static QList<TableColumnConfig> nameAndCodeColumns();
+
     explicit RecordPhonesDialog(Params params, QWidget* parent = nullptr);
     // Opens it under its tag; completes when it closes.
     static QCoro::Task<> show(Params params);

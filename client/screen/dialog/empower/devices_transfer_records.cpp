@@ -57,9 +57,7 @@ QCoro::Task<> show(QString transferId) {
     params.fetch = [transferId](int pageNum, int pageSize) {
         return device_module::getDeviceTransferDetail(transferId, pageNum, pageSize);
     };
-    TableColumnConfig name{u"upName"_s, u"云手机名称"_s};
-    name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    params.columns = {name, TableColumnConfig{u"upCode"_s, u"云手机ID"_s}};
+    params.columns = RecordPhonesDialog::nameAndCodeColumns();
     auto shown = RecordPhonesDialog::show(std::move(params));
     co_await std::move(shown);
 }
