@@ -142,11 +142,6 @@ Money DevicePurchaseState::totalAmount() const {
     return couponEligibleAmount() + accelerateSkuPrice();
 }
 
-QList<Param> DevicePurchaseState::features() const {
-    const auto found = category();
-    return found ? found->second.param.value_or(QList<Param>()) : QList<Param>();
-}
-
 QList<CouponInfo> DevicePurchaseState::coupons() const {
     return eligibleCoupons(container, spu(), category(), sku());
 }

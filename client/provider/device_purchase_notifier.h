@@ -79,7 +79,6 @@ struct DevicePurchaseState : ShopAmounts<DevicePurchaseState>, PurchaseCatalogue
     // What coupons apply to: the SKU's price × quantity; the accelerator takes part in no coupon.
     Money couponEligibleAmount() const;
     Money totalAmount() const;
-    QList<Param> features() const;
 
     // The poller's coupons that apply to purchases of the selection, in the poller's order.
     QList<CouponInfo> coupons() const;

@@ -155,6 +155,10 @@ struct PurchaseCatalogue {
         const auto found = self().category();
         return found ? found->second.games.value_or(QList<Games>()) : QList<Games>();
     }
+    QList<Param> features() const {
+        const auto found = self().category();
+        return found ? found->second.param.value_or(QList<Param>()) : QList<Param>();
+    }
 
     bool operator==(const PurchaseCatalogue&) const = default;
 

@@ -21,6 +21,7 @@
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
+#include "screen/purchase/purchase_screen.h"
 #include "screen/user/user_pages.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
 #include "screen/user_center/user_center_screen.h"
@@ -54,6 +55,7 @@ AppRoot::AppRoot() {
     deviceMenus_ = device_operations::plugDeviceMenus(container_);
     cloudDisk_ = cloud_disk::install(container_);
     userCenterPage_ = user_center_page::install(container_);
+    shopPage_ = purchase_screen::install(container_);
     upgradeDialog_ = PcUpgradingDialog::plug(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);
@@ -76,6 +78,7 @@ AppRoot::~AppRoot() {
     cloudDisk_.clear();
     devicePage_.reset();
     userCenterPage_.reset();
+    shopPage_.reset();
     upgradeDialog_.reset();
     startup_.reset();
 }

@@ -37,6 +37,7 @@ class AppRoot {
     std::vector<Registration> deviceMenus_;
     std::vector<Registration> cloudDisk_;
     Registration userCenterPage_;
+    Registration shopPage_;
     Registration upgradeDialog_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;

@@ -14,7 +14,7 @@
 #include "commons/widgets/lumo_theme.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "screen/device/banners/banner_image_cache.h"
+#include "screen/commons/banner_image_cache.h"
 #include "screen/device/banners/banner_routes.h"
 
 #include <QAbstractButton>

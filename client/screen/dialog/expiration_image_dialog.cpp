@@ -4,7 +4,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/home_page_notifier.h"
-#include "screen/device/banners/banner_image_cache.h"
+#include "screen/commons/banner_image_cache.h"
 
 #include <QApplication>
 #include <QIcon>

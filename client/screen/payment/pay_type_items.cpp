@@ -2,7 +2,7 @@
 
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
-#include "screen/device/banners/banner_image_cache.h"
+#include "screen/commons/banner_image_cache.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -68,6 +68,8 @@ inline BulkLadder ladder(const QString& id, std::optional<double> start, std::op
     l.ladderStartNumberSymbol = LadderCompareType::fromCode(startCode);
     l.ladderEndNumber = end;
     l.ladderEndNumberSymbol = LadderCompareType::fromCode(endCode);
+    l.ladderStartNumberSymbolSent = startCode.has_value();
+    l.ladderEndNumberSymbolSent = endCode.has_value();
     if (price) l.discountsPrice = yuan(price);
     return l;
 }

@@ -86,13 +86,15 @@ void Games::fields(Self& r, Io& io) {
 namespace {
 
 // The comparison of a bound: read as an integer, so a real or a text fails like any wrong kind; an absent
-// or unknown code gives notEqual. Mirrored as its code.
-template <class Io, class Compare>
-void compareType(Io& io, const char* key, Compare& field) {
+// or unknown code gives notEqual. Mirrored as its code, or null when the service sent none.
+template <class Io, class Compare, class Sent>
+void compareType(Io& io, const char* key, Compare& field, Sent& sent) {
     if constexpr (std::decay_t<Io>::reading) {
-        field = LadderCompareType::fromCode(json_kind::integer(io.object(), key));
+        const auto code = json_kind::integer(io.object(), key);
+        field = LadderCompareType::fromCode(code);
+        sent = code.has_value();
     } else {
-        io.out[key] = field.code();
+        io.out[key] = sent ? Json(field.code()) : Json();
     }
 }
 
@@ -113,11 +115,11 @@ void BulkLadder::fields(Self& r, Io& io) {
     io.text("headerLabel", r.headerLabel);
     io.text("flodSlogan", r.flodSlogan);
     io.textForm("ladderId", r.ladderId);
-    io.number("ladderStartNumber", r.ladderStartNumber);
-    compareType(io, "ladderStartNumberSymbol", r.ladderStartNumberSymbol);
-    compareType(io, "ladderEndNumberSymbol", r.ladderEndNumberSymbol);
-    io.number("ladderEndNumber", r.ladderEndNumber);
-    io.money("discountsPrice", r.discountsPrice);
+    io.number("ladderStartNumber", r.ladderStartNumber, r.ladderStartNumberKind);
+    compareType(io, "ladderStartNumberSymbol", r.ladderStartNumberSymbol, r.ladderStartNumberSymbolSent);
+    compareType(io, "ladderEndNumberSymbol", r.ladderEndNumberSymbol, r.ladderEndNumberSymbolSent);
+    io.number("ladderEndNumber", r.ladderEndNumber, r.ladderEndNumberKind);
+    io.money("discountsPrice", r.discountsPrice, r.discountsPriceKind);
 }
 
 template <class Self, class Io>
@@ -197,7 +199,7 @@ void SkuList::fields(Self& r, Io& io) {
     io.any("skuNo", r.skuNo);
     io.any("skuName", r.skuName);
     io.any("price", r.price);
-    io.money("basePrice", r.basePrice);
+    io.money("basePrice", r.basePrice, r.basePriceKind);
     io.number("stock", r.stock);
     io.text("spuId", r.spuId);
     io.number("status", r.status);
@@ -220,7 +222,7 @@ void SkuList::fields(Self& r, Io& io) {
     io.text("nickName", r.nickName);
     io.text("goodsName", r.goodsName);
     io.text("productType", r.productType);
-    io.money("lowPrice", r.lowPrice);
+    io.money("lowPrice", r.lowPrice, r.lowPriceKind);
     io.number("saleNumber", r.saleNumber);
     io.any("sort", r.sort);
     io.text("isFirstCan", r.isFirstCan);
@@ -454,4 +456,14 @@ std::optional<Money> BulkLadderListExtensions::minDiscountPrice(const QList<Bulk
         if (!lowest || price < *lowest) lowest = price;
     }
     return lowest;
+}
+
+std::optional<QString> BulkLadderListExtensions::minDiscountPriceText(const QList<BulkLadder>& ladders) {
+    const BulkLadder* lowest = nullptr;
+    for (const BulkLadder& ladder : ladders) {
+        if (!lowest || ladder.discountsPrice.value_or(Money()) < lowest->discountsPrice.value_or(Money()))
+            lowest = &ladder;
+    }
+    if (!lowest) return std::nullopt;
+    return plain_number::text(lowest->discountsPrice, lowest->discountsPriceKind);
 }

@@ -75,6 +75,13 @@ struct BulkLadder {
     LadderCompareType ladderEndNumberSymbol;
     std::optional<double> ladderEndNumber;
     std::optional<Money> discountsPrice;  // per phone within this step
+    // How the service wrote the bounds and the price, for showing them as it sent them.
+    // Whether the service sent the comparison codes; without one, a bound is not described.
+    bool ladderStartNumberSymbolSent = false;
+    bool ladderEndNumberSymbolSent = false;
+    NumberKind ladderStartNumberKind = NumberKind::real;
+    NumberKind ladderEndNumberKind = NumberKind::real;
+    NumberKind discountsPriceKind = NumberKind::real;
 
     // Whether `quantity` lies within the step's effective bounds.
     bool isNumberInRange(qint64 quantity) const;
@@ -87,6 +94,8 @@ struct BulkLadder {
 namespace BulkLadderListExtensions {
 // The lowest step price (a step without a price counts as 0); none for no steps.
 std::optional<Money> minDiscountPrice(const QList<BulkLadder>& ladders);
+// The same, written the way the step that has it wrote it (a step without a price: 0.0).
+std::optional<QString> minDiscountPriceText(const QList<BulkLadder>& ladders);
 }  // namespace BulkLadderListExtensions
 
 // The accelerator add-on of an offer.
@@ -133,6 +142,7 @@ struct SkuList {
     std::optional<Json> skuNo, skuName;
     std::optional<Json> price;       // kept as sent; nothing computes with it
     std::optional<Money> basePrice;  // list price of one phone for the offer's duration
+    NumberKind basePriceKind = NumberKind::real;
     std::optional<double> stock;
     std::optional<QString> spuId;
     std::optional<double> status;
@@ -147,6 +157,7 @@ struct SkuList {
     std::optional<double> seconds;  // rental duration
     std::optional<QString> spuNo, nickName, goodsName, productType;
     std::optional<Money> lowPrice;  // price charged per phone (single purchase and renewal)
+    NumberKind lowPriceKind = NumberKind::real;
     std::optional<double> saleNumber;
     std::optional<Json> sort;
     std::optional<QString> isFirstCan;

@@ -2,6 +2,7 @@
 
 #include "commons/json/json_kind.h"
 #include "commons/money.h"
+#include "commons/plain_number.h"
 
 #include <QList>
 #include <QString>
@@ -52,6 +53,15 @@ class Reader {
     void exact(const char* key, std::optional<qint64>& field) { field = exactInteger(object_, key); }
     void boolean(const char* key, std::optional<bool>& field) { field = json_kind::boolean(object_, key); }
     void money(const char* key, std::optional<Money>& field) { field = Money::read(object_, key); }
+    // The same, also noting whether the service wrote the number with a decimal point.
+    void money(const char* key, std::optional<Money>& field, NumberKind& kind) {
+        money(key, field);
+        kind = kindOf(key);
+    }
+    void number(const char* key, std::optional<double>& field, NumberKind& kind) {
+        number(key, field);
+        kind = kindOf(key);
+    }
     void any(const char* key, std::optional<Json>& field) { field = json_kind::any(object_, key); }
     void textList(const char* key, std::optional<QStringList>& field) {
         field = json_kind::textList(object_, key);
@@ -103,6 +113,10 @@ class Reader {
     static constexpr bool reading = true;
 
   private:
+    NumberKind kindOf(const char* key) const {
+        const Json* value = json_kind::find(object_, key);
+        return value && value->is_number_integer() ? NumberKind::integer : NumberKind::real;
+    }
     const Json& object_;
 };
 
@@ -156,6 +170,13 @@ class Writer {
     // A switch the service takes as 1 or 0.
     void flag(const char* key, bool field) { out[key] = field ? 1 : 0; }
     void money(const char* key, const std::optional<Money>& field) { out[key] = toJson(field); }
+    // Written back the way it was read: 30.0 stays a real.
+    void money(const char* key, const std::optional<Money>& field, NumberKind kind) {
+        out[key] = field && kind == NumberKind::real ? Json(double(field->cents()) / 100) : toJson(field);
+    }
+    void number(const char* key, const std::optional<double>& field, NumberKind kind) {
+        out[key] = field && kind == NumberKind::integer ? numeralValue(field) : json_kind::value(field);
+    }
     void any(const char* key, const std::optional<Json>& field) { out[key] = field ? *field : Json(); }
     void asSent(const char* key, const std::optional<Json>& field) { any(key, field); }
     void textList(const char* key, const std::optional<QStringList>& field) {

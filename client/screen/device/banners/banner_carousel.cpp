@@ -4,7 +4,7 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "provider/user_data_notifier.h"
-#include "screen/device/banners/banner_image_cache.h"
+#include "screen/commons/banner_image_cache.h"
 #include "screen/device/banners/banner_routes.h"
 #include "screen/device/banners/banner_timings.h"
 

@@ -4,7 +4,7 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_theme.h"
-#include "screen/device/banners/banner_image_cache.h"
+#include "screen/commons/banner_image_cache.h"
 
 #include <QBoxLayout>
 #include <QLabel>

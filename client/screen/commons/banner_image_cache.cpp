@@ -1,4 +1,4 @@
-#include "screen/device/banners/banner_image_cache.h"
+#include "screen/commons/banner_image_cache.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
@@ -53,7 +53,7 @@ QCoro::Task<QImage> BannerImageCache::image(QString url) {
         const FetchedBody answer = co_await std::move(fetch);
         if (answer.status == 200) picture = decoded(answer.body);
     } catch (const std::exception&) {
-        TlrLogs::warn(QStringLiteral("A banner picture could not be loaded."), QStringLiteral("banner"));
+        TlrLogs::warn(QStringLiteral("A picture could not be loaded."), QStringLiteral("picture"));
         co_return QImage();
     }
     // Only good pictures are kept, so a failed one is tried again on the next rebuild.

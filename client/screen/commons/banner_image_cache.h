@@ -9,9 +9,9 @@
 
 class QObject;
 
-// Banner pictures, fetched once over the client's connections and kept for the session. Only http and
-// https addresses are fetched; an answer that is too big, not a picture or too large to decode gives a
-// null image, which the caller shows as an empty page.
+// Pictures named by the service (banners, shop covers, icons), fetched once over the client's connections
+// and kept for the session. Only http and https addresses are fetched; an answer that is too big, not a
+// picture or too large to decode gives a null image, which the caller replaces by its fall-back.
 class BannerImageCache {
   public:
     static constexpr qint64 maxBytes = 8 * 1024 * 1024;
