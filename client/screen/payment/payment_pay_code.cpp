@@ -6,6 +6,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
+#include "screen/payment/payment_label.h"
 #include "screen/payment/payment_palette.h"
 #include "screen/payment/qr_code_view.h"
 
@@ -21,20 +22,6 @@ constexpr int kCardWidth = 520;
 constexpr QSize kTitlePicture{90, 39};
 constexpr int kQrSide = 180;
 constexpr QSize kDoneButton{167, 40};
-
-QLabel* textLabel(const QString& text, int px, const QColor& colour, bool bold, QWidget* parent,
-                  const QString& name = {}) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    if (!name.isEmpty()) label->setObjectName(name);
-    return label;
-}
 
 class Card : public QWidget {
   public:
@@ -116,7 +103,7 @@ PaymentPayCode::PaymentPayCode(StateContainer& container, std::optional<int> typ
     divider->setFixedHeight(18);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(payment_palette::frame.name()));
     header->addWidget(divider);
-    header->addWidget(textLabel(QStringLiteral("收银台"), 18, payment_palette::text, true, card));
+    header->addWidget(paymentLabel(QStringLiteral("收银台"), 18, true, payment_palette::text, card));
     header->addStretch(1);
     auto* close = new QToolButton(card);
     close->setObjectName(QStringLiteral("payCodeClose"));
@@ -143,28 +130,30 @@ PaymentPayCode::PaymentPayCode(StateContainer& container, std::optional<int> typ
     const qint64 cents = amount.cents();
     const QString whole = (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(qAbs(cents) / 100);
     const QString fraction = QStringLiteral(".%1").arg(qAbs(cents) % 100, 2, 10, QLatin1Char('0'));
-    amountRow->addWidget(textLabel(QStringLiteral("应付金额 "), 14, payment_palette::text, false, amountBox),
-                         0, Qt::AlignBaseline);
     amountRow->addWidget(
-        textLabel(whole, 26, payment_palette::amountRed, true, amountBox, QStringLiteral("payAmountWhole")),
-        0, Qt::AlignBaseline);
-    amountRow->addWidget(textLabel(fraction, 16, payment_palette::amountRed, true, amountBox,
-                                   QStringLiteral("payAmountFraction")),
+        paymentLabel(QStringLiteral("应付金额 "), 14, false, payment_palette::text, amountBox), 0,
+        Qt::AlignBaseline);
+    amountRow->addWidget(paymentLabel(whole, 26, true, payment_palette::amountRed, amountBox,
+                                      QStringLiteral("payAmountWhole")),
                          0, Qt::AlignBaseline);
-    amountRow->addWidget(textLabel(QStringLiteral("元"), 14, payment_palette::text, false, amountBox), 0,
+    amountRow->addWidget(paymentLabel(fraction, 16, true, payment_palette::amountRed, amountBox,
+                                      QStringLiteral("payAmountFraction")),
+                         0, Qt::AlignBaseline);
+    amountRow->addWidget(paymentLabel(QStringLiteral("元"), 14, false, payment_palette::text, amountBox), 0,
                          Qt::AlignBaseline);
     amountRow->addStretch(1);
     amountColumn->addLayout(amountRow);
-    auto* within = textLabel(QStringLiteral("请在 <span style='color:%1'> 3分钟 </span> "
-                                            "内完成支付，否则订单会被自动取消")
-                                 .arg(payment_palette::timeBlue.name()),
-                             13, payment_palette::subtleText, false, amountBox, QStringLiteral("payWithin"));
+    auto* within =
+        paymentLabel(QStringLiteral("请在 <span style='color:%1'> 3分钟 </span> "
+                                    "内完成支付，否则订单会被自动取消")
+                         .arg(payment_palette::timeBlue.name()),
+                     13, false, payment_palette::subtleText, amountBox, QStringLiteral("payWithin"));
     within->setTextFormat(Qt::RichText);
     amountColumn->addWidget(within);
     column->addWidget(amountBox);
 
-    auto* scan = textLabel(QStringLiteral("请用") + label_ + QStringLiteral("扫码进行支付，请勿重复支付"), 14,
-                           payment_palette::text, true, card, QStringLiteral("payScanHint"));
+    auto* scan = paymentLabel(QStringLiteral("请用") + label_ + QStringLiteral("扫码进行支付，请勿重复支付"),
+                              14, true, payment_palette::text, card, QStringLiteral("payScanHint"));
     column->addWidget(scan, 0, Qt::AlignHCenter);
 
     const auto& data = orderStrResponse.data;

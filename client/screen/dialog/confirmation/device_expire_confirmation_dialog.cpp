@@ -13,6 +13,7 @@
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/payment/payment_label.h"
 #include "screen/payment/payment_palette.h"
 
 #include <QLabel>
@@ -25,22 +26,14 @@ namespace {
 
 constexpr int kRadius = 12;
 constexpr int kBoxRadius = 8;
-constexpr QSize kAlarm{72, 72};
+constexpr QSize kAlarm{48, 48};
 constexpr QSize kButton{200, 40};
 
+// Wrapped, so that the longer lines fit the card.
 QLabel* label(const QString& text, int px, bool bold, const QColor& colour, QWidget* parent,
               const QString& name = {}) {
-    auto* shown = new QLabel(text, parent);
-    shown->setTextFormat(Qt::RichText);
+    QLabel* shown = paymentLabel(text, px, bold, colour, parent, name);
     shown->setWordWrap(true);
-    QFont font = shown->font();
-    font.setPixelSize(px);
-    font.setBold(bold);
-    shown->setFont(font);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown->setPalette(palette);
-    if (!name.isEmpty()) shown->setObjectName(name);
     return shown;
 }
 
@@ -57,10 +50,10 @@ QWidget* countBox(const QString& name, const QString& line, const QString& conse
                            .arg(name, payment_palette::expireBox.name())
                            .arg(kBoxRadius));
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(6);
-    column->addWidget(label(line, 15, true, payment_palette::text, box));
-    column->addWidget(label(consequence, 13, false, payment_palette::subtleText, box));
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(4);
+    column->addWidget(label(line, 14, true, payment_palette::text, box));
+    column->addWidget(label(consequence, 12, false, payment_palette::subtleText, box));
     return box;
 }
 
@@ -71,12 +64,12 @@ class Bubble : public QWidget {
     explicit Bubble(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("expireAuthedBubble"));
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 10 + tip, 12, 10);
-        column->setSpacing(4);
-        column->addWidget(label(QStringLiteral("1、如果要继续使用请联系授权者进行追加授权。"), 12, false,
+        column->setContentsMargins(8, 6 + tip, 8, 6);
+        column->setSpacing(2);
+        column->addWidget(label(QStringLiteral("1、如果要继续使用请联系授权者进行追加授权。"), 11, false,
                                 payment_palette::expireBubbleText, this));
         column->addWidget(
-            label(QStringLiteral("2、如果不继续使用，请在到期前清理数据，避免被回收后造成数据泄露。"), 12,
+            label(QStringLiteral("2、如果不继续使用，请在到期前清理数据，避免被回收后造成数据泄露。"), 11,
                   false, payment_palette::expireBubbleText, this));
     }
 
@@ -121,8 +114,8 @@ DeviceExpireConfirmationDialog::DeviceExpireConfirmationDialog(StateContainer& c
     close_ = close;
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
     auto* alarm = new QLabel(this);
     alarm->setPixmap(lumo_svg::render(QStringLiteral(":/images/expire_alarm.svg"), kAlarm, 2.0));
     alarm->setFixedSize(kAlarm);
@@ -172,8 +165,9 @@ void DeviceExpireConfirmationDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 0, height());
+    // Tinted, so that the white boxes of the counts stand out.
     fill.setColorAt(0, payment_palette::expireCardTop);
-    fill.setColorAt(0.45, lumo_palette::white);
+    fill.setColorAt(0.4, payment_palette::expireCardBottom);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(rect(), kRadius, kRadius);
