@@ -1,9 +1,13 @@
+#include "commons/settings.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
+#include "screen/device/devices_control.h"
+#include "screen/dialog/expiration_image_dialog.h"
 #include "screen/home_screen.h"
 #include "screen/main_window.h"
+#include "screen/payment/expiration_pay_type_dialog.h"
 #include "screen/payment/payment_pay_code.h"
 #include "screen/payment/qr_code_view.h"
 #include "support/device_state_bench.h"
@@ -14,6 +18,8 @@
 #include <QtTest>
 
 using device_state_bench::Bench;
+using device_state_bench::kDemoMobile;
+using standin::ScriptedAnswer;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -22,6 +28,7 @@ Q_DECLARE_METATYPE(OrderStrResponse)
 namespace {
 
 const std::string kCouponPath = "/api/coupon/alert/settings/list";
+const std::string kPayTypesPath = "/api/paymentMethod/getPayType";
 
 OrderStrResponse payString(std::optional<QString> url, bool withData = true) {
     OrderStrResponse answer;
@@ -167,6 +174,49 @@ class PayCodePageTest : public QObject {
         QCOMPARE(b().container->get<ScheduledTaskNotifier>().isTimerRunning(ScheduledTask::coupon),
                  couponRuns > 0);
         LumoDialog::setHost(b().window.get());
+    }
+
+    // The reminder picture of the device page leads through the pay-type choice, Alipay chosen at
+    // first, to this page over the home shell; being a renewal, "支付完成" only tells and closes.
+    void afterAQuickRenewal() {
+        settings::setPreviousExpirationDataTime(QDateTime(QDate(2000, 1, 1), QTime(12, 0)), kDemoMobile);
+        b().server.script(kPayTypesPath, ScriptedAnswer::envelope(200, "ok", Json::array()),
+                          standin::Times::Sticky);
+        MainWindow window(*b().container);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* area = new DevicesControl(*b().container, b().window.get());
+        area->resize(1000, 700);
+        area->show();
+        runTask(b().container->get<ScheduledTaskNotifier>().runExpirationList());
+
+        ExpirationImageDialog* picture = nullptr;
+        QTRY_VERIFY((picture = test_support::visible<ExpirationImageDialog>(*b().window).value(0)));
+        QTRY_VERIFY(!picture->picture().isNull());
+        test_support::keepPicture(*b().window, u"reminder_picture.png"_s);
+        QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+
+        ExpirationPayTypeDialog* choice = nullptr;
+        QTRY_VERIFY((choice = test_support::visible<ExpirationPayTypeDialog>(*b().window).value(0)));
+        QCOMPARE(choice->chosenCode(), 2);
+        test_support::keepPicture(*b().window, u"expiry_pay_type_dialog.png"_s);
+        QTest::mouseClick(choice->nextButton(), Qt::LeftButton, {}, choice->nextButton()->rect().center());
+
+        PaymentPayCode* payCode = nullptr;
+        QTRY_VERIFY((payCode = qobject_cast<PaymentPayCode*>(window.topPage())));
+        QTRY_VERIFY(payCode->isVisible());
+        QCOMPARE(payCode->payTypeLabel(), u"支付宝"_s);
+        QVERIFY(payCode->qrCode()->text() != u"error"_s);
+        test_support::keepPicture(window, u"pay_code_after_quick_renewal.png"_s);
+
+        QPointer<PaymentPayCode> alive(payCode);
+        QTest::mouseClick(payCode->doneButton(), Qt::LeftButton, {}, payCode->doneButton()->rect().center());
+        QTRY_VERIFY(!alive);
+        QCOMPARE(window.topPage(), window.home());
+        QTRY_COMPARE(toasts(), QStringList{PaymentPayCode::doneToast});
+        QCOMPARE(couponRequests(), 0);
+        delete area;
     }
 };
 
