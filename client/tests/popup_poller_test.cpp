@@ -242,6 +242,35 @@ class PopupPollerTest : public QObject {
         QVERIFY(couponPopUps_.isEmpty());
     }
 
+    void wrongKindAbandonsTheAnswer_data() {
+        QTest::addColumn<ScheduledTask>("task");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("badAnswer");
+        QTest::newRow("a banner's id as a number")
+            << ScheduledTask::activity << QString::fromStdString(kActivityPath)
+            << uR"([{"id": 7001, "isBannerDisplay": true, "bannerPcImgUrl": "/banners/a.svg"}])"_s;
+        QTest::newRow("a coupon's type as a text")
+            << ScheduledTask::coupon << QString::fromStdString(kCouponPath)
+            << uR"([{"collectId": "Z1", "couponType": "3"}])"_s;
+        QTest::newRow("an announcement read flag as a text")
+            << ScheduledTask::announcements << QString::fromStdString(kAnnouncementsPath)
+            << uR"([{"id": "6009", "subtitle": "维护", "isRead": "0"}])"_s;
+    }
+    // One value of another kind than its key needs drops the whole answer: what was fetched before stays.
+    void wrongKindAbandonsTheAnswer() {
+        QFETCH(ScheduledTask, task);
+        QFETCH(QString, path);
+        QFETCH(QString, badAnswer);
+        runTask(poller().run(task));
+        const ScheduledTaskState before = state();
+        QVERIFY(before != ScheduledTaskState{});
+        b().server.script(path.toStdString(),
+                          ScriptedAnswer::envelope(200, "ok", Json::parse(badAnswer.toStdString())));
+        runTask(poller().run(task));
+        QCOMPARE(requestsTo(path.toStdString()), 2);
+        QCOMPARE(state(), before);
+    }
+
     // The expiring-phones warning shows once a local day per user; the next day's key replaces the
     // user's earlier one and another user keeps an entry of their own.
     void expiryWarningOncePerDayAndUser() {
