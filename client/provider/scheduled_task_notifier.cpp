@@ -575,11 +575,13 @@ QCoro::Task<> ScheduledTaskNotifier::runCoupon() {
     ScheduledTaskState next = state();
     next.couponData = coupons;
     setState(std::move(next));
-    container().get<DevicePurchaseNotifier>().refresh();
+    // The shop derives its coupon choice from these; nothing to derive before the shop exists.
+    if (auto* purchase = container().find<DevicePurchaseNotifier>()) purchase->refresh();
     if (isDevicePage() && !coupons.isEmpty() &&
-        (anyNew || needToShowActivityDialog(previousCouponPopupTime)) && couponListDialog.isPlugged()) {
+        (anyNew || needToShowActivityDialog(previousCouponPopupTime))) {
         couponListDialog(coupons);
-        settings::set(settings::previousCouponPopupTime, {now()});
+        // Unplugged, the point only logs; the day is not spent on a list nobody saw.
+        if (couponListDialog.isPlugged()) settings::set(settings::previousCouponPopupTime, {now()});
     }
 }
 
