@@ -120,7 +120,11 @@ class PopupPollerTest : public QObject {
     void couponPopUpsOnTheDevicePage() {
         answerCoupons(Json::array({coupon("A1"), coupon("A2")}));
         settings::set(settings::previousCouponPopupTime, std::optional<QDateTime>(kMorning.addSecs(-3600)));
-        startAndSettle();
+        UserInfoData user;
+        user.mobile = kDemoMobile;
+        b().container->get<UserDataNotifier>().login(b().token, user);
+        QTRY_COMPARE(requestsTo(kCouponPath), 1);
+        QTRY_VERIFY(!state().couponData.isEmpty());
         QCOMPARE(couponPopUps_, (QList<QStringList>{{"A1", "A2"}}));
         QCOMPARE(settings::get(settings::previousCouponPopupTime), std::optional<QDateTime>(kMorning));
 
@@ -232,12 +236,11 @@ class PopupPollerTest : public QObject {
     void answerAfterSignOut() {
         QFETCH(ScheduledTask, task);
         QFETCH(QString, path);
-        b().server.script(path.toStdString(), ScriptedAnswer::delayed(std::chrono::milliseconds(150)),
-                          standin::Times::Sticky);
+        // The request is on its way when the poller stops; its answer can only come after.
         auto late = poller().run(task);
-        QTRY_COMPARE(requestsTo(path.toStdString()), 1);
         poller().stopTask();
         runTask(std::move(late));
+        QCOMPARE(requestsTo(path.toStdString()), 1);
         QCOMPARE(state(), ScheduledTaskState{});
         QVERIFY(couponPopUps_.isEmpty());
     }
