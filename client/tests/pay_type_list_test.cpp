@@ -1,6 +1,9 @@
 #include "screen/payment/pay_type_list.h"
+#include "commons/async/hi_defend.h"
+#include "provider/device_bulk_purchase_notifier.h"
 #include "provider/device_pay_type_notifier.h"
 #include "provider/device_purchase_notifier.h"
+#include "provider/device_renew_notifier.h"
 #include "screen/payment/pay_type_items.h"
 #include "support/device_state_bench.h"
 #include "support/screenshot.h"
@@ -97,6 +100,34 @@ class PayTypeListTest : public QObject {
         showList();
         QCoreApplication::processEvents();
         QCOMPARE(payTypeRequests(), 1);
+    }
+
+    void servedPage_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("purchase") << u"purchase"_s;
+        QTest::newRow("bulk purchase") << u"bulkPurchase"_s;
+        QTest::newRow("renewal") << u"renew"_s;
+        QTest::newRow("exchange") << u"exchange"_s;
+    }
+    // The chooser serves the shop page shown: a tap sets that page's code and no other; on a page
+    // that creates no order it shows Alipay and a tap changes nothing.
+    void servedPage() {
+        QFETCH(QString, key);
+        offer(Json::array());
+        // The switch then waits for a shop view that this test does not build; the page key is set before.
+        spawn(&purchase(), purchase().switchActivePage(key));
+        QTRY_COMPARE(purchase().state().activePageKey(), std::optional<QString>(key));
+        PayTypeList* list = showList();
+        QTRY_COMPARE(payTypeRequests(), 1);
+        QCOMPARE(selection(*list), (QList<bool>{true, false}));
+        tap(list->tiles()[1]);
+        const QList<int> codes{purchase().state().payTypeCode,
+                               b().container->get<DeviceBulkPurchaseNotifier>().state().payTypeCode,
+                               b().container->get<DeviceRenewNotifier>().state().payTypeCode};
+        const QStringList keys{u"purchase"_s, u"bulkPurchase"_s, u"renew"_s};
+        for (int i = 0; i < keys.size(); ++i) QCOMPARE(codes[i], keys[i] == key ? 1 : 2);
+        const bool served = keys.contains(key);
+        QCOMPARE(selection(*list), (QList<bool>{!served, served}));
     }
 
     void tabLooks_data() {
