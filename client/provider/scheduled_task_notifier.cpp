@@ -2,10 +2,12 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/json/number_text.h"
+#include "commons/log/tlr_logs.h"
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
+#include "provider/device_purchase_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 
@@ -22,10 +24,17 @@ QString textOf(const Json& map, const char* key) {
     return QString::fromStdString(found->dump());
 }
 
-qint64 integerOf(const Json& map, const char* key) {
+// A text or an integer of an answer's element; a value of another kind abandons the answer.
+QString strictText(const Json& map, const char* key) {
+    return json_kind::text(map, key).value_or(QString());
+}
+qint64 strictInteger(const Json& map, const char* key) {
+    return json_kind::integer(map, key).value_or(0);
+}
+
+bool isTrue(const Json& map, const char* key) {
     const auto found = map.find(key);
-    if (found == map.end() || !found->is_number()) return 0;
-    return found->get<qint64>();
+    return found != map.end() && found->is_boolean() && found->get<bool>();
 }
 
 bool isTwo(const Json& map, const char* key) {
@@ -41,17 +50,29 @@ std::optional<Json> listOf(const ApiResponse<BaseResponse>& answer) {
 }
 
 BannerInfo bannerOf(const Json& item) {
-    const bool jumps = integerOf(item, "activityTypeId") == 0 && isTwo(item, "isActivityDetails");
-    const bool detailed = integerOf(item, "activityTypeId") == 0 && !isTwo(item, "isActivityDetails");
+    const qint64 type = strictInteger(item, "activityTypeId");
+    const bool jumps = type == 0 && isTwo(item, "isActivityDetails");
+    const bool detailed = type == 0 && !isTwo(item, "isActivityDetails");
     BannerInfo banner;
-    banner.id = textOf(item, "id");
-    banner.imageUrl = textOf(item, "bannerPcImgUrl");
-    banner.routeStr = jumps ? textOf(item, "jumpUrl") : textOf(item, "activityUrl");
-    banner.description = textOf(item, "imgName");
-    banner.activityCode = detailed ? textOf(item, "pictureCode") : QString();
-    banner.activityTypeId = integerOf(item, "activityTypeId");
-    banner.skuId = textOf(item, "skuId");
+    banner.id = strictText(item, "id");
+    banner.imageUrl = strictText(item, "bannerPcImgUrl");
+    banner.routeStr = jumps ? strictText(item, "jumpUrl") : strictText(item, "activityUrl");
+    banner.description = strictText(item, "imgName");
+    banner.activityCode = detailed ? strictText(item, "pictureCode") : QString();
+    banner.activityTypeId = type;
+    banner.skuId = strictText(item, "skuId");
     return banner;
+}
+
+ActivityInfo popUpOf(const Json& item) {
+    ActivityInfo popUp;
+    popUp.id = strictText(item, "id");
+    popUp.title = strictText(item, "imgName");
+    popUp.imageUrl = strictText(item, "popUpUrl");
+    popUp.routeStr = strictText(item, "activityUrl");
+    popUp.activityTypeId = strictInteger(item, "activityTypeId");
+    popUp.skuId = strictText(item, "skuId");
+    return popUp;
 }
 
 std::optional<QString> optionalTextOf(const Json& map, const char* key) {
@@ -343,8 +364,6 @@ QString toString(ScheduledTask task) {
 }
 
 ScheduledTaskNotifier::ScheduledTaskNotifier(StateContainer& container) : Notifier(container) {
-    poll_.setInterval(pollIntervalMs);
-    connect(&poll_, &QTimer::timeout, this, &ScheduledTaskNotifier::runAll);
     poller_ = container.get<UserDataNotifier>().popupPoller().plug([this](bool start) {
         if (start) {
             startTask();
@@ -354,44 +373,101 @@ ScheduledTaskNotifier::ScheduledTaskNotifier(StateContainer& container) : Notifi
     });
 }
 
-void ScheduledTaskNotifier::startTask() {
-    runAll();
-    poll_.start();
+void ScheduledTaskNotifier::startTask(const QList<ScheduledTask>& tasks, bool stopCurTask) {
+    if (stopCurTask) stopTask(tasks);
+    for (ScheduledTask task : tasks.isEmpty() ? allTasks : tasks) {
+        spawn(this, run(task));
+        if (timers_.contains(task)) continue;
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(pollIntervalMs);
+        connect(timer.get(), &QTimer::timeout, this, [this, task] { spawn(this, run(task)); });
+        timer->start();
+        timers_[task] = std::move(timer);
+    }
 }
 
-void ScheduledTaskNotifier::stopTask() {
-    ++stops_;
-    poll_.stop();
-    clearAll();
+void ScheduledTaskNotifier::stopTask(const QList<ScheduledTask>& tasks) {
+    if (tasks.isEmpty()) {
+        for (quint64& value : generations_) ++value;
+        timers_.clear();
+        clearAll();
+        return;
+    }
+    ScheduledTaskState next = state();
+    for (ScheduledTask task : tasks) {
+        ++generation(task);
+        timers_.erase(task);
+        switch (task) {
+            case ScheduledTask::coupon:
+                next.couponData.clear();
+                break;
+            case ScheduledTask::activity:
+                next.bannerData.clear();
+                break;
+            case ScheduledTask::announcements:
+                next.announcementData.clear();
+                break;
+            case ScheduledTask::expirationList:
+                next.expirationData.reset();
+                next.needShowExpirationDialog = false;
+                next.needHandleExpirationPayment = false;
+                break;
+            case ScheduledTask::statistics:
+                break;
+        }
+    }
+    setState(std::move(next));
 }
 
-void ScheduledTaskNotifier::runAll() {
-    spawn(this, runActivity());
-    spawn(this, runAnnouncements());
-    spawn(this, runExpirationList());
+bool ScheduledTaskNotifier::isTimerRunning(ScheduledTask task) const {
+    return timers_.contains(task);
+}
+
+QCoro::Task<> ScheduledTaskNotifier::run(ScheduledTask task) {
+    switch (task) {
+        case ScheduledTask::activity:
+            return runActivity();
+        case ScheduledTask::coupon:
+            return runCoupon();
+        case ScheduledTask::announcements:
+            return runAnnouncements();
+        case ScheduledTask::expirationList:
+            return runExpirationList();
+        case ScheduledTask::statistics:
+            break;
+    }
+    return []() -> QCoro::Task<> { co_return; }();
 }
 
 bool ScheduledTaskNotifier::isDevicePage() const {
     return container().get<HomePageNotifier>().state().activePage == HomePage::devices;
 }
 
-bool ScheduledTaskNotifier::needToShowActivityDialog(const std::optional<QDateTime>& previous,
-                                                     bool requireDevicePage) const {
+bool ScheduledTaskNotifier::needToShowActivityDialog(const QString& key, bool requireDevicePage) const {
     if (requireDevicePage && !isDevicePage()) return false;
+    std::optional<QDateTime> previous;
+    if (key == previousExpirationDataTime) {
+        const UserDataState& user = container().get<UserDataNotifier>().state();
+        previous = settings::previousExpirationDataTime(user.data ? user.data->mobile : std::nullopt);
+    } else if (key == previousCouponPopupTime) {
+        previous = settings::get(settings::previousCouponPopupTime);
+    } else if (key == previousActivityPopupTime) {
+        previous = settings::get(settings::previousActivityPopupTime);
+    }
     if (!previous || !previous->isValid()) return true;
-    return previous->toLocalTime().date().daysTo(QDate::currentDate()) >= 1;
+    return previous->toLocalTime().date().daysTo(now().toLocalTime().date()) >= 1;
 }
 
 QCoro::Task<> ScheduledTaskNotifier::runExpirationList() {
     QPointer<ScheduledTaskNotifier> self(this);
-    const quint64 stops = stops_;
+    const quint64 sent = generation(ScheduledTask::expirationList);
     // The day is kept per mobile number. A sign-in starts the poller once before the user's record has
     // loaded and again after it: only the run that knows whose day it is asks, so signing in again on
     // the same day shows nothing.
     const UserDataState& user = container().get<UserDataNotifier>().state();
     const QString mobile = user.data ? user.data->mobile.value_or(QString()) : QString();
     if (mobile.isEmpty()) co_return;
-    if (!needToShowActivityDialog(settings::previousExpirationDataTime(mobile), false)) {
+    if (!needToShowActivityDialog(previousExpirationDataTime, false)) {
         // Fetched earlier today: the reminder had its day.
         ScheduledTaskState next = state();
         next.expirationData.reset();
@@ -402,9 +478,9 @@ QCoro::Task<> ScheduledTaskNotifier::runExpirationList() {
     }
     auto request = device_module::getExpirationList();
     const auto answer = co_await std::move(request);
-    if (!self || stops != stops_) co_return;
+    if (!self || sent != generation(ScheduledTask::expirationList)) co_return;
     const std::optional<ExpirationInfo> reminder = reminderOf(answer);
-    if (reminder) settings::setPreviousExpirationDataTime(QDateTime::currentDateTime(), mobile);
+    if (reminder) settings::setPreviousExpirationDataTime(now(), mobile);
     const bool picture = reminder && !reminder->image.value_or(QString()).isEmpty() && isDevicePage();
     ScheduledTaskState next = state();
     next.expirationData = reminder;
@@ -445,36 +521,96 @@ void ScheduledTaskNotifier::clearExpirationData() {
 
 QCoro::Task<> ScheduledTaskNotifier::runActivity() {
     QPointer<ScheduledTaskNotifier> self(this);
-    const auto answer = co_await device_module::getActivityList();
+    const quint64 sent = generation(ScheduledTask::activity);
+    auto request = device_module::getActivityList();
+    const auto answer = co_await std::move(request);
+    if (!self || sent != generation(ScheduledTask::activity)) co_return;
     const auto items = listOf(answer);
-    if (!self || !items) co_return;
+    if (!items) co_return;
     QList<BannerInfo> banners;
-    for (const Json& item : *items) {
-        if (!item.is_object()) continue;
-        const auto shown = item.find("isBannerDisplay");
-        if (shown == item.end() || !shown->is_boolean() || !shown->get<bool>()) continue;
-        if (textOf(item, "bannerPcImgUrl").isEmpty()) continue;
-        banners << bannerOf(item);
+    QList<ActivityInfo> popUps;
+    try {
+        for (const Json& item : *items) {
+            if (!item.is_object()) continue;
+            if (isTrue(item, "isBannerDisplay") && !strictText(item, "bannerPcImgUrl").isEmpty())
+                banners << bannerOf(item);
+            if (isTrue(item, "isPopUpDisplay") && !strictText(item, "popUpUrl").isEmpty() &&
+                needToShowActivityDialog(previousActivityPopupTime))
+                popUps << popUpOf(item);
+        }
+    } catch (const JsonKindError& e) {
+        TlrLogs::warn(QStringLiteral("活动列表无法读取：") + QString::fromStdString(e.what()));
+        co_return;
+    }
+    if (!popUps.isEmpty()) {
+        for (const ActivityInfo& popUp : popUps) activityDialog(popUp);
+        if (activityDialog.isPlugged()) settings::set(settings::previousActivityPopupTime, {now()});
     }
     ScheduledTaskState next = state();
     next.bannerData = banners;
     setState(std::move(next));
 }
 
+QCoro::Task<> ScheduledTaskNotifier::runCoupon() {
+    QPointer<ScheduledTaskNotifier> self(this);
+    const quint64 sent = generation(ScheduledTask::coupon);
+    auto request = device_module::getCouponList();
+    const auto answer = co_await std::move(request);
+    if (!self || sent != generation(ScheduledTask::coupon)) co_return;
+    if (!answer.isCompleted() || !answer.data || answer.data->code != 200 || !answer.data->data ||
+        !answer.data->data->is_array())
+        co_return;
+    QList<CouponInfo> coupons;
+    try {
+        coupons = CouponInfo::listFromJson(*answer.data->data);
+    } catch (const JsonKindError& e) {
+        TlrLogs::warn(QStringLiteral("优惠券列表无法读取：") + QString::fromStdString(e.what()));
+        co_return;
+    }
+    const QList<CouponInfo> before = state().couponData;
+    const bool anyNew = std::any_of(coupons.begin(), coupons.end(), [&](const CouponInfo& coupon) {
+        return std::none_of(before.begin(), before.end(),
+                            [&](const CouponInfo& old) { return old.collectId == coupon.collectId; });
+    });
+    ScheduledTaskState next = state();
+    next.couponData = coupons;
+    setState(std::move(next));
+    // The shop derives its coupon choice from these; nothing to derive before the shop exists.
+    if (auto* purchase = container().find<DevicePurchaseNotifier>()) purchase->refresh();
+    if (isDevicePage() && !coupons.isEmpty() &&
+        (anyNew || needToShowActivityDialog(previousCouponPopupTime))) {
+        couponListDialog(coupons);
+        // Unplugged, the point only logs; the day is not spent on a list nobody saw.
+        if (couponListDialog.isPlugged()) settings::set(settings::previousCouponPopupTime, {now()});
+    }
+}
+
 QCoro::Task<> ScheduledTaskNotifier::runAnnouncements() {
     QPointer<ScheduledTaskNotifier> self(this);
-    const auto answer = co_await device_module::getAnnouncementList();
+    const quint64 sent = generation(ScheduledTask::announcements);
+    auto request = device_module::getAnnouncementList();
+    const auto answer = co_await std::move(request);
+    if (!self || sent != generation(ScheduledTask::announcements)) co_return;
     const auto items = listOf(answer);
-    if (!self || !items || !answer.data->data || !answer.data->data->is_array()) co_return;
+    if (!items || !answer.data->data || !answer.data->data->is_array()) co_return;
     QList<AnnouncementInfo> announcements;
-    for (const Json& item : *items) {
-        if (!item.is_object()) continue;
-        AnnouncementInfo info{
-            textOf(item, "id"),         textOf(item, "pullId"),    integerOf(item, "isRollNotice"),
-            textOf(item, "title"),      textOf(item, "subtitle"),  integerOf(item, "isRead"),
-            textOf(item, "noticeTime"), textOf(item, "createTime")};
-        if (info.id.isEmpty() || info.subtitle.isEmpty()) continue;
-        announcements << info;
+    try {
+        for (const Json& item : *items) {
+            if (!item.is_object()) continue;
+            AnnouncementInfo info{strictText(item, "id"),
+                                  strictText(item, "pullId"),
+                                  strictInteger(item, "isRollNotice"),
+                                  strictText(item, "title"),
+                                  strictText(item, "subtitle"),
+                                  strictInteger(item, "isRead"),
+                                  strictText(item, "noticeTime"),
+                                  strictText(item, "createTime")};
+            if (info.id.isEmpty() || info.subtitle.isEmpty()) continue;
+            announcements << info;
+        }
+    } catch (const JsonKindError& e) {
+        TlrLogs::warn(QStringLiteral("滚动公告无法读取：") + QString::fromStdString(e.what()));
+        co_return;
     }
     ScheduledTaskState next = state();
     next.announcementData = announcements;

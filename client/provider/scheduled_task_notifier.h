@@ -8,10 +8,15 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 // A sales activity: what a pop-up or a banner's detail dialog shows and where its tap leads. Texts the
@@ -153,22 +158,39 @@ struct ScheduledTaskState {
     bool operator==(const ScheduledTaskState&) const = default;
 };
 
-// What the pop-up poller fetched for the signed-in user: the banners, the rolling announcements and
-// the expiry reminder.
+// What the pop-up poller fetched for the signed-in user: the banners, the coupons, the rolling
+// announcements and the expiry reminder; the activity and coupon pop-ups and the reminder picture
+// open from here while the device page is shown.
 class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
   public:
     static constexpr int pollIntervalMs = 1800 * 1000;
+    static constexpr QSize activityPopUpSize{300, 456};
+    static inline const QString previousActivityPopupTime = QStringLiteral("previousActivityPopupTime");
+    static inline const QString previousCouponPopupTime = QStringLiteral("previousCouponPopupTime");
+    static inline const QString previousExpirationDataTime = QStringLiteral("previousExpirationDataTime");
+    static inline const QList<ScheduledTask> allTasks{ScheduledTask::activity, ScheduledTask::coupon,
+                                                      ScheduledTask::statistics, ScheduledTask::announcements,
+                                                      ScheduledTask::expirationList};
 
     // Polls while a user is signed in: the account holder starts it at sign-in and stops it at sign-out.
     explicit ScheduledTaskNotifier(StateContainer& container);
 
-    // Runs the polls now and then periodically.
-    void startTask();
-    // Stops polling and empties what was fetched.
-    void stopTask();
+    // Runs the tasks (all five when none are given) now and then every 1800 s; with `stopCurTask`
+    // their timers are stopped first. A task whose timer still runs runs once more and keeps it.
+    void startTask(const QList<ScheduledTask>& tasks = {}, bool stopCurTask = true);
+    // Stops the tasks' timers and empties what they fetched; no tasks stops them all. Answers of runs
+    // started before the stop are dropped.
+    void stopTask(const QList<ScheduledTask>& tasks = {});
+    bool isTimerRunning(ScheduledTask task) const;
+    int runningTimerCount() const { return int(timers_.size()); }
 
-    // Fetches the activity pictures; the banners among them replace `bannerData` on a 200 answer.
+    // One run of a task; what the timers start. Completes when its answer has been handled.
+    QCoro::Task<> run(ScheduledTask task);
+    // Fetches the activity pictures; the banners among them replace `bannerData` on a 200 answer, the
+    // pop-ups open once a day over the device page.
     QCoro::Task<> runActivity();
+    // Fetches the user's unused coupons; they pop up over the device page when one is new or once a day.
+    QCoro::Task<> runCoupon();
     // Fetches the rolling announcements; entries without id or subtitle are left out.
     QCoro::Task<> runAnnouncements();
     // Fetches the expiry reminder at most once per local day and user; a later run on the same day
@@ -185,10 +207,10 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
     // Drops the announcement at once and tells the service it was read (its answer is not used).
     void removeAnnouncementId(const QString& id);
 
-    // The once-a-day test of a pop-up last shown at `previous`: true when nothing was shown yet or
-    // today is a later local day; with `requireDevicePage`, only while the device page is shown.
-    bool needToShowActivityDialog(const std::optional<QDateTime>& previous,
-                                  bool requireDevicePage = true) const;
+    // The once-a-day test of the pop-up whose last time is stored under `key`: true when nothing was
+    // stored yet or today is a later local day; with `requireDevicePage`, only while the device page
+    // is shown. The reminder's time is the signed-in user's.
+    bool needToShowActivityDialog(const QString& key, bool requireDevicePage = true) const;
 
     // The reminder picture's close and tap.
     void hideExpirationDialog();
@@ -198,15 +220,25 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
     // Drops the reminder together with both of its flags.
     void clearExpirationData();
 
+    // The time the once-a-day tests and the stored pop-up times go by.
+    QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+    // Tests move the day on with a clock of their own; an empty one is the system's.
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
     // Shows the reminder picture of a fetched reminder; provided by the device page. Opens nothing
     // while another dialog or overlay is open.
     PlugPoint<void(ExpirationInfo)> expirationImageDialog{QStringLiteral("The expiry reminder picture")};
+    // One activity pop-up, under its id as the tag.
+    PlugPoint<void(ActivityInfo)> activityDialog{QStringLiteral("The activity pop-up")};
+    // The coupon list pop-up, under the tag "couponListDialog".
+    PlugPoint<void(QList<CouponInfo>)> couponListDialog{QStringLiteral("The coupon list pop-up")};
 
   private:
-    void runAll();
     bool isDevicePage() const;
-    QTimer poll_;
+    // Raised by every stop of the task; an answer is applied only while its run's value still holds.
+    quint64& generation(ScheduledTask task) { return generations_.at(std::size_t(task)); }
+    std::map<ScheduledTask, std::unique_ptr<QTimer>> timers_;
+    std::array<quint64, 5> generations_{};
+    std::function<QDateTime()> clock_;
     Registration poller_;
-    // Answers of polls started before the last stop are dropped.
-    quint64 stops_ = 0;
 };

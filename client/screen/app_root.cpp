@@ -21,6 +21,7 @@
 #include "screen/dialog/session_notice_dialogs.h"
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
+#include "screen/payment/payment_screens.h"
 #include "screen/purchase/purchase_screen.h"
 #include "screen/user/user_pages.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
@@ -60,6 +61,7 @@ AppRoot::AppRoot() {
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);
     userPages_ = user_pages::install(container_);
+    paymentScreens_ = payment_screens::install(container_);
     startup_ = std::make_unique<HomeStartup>(container_);
     window_ = std::make_unique<MainWindow>(container_);
     SystemTrayManager::instance().setMainWindow(window_.get());
@@ -73,6 +75,7 @@ AppRoot::~AppRoot() {
     loginDialog_.reset();
     accountPages_.clear();
     userPages_.clear();
+    paymentScreens_.clear();
     window_.reset();
     deviceMenus_.clear();
     cloudDisk_.clear();

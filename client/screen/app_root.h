@@ -42,6 +42,7 @@ class AppRoot {
     Registration loginDialog_;
     std::vector<Registration> accountPages_;
     std::vector<Registration> userPages_;
+    std::vector<Registration> paymentScreens_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

@@ -1,8 +1,12 @@
 #include "screen/main_window.h"
 
+#include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
+#include "provider/frame_plugs.h"
 #include "screen/home_screen.h"
+#include "screen/payment/payment_pay_code.h"
 
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(StateContainer& container, QWidget* parent)
@@ -19,5 +23,33 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent)
     // No initial route is named, so the window starts at the default one.
     QWidget* page = router_.routeWithSetting(QStringLiteral("/"), this);
     home_ = qobject_cast<HomeScreen*>(page);
-    layout->addWidget(page);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(page);
+    layout->addWidget(pages_);
+
+    payCode_ = container.get<FramePlugs>().openPayCode.plug(
+        [this, &container](int kind, OrderStrResponse answer, Money amount, qint64 payTypeCode) {
+            auto* payCode = new PaymentPayCode(container, kind == 1 ? std::optional<int>(1) : std::nullopt,
+                                               std::move(answer), amount, payTypeCode);
+            connect(payCode, &PaymentPayCode::finished, this, [this, payCode] { popPage(payCode); });
+            pushPage(payCode);
+        });
+}
+
+void MainWindow::pushPage(QWidget* page) {
+    pages_->addWidget(page);
+    pages_->setCurrentWidget(page);
+}
+
+void MainWindow::popPage(QWidget* page) {
+    // The home shell is the bottom of the stack and never leaves.
+    if (!page || pages_->indexOf(page) <= 0) return;
+    pages_->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    pages_->setCurrentIndex(pages_->count() - 1);
+}
+
+QWidget* MainWindow::topPage() const {
+    return pages_->currentWidget();
 }

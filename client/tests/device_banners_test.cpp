@@ -155,6 +155,8 @@ class DeviceBannersTest : public QObject {
         area.show();
         QVERIFY(strip->isVisible());
         QVERIFY(carousel->isVisible());
+        // The poller is kept from restarting (which empties it), so that it still holds entries.
+        Registration kept = h_.container.get<UserDataNotifier>().popupPoller().plug([](bool) {});
         h_.container.get<UserDataNotifier>().login(QString());  // the session's token is gone
         QVERIFY(!h_.container.get<UserDataNotifier>().state().isLoggedIn());
         QVERIFY(!poller().state().bannerData.isEmpty());

@@ -72,7 +72,7 @@ class ExpirationRenewalTest : public QObject {
         QSignalSpy handled(area_.get(), &DevicesControl::expirationHandled);
         QTest::mouseClick(area_->expirationBadge(), Qt::LeftButton);
         QTRY_VERIFY(payTypeDialog());
-        QCOMPARE(payTypeDialog()->chosenCode(), 1);
+        QCOMPARE(payTypeDialog()->chosenCode(), 2);
         LumoDialog::dismiss(QString::fromLatin1(ExpirationPayTypeDialog::tag),
                             code ? QVariant(*code) : QVariant());
         QTRY_COMPARE(handled.size(), 1);

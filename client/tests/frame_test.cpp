@@ -380,7 +380,8 @@ class FrameTest : public QObject {
         StateContainer container;
         MainWindow window(container);
         QVERIFY(window.home());
-        QCOMPARE(window.home()->parentWidget(), &window);
+        QVERIFY(window.isAncestorOf(window.home()));
+        QCOMPARE(window.topPage(), window.home());
         QWidget* named = window.router().routeWithSetting(QStringLiteral("LoginScreen"), nullptr);
         QVERIFY(qobject_cast<HomeScreen*>(named));
         delete named;

@@ -320,7 +320,7 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
         co_await std::move(fetch);
         if (!self) co_return;
     }
-    auto choice = expiration_pay_type::choose(container, 1);
+    auto choice = expiration_pay_type::choose(container, 2);
     const std::optional<int> payType = co_await std::move(choice);
     if (!self) co_return;
     if (!payType) {

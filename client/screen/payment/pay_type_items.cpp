@@ -119,3 +119,49 @@ void PayTypeItemNet::paintPicture(QPainter& painter, const QRectF& area, qreal h
         QRectF(QPointF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size),
         picture_);
 }
+
+PayTypeTab::PayTypeTab(std::function<void()> onTap, bool selected, QString picture, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)), selected_(selected), picture_(std::move(picture)) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(PayTypeItemNet::tileWidth, PayTypeItemNet::tileHeight);
+}
+
+void PayTypeTab::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+}
+
+QString PayTypeTab::background() const {
+    return selected_ ? QStringLiteral(":/svg/selected_param_bg_line.svg")
+                     : QStringLiteral(":/svg/bg_payment_unselect.svg");
+}
+
+void PayTypeTab::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSvgRenderer frame(background());
+    frame.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    frame.render(&painter, QRectF(rect()));
+    const QRectF area(QPointF(0, 0), QSizeF(pictureSize));
+    const QRectF centred = area.translated(QRectF(rect()).center() - area.center());
+    if (picture_.endsWith(QStringLiteral(".svg"))) {
+        QSvgRenderer picture(picture_);
+        picture.setAspectRatioMode(Qt::KeepAspectRatio);
+        picture.render(&painter, centred);
+    } else {
+        painter.drawImage(centred, QImage(picture_));
+    }
+}
+
+void PayTypeTab::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void PayTypeTab::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tapped =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (tapped && onTap_) onTap_();
+}

@@ -78,3 +78,27 @@ class PayTypeItemNet : public PayTypeTile {
   private:
     QImage picture_;
 };
+
+// A pay type given by a picture, as the order pay page offers it: the selected or plain background
+// picture stretched over the tile and the picture 80 × 20 in the centre.
+class PayTypeTab : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr QSize pictureSize{80, 20};
+
+    PayTypeTab(std::function<void()> onTap, bool selected, QString picture, QWidget* parent = nullptr);
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    QString background() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    std::function<void()> onTap_;
+    bool selected_;
+    QString picture_;
+    bool pressed_ = false;
+};
