@@ -18,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 using namespace endpoints_harness;
@@ -121,6 +123,16 @@ class UploadPipelineTest : public QObject {
     QString notice() {
         const auto shown = test_support::visible<LumoNotifyWidget>(*window_);
         return shown.isEmpty() ? QString() : shown.front()->text();
+    }
+
+    // What the file host serves at `address`.
+    static QByteArray download(const QString& address) {
+        return test_support::runTask([](QString url) -> QCoro::Task<QByteArray> {
+            QNetworkAccessManager network;
+            std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+            co_await reply.get();
+            co_return reply->readAll();
+        }(address));
     }
 
     std::size_t count(const QString& path) { return h_->server.recorder().count(path.toStdString()); }
@@ -235,6 +247,8 @@ class UploadPipelineTest : public QObject {
         const auto objectUpload = h_->server.recorder().last(("/oss/" + taskId).toStdString());
         QCOMPARE(QString::fromStdString(objectUpload->bodyMd5), file.md5);
         QVERIFY(objectUpload->body.empty());
+
+        QCOMPARE(download(address), bytes);
 
         const auto list = test_support::runTask(cloud_module::cloudUserFile());
         const auto files = list.data->data.value_or(QList<UserFileData>());
