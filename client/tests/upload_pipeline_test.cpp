@@ -81,6 +81,12 @@ class UploadPipelineTest : public QObject {
         return path;
     }
 
+    // A plain file where the upload folder should be, so that no archive can be written.
+    static void writeFileAt(const QString& path) {
+        QFile blocker(path);
+        blocker.open(QIODevice::WriteOnly);
+    }
+
     BaiduOssSdkManager::LocalFile localFile(const QString& name, const QByteArray& bytes) {
         const QString path = writeFile(name, bytes);
         return {path, name, name.mid(name.lastIndexOf(u'.')), bytes.size(), md5Of(bytes)};
@@ -359,12 +365,27 @@ class UploadPipelineTest : public QObject {
         QVERIFY(QFile::exists(file.path));
     }
 
-    // A call the uploader cannot take leaves no task behind at 0.00%.
-    void failedCallLeavesNoTask() {
-        uploader_->refuseNextCall(u"busy"_s);
+    // A task that cannot start (the uploader refuses the call, or the archive cannot be written) is not left
+    // behind at 0.00%: it goes with a failure notice.
+    void taskThatCannotStartIsDropped_data() {
+        QTest::addColumn<bool>("archiveBlocked");
+        QTest::newRow("call refused") << false;
+        QTest::newRow("archive unwritable") << true;
+    }
+    void taskThatCannotStartIsDropped() {
+        QFETCH(bool, archiveBlocked);
+        if (archiveBlocked) {
+            QDir(TransferDataNotifier::uploadFolder()).removeRecursively();
+            writeFileAt(TransferDataNotifier::uploadFolder());
+        } else {
+            uploader_->refuseNextCall(u"busy"_s);
+        }
         test_support::runTask(manager().uploadFile(request(u"x.apk.txt"_s, "abc", u".txt"_s)));
         QVERIFY(transfers().state().uploadFileList.isEmpty());
+        QVERIFY(transfers().state().uploadProgress.isEmpty());
+        QCOMPARE(uploadCalls().size(), archiveBlocked ? 0 : 1);
         QTRY_COMPARE(notice(), u"x.apk.txt 上传失败"_s);
+        QFile::remove(TransferDataNotifier::uploadFolder());
     }
 
     // A task the user drops while its parts go up is not saved when they arrive.
