@@ -1,4 +1,5 @@
 #include "commons/async/hi_defend.h"
+#include "commons/native/baidu_oss_sdk_manager.h"
 #include "commons/native/default_endpoints.h"
 #include "commons/tlr_application.h"
 #include "screen/app_root.h"
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
     TlrApplication app(argc, argv);
     HiDefend::installTerminateHandler();
     installDefaultNativeEndpoints();
+    // Bound before anything can upload, so that no event of the uploader goes unheard.
+    BaiduOssSdkManager::instance();
 
     std::unique_ptr<AppRoot> root;
     auto start = [](std::unique_ptr<AppRoot>& slot) -> QCoro::Task<> {

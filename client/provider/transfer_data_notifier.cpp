@@ -48,7 +48,8 @@ bool isInside(const QString& path, const QString& folder) {
 
 TransferDataNotifier::TransferDataNotifier(StateContainer& container) : Notifier(container) {
     QDir folder(uploadFolder());
-    for (const QString& name : folder.entryList({QStringLiteral("*") + kArchiveSuffix}, QDir::Files))
+    for (const QString& name : folder.entryList(
+             {QStringLiteral("*") + kArchiveSuffix, file_utils::pendingDeletionPattern()}, QDir::Files))
         file_utils::deleteFile(folder.filePath(name));
 }
 
@@ -208,6 +209,6 @@ void TransferDataNotifier::_deleteArchives(const QString& taskId,
     // The part named after the task is the user's own file; only archives in the upload folder are ours.
     for (const FileProgressChannel& part : parts) {
         if (part.fileName != taskId && isInside(part.filePath, uploadFolder()))
-            file_utils::deleteFile(part.filePath);
+            file_utils::deleteFileSoon(part.filePath);
     }
 }

@@ -1,11 +1,47 @@
 #include "commons/native/default_endpoints.h"
 
 #include "native_host_standin.h"
+#include "uploader_standin.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// scripts/run --drop FILE: the host reports FILE dropped onto the demo account's first phone a while
+// after the start, as if the user had dragged it onto its window.
+void scheduleDemoDrop(NativeHostStandin* host) {
+    const QString file = qEnvironmentVariable("TLR_STANDIN_DROP_FILE");
+    if (file.isEmpty()) return;
+    const int afterMs = qEnvironmentVariableIntValue("TLR_STANDIN_DROP_AFTER_MS");
+    QString pod = qEnvironmentVariable("TLR_STANDIN_DROP_POD");
+    if (pod.isEmpty()) pod = QStringLiteral("bdy-c879c8c292");
+    QTimer::singleShot(afterMs, host, [host, file, pod] {
+        const QFileInfo info(file);
+        const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+        host->sendEvent(
+            QStringLiteral("TLR-Flutter_dragFileUpload"),
+            QVariantMap{{QStringLiteral("podId"), pod},
+                        {QStringLiteral("fileList"),
+                         QVariantList{QVariantMap{{QStringLiteral("filePath"), info.absoluteFilePath()},
+                                                  {QStringLiteral("extension"), suffix},
+                                                  {QStringLiteral("fileName"), info.fileName()}}}}});
+    });
+}
+
+}  // namespace
 
 void installDefaultNativeEndpoints() {
-    // A child of the application, so its windows are gone before the application is.
+    // Children of the application, so their windows and transfers are gone before the application is.
     auto* host = new NativeHostStandin(NativeHostStandin::Timings{}, QCoreApplication::instance());
     native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"), host);
+    // The object store of the service stand-in that scripts/run starts, unless told otherwise.
+    QString store = qEnvironmentVariable("TLR_UPLOAD_STORE");
+    if (store.isEmpty()) store = QStringLiteral("http://127.0.0.1:18620");
+    auto* uploader = new UploaderStandin(store, QCoreApplication::instance());
+    uploader->setBlockPause(
+        std::chrono::milliseconds(qEnvironmentVariableIntValue("TLR_UPLOAD_BLOCK_PAUSE_MS")));
+    native_endpoints::install(QStringLiteral("com.tlr.obs_manager/methods"), uploader);
+    scheduleDemoDrop(host);
 }

@@ -111,7 +111,16 @@ void registerCloudHandlers(Routes& routes) {
               }));
     routes.on("GET", "/api/fileUpload/createPostSignature",
               forAccount([](const Request&, StandinState::Areas& areas, Json&) {
-                  return ok(cloudArea(areas).value("signature", Json()));
+                  const Json issued = cloudArea(areas).value("signature", Json());
+                  // Only what was handed out here opens the object store.
+                  if (issued.is_object() && issued.value("token", Json()).is_string()) {
+                      const std::string token = issued["token"].get<std::string>();
+                      cloudList(areas, "issued")
+                          .push_back(Json{{"policy", textOf(issued.value("policy", Json()))},
+                                          {"signature", textOf(issued.value("signature", Json()))},
+                                          {"accessKeyId", token.substr(0, token.find(':'))}});
+                  }
+                  return ok(issued);
               }));
     routes.on("POST", "/api/cloudDisk/userFile",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {

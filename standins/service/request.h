@@ -30,9 +30,11 @@ struct Request {
     std::string rawQuery;          // the raw text after the first '?' ("" when there is none)
     std::vector<QueryItem> query;  // decoded, in the order sent
     HeaderList headers;            // names and values as sent, in the order sent
-    std::string body;
-    std::optional<Json> json;  // the body parsed, when it is JSON
-    std::string pathRest;      // prefix routes only: what follows the prefix, percent-decoded
+    std::string body;  // empty for an object upload, whose bytes go to the store, not to the recorder
+    std::optional<std::uint64_t> bodyLength;  // object uploads only: bytes received
+    std::string bodyMd5;                      // object uploads only: their lower-case hexadecimal MD5
+    std::optional<Json> json;                 // the body parsed, when it is JSON
+    std::string pathRest;                     // prefix routes only: what follows the prefix, percent-decoded
 
     bool hasQuery() const { return target.find('?') != std::string::npos; }
     // First header of that name (case-insensitive).

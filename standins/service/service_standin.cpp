@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
@@ -85,6 +87,7 @@ struct ServiceStandin::Impl {
 
     RequestRecorder recorder;
     StandinState state;
+    ObjectStore store;
 
     std::mutex loggerMutex;
     std::function<void(const std::string&)> logger;
@@ -100,6 +103,9 @@ struct ServiceStandin::Impl {
     bool stopping = false;
 
     void handle(const httplib::Request& in, httplib::Response& out);
+    void handleUpload(const httplib::Request& in, httplib::Response& out,
+                      const httplib::ContentReader& reader);
+    bool credentialsIssued(const Request& req);
     std::optional<ScriptedAnswer> takeScript(const std::string& method, const std::string& path);
     Answer route(Request& req);
     void waitUnlessStopping(std::chrono::milliseconds delay);
@@ -170,8 +176,78 @@ void ServiceStandin::Impl::handle(const httplib::Request& in, httplib::Response&
     log({req.method, req.path, status, elapsed.count()});
 }
 
+bool ServiceStandin::Impl::credentialsIssued(const Request& req) {
+    const std::string policy = req.header("x-oss-policy").value_or("");
+    const std::string signature = req.header("x-oss-signature").value_or("");
+    const std::string keyId = req.header("x-oss-access-key-id").value_or("");
+    if (policy.empty() || signature.empty() || keyId.empty()) return false;
+    return state.withArea("cloud", [&](Json& cloud) {
+        if (!cloud.is_object() || !cloud.contains("issued") || !cloud["issued"].is_array()) return false;
+        for (const Json& issued : cloud["issued"]) {
+            if (issued.value("policy", "") == policy && issued.value("signature", "") == signature &&
+                issued.value("accessKeyId", "") == keyId)
+                return true;
+        }
+        return false;
+    });
+}
+
+void ServiceStandin::Impl::handleUpload(const httplib::Request& in, httplib::Response& out,
+                                        const httplib::ContentReader& reader) {
+    const auto started = Clock::now();
+    Request req = requestFrom(in);
+    std::optional<ScriptedAnswer> scripted = takeScript(req.method, req.path);
+    const std::string key = req.path.substr(std::string("/oss/").size());
+    Answer answer = Answer::json(envelope(200, "ok"));
+    std::optional<ObjectStore::Writer> writer;
+    if (scripted && scripted->kind == ScriptedAnswer::Kind::Answer) {
+        answer = scripted->answer;
+    } else if (!ObjectStore::isValidKey(key)) {
+        answer = Answer::json(envelope(400, "bad object key"), 400);
+    } else if (!credentialsIssued(req)) {
+        answer = Answer::json(envelope(403, "upload credentials refused"), 403);
+    } else {
+        writer.emplace(store, key);
+    }
+    // The body is always read to its end, so that a refusal reaches the sender as an answer and not as a
+    // broken connection.
+    std::uint64_t length = 0;
+    const bool complete = reader([&](const char* data, size_t size) {
+        length += size;
+        if (writer && !writer->write(data, size)) writer.reset();
+        return true;
+    });
+    req.bodyLength = writer ? writer->length() : length;
+    if (writer) req.bodyMd5 = writer->md5();
+    req.seq = recorder.add(req);
+    if (scripted && scripted->delay.count() > 0) waitUnlessStopping(scripted->delay);
+    int status = 0;
+    if ((scripted && scripted->kind == ScriptedAnswer::Kind::Drop) || !complete) {
+        if (detail::Connection* conn = detail::currentConnection()) conn->drop = true;
+    } else {
+        if (answer.status == 200 && writer && !writer->commit())
+            answer = Answer::json(envelope(500, "object not stored"), 500);
+        applyAnswer(answer, out);
+        status = answer.status;
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    log({req.method, req.path, status, elapsed.count()});
+}
+
 ServiceStandin::ServiceStandin() : d(std::make_unique<Impl>()) {
     registerAllHandlers(d->routes);
+    d->routes.onPrefix(
+        "GET", "/web/files/files/", [store = &d->store](const Request& request, StandinState&) {
+            const auto path = store->pathOf("files/" + request.pathRest);
+            if (!path) return Answer::json(envelope(404, "no such file"), 404);
+            std::ifstream file(*path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            Answer answer;
+            answer.status = 200;
+            answer.body = std::move(bytes);
+            answer.contentType = "application/octet-stream";
+            return answer;
+        });
 }
 
 ServiceStandin::~ServiceStandin() {
@@ -190,6 +266,11 @@ int ServiceStandin::start(int port, const std::string& host) {
     auto handler = [impl = d.get()](const httplib::Request& in, httplib::Response& out) {
         impl->handle(in, out);
     };
+    auto upload = [impl = d.get()](const httplib::Request& in, httplib::Response& out,
+                                   const httplib::ContentReader& reader) {
+        impl->handleUpload(in, out, reader);
+    };
+    server->Post(R"(/oss/[\s\S]*)", upload);
     const std::string anything = R"([\s\S]*)";
     server->Get(anything, handler)
         .Post(anything, handler)
@@ -270,6 +351,10 @@ void ServiceStandin::script(const std::string& method, const std::string& path, 
 void ServiceStandin::clearScripts() {
     std::lock_guard lock(d->scriptsMutex);
     d->scripts.clear();
+}
+
+ObjectStore& ServiceStandin::objectStore() {
+    return d->store;
 }
 
 RequestRecorder& ServiceStandin::recorder() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "answer.h"
+#include "object_store.h"
 #include "request.h"
 #include "request_recorder.h"
 #include "routes.h"
@@ -58,6 +59,9 @@ class ServiceStandin {
     void clearScripts();
 
     RequestRecorder& recorder();
+    // The uploads of the cloud disk: POST "/oss/" + object key with the issued credentials in the headers
+    // "x-oss-policy", "x-oss-signature" and "x-oss-access-key-id"; served again under "/web/files/" + key.
+    ObjectStore& objectStore();
     StandinState& state();
 
     // Receives one line per handled request (see LogEntry); none by default.

@@ -1,5 +1,6 @@
 #include "commons/utils/file_utils.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -117,6 +119,19 @@ QCoro::Task<qint64> compressSingleFileToTar(QString sourcePath, QString archiveP
 
 void deleteFile(const QString& path) {
     if (!path.isEmpty()) QFile::remove(path);
+}
+
+void deleteFileSoon(const QString& path) {
+    if (path.isEmpty()) return;
+    static std::atomic<quint64> counter{0};
+    const QString leaving =
+        path + QStringLiteral(".deleting-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    if (!QFile::rename(path, leaving)) return deleteFile(path);
+    (void)QtConcurrent::run([leaving] { QFile::remove(leaving); });
+}
+
+QString pendingDeletionPattern() {
+    return QStringLiteral("*.deleting-*");
 }
 
 }  // namespace file_utils

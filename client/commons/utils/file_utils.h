@@ -19,4 +19,12 @@ QCoro::Task<qint64> compressSingleFileToTar(QString sourcePath, QString archiveP
 // Deletes the file; a failure (a missing file, say) is ignored.
 void deleteFile(const QString& path);
 
+// The same without making the caller wait for the file system: the file leaves its name at once (a new file
+// may take that name straight away) and its bytes are freed on a worker thread. Deleting a file of a
+// gigabyte takes the better part of a second.
+void deleteFileSoon(const QString& path);
+
+// The names deleteFileSoon gives files on their way out, to clear what a run ended too early left behind.
+QString pendingDeletionPattern();
+
 }  // namespace file_utils
