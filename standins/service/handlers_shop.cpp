@@ -67,12 +67,12 @@ void servePictures(Json& list, const char* key, const std::string& host) {
         if (record.is_object()) servePicture(record, key, host);
 }
 
-// An activity of the fixtures without dates runs now.
+// An activity of the fixtures without dates runs now, over whole days.
 void runActivity(Json& sku) {
     auto it = sku.find("goodsSkuActivity");
     if (it == sku.end() || !it->is_object()) return;
-    if (!it->contains("buyPcStartDate")) (*it)["buyPcStartDate"] = shop::nowText(-86400);
-    if (!it->contains("buyPcEndDate")) (*it)["buyPcEndDate"] = shop::nowText(30 * 86400);
+    if (!it->contains("buyPcStartDate")) (*it)["buyPcStartDate"] = shop::dayText(-1);
+    if (!it->contains("buyPcEndDate")) (*it)["buyPcEndDate"] = shop::dayText(31);
 }
 
 Json withPictures(Json lines, const std::string& host) {

@@ -69,6 +69,22 @@ inline std::string nowText(long long offsetSeconds = 0) {
     return buffer;
 }
 
+// Today's midnight moved by whole days: dates that stay the same across the answers of one day, so that two
+// loads of a catalogue compare equal.
+inline std::string dayText(int offsetDays) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = local.tm_min = local.tm_sec = 0;
+    local.tm_mday += offsetDays;
+    local.tm_isdst = -1;
+    const std::time_t day = std::mktime(&local);
+    localtime_r(&day, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
+}
+
 // Where an offer sits in the catalogue.
 struct SkuPlace {
     const Json* sku = nullptr;
