@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/memory_release.h"
 #include "commons/methods.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/payment_module.h"
@@ -117,6 +118,9 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
     connect(&visibleConfirmTimer_, &QTimer::timeout, this, [this] {
         if (!disposed_) syncVisiblePreviewDevices();
     });
+    memoryReleaseTimer_.setSingleShot(true);
+    memoryReleaseTimer_.setInterval(memoryReleaseMs);
+    connect(&memoryReleaseTimer_, &QTimer::timeout, this, [] { releaseFreedMemory(); });
     connect(grid_, &PreviewGridView::scrolled, this, &DevicesControl::onScroll);
     connect(grid_, &PreviewGridView::gridResized, this, &DevicesControl::onGridResized);
     connect(grid_, &PreviewGridView::bandReleased, this, &DevicesControl::onBandReleased);
@@ -165,6 +169,7 @@ void DevicesControl::dispose() {
     disposed_ = true;
     visibleSyncTimer_.stop();
     visibleConfirmTimer_.stop();
+    memoryReleaseTimer_.stop();
     previewScrollScheduler_->dispose();
     Debouncer::instance().cancel(viewportRecalcTag);
     visiblePreviewHandOver({}, true);
@@ -531,6 +536,7 @@ void DevicesControl::syncVisiblePreviewDevices() {
         visibleConfirmTimer_.stop();
         emit visiblePreviewsComputed(ids, true);
         visiblePreviewHandOver(ids, false);
+        memoryReleaseTimer_.start();
         return;
     }
     pendingVisibleIds_ = ids;

@@ -56,6 +56,8 @@ class DevicesControl : public QWidget {
     static constexpr int scrollCoalesceMs = 40;
     static constexpr int confirmMs = 50;
     static constexpr int layoutSettleMs = 180;
+    // After the last hand-over of a scroll the stopped previews' memory goes back to the system.
+    static constexpr int memoryReleaseMs = 1000;
     static constexpr int expirationBadgeSide = 80;
     static constexpr int expirationBadgeMargin = 10;
 
@@ -157,6 +159,7 @@ class DevicesControl : public QWidget {
     PreviewScrollScheduler* previewScrollScheduler_ = nullptr;
     QTimer visibleSyncTimer_;
     QTimer visibleConfirmTimer_;
+    QTimer memoryReleaseTimer_;
     std::optional<QSet<QString>> pendingVisibleIds_;
 
     QList<QRectF> pendingBands_;
