@@ -386,6 +386,29 @@ class FrameTest : public QObject {
         delete named;
     }
 
+    // The window comes up with its frame, left bar and title bar; the first page is built once that is
+    // on screen, and only once.
+    void theFirstPageFollowsTheFirstFrame() {
+        StateContainer container;
+        int built = 0;
+        const Registration builder = container.get<FramePlugs>().pageBuilder(0).plug([&](QWidget* parent) {
+            ++built;
+            return new QLabel(QStringLiteral("devices"), parent);
+        });
+        MainWindow window(container);
+        QCOMPARE(window.home()->currentPage(), 0);
+        QCOMPARE(built, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(built, 1);
+        QVERIFY(window.home()->page(0)->findChild<QLabel*>());
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(built, 1);
+    }
+
     void titleBarTexts() {
         StateContainer container;
         QWidget window;
