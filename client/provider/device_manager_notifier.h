@@ -167,6 +167,7 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QCoro::Task<> _loadTokens(QList<Device> devices, TokenLoadOptions options);
     QCoro::Task<> _addPreviewTokensInBatches(QVariantList records, SupplierLine line, quint64 generation);
     bool _isCurrentLoad(quint64 generation, SupplierLine line) const;
+    void _markFetchFailed(const QStringList& fetched, const QSet<QString>& removed);
     bool _isCurrentZebTokenExpiry(const QVariantMap& event) const;
     void _scheduleZebExpiredTokenRefresh();
     QCoro::Task<> _refreshZebExpiredTokens();

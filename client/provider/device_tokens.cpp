@@ -215,11 +215,12 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
 
     if (options.loading) LumoDialog::showLoading(kLoadingText);
     QList<Device> reconnectList;
+    // Asked for, and taken out of the host's preview first: a failure leaves these failed.
+    QStringList fetch;
+    QSet<QString> refetch;
     try {
         const PreviewSettings preview = PreviewSettings::read();
         QHash<QString, QVariantMap> entries = state().tokensCacheMap;
-        QSet<QString> refetch;
-        QStringList fetch;
         for (const Device& device : candidates) {
             const QString& id = *device.id;
             if (options.reconnect || _tokenReloadIds.contains(id)) refetch.insert(id);
@@ -438,9 +439,24 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
         auto syncing = syncVisiblePreviewDevices(state().visiblePreviewDeviceIds, true);
         co_await std::move(syncing);
     } catch (...) {
-        if (isCurrent()) LumoDialog::showToast(failureToastText(std::current_exception()), false);
+        if (isCurrent()) {
+            LumoDialog::showToast(failureToastText(std::current_exception()), false);
+            _markFetchFailed(fetch, refetch);
+        }
     }
     if (options.loading && isCurrent()) LumoDialog::closeLoading();
+}
+
+// The phones a failed load asked for show as failed, so a click asks again, instead of spinning with
+// no entry or keeping an entry whose preview the load already took out of the host.
+void DeviceManagerNotifier::_markFetchFailed(const QStringList& fetched, const QSet<QString>& removed) {
+    if (fetched.isEmpty()) return;
+    _update([&](DeviceManagerState& s) {
+        for (const QString& id : fetched) {
+            if (removed.contains(id) || !s.tokensCacheMap.contains(id))
+                s.tokensCacheMap.insert(id, {{kState, code(CloudPhoneState::failed)}});
+        }
+    });
 }
 
 QCoro::Task<> DeviceManagerNotifier::_addPreviewTokensInBatches(QVariantList records, SupplierLine line,
@@ -493,6 +509,10 @@ QCoro::Task<> DeviceManagerNotifier::setAliCloseTokensCache(QList<Device> device
 QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devices) {
     QPointer<DeviceManagerNotifier> self(this);
     const SupplierLine line = _activeLine();
+    const quint64 generation = _tokenLoadGeneration;
+    // An answer that arrives after a line switch or a reset belongs to a preview that is gone: it shows
+    // nothing, publishes nothing and leaves the overlay to the switch, as a stale load does.
+    const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
     LumoDialog::showLoading(kAliRefreshLoadingText);
     try {
         const PreviewSettings preview = PreviewSettings::read();
@@ -502,6 +522,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
             QStringList ids;
             for (const Device& device : devices) ids << device.id.value_or(QString());
             const auto answer = co_await device_module::deviceRefreshAliConnect(ids);
+            if (!isCurrent()) co_return;
             if (!answer.succeeded()) {
                 LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
                 LumoDialog::closeLoading();
@@ -517,7 +538,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
             const bool onZijieyun = device.supplierCode == supplierCodeOf(SupplierLine::zijieyun);
             const QStringList removed{onZijieyun ? cloudId : id};
             co_await BaiduSdkManager::initialize().removeFromPreviewSection(removed, true);
-            if (!self) co_return;
+            if (!isCurrent()) co_return;
             entries.remove(id);
             touched.insert(id);
             if (device.supplierCode == supplierCodeOf(SupplierLine::aliyun)) {

@@ -121,15 +121,43 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
 
 void AppTitleBar::refreshLines() {
     const DeviceDataState& s = container_.get<DeviceDataNotifier>().state();
+    const bool searching = !s.searchKeyword.isEmpty();
+    if (searching) {
+        QString countedFor = s.searchKeyword;
+        for (const SupplierItem& line : s.supplierCodes)
+            countedFor += QStringLiteral("|%1:%2").arg(int(line.code)).arg(line.count);
+        if (countedFor != linesCountedFor_) {
+            linesCountedFor_ = countedFor;
+            spawn(this, countLinePhones(countedFor));
+        }
+    } else {
+        linesCountedFor_.clear();
+        lineTotals_.clear();
+    }
     updatingLines_ = true;
     lines_->clear();
     int selected = -1;
     for (const SupplierItem& line : s.supplierCodes) {
-        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(line.count), int(line.code));
+        const qint64 count = searching ? lineTotals_.value(int(line.code), line.count) : line.count;
+        lines_->addItem(QStringLiteral("%1(%2)").arg(line.name).arg(count), int(line.code));
         if (line.code == s.supplierCode) selected = lines_->count() - 1;
     }
     lines_->setCurrentIndex(selected);
     updatingLines_ = false;
+}
+
+QCoro::Task<> AppTitleBar::countLinePhones(QString countedFor) {
+    QPointer<AppTitleBar> self(this);
+    const DeviceDataState asked = container_.get<DeviceDataNotifier>().state();
+    QHash<int, qint64> totals;
+    for (const SupplierItem& line : asked.supplierCodes) {
+        auto query = asked.getDevicesInGroup(
+            QStringLiteral("all"), {.keyword = QString(), .sortField = QString(), .supplierCode = line.code});
+        totals.insert(int(line.code), (co_await std::move(query)).size());
+        if (!self || self->linesCountedFor_ != countedFor) co_return;
+    }
+    lineTotals_ = totals;
+    refreshLines();
 }
 
 void AppTitleBar::refreshUser() {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -42,6 +45,9 @@ class AppTitleBar : public QWidget {
   private:
     void setMaximised(bool maximised);
     void refreshLines();
+    // While a search is typed the lines' counts are of the matching phones; the selector shows how many
+    // phones each line has, counted here.
+    QCoro::Task<> countLinePhones(QString countedFor);
     void refreshUser();
 
     StateContainer& container_;
@@ -56,5 +62,7 @@ class AppTitleBar : public QWidget {
     bool maximised_ = false;
     QWidget* watchedWindow_ = nullptr;
     bool updatingLines_ = false;
+    QHash<int, qint64> lineTotals_;
+    QString linesCountedFor_;
     std::optional<QPoint> dragOffset_;
 };

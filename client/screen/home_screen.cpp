@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 HomeScreen::HomeScreen(StateContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     const AppLocalizations& texts = AppLocalizations::of();
@@ -59,10 +60,39 @@ int HomeScreen::currentPage() const {
 void HomeScreen::showPage(HomePage page) {
     const auto index = std::size_t(page);
     if (index >= pages_.size()) return;
-    QWidget* holder = pages_[index];
-    if (holder->layout()->isEmpty()) {
-        if (QWidget* built = container_.get<FramePlugs>().pageBuilder(int(index))(holder))
-            holder->layout()->addWidget(built);
-    }
+    // Until the window has drawn its first frame the page is only chosen: the left bar, the title bar
+    // and the window's frame are on screen at once, and the page is built in the turn after.
+    if (firstFrameShown_) buildPage(index);
     stack_->setCurrentIndex(int(index));
+}
+
+void HomeScreen::buildPage(std::size_t index) {
+    QWidget* holder = pages_[index];
+    if (!holder->layout()->isEmpty()) return;
+    if (QWidget* built = container_.get<FramePlugs>().pageBuilder(int(index))(holder))
+        holder->layout()->addWidget(built);
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (firstFrameShown_) return;
+    if (QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
+        handle->installEventFilter(this);
+        return;
+    }
+    firstFrameShown_ = true;
+    buildPage(std::size_t(stack_->currentIndex()));
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (handle && event->type() == QEvent::Expose && handle->isExposed() && !firstFrameShown_) {
+        handle->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (firstFrameShown_) return;
+            firstFrameShown_ = true;
+            buildPage(std::size_t(stack_->currentIndex()));
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -23,12 +23,19 @@ class HomeScreen : public QWidget {
     int currentPage() const;
     QWidget* page(int index) const { return pages_.at(std::size_t(index)); }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void showPage(HomePage page);
+    void buildPage(std::size_t index);
 
     StateContainer& container_;
     HomeLeftBar* leftBar_ = nullptr;
     AppTitleBar* titleBar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     std::array<QWidget*, kHomePageCount> pages_{};
+    // The first page waits for the window's first frame.
+    bool firstFrameShown_ = false;
 };

@@ -190,6 +190,23 @@ class DeviceGridPageTest : public QObject {
         QCOMPARE(handedOver_, QList<QSet<QString>>{visibleAt(6 * stride)});
     }
 
+    // Stream entries and the visible and playing sets change all the time while previews start; they
+    // repaint tiles and never run the ordered query again. A changed control selection does.
+    void onlyChangesThatMatterQueryAgain() {
+        showArea(SupplierLine::baiduyun, 40);
+        const quint64 before = control_->orderedQueries();
+        QHash<QString, QVariantMap> entries = manager().state().tokensCacheMap;
+        entries[idAt(3)].insert(u"state"_s, 2);
+        entries[idAt(3)].insert(u"textureId"_s, 77);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
+        QCoreApplication::processEvents();
+        QCOMPARE(control_->orderedQueries(), before);
+        QCOMPARE(grid()->tileModel(3).state, CloudPhoneState::success);
+
+        manager().updateSelectedDevices({idAt(0)}, {});
+        QCOMPARE(control_->orderedQueries(), before + 1);
+    }
+
     // A changed sort leads to one computation once the layout settled, confirmed by the next; a changed
     // control selection alone leads to none.
     void layoutChangesAndSelectionChanges() {
@@ -209,6 +226,28 @@ class DeviceGridPageTest : public QObject {
         QTRY_VERIFY(control_->schedulingIdle());
         QCOMPARE(computed.count(), 2);
         QCOMPARE(handedOver_, QList<QSet<QString>>{visibleAt(0)});
+    }
+
+    void countLeavesOutPhonesNoLongerPreviewed_data() {
+        QTest::addColumn<int>("previewed");  // chosen phones that are tiles
+        QTest::addColumn<int>("gone");       // chosen ids whose phone left the preview (replaced, unticked)
+        QTest::newRow("all previewed") << 2 << 0;
+        QTest::newRow("some gone") << 2 << 2;
+        QTest::newRow("all gone") << 0 << 2;
+    }
+    // The count under the grid is of the chosen phones that are tiles.
+    void countLeavesOutPhonesNoLongerPreviewed() {
+        QFETCH(int, previewed);
+        QFETCH(int, gone);
+        showArea(SupplierLine::baiduyun, 5);
+        QSet<QString> chosen;
+        for (int i = 0; i < previewed; ++i) chosen << idAt(i);
+        const QSet<QString> tiles = b().state().selectedDeviceIds();
+        for (const Device& d : b().cachedOn(SupplierLine::baiduyun))
+            if (chosen.size() < previewed + gone && !tiles.contains(*d.id)) chosen << *d.id;
+        QCOMPARE(chosen.size(), previewed + gone);
+        manager().updateSelectedDevices(chosen, {});
+        QCOMPARE(control_->findChild<QLabel*>(u"selectedCount"_s)->text(), u"已选中 %1 台"_s.arg(previewed));
     }
 
     // A resize computes after the next frame, without waiting for the layout to settle.

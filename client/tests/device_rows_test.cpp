@@ -1,7 +1,9 @@
 #include "commons/settings.h"
 #include "commons/widgets/lumo_desktop_menu.h"
+#include "commons/widgets/lumo_palette.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/supplier_line.h"
+#include "screen/commons/phone_icon_cache.h"
 #include "screen/device/left/device_row.h"
 #include "screen/device/left/device_rows_view.h"
 #include "screen/device_operation/device_question_dialogs.h"
@@ -144,6 +146,34 @@ class DeviceRowsTest : public QObject {
         QFETCH(qint64, authType);
         QFETCH(bool, red);
         QCOMPARE(device_row::remainingIsUrgent(endingIn(hours, authType)), red);
+    }
+
+    void iconByAddress_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("served") << u"/files/icons/row.png"_s << true;
+        QTest::newRow("missing") << u"/files/clip/none.png"_s << false;
+    }
+    // A phone whose icon is a web address shows that picture, loaded once however often the row paints;
+    // an address that gives nothing keeps the grey square.
+    void iconByAddress() {
+        QFETCH(QString, path);
+        QFETCH(bool, drawn);
+        const Device phone = phonesOnLine().first();
+        const QString address = QString::fromStdString(b().server.baseUrl()) + path;
+        b().changePhone(*phone.id, [&](Json& record) { record["icon"] = address.toStdString(); });
+        b().synchronise();
+        const Device changed = *b().cached(*phone.id);
+        QCOMPARE(changed.icon, std::optional(address));
+        Rows rows = showRows({changed});
+        QTRY_VERIFY(PhoneIconCache::instance().icon(address).has_value());
+        const QRect row = rows.view->visualRect(rows.model->index(0));
+        const QRect icon = device_row::geometry(row, rows.view->isWideList(), false, 6).icon;
+        QColor centre;
+        QTRY_VERIFY((centre = rows.view->viewport()->grab().toImage().pixelColor(icon.center()),
+                     drawn ? centre.blue() > centre.red() + 40 : centre == lumo_palette::idle));
+        rows.view->viewport()->repaint();
+        QCOMPARE(b().server.recorder().count(path.toStdString()), 1u);
     }
 
     // Single clicks toggle the phone once per 500 ms; a double click only opens it.

@@ -800,6 +800,7 @@ class DeviceToolbarTest : public QObject {
             b().changePhone(ids.at(0), [](Json& phone) { phone["name"] = "a/b:c"; });
             b().changePhone(ids.at(1), [](Json& phone) { phone["aliasSupplierCode"] = "baiduAPaas"; });
             b().changePhone(ids.at(3), [](Json& phone) { phone["aliasSupplierCode"] = "baiduAPaas"; });
+            b().changePhone(ids.at(4), [](Json& phone) { phone["name"] = "..."; });
         });
         for (const Device& d : previewed_) cloudIds << *d.cloudId;
         b().server.state().withArea("screens", [&](Json& screens) {
@@ -807,14 +808,14 @@ class DeviceToolbarTest : public QObject {
         });
         const QDir folder(QDir(app_paths::executableDirectory()).filePath(u"screenshot"_s));
         QVERIFY(!folder.exists());
-        choose({0, 1, 2, 3});
+        choose({0, 1, 2, 3, 4});
         runTask(batch_screenshot::take(container()));
 
         const auto sent = b().server.recorder().requests("/api/phone/bdy/batch/getScreen");
         QCOMPARE(sent.size(), 1u);
-        QCOMPARE(sent.front().json->at("ids").size(), std::size_t(4));
+        QCOMPARE(sent.front().json->at("ids").size(), std::size_t(5));
         QStringList files = folder.entryList(QDir::Files, QDir::Name);
-        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.size(), 3);
         // Only what the service shot and could be fetched; each named after its phone and code.
         const QRegularExpression stamp(u"^(.+)@\\d{17}-(.+)\\.png$"_s);
         QMap<QString, QString> written;
@@ -825,6 +826,8 @@ class DeviceToolbarTest : public QObject {
         }
         QCOMPARE(written.value(*previewed_[0].code), u"abc"_s);
         QCOMPARE(written.value(*previewed_[1].code), *previewed_[1].name);
+        // A name of dots alone: the file is named after the phone's id.
+        QCOMPARE(written.value(*previewed_[4].code), u"phone-"_s + *previewed_[4].id);
         for (const QString& f : files) {
             QFile file(folder.filePath(f));
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -387,6 +387,29 @@ class FrameTest : public QObject {
         delete named;
     }
 
+    // The window comes up with its frame, left bar and title bar; the first page is built once that is
+    // on screen, and only once.
+    void theFirstPageFollowsTheFirstFrame() {
+        StateContainer container;
+        int built = 0;
+        const Registration builder = container.get<FramePlugs>().pageBuilder(0).plug([&](QWidget* parent) {
+            ++built;
+            return new QLabel(QStringLiteral("devices"), parent);
+        });
+        MainWindow window(container);
+        QCOMPARE(window.home()->currentPage(), 0);
+        QCOMPARE(built, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(built, 1);
+        QVERIFY(window.home()->page(0)->findChild<QLabel*>());
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(built, 1);
+    }
+
     void titleBarTexts() {
         StateContainer container;
         QWidget window;
@@ -412,6 +435,30 @@ class FrameTest : public QObject {
         QCOMPARE(bar->userText(), QStringLiteral("小明"));
         bar->pressUserChip();
         QCOMPARE(container.get<HomePageNotifier>().state().activePage, HomePage::userCenter);
+    }
+
+    // While a search is typed the selector still shows how many phones each line has, not how many
+    // of them match.
+    void selectorCountsTheLinesPhonesDuringASearch() {
+        StateContainer container;
+        QWidget window;
+        auto* bar = new AppTitleBar(container, &window);
+        window.show();
+        cacheLines(container, {{SupplierLine::baiduyun, 30}, {SupplierLine::huaweiyun, 5}});
+        auto& devices = container.get<DeviceDataNotifier>();
+        // "云机-3" matches phones 3 and 30 of the first line and 31 to 35 of the second.
+        test_support::runTask(devices.filterDevices(std::nullopt, QStringLiteral("云机-3")));
+        test_support::runTask(devices.getSupplierCodes());
+        QCOMPARE(devices.state().supplierCodes.first().count, 2);
+
+        const QString first = supplierList().at(0).name;
+        const QString second = supplierList().at(1).name;
+        QTRY_COMPARE(bar->lineSelector()->itemText(0), first + QStringLiteral("(30)"));
+        QCOMPARE(bar->lineSelector()->itemText(1), second + QStringLiteral("(5)"));
+
+        test_support::runTask(devices.filterDevices(std::nullopt, QString()));
+        test_support::runTask(devices.getSupplierCodes());
+        QCOMPARE(bar->lineSelector()->itemText(0), first + QStringLiteral("(30)"));
     }
 
     // Maximised from outside (the start-up screen-scale check), the button offers to restore.

@@ -61,11 +61,12 @@ class GroupTreeTest : public QObject {
         GroupSection* group = tree->section(u"2001"_s);
         QTRY_COMPARE(group->info().deviceCount, 3);
         QCOMPARE(group->height(), 32);
-        QTest::mouseClick(group->titleLine(), Qt::LeftButton, {}, group->nameLabel()->geometry().center());
+        // Clicked where the user clicks: on the name itself, not on the line beneath it.
+        QTest::mouseClick(group->nameLabel(), Qt::LeftButton, {}, group->nameLabel()->rect().center());
         QVERIFY(group->isOpen());
         QTRY_COMPARE(group->height(), 158);
         QTRY_COMPARE(group->model()->rowCount(), 3);
-        QTest::mouseClick(group->titleLine(), Qt::LeftButton, {}, group->nameLabel()->geometry().center());
+        QTest::mouseClick(group->nameLabel(), Qt::LeftButton, {}, group->nameLabel()->rect().center());
         QCOMPARE(group->height(), 32);
         QCOMPARE(tree->total(), 9);
     }

@@ -670,11 +670,15 @@ class NativeBridgeTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(TextureFrameSource::instance().hasFrame(texture), 5000);
         QVERIFY(!TextureFrameSource::instance().latestFrame(texture).isNull());
 
-        // stopping keeps the texture; removing the phone lets it go
+        // stopping keeps the texture but not its frame: the host lets it go, the client keeps a smaller
+        // copy for the paused tile; removing the phone lets the texture go
+        const QSize playingSize = TextureFrameSource::instance().latestFrame(texture).size();
         runTask(manager->setPreviewPlayState({id}, 0));
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 3, 5000);
         QCOMPARE(reports[2].value(u"status"_s).toInt(), -1);
         QCOMPARE(reports[2].value(u"textureId"_s).toLongLong(), texture);
+        QVERIFY(host->latestFrame(texture).isNull());
+        QCOMPARE(TextureFrameSource::instance().latestFrame(texture).size(), playingSize / 2);
         QSignalSpy released(&TextureFrameSource::instance(), &TextureFrameSource::textureReleased);
         runTask(manager->removeFromPreviewSection({id}));
         QCOMPARE(released.size(), 1);

@@ -273,6 +273,30 @@ class PreviewGridViewTest : public QObject {
         grid_->setTileSettings(0.5, true);
         QVERIFY(grid_->zoneRect(0, PreviewGridView::TileZone::expiryStrip).isEmpty());
     }
+
+    // Stopped textures keep half-size copies of their last frames within a fixed budget: the most
+    // recently stopped stay, the oldest are let go, and a new frame takes a texture out of the budget.
+    void stoppedFramesStayWithinTheirBudget() {
+        const QImage frame(720, 1280, QImage::Format_RGB32);
+        const qint64 copyBytes = frame.sizeInBytes() / 4;
+        const int fitting = int(TextureFrameSource::stoppedBudgetBytes / copyBytes);
+        const qint64 first = kTextureBase + 500;
+        const int count = fitting + 5;
+        const qint64 before = frames().stoppedBytes();
+        QSignalSpy released(&frames(), &TextureFrameSource::textureReleased);
+        for (int i = 0; i < count; ++i) frames().publishFrame(first + i, frame);
+        for (int i = 0; i < count; ++i) frames().textureStopped(first + i);
+
+        QVERIFY(frames().stoppedBytes() <= TextureFrameSource::stoppedBudgetBytes);
+        QVERIFY(!frames().hasFrame(first));
+        QCOMPARE(frames().latestFrame(first + count - 1).size(), frame.size() / 2);
+        QVERIFY(released.size() >= count - fitting);
+
+        frames().publishFrame(first + count - 1, frame);
+        QCOMPARE(frames().latestFrame(first + count - 1).size(), frame.size());
+        for (int i = 0; i < count; ++i) frames().releaseTexture(first + i);
+        QCOMPARE(frames().stoppedBytes(), before);
+    }
 };
 
 QTEST_MAIN(PreviewGridViewTest)

@@ -501,6 +501,33 @@ class PreviewRecoveryTest : public QObject {
         QCOMPARE(host()->callsOf(kSyncPreview).size(), 1);
     }
 
+    // Phones ticked in steps while a search narrows the grid, then the search cleared: every tile on
+    // screen plays again, without waiting for another scroll or a zoom change.
+    void clearingTheSearchPlaysEveryTileOnScreen() {
+        const QList<Device> first = previewed(SupplierLine::baiduyun, 8);
+        QCOMPARE(first.size(), 8);
+        auto* page = new DevicesControl(*b().container, b().window.get());
+        page->resize(1000, 700);
+        page->show();
+        QTRY_VERIFY(allRendered(first));
+
+        const QString keyword = *first[0].name;
+        runTask(b().devices().filterDevices(std::nullopt, keyword));
+        QTRY_VERIFY(page->orderedDevices().size() < first.size());
+        QTRY_COMPARE(manager().state().previewPlayingDeviceIds, setOf(page->orderedDevices()));
+        const QList<Device> more = b().cachedOn(SupplierLine::baiduyun).mid(8, 3);
+        for (const Device& phone : more) runTask(b().devices().selectDevices({phone}, true));
+        // The search is cleared some time later, when the page has settled on what it shows.
+        QTRY_VERIFY(page->schedulingIdle());
+        QTRY_COMPARE(manager().state().previewPlayingDeviceIds, setOf(page->orderedDevices()));
+
+        runTask(b().devices().filterDevices(std::nullopt, QString()));
+        QTRY_COMPARE(page->orderedDevices().size(), first.size() + more.size());
+        QTRY_VERIFY(allRendered(first + more));
+        QTRY_COMPARE(manager().state().previewPlayingDeviceIds, setOf(first + more));
+        delete page;
+    }
+
     // The device page hands its on-screen phones over: their previews play and the tiles get live
     // frames; when the page goes, the previews stop.
     void theDevicePagePlaysThePhonesOnScreen() {

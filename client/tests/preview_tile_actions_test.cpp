@@ -178,6 +178,32 @@ class PreviewTileActionsTest : public QObject {
         QVERIFY(manager().state().selectedDeviceIds.isEmpty());
     }
 
+    // "刷新连接" takes the preview out before it asks; when the service refuses, the tile shows the failure
+    // rather than a dead picture marked as fine, and a click on it asks again.
+    void aFailedRefetchLeavesTheTileFailedAndAClickRetries() {
+        showGrid();
+        runTask(manager().setTokensCache(phones_));
+        runTask(manager().syncVisiblePreviewDevices({id(0), id(1), id(2), id(3)}));
+        QTRY_COMPARE(manager().state().tokensCacheMap.value(id(1)).value(u"state"_s).toInt(), 2);
+        b().server.recorder().clear();
+        b().server.script(kCredentials, standin::ScriptedAnswer::envelope(500, "线路繁忙"));
+        b().shown.clear();
+
+        runTask(manager().setTokensCache({phones_[1]}, {.reconnect = true}));
+
+        QTRY_VERIFY(b().shown.contains(u"toast 线路繁忙"_s));
+        QCOMPARE(manager().state().tokensCacheMap.value(id(1)), (QVariantMap{{u"state"_s, -4}}));
+        QVERIFY(!b().host->previewIds().contains(id(1)));
+        QCOMPARE(manager().state().tokensCacheMap.value(id(0)).value(u"state"_s).toInt(), 2);
+
+        b().server.clearScripts();
+        click(1, PreviewGridView::TileZone::content);
+        QTRY_COMPARE(manager().state().tokensCacheMap.value(id(1)).value(u"state"_s).toInt(), 2);
+        QCOMPARE(b().server.recorder().count(kCredentials), 2u);
+        QCOMPARE(openForms(), 0);
+        QVERIFY(b().host->previewIds().contains(id(1)));
+    }
+
     // Clicks on one phone within the throttle's window act once; clicks on another phone are their own.
     void openIsThrottledPerPhone() {
         showGrid();

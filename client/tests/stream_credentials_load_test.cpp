@@ -315,17 +315,22 @@ class StreamCredentialsLoadTest : public QObject {
         QTest::addColumn<SupplierLine>("line");
         QTest::addColumn<QString>("msg");  // the refusal's message
         QTest::addColumn<QString>("shown");
-        QTest::newRow("baiduyun refusal") << SupplierLine::baiduyun << u"线路繁忙"_s << u"toast 线路繁忙"_s;
-        QTest::newRow("huaweiyun refusal") << SupplierLine::huaweiyun << u"线路繁忙"_s << u"toast 线路繁忙"_s;
+        QTest::addColumn<bool>("failedEntries");  // else the entries stay as they were
+        QTest::newRow("baiduyun refusal")
+            << SupplierLine::baiduyun << u"线路繁忙"_s << u"toast 线路繁忙"_s << true;
+        QTest::newRow("huaweiyun refusal")
+            << SupplierLine::huaweiyun << u"线路繁忙"_s << u"toast 线路繁忙"_s << true;
         QTest::newRow("zebyun refusal without a message")
-            << SupplierLine::zebyun << QString() << u"toast 未定义错误"_s;
+            << SupplierLine::zebyun << QString() << u"toast 未定义错误"_s << true;
         QTest::newRow("aliyun refusal")
-            << SupplierLine::aliyun << u"线路繁忙"_s << u"notice 拉取云机连接信息失败"_s;
+            << SupplierLine::aliyun << u"线路繁忙"_s << u"notice 拉取云机连接信息失败"_s << false;
     }
+    // A refused batch shows its message and leaves its phones failed, so their tiles stop spinning.
     void failuresEndInTheirMessage() {
         QFETCH(SupplierLine, line);
         QFETCH(QString, msg);
         QFETCH(QString, shown);
+        QFETCH(bool, failedEntries);
         const QList<Device> phones = phonesOf(line, 2);
         b().server.script(credentialPath(line), standin::ScriptedAnswer::envelope(500, msg.toStdString()));
         b().shown.clear();
@@ -333,9 +338,40 @@ class StreamCredentialsLoadTest : public QObject {
         runTask(manager().setTokensCache(phones));
 
         QTRY_VERIFY(b().shown.contains(shown));
-        QVERIFY(entries().isEmpty());
+        if (failedEntries) {
+            QCOMPARE(entries().size(), phones.size());
+            for (const Device& phone : phones)
+                QCOMPARE(entries().value(*phone.id), (QVariantMap{{u"state"_s, -4}}));
+        } else {
+            QVERIFY(entries().isEmpty());
+        }
         QVERIFY(handedOver().isEmpty());
         QVERIFY(!b().loadingShown());
+    }
+
+    void grantedPhonesAreStreamed_data() {
+        QTest::addColumn<SupplierLine>("line");
+        QTest::newRow("baiduyun") << SupplierLine::baiduyun;
+        QTest::newRow("huaweiyun") << SupplierLine::huaweiyun;
+        QTest::newRow("aliyun") << SupplierLine::aliyun;
+    }
+    // Phones another account granted to this one are asked for with its own in one batch, and answered.
+    void grantedPhonesAreStreamed() {
+        QFETCH(SupplierLine, line);
+        QList<Device> phones = phonesOf(line, 3);
+        b().grantForViewing(*phones[1].id);
+        runTask(b().devices().syncDevicesData());
+        phones[1] = *b().cached(*phones[1].id);
+        QCOMPARE(phones[1].authType, 2);
+        b().shown.clear();
+
+        runTask(manager().setTokensCache(phones));
+
+        QCOMPARE(b().server.recorder().count(credentialPath(line)), 1u);
+        QCOMPARE(sorted(idsHandedOver()), sorted({*phones[0].id, *phones[1].id, *phones[2].id}));
+        for (const Device& phone : phones)
+            QVERIFY(entries().value(*phone.id).value(u"state"_s).toInt() != -4);
+        QVERIFY(!b().shown.join(u' ').contains(u"toast"_s));
     }
 
     void tenExpiriesWithinTheWaitMakeOneRefresh() {
@@ -401,6 +437,25 @@ class StreamCredentialsLoadTest : public QObject {
         QTRY_COMPARE(handedOver().size(), 1);
         QCOMPARE(idsHandedOver(), (QStringList{*phones[0].id, *phones[2].id}));
         QVERIFY(!b().loadingShown());
+    }
+
+    // A refresh answered after the line changed adds nothing to the new line's preview.
+    void aLateAliyunRefreshIsDropped() {
+        const QList<Device> phones = phonesOf(SupplierLine::aliyun, 2);
+        runTask(manager().setTokensCache(phones));
+        b().server.script("/api/phone/connect/aliConnectTokensBatch",
+                          standin::ScriptedAnswer::delayed(std::chrono::milliseconds(300)));
+        auto refresh = manager().setAliRefreshTokensCache(phones);
+        runTask(b().devices().filterDevices(SupplierLine::baiduyun));
+        host()->clearCalls();
+        b().shown.clear();
+        runTask(std::move(refresh));
+
+        QCOMPARE(b().server.recorder().count("/api/phone/connect/aliConnectTokensBatch"), 1u);
+        QVERIFY(entries().isEmpty());
+        QVERIFY(host()->calls().isEmpty());
+        QVERIFY(host()->previewIds().isEmpty());
+        QCOMPARE(b().shown, QStringList{});
     }
 
     void aliyunRefusalsLeaveEntriesAndPreviews_data() {

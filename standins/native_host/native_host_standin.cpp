@@ -344,6 +344,11 @@ void NativeHostStandin::stopPhone(const QString& id) {
     ++phone.attempt;
     if (phone.state == -1) return;
     phone.state = -1;  // the texture stays, so a replay can show it again
+    // Its frame does not: a stopped preview costs no picture memory here, whatever the client keeps.
+    if (phone.textureId >= 0) {
+        frames_.remove(phone.textureId);
+        if (FrameSink* sink = native_endpoints::frameSink()) sink->textureStopped(phone.textureId);
+    }
     reportConnection(id, -1);
     updateFrameTimer();
 }

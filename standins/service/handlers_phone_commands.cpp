@@ -32,10 +32,11 @@ bool unusable(StandinState::Areas& areas, const std::string& line, const Json& p
     return std::any_of(ids.begin(), ids.end(), [&](const Json& value) { return textOf(value) == id; });
 }
 
-// The phones of the body's upIds on one line; the failure when one is not the account's or on another line.
+// The phones of the body's upIds on one line; the failure when one is neither the account's nor granted to
+// it, or is on another line.
 std::optional<Answer> linePhones(StandinState::Areas& areas, const Request& request, const Json& account,
                                  const std::string& line, std::vector<Json*>& phones) {
-    const OwnedPhones owned = ownPhones(areas, textOf(account["id"]), bodyTexts(request, "upIds"));
+    const OwnedPhones owned = streamablePhones(areas, textOf(account["id"]), bodyTexts(request, "upIds"));
     if (auto failure = phonesFailure(owned)) return failure;
     for (Json* phone : owned.phones) {
         if (textOf(phone->value("supplierCode", Json())) != line) return fail(500, "云机线路不匹配");

@@ -1,5 +1,7 @@
 #include "phone_lookup.h"
 
+#include <set>
+
 namespace standin {
 
 Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId,
@@ -17,6 +19,33 @@ Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId
 
 std::string servedAddress(const Request& request, const std::string& path) {
     return "http://" + request.header("Host").value_or("127.0.0.1") + path;
+}
+
+OwnedPhones streamablePhones(StandinState::Areas& areas, const std::string& accountId,
+                             const std::vector<std::string>& ids) {
+    std::set<std::string> granted;
+    for (const Json& grant : areas["grants"].is_array() ? areas["grants"] : Json::array()) {
+        if (grant.value("repayTime", Json()).is_null() &&
+            textOf(grant.value("authedId", Json())) == accountId)
+            granted.insert(textOf(grant.value("productId", Json())));
+    }
+    OwnedPhones found;
+    Json& devices = areas["devices"];
+    if (!devices.is_array()) devices = Json::array();
+    for (const std::string& id : ids) {
+        Json* match = nullptr;
+        for (Json& phone : devices) {
+            if (textOf(phone.value("id", Json())) != id) continue;
+            if (textOf(phone.value("userId", Json())) == accountId || granted.count(id)) match = &phone;
+            break;
+        }
+        if (!match) {
+            found.unknownId = id.empty() ? std::string("(empty)") : id;
+            return found;
+        }
+        found.phones.push_back(match);
+    }
+    return found;
 }
 
 std::optional<Answer> phonesFailure(const OwnedPhones& owned) {

@@ -9,6 +9,9 @@ namespace standin {
 
 // The account's phone with that provider cloud id, or nullptr.
 Json* ownPhoneByCloudId(StandinState::Areas& areas, const std::string& accountId, const std::string& cloudId);
+// The phones named by `ids` that the account may stream: its own and those granted to it now.
+OwnedPhones streamablePhones(StandinState::Areas& areas, const std::string& accountId,
+                             const std::vector<std::string>& ids);
 // The answer for ids that are missing or not all the account's; nullopt when every phone is known.
 std::optional<Answer> phonesFailure(const OwnedPhones& owned);
 // "a,b,c" → {"a", "b", "c"}; "" → {""}.

@@ -143,6 +143,8 @@ class FrameSink {
             native_endpoints::detail::frameSinkSlot() = nullptr;
     }
     virtual void publishFrame(qint64 textureId, const QImage& frame) = 0;
+    // The texture stays the phone's but gets no frames until it is played again.
+    virtual void textureStopped(qint64 textureId) = 0;
     virtual void releaseTexture(qint64 textureId) = 0;
 
   protected:

@@ -3,25 +3,15 @@
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/network/request/http.h"
+#include "screen/commons/bounded_picture.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPointer>
 #include <QUrl>
 
 namespace {
 
 QImage decoded(const QByteArray& bytes) {
-    if (bytes.size() > BannerImageCache::maxBytes) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > BannerImageCache::maxSide ||
-        size.height() > BannerImageCache::maxSide)
-        return {};
-    return reader.read();
+    return boundedPicture(bytes, BannerImageCache::maxBytes, BannerImageCache::maxSide);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/memory_release.h"
 #include "commons/methods.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/payment_module.h"
@@ -117,6 +118,9 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
     connect(&visibleConfirmTimer_, &QTimer::timeout, this, [this] {
         if (!disposed_) syncVisiblePreviewDevices();
     });
+    memoryReleaseTimer_.setSingleShot(true);
+    memoryReleaseTimer_.setInterval(memoryReleaseMs);
+    connect(&memoryReleaseTimer_, &QTimer::timeout, this, [] { releaseFreedMemory(); });
     connect(grid_, &PreviewGridView::scrolled, this, &DevicesControl::onScroll);
     connect(grid_, &PreviewGridView::gridResized, this, &DevicesControl::onGridResized);
     connect(grid_, &PreviewGridView::bandReleased, this, &DevicesControl::onBandReleased);
@@ -132,7 +136,14 @@ DevicesControl::DevicesControl(StateContainer& container, QWidget* parent)
                 for (const DeviceChange& change : changes.updated) ids << change.id;
                 grid_->repaintDevices(ids);
             });
-    connect(&manager, &NotifierBase::changed, this, &DevicesControl::rebuild);
+    // Stream entries and the visible and playing sets change many times a second while previews start
+    // and scroll; they repaint their tiles only. The rest of the manager's state rebuilds the area.
+    connect(&manager, &NotifierBase::changed, this, [this] {
+        if (disposed_) return;
+        const DeviceManagerState& now = container_.get<DeviceManagerNotifier>().state();
+        grid_->setStreamEntries(now.tokensCacheMap);
+        if (now.selectedDeviceIds != builtSelection_ || now.isSyncOperation != builtSyncOperation_) rebuild();
+    });
     handOverPlug_ = visiblePreviewHandOver.plug(
         [manager = QPointer<DeviceManagerNotifier>(&manager)](QSet<QString> ids, bool force) {
             if (manager) spawn(manager, manager->syncVisiblePreviewDevices(std::move(ids), force));
@@ -158,6 +169,7 @@ void DevicesControl::dispose() {
     disposed_ = true;
     visibleSyncTimer_.stop();
     visibleConfirmTimer_.stop();
+    memoryReleaseTimer_.stop();
     previewScrollScheduler_->dispose();
     Debouncer::instance().cancel(viewportRecalcTag);
     visiblePreviewHandOver({}, true);
@@ -400,20 +412,38 @@ void DevicesControl::rebuild() {
     grid_->setGeometryRule(gridGeometry_);
     grid_->setControlSelection(manager.selectedDeviceIds);
     grid_->setStreamEntries(manager.tokensCacheMap);
+    builtSelection_ = manager.selectedDeviceIds;
+    builtSyncOperation_ = manager.isSyncOperation;
 
     const bool widen = listWidthStatus_ < 1;
     const bool narrow = listWidthStatus_ == 0 || listWidthStatus_ == 1;
     widenArrow_->setVisible(widen);
     narrowArrow_->setVisible(narrow);
     arrowGap_->setVisible(widen && narrow);
-    selectedCount_->setText(QStringLiteral("已选中 %1 台").arg(manager.selectedDeviceIds.size()));
+    // Chosen ids whose phone left the preview (replaced, unticked) take no part in anything.
+    const QSet<QString> previewed = container_.get<DeviceDataNotifier>().state().selectedDeviceIds();
+    qsizetype chosen = 0;
+    for (const QString& id : manager.selectedDeviceIds) chosen += previewed.contains(id) ? 1 : 0;
+    selectedCount_->setText(QStringLiteral("已选中 %1 台").arg(chosen));
 
     const QString signature = computeLayoutSignature();
     if (signature != layoutSignature_) {
         layoutSignature_ = signature;
         schedulePreviewViewportRecalc();
     }
+    // Zoom, orientation, width and sign-in do not change which phones the grid shows nor their order.
+    OrderedQueryInputs inputs = orderedQueryInputs();
+    if (inputs == orderedInputs_) return;
+    orderedInputs_ = std::move(inputs);
+    ++orderedQueries_;
     spawn(this, loadOrderedDevices(++orderedGeneration_));
+}
+
+DevicesControl::OrderedQueryInputs DevicesControl::orderedQueryInputs() const {
+    const DeviceDataState& data = container_.get<DeviceDataNotifier>().state();
+    return {data.supplierCode,   data.deviceTabIndex,  data.deviceSort,    data.groupSort,
+            data.groupReordered, data.deviceReordered, data.searchKeyword, data.selectedDevices,
+            builtSelection_,     builtSyncOperation_};
 }
 
 QCoro::Task<> DevicesControl::loadOrderedDevices(quint64 generation) {
@@ -427,7 +457,13 @@ QCoro::Task<> DevicesControl::loadOrderedDevices(quint64 generation) {
     }
     // A newer query's answer wins; this one's would show an older selection.
     if (!self || disposed_ || generation != orderedGeneration_) co_return;
+    // A search typed or cleared changes what the grid shows without touching the layout signature; the
+    // visible set is computed again for the phones now shown, or they would keep their previews paused.
+    const bool samePhones =
+        std::equal(delivered.cbegin(), delivered.cend(), orderedDevices_.cbegin(), orderedDevices_.cend(),
+                   [](const Device& a, const Device& b) { return a.id == b.id; });
     orderedDevices_ = delivered;
+    if (!samePhones) schedulePreviewViewportRecalc();
     grid_->setDevices(orderedDevices_);
     // The grid is laid out anew whenever it replaces the hint.
     const bool showGrid = !orderedDevices_.isEmpty();
@@ -500,6 +536,7 @@ void DevicesControl::syncVisiblePreviewDevices() {
         visibleConfirmTimer_.stop();
         emit visiblePreviewsComputed(ids, true);
         visiblePreviewHandOver(ids, false);
+        memoryReleaseTimer_.start();
         return;
     }
     pendingVisibleIds_ = ids;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "commons/box/device_sort_option.h"
 #include "commons/state/plug_point.h"
 #include "database/device.h"
+#include "provider/supplier_line.h"
 #include "screen/device/preview_grid_geometry.h"
 
 #include <QCoro/QCoroTask>
@@ -54,6 +56,8 @@ class DevicesControl : public QWidget {
     static constexpr int scrollCoalesceMs = 40;
     static constexpr int confirmMs = 50;
     static constexpr int layoutSettleMs = 180;
+    // After the last hand-over of a scroll the stopped previews' memory goes back to the system.
+    static constexpr int memoryReleaseMs = 1000;
     static constexpr int expirationBadgeSide = 80;
     static constexpr int expirationBadgeMargin = 10;
 
@@ -81,6 +85,8 @@ class DevicesControl : public QWidget {
     int listWidthStatus() const { return listWidthStatus_; }
     QString layoutSignature() const { return layoutSignature_.value_or(QString()); }
     std::optional<QSet<QString>> pendingVisibleIds() const { return pendingVisibleIds_; }
+    // Ordered queries started since the area was made.
+    quint64 orderedQueries() const { return orderedQueries_; }
     // No computation is waiting on a timer or a debounce.
     bool schedulingIdle() const;
     // Stops the scheduling and every preview it started; the area shows nothing live afterwards.
@@ -100,8 +106,24 @@ class DevicesControl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // What the ordered query reads: it runs again only when one of them changed.
+    struct OrderedQueryInputs {
+        SupplierLine line = SupplierLine::baiduyun;
+        int tab = 0;
+        DeviceSortOption deviceSort;
+        DeviceSortOption groupSort;
+        bool groupReordered = false;
+        bool deviceReordered = false;
+        QString keyword;
+        QList<Device> previewed;
+        QSet<QString> controlSelection;
+        bool syncOperation = false;
+        bool operator==(const OrderedQueryInputs&) const = default;
+    };
+
     void buildLayout();
     void rebuild();
+    OrderedQueryInputs orderedQueryInputs() const;
     QCoro::Task<> loadOrderedDevices(quint64 generation);
     QString computeLayoutSignature() const;
 
@@ -126,6 +148,10 @@ class DevicesControl : public QWidget {
     int listWidthStatus_ = 0;
     QList<Device> orderedDevices_;
     quint64 orderedGeneration_ = 0;
+    quint64 orderedQueries_ = 0;
+    std::optional<OrderedQueryInputs> orderedInputs_;
+    QSet<QString> builtSelection_;
+    bool builtSyncOperation_ = false;
     PreviewGridGeometry gridGeometry_;
     std::optional<QSize> lastGridSize_;
     std::optional<QString> layoutSignature_;
@@ -133,6 +159,7 @@ class DevicesControl : public QWidget {
     PreviewScrollScheduler* previewScrollScheduler_ = nullptr;
     QTimer visibleSyncTimer_;
     QTimer visibleConfirmTimer_;
+    QTimer memoryReleaseTimer_;
     std::optional<QSet<QString>> pendingVisibleIds_;
 
     QList<QRectF> pendingBands_;

@@ -29,7 +29,9 @@ constexpr int kHeaderHeight = 28;
 constexpr int kExpiryHeight = 22;
 constexpr int kCheckBoxSide = 17;  // the compact 20 wide box at 0.86
 constexpr int kHeaderPadding = 6;
-constexpr int kPieceLimit = 4000;
+// Name bars are one per phone: the cache of drawn pieces holds about a few screens of them, not every
+// phone ever shown (the tiles on screen keep their own pieces when it is emptied).
+constexpr int kPieceLimit = 600;
 constexpr int kCornerRadius = 4;
 
 QFont pixelFont(const QFont& base, int pixels, bool bold = false) {
@@ -282,6 +284,15 @@ void PreviewGridView::dropOffscreenFrames() {
         const QRectF box = index >= 0 ? layout_.tileRect(index) : QRectF();
         const bool near = index >= 0 && box.bottom() >= top && box.top() <= bottom;
         it = near ? std::next(it) : scaledFrames_.erase(it);
+    }
+    // The strips drawn for a tile go with its frame; what it shows stays worked out.
+    for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+        if (it->width < 0) continue;
+        const int index = indexById_.value(it.key(), -1);
+        const QRectF box = index >= 0 ? layout_.tileRect(index) : QRectF();
+        if (index >= 0 && box.bottom() >= top && box.top() <= bottom) continue;
+        it->width = -1;
+        it->header = it->name = it->expiry = QPixmap();
     }
 }
 

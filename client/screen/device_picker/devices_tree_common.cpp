@@ -11,6 +11,7 @@
 #include "database/watched_device_list.h"
 #include "database/watched_query.h"
 #include "provider/device_tree_notifier.h"
+#include "screen/commons/phone_icon_cache.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -525,30 +526,15 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
     connect(view_, &DevicePickerView::boxPressed, this, &DevicesTreeCommon::_pressBox);
     connect(view_, &DevicePickerView::rowPressed, this, &DevicesTreeCommon::_pressRow);
     connect(&holder_, &NotifierBase::changed, this, &DevicesTreeCommon::_onState);
+    connect(&PhoneIconCache::instance(), &PhoneIconCache::loaded, view_->viewport(),
+            qOverload<>(&QWidget::update));
     _onState();
 }
 
 DevicesTreeCommon::~DevicesTreeCommon() = default;
 
 std::optional<QPixmap> DevicesTreeCommon::phoneIcon(const QString& address) {
-    if (const auto at = icons_.constFind(address); at != icons_.constEnd()) return *at;
-    if (iconsLoading_.contains(address)) return std::nullopt;
-    iconsLoading_.insert(address);
-    spawn(this, [](QPointer<DevicesTreeCommon> self, QString address) -> QCoro::Task<> {
-        QPixmap picture;
-        try {
-            auto fetch = Http::_instance().fetch(QUrl(address));
-            const FetchedBody body = co_await std::move(fetch);
-            if (body.status == 200 && picture.loadFromData(body.body))
-                picture = picture.scaledToHeight(36, Qt::SmoothTransformation);
-        } catch (const HttpFailure&) {
-        }
-        if (!self) co_return;
-        self->iconsLoading_.remove(address);
-        self->icons_.insert(address, picture);
-        self->view_->viewport()->update();
-    }(QPointer<DevicesTreeCommon>(this), address));
-    return std::nullopt;
+    return PhoneIconCache::instance().icon(address);
 }
 
 bool DevicesTreeCommon::isLoaded() const {

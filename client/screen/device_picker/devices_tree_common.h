@@ -193,6 +193,4 @@ class DevicesTreeCommon : public QWidget {
     QList<Device> phones_;
     qint64 total_ = 0;
     QHash<QString, QDeadlineTimer> rowThrottle_;
-    QHash<QString, QPixmap> icons_;
-    QSet<QString> iconsLoading_;
 };

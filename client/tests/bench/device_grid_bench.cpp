@@ -1,12 +1,26 @@
-// The preview grid while it scrolls over 2,000 phones with about 200 tiles on screen, each receiving
-// generated frames a few times a second: paint time per frame of the grid (p50, p99), frames
-// delivered against frames and tiles drawn, and the process's resident memory. Scrolling moves what is
-// painted and paints only the strip that comes into view. Phones that leave the
-// visible set have their textures released, as the client's scheduler does. The same run times a
-// plain widget drawing the same number of pre-scaled images in a loop, as the floor to compare with.
+// Two runs over 2,000 phones.
+//
+// The device page as a user has it: the service stand-in with 2,000 more phones, all of them ticked,
+// the real preview area in a 1600 x 900 window with the in-process host stand-in rendering frames for
+// every preview it plays. The run scrolls from the top to the bottom and back as a wheel would, and
+// reports the resident memory after the first screen, its peak and its value at the end, beside the
+// process's memory before the page was built (the plain baseline), and how many ordered queries the
+// preview area ran per scroll.
+//
+// The preview grid alone while it scrolls with about 200 tiles on screen, each receiving generated
+// frames a few times a second: paint time per frame of the grid (p50, p99), frames delivered against
+// frames and tiles drawn. Phones that leave the visible set have their textures released, as the
+// client's scheduler does. The same run times a plain widget drawing the same number of pre-scaled
+// images in a loop, as the floor to compare with.
+//
 // Prints figures, asserts nothing.
+#include "commons/memory_release.h"
 #include "commons/native/texture_frame_source.h"
+#include "provider/device_manager_notifier.h"
+#include "screen/device/devices_control.h"
 #include "screen/device/preview_grid_view.h"
+#include "support/device_state_bench.h"
+#include "support/screenshot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +28,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -82,10 +97,116 @@ class PlainGrid : public QWidget {
     QList<QImage> images_;
 };
 
+// Lets the page work for `ms` of wall time, as it would between two wheel turns.
+void runFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void pageRun() {
+    const long baselineKb = residentKb();
+    device_state_bench::Bench bench;
+    bench.setUp();
+    bench.server.state().addManyPhones(kPhones);
+    bench.host->setTimings({.answerMs = 0, .connectMs = 300, .frameIntervalMs = 250});
+    bench.window->resize(1600, 900);
+    test_support::runTask(bench.devices().syncDevicesData());
+    const QList<Device> all = bench.cachedOn(bench.state().supplierCode);
+    QElapsedTimer ticking;
+    ticking.start();
+    test_support::runTask(bench.devices().selectDevices(all, true));
+    const double tickedMs = ticking.nsecsElapsed() / 1e6;
+
+    auto* page = new DevicesControl(*bench.container, bench.window.get());
+    page->resize(bench.window->size());
+    page->show();
+    PreviewGridView* grid = page->grid();
+    if (!QTest::qWaitFor([&] { return page->orderedDevices().size() == all.size(); }, 60000))
+        std::printf("the grid did not show every phone\n");
+    runFor(3000);
+    const long firstKb = residentKb();
+    long peakKb = firstKb;
+
+    auto& manager = bench.container->get<DeviceManagerNotifier>();
+    const quint64 queriesBefore = page->orderedQueries();
+    const double stride = grid->currentLayout().mainAxisStride();
+    const double bottom =
+        std::max(0.0, grid->currentLayout().contentHeight(int(all.size())) - grid->gridSize().height());
+    // A wheel turn of half a row every 60 ms, with a rest of a second every four rows so that the
+    // previews on screen get to play.
+    int scrolls = 0;
+    bool pictured = false;
+    QElapsedTimer scrolling;
+    scrolling.start();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool down = pass == 0;
+        double offset = down ? 0 : bottom;
+        while (down ? offset < bottom : offset > 0) {
+            offset = std::clamp(offset + (down ? stride / 2 : -stride / 2), 0.0, bottom);
+            grid->setScrollOffset(offset);
+            ++scrolls;
+            runFor(scrolls % 8 == 0 ? 1000 : 60);
+            // The host stand-in records every call and event for tests; the real host keeps none.
+            bench.host->clearCalls();
+            bench.host->clearSentEvents();
+            peakKb = std::max(peakKb, residentKb());
+            if (down && !pictured && offset >= bottom / 2) {
+                pictured = true;
+                // Halfway down, once every tile on screen plays: a picture to look at.
+                const auto allPlaying = [&] {
+                    for (int index : grid->currentLayout().indicesInViewport(
+                             int(page->orderedDevices().size()), grid->scrollOffset(),
+                             grid->gridSize().height())) {
+                        const QVariantMap entry =
+                            manager.state().tokensCacheMap.value(*page->orderedDevices().at(index).id);
+                        if (entry.value(QStringLiteral("state")).toInt() != 2) return false;
+                    }
+                    return true;
+                };
+                const bool playing = QTest::qWaitFor(allPlaying, 15000);
+                runFor(600);
+                test_support::keepPicture(*bench.window, QStringLiteral("device_page_2000_middle.png"));
+                std::printf(
+                    "  picture halfway down: %s, every tile on screen playing: %s\n",
+                    qPrintable(test_support::screenshotPath(QStringLiteral("device_page_2000_middle.png"))),
+                    playing ? "yes" : "no");
+            }
+        }
+    }
+    const double scrollSeconds = scrolling.nsecsElapsed() / 1e9;
+    const quint64 queries = page->orderedQueries() - queriesBefore;
+    runFor(3000);
+    const long finalKb = residentKb();
+    peakKb = std::max(peakKb, finalKb);
+    const qsizetype playing = manager.state().previewPlayingDeviceIds.size();
+    const qint64 stoppedBytes = TextureFrameSource::instance().stoppedBytes();
+    const int columns = grid->currentLayout().columnCount;
+    delete page;
+
+    std::printf("page over %lld phones, %d columns, 1600 x 900 window (ticking them all took %.0f ms)\n",
+                static_cast<long long>(all.size()), columns, tickedMs);
+    std::printf("  scrolled top to bottom and back in %d wheel turns over %.1f s\n", scrolls, scrollSeconds);
+    std::printf(
+        "  resident memory: plain baseline %.1f MB, after the first screen %.1f MB, peak %.1f MB, "
+        "final %.1f MB (%+.1f %% of the first screen)\n",
+        baselineKb / 1024.0, firstKb / 1024.0, peakKb / 1024.0, finalKb / 1024.0,
+        100.0 * (finalKb - firstKb) / firstKb);
+    std::printf(
+        "  ordered queries while scrolling: %llu (%.3f per wheel turn); previews playing at the end %lld; "
+        "stopped frames kept %.1f MB\n",
+        static_cast<unsigned long long>(queries), double(queries) / scrolls, static_cast<long long>(playing),
+        stoppedBytes / 1048576.0);
+    bench.tearDown();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the client does first thing.
+    releaseLargeBlocksToTheSystem();
     QApplication app(argc, argv);
+    pageRun();
     PreviewGridView grid;
     grid.resize(kWidth, kHeight);
     grid.setGeometryRule(PreviewGridGeometry::forZoom(0.4, false));

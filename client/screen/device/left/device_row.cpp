@@ -11,6 +11,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/commons/phone_icon_cache.h"
 #include "screen/commons/user_action.h"
 #include "screen/device/preview_tile_model.h"
 #include "screen/device_operation/device_cancel_auth_dialog.h"
@@ -127,9 +128,24 @@ void paint(QPainter& painter, const QRect& rect, const Device& device, const Loo
     }
 
     const QString icon = device.icon.value_or(QString());
-    if (!icon.isEmpty() && icon.startsWith(u"assets/"_s))
+    if (icon.startsWith(u"assets/"_s)) {
         painter.drawPixmap(
             g.icon, lumo_svg::render(resourceOf(icon), g.icon.size(), painter.device()->devicePixelRatioF()));
+    } else if (icon.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
+               icon.startsWith(u"https://"_s, Qt::CaseInsensitive)) {
+        // Loaded once per address; the views repaint when it arrives. Until then, and when it cannot be
+        // had, a plain square holds its place.
+        const std::optional<QPixmap> picture = PhoneIconCache::instance().icon(icon);
+        if (picture && !picture->isNull()) {
+            painter.drawPixmap(g.icon, *picture);
+        } else {
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(lumo_palette::idle);
+            painter.drawRoundedRect(g.icon, 3, 3);
+            painter.restore();
+        }
+    }
 
     const QString label = attribute.label.value_or(QString()).trimmed();
     QFont font = painter.font();

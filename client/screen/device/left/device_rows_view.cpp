@@ -7,6 +7,7 @@
 #include "provider/device_item_status.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/commons/phone_icon_cache.h"
 #include "screen/device/left/device_row.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ DeviceRowsView::DeviceRowsView(StateContainer& container, DeviceListModel* model
             qOverload<>(&QWidget::update));
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, viewport(),
             qOverload<>(&QWidget::update));
+    connect(&PhoneIconCache::instance(), &PhoneIconCache::loaded, viewport(), qOverload<>(&QWidget::update));
 }
 
 void DeviceRowsView::setHandles(bool on, int gap) {

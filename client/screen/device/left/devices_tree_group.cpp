@@ -71,6 +71,8 @@ GroupSection::GroupSection(StateContainer& container, DeviceGroupInfo info, QWid
     name_ = new QLabel(title_);
     name_->setObjectName(u"groupName"_s);
     name_->setTextFormat(Qt::RichText);
+    // A rich-text label keeps clicks for its links; the name has none, so a click opens the group.
+    name_->setTextInteractionFlags(Qt::NoTextInteraction);
     name_->setMinimumWidth(20);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name_, 1);

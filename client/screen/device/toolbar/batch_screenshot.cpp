@@ -42,8 +42,10 @@ QString safeNamePart(const QString& text) {
 }
 
 QString fileName(const Device& device, const QDateTime& at) {
-    return safeNamePart(device.name.value_or(QString())) + QLatin1Char('@') +
-           at.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-') +
+    QString name = safeNamePart(device.name.value_or(QString()));
+    // A name made only of dots or refused characters would leave the file nameless.
+    if (name.isEmpty()) name = QStringLiteral("phone-") + safeNamePart(device.id.value_or(QString()));
+    return name + QLatin1Char('@') + at.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-') +
            safeNamePart(device.code.value_or(QString())) + QStringLiteral(".png");
 }
 

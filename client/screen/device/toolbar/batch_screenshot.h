@@ -31,7 +31,7 @@ QString folder();
 // colons, reserved or control characters, no leading or trailing dots or blanks, not a device name,
 // at most maxNamePartLength characters.
 QString safeNamePart(const QString& text);
-// "name@yyyyMMddHHmmsszzz-code.png".
+// "name@yyyyMMddHHmmsszzz-code.png"; "phone-id@..." when nothing of the name is left.
 QString fileName(const Device& device, const QDateTime& at);
 
 // The control selection's screenshots as the entry of the batch-functions menu takes them.
