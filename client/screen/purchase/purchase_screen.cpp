@@ -43,7 +43,8 @@ PurchaseScreen::PurchaseScreen(StateContainer& container, QWidget* parent)
     auto* column = new QWidget(this);
     column->setFixedWidth(kColumnWidth);
     auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin - 2, kColumnMargin);
+    // The 120-wide tabs start at the margin and keep their whole width: the column has no right margin.
+    columnLayout->setContentsMargins(kColumnMargin, kColumnMargin, 0, kColumnMargin);
     tabs_ = new TextTabList(labels, holder.state().pageIndex, column);
     columnLayout->addWidget(tabs_);
     row->addWidget(column);
