@@ -378,6 +378,12 @@ namespace {
 constexpr int kButtonGap = 8;
 constexpr int kBoxSize = 17;
 
+// Cells keep 12 px at each side while their content fits; a narrow column gives up some of that space
+// (down to 4 px) before its text is cut.
+int sidePadding(int width, int needed) {
+    return std::clamp((width - needed) / 2, 4, 12);
+}
+
 void paintTickBox(QPainter& painter, const QRect& area, Qt::CheckState state) {
     const QRect box(area.center().x() - kBoxSize / 2, area.center().y() - kBoxSize / 2, kBoxSize, kBoxSize);
     LumoCheckbox::paintBox(
@@ -422,7 +428,9 @@ class RecordTableHeader : public QHeaderView {
         const QString picture = records->sortPicture(logicalIndex);
         const QSize pictureSize = picture.isEmpty() ? QSize() : QSize(12, 16);
         const int gap = picture.isEmpty() ? 0 : 4;
-        const QRect inner = rect.adjusted(12, 0, -12, 0);
+        const int pad = sidePadding(
+            rect.width(), QFontMetrics(bold).horizontalAdvance(config->name) + gap + pictureSize.width());
+        const QRect inner = rect.adjusted(pad, 0, -pad, 0);
         const int room = std::max(inner.width() - pictureSize.width() - gap, 0);
         const QString title = QFontMetrics(bold).elidedText(config->name, Qt::ElideRight, room);
         const int textWidth = QFontMetrics(bold).horizontalAdvance(title);
@@ -467,9 +475,12 @@ class RecordTableDelegate : public QStyledItemDelegate {
         }
         if (cell.buttons.isEmpty()) {
             QStyleOptionViewItem plain(option);
-            plain.rect = option.rect.adjusted(12, 0, -12, 0);
             plain.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
             if (cell.textPx) plain.font.setPixelSize(*cell.textPx);
+            // The item delegate keeps a few pixels of its own around the text.
+            const int pad = sidePadding(
+                option.rect.width(), QFontMetrics(plain.font).horizontalAdvance(index.data().toString()) + 8);
+            plain.rect = option.rect.adjusted(pad, 0, -pad, 0);
             QStyledItemDelegate::paint(painter, plain, index);
             return;
         }

@@ -3,6 +3,7 @@
 #include "commons/network/request/utils/authorization_module.h"
 #include "screen/commons/user_action.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <exception>
@@ -16,11 +17,14 @@ namespace {
 TableColumnConfig column(const QString& key, const QString& name) {
     TableColumnConfig config{key, name};
     config.sortable = key != u"operation";
-    // A whole date and time ("2026-12-03 23:21:05") and a whole masked account stay readable in the 1200-wide
-    // dialog; the two row buttons need little.
-    if (key == u"createTime" || key == u"repayTime") config.width = 170;
-    if (key.endsWith(u"Mobile")) config.width = 125;
-    if (key == u"operation") config.width = 100;
+    // Whole dates and times ("2026-12-03 23:21:05"), masked accounts and headings ("被授权剩余时长" with its
+    // sort mark) all fit the 1200-wide dialog; the two row buttons need little.
+    static const QHash<QString, int> widths{
+        {u"createTime"_s, 150}, {u"repayTime"_s, 150}, {u"authedMobile"_s, 105}, {u"authMobile"_s, 105},
+        {u"authedId"_s, 112},   {u"authId"_s, 112},    {authDurationKey, 100},   {authEndDurationKey, 115},
+        {endDurationKey, 112},  {u"operation"_s, 84},
+    };
+    if (widths.contains(key)) config.width = widths.value(key);
     return config;
 }
 
