@@ -129,6 +129,19 @@ class CouponPopUpsTest : public QObject {
         QCOMPARE(dialog->list()->verticalScrollBar()->maximum() > 0, scrolls);
     }
 
+    // An open pop-up follows the poller's coupons: a used coupon leaves it and it shrinks.
+    void followsThePoller() {
+        b_.server.script(kCouponPath, ScriptedAnswer::envelope(200, "ok", demoCoupons(4)),
+                         standin::Times::Sticky);
+        CouponListDialog* dialog = fetchAndPopUp();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->height(), CouponListDialog::heightFor(4));
+        poller().removeCoupon(u"K0"_s);
+        QTRY_COMPARE(dialog->items().size(), 3);
+        QTRY_COMPARE(dialog->height(), CouponListDialog::heightFor(3));
+        QVERIFY(dialog->height() < CouponListDialog::heightFor(4));
+    }
+
     void useNow_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::newRow("signed in") << true;
@@ -226,6 +239,7 @@ class CouponPopUpsTest : public QObject {
         QVERIFY(card);
         const int folded = card->height();
         QVERIFY(!card->sceneLine()->isVisible());
+        QCOMPARE(card->foldLine()->text(), CouponTexts::of(card->coupon()).scope);
 
         QVERIFY(test_support::clickWhereShown(card->foldLine(), QPoint(4, card->foldLine()->height() / 2)));
         QVERIFY(card->isUnfolded());
