@@ -5,6 +5,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
+#include "provider/user_center_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/coupon/all_coupon_list.h"
 #include "screen/coupon/coupon_list_dialog.h"
@@ -265,6 +266,20 @@ class CouponPopUpsTest : public QObject {
         QVERIFY(test_support::clickWhereShown(card->foldLine(), QPoint(4, card->foldLine()->height() / 2)));
         QTRY_VERIFY(!card->isAnimating());
         QCOMPARE(card->height(), folded);
+        QVERIFY(page->unfolded().isEmpty());
+    }
+
+    // The user centre's "优惠券" tab is the coupons page, built afresh each time.
+    void userCentreTab() {
+        fetchQuietly();
+        auto& plugs = c().get<UserCenterPlugs>();
+        QVERIFY(plugs.allCouponList.isPlugged());
+        QWidget* first = plugs.allCouponList(b_.window.get());
+        QWidget* second = plugs.allCouponList(b_.window.get());
+        auto* page = qobject_cast<AllCouponList*>(first);
+        QVERIFY(page);
+        QVERIFY(second != first);
+        QCOMPARE(page->items().size(), poller().state().couponData.size());
         QVERIFY(page->unfolded().isEmpty());
     }
 
