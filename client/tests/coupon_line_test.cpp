@@ -91,6 +91,8 @@ class CouponLineTest : public QObject {
                                      << QStringList{u"8"_s, QString()};
         QTest::newRow("discount 82.5") << couponOf(2, 82.5) << QStringList{u"8.25"_s, u"折"_s, u"折扣券"_s}
                                        << QStringList{u"8"_s, u".25"_s};
+        QTest::newRow("discount 33") << couponOf(2, 33) << QStringList{u"3.3"_s, u"折"_s, u"折扣券"_s}
+                                     << QStringList{u"3"_s, u".3"_s};
         QTest::newRow("discount without number")
             << couponOf(2, std::nullopt) << QStringList{u"10"_s, u"折"_s, u"折扣券"_s}
             << QStringList{u"10"_s, QString()};
@@ -209,6 +211,10 @@ class CouponLineTest : public QObject {
         CouponItem* other = otherCard(dialog);
         const QString otherId = other->coupon().collectId.value();
         QVERIFY(test_support::clickWhereShown(other));
+        QCOMPARE(dialog->selection(), std::optional<QString>(otherId));
+        QCoreApplication::processEvents();  // the cards are drawn again for the new choice
+        for (CouponItem* item : dialog->items())
+            if (item->isSelected()) QVERIFY(test_support::clickWhereShown(item));  // the chosen card again
         QCOMPARE(dialog->selection(), std::optional<QString>(otherId));
         QStringList chosen;
         for (CouponItem* item : dialog->items())
