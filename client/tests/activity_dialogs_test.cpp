@@ -286,6 +286,8 @@ class ActivityDialogsTest : public QObject {
                                   << "https://www.example.com/a";
         QTest::newRow("not a web address") << true << 1 << "file:///etc/passwd" << devices << ""
                                            << "";
+        QTest::newRow("web address without host") << true << 1 << "https:/path/only" << devices << ""
+                                                  << "";
         QTest::newRow("no route") << true << 1 << "" << shop << "purchase"
                                   << "";
         QTest::newRow("pop-up picture") << true << 0 << "RenewalPage" << shop << "renew"
@@ -320,7 +322,10 @@ class ActivityDialogsTest : public QObject {
     // A tap on a banner with an activity code opens the activity's dialog under the banner's id.
     void carouselOpensTheActivity() {
         ScopedTimings<BannerTimings> still(BannerTimings{60000, 1e6, 1, 1});
+        // Off the device page the demo's pop-up stays shut; only the banners matter here.
+        h_.container.get<HomePageNotifier>().switchActivePage(HomePage::cloudDisk);
         run(h_.container.get<ScheduledTaskNotifier>().runActivity());
+        h_.container.get<HomePageNotifier>().switchActivePage(HomePage::devices);
         auto* carousel = new BannerCarousel(h_.container, host_.get());
         carousel->setGeometry(0, 0, 600, BannerCarousel::bannerHeight + 8);
         carousel->show();

@@ -39,7 +39,10 @@ class DeviceBannersTest : public QObject {
         h_.container.get<UserDataNotifier>().login(h_.token, user);
     }
     void poll() {
+        // Off the device page the demo's pop-up stays shut; these tests are about the banners.
+        h_.container.get<HomePageNotifier>().switchActivePage(HomePage::cloudDisk);
         run(poller().runActivity());
+        h_.container.get<HomePageNotifier>().switchActivePage(HomePage::devices);
         run(poller().runAnnouncements());
     }
     static QStringList ids(const QList<AnnouncementInfo>& list) {

@@ -226,7 +226,7 @@ class ShopSubPagesTest : public QObject {
         const auto answer = test_support::runTask(device_module::getCouponList());
         QVERIFY(answer.isCompleted());
         const QList<CouponInfo> coupons = CouponInfo::listFromJson(*answer.data->data);
-        QCOMPARE(coupons.size(), 5);
+        QCOMPARE(coupons.size(), 7);
         QCOMPARE(coupons[0].skuIds, QStringList{u"0"_s});
         QCOMPARE(coupons[1].categoryIds, QStringList{QString()});
         QVERIFY(coupons[4].spuIds.isEmpty());

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 using device_state_bench::Bench;
+using device_state_bench::zebraPhone;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -45,15 +46,6 @@ Json ladders(std::initializer_list<Json> prices) {
         list.push_back(ladder);
     }
     return list;
-}
-
-// The demo's zebra standard model, which both renewal catalogues offer.
-Device zebraPhone(const QString& id) {
-    return Device{.id = id,
-                  .groupId = u"2001"_s,
-                  .endTime = QDateTime::currentDateTime().addDays(1).toString(Qt::ISODate),
-                  .now = QDateTime::currentDateTime().toString(Qt::ISODate),
-                  .categoryId = u"1781000000001182"_s};
 }
 
 // The selectors of a purchase sub-page, the way the page stacks them.

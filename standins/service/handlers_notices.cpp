@@ -105,7 +105,7 @@ void registerNoticeHandlers(Routes& routes) {
                   const Json& coupons = areas["coupons"];
                   return ok(coupons.is_array() ? coupons : Json::array());
               }));
-    // Banner pictures given as paths are served by this stand-in under /banners/.
+    // Banner and pop-up pictures given as paths are served by this stand-in.
     routes.on("POST", "/api/sys/activity/v2/queryPictureList",
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string host = request.header("Host").value_or("127.0.0.1");
@@ -114,6 +114,8 @@ void registerNoticeHandlers(Routes& routes) {
                       Json shown = activity;
                       shown.erase("details");
                       shown["bannerPcImgUrl"] = served(textOf(shown.value("bannerPcImgUrl", Json())), host);
+                      if (shown.contains("popUpUrl"))
+                          shown["popUpUrl"] = served(textOf(shown["popUpUrl"]), host);
                       rows.push_back(std::move(shown));
                   }
                   return ok(rows);

@@ -1,6 +1,8 @@
 #include "screen/activity/activity_dialogs.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/log/redact.h"
+#include "commons/log/tlr_logs.h"
 #include "commons/methods.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
@@ -407,6 +409,8 @@ void ActivityConfirmationDialog::jump() {
             if (url.isValid() && !url.host().isEmpty() &&
                 (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
                 spawn(owner, methods::launchOuterUrl(url));
+            else
+                TlrLogs::warn(QStringLiteral("活动跳转地址无法打开：") + log_redact::url(url));
         } else if (activity.activityTypeId == 2) {
             spawn(owner, banner_routes::openShopOnSku(container, activity.skuId));
         } else {

@@ -7,6 +7,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/scheduled_task_notifier.h"
 #include "screen/activity/activity_dialogs.h"
+#include "screen/coupon/coupon_screens.h"
 #include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
 
 namespace payment_screens {
@@ -27,6 +28,7 @@ std::vector<Registration> install(StateContainer& container) {
         [&container] { return device_expire_confirmation_dialog::dealDeviceExpireConfirmation(container); }));
     plugged.push_back(container.get<DeviceManagerNotifier>().openOverExpireDialog.plug(
         [&container](Device device) { DeviceOverExpireConfirmationDialog::open(container, device); }));
+    for (Registration& coupons : coupon_screens::install(container)) plugged.push_back(std::move(coupons));
     return plugged;
 }
 

@@ -8,7 +8,8 @@ class StateContainer;
 
 namespace payment_screens {
 
-// Plugs in the pop-ups of the poller and the expiry dialogs; they stay plugged while the handles live.
+// Plugs in the pop-ups of the poller, the coupons page and the expiry dialogs; they stay plugged while the
+// handles live.
 [[nodiscard]] std::vector<Registration> install(StateContainer& container);
 
 }  // namespace payment_screens

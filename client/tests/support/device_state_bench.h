@@ -36,6 +36,15 @@ inline const QString kDemoMobile = QStringLiteral("13800138000");
 inline const QString kDemoPassword = QStringLiteral("Tellura2024");
 inline const std::filesystem::path kDemoFixtures(TLR_STANDIN_FIXTURES_DIR "/demo");
 
+// A phone of the demo's zebra standard model, which both renewal catalogues offer; it expires tomorrow.
+inline Device zebraPhone(const QString& id) {
+    return Device{.id = id,
+                  .groupId = QStringLiteral("2001"),
+                  .endTime = QDateTime::currentDateTime().addDays(1).toString(Qt::ISODate),
+                  .now = QDateTime::currentDateTime().toString(Qt::ISODate),
+                  .categoryId = QStringLiteral("1781000000001182")};
+}
+
 class Bench : public QObject {
   public:
     Bench() {
