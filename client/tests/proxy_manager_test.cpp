@@ -229,6 +229,43 @@ class ProxyManagerTest : public QObject {
         QCOMPARE(dialog->source()->rowKeyAt(0), u"8001"_s);
     }
 
+    void everyHeadingSortsTheLoadedPage_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("firstAscending");  // the first row after one click
+        QTest::addColumn<QString>("firstDescending");
+        QTest::newRow("端口号") << "proxyPort"
+                                << "8003"
+                                << "8002";
+        QTest::newRow("操作") << "options"
+                              << "8001"
+                              << "8001";
+    }
+    void everyHeadingSortsTheLoadedPage() {
+        QFETCH(QString, key);
+        QFETCH(QString, firstAscending);
+        QFETCH(QString, firstDescending);
+        auto* dialog = openManager();
+        RecordTableModel* model = dialog->tableView()->model();
+        const int column = model->columnOf(key);
+        const size_t asked = listRequests();
+        QHeaderView* header = dialog->tableView()->table()->horizontalHeader();
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QCOMPARE(model->sortPicture(column), record_table::sortNonePicture);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+        QTRY_COMPARE(model->sortPicture(column), record_table::sortAscPicture);
+        QCOMPARE(dialog->source()->rowKeyAt(0), firstAscending);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+        QTRY_COMPARE(model->sortPicture(column), record_table::sortDescPicture);
+        QCOMPARE(dialog->source()->rowKeyAt(0), firstDescending);
+        QCOMPARE(listRequests(), asked);
+        // A search asks the service again, in its order.
+        click(dialog->searchButton());
+        waitLoaded(dialog);
+        QCOMPARE(model->sortPicture(column), record_table::sortNonePicture);
+        QCOMPARE(dialog->source()->rowKeyAt(0), u"8001"_s);
+    }
+
     void addingReloadsTheTable_data() {
         QTest::addColumn<QString>("entry");
         QTest::newRow("single") << "添加单个代理";
