@@ -5,6 +5,7 @@
 #include "screen/device_operation/device_menu_openers.h"
 #include "screen/dialog/agent/agent_add_dialogs.h"
 #include "screen/dialog/agent/agent_detail_dialog.h"
+#include "screen/dialog/agent/agent_services_table.h"
 #include "screen/dialog/agent/bind_agents_to_devices_dialog.h"
 #include "screen/dialog/agent/bind_devices_info_dialog.h"
 #include "screen/dialog/confirmation/agent_services_confirmation_dialogs.h"
@@ -175,6 +176,30 @@ class ProxyManagerTest : public QObject {
         QVERIFY(bind);
         QVERIFY(!shown<BindDevicesInfoDialog>());
         QVERIFY(bind->selectedProxyIds().isEmpty());
+    }
+
+    void theBindDialogAddsThroughTheAddDialogs() {
+        b().container->get<DeviceToolbarPlugs>().openBindAgents(SupplierLine::baiduyun, {});
+        auto* bind = picker_dialog_harness::shownDialog<BindAgentsToDevicesDialog>(*b().window);
+        QVERIFY(bind);
+        QVERIFY(test_support::clickWhereShown(bind->addButton()));
+        QTRY_VERIFY(bind->addMenu()->isShowing());
+        for (LumoPopupMenuEntry* button : bind->addMenu()->entryButtons()) {
+            auto* label = button->findChild<QLabel*>();
+            if (label && label->text() == u"添加批量代理") QTest::mouseClick(button, Qt::LeftButton);
+        }
+        BatchAddAgentServicesDialog* batch = nullptr;
+        QTRY_VERIFY((batch = shown<BatchAddAgentServicesDialog>()));
+        QTest::keyClicks(batch->input(), u"10.6.6.6|1080|u|p"_s);
+        click(batch->checkButton());
+        QTRY_COMPARE(batch->usable().size(), 1);
+        QTRY_VERIFY(!b().loadingShown());
+        const size_t before = listRequests();
+        click(batch->saveButton());
+        QTRY_VERIFY(!shown<BatchAddAgentServicesDialog>());
+        QTRY_COMPARE(listRequests(), before + 1);
+        QTRY_COMPARE(bind->table()->controller()->phase(), RecordTableController::Phase::ready);
+        QVERIFY(shown<BindAgentsToDevicesDialog>());
     }
 
     void nothingTickedOnlyTells_data() {
