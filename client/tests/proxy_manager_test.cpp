@@ -98,8 +98,13 @@ class ProxyManagerTest : public QObject {
         test_support::keepPicture(*b().window, u"proxy_manager.png"_s);
     }
 
-    void typedButNotSearchedIsForgotten() {
+    void typedButNotSearchedIsForgottenAndPageOneComesBack() {
         auto* dialog = openManager();
+        moveTo(dialog, 20);
+        closeManager(dialog);
+        dialog = openManager();
+        QCOMPARE(dialog->tableView()->controller()->firstRowIndex(), 0);
+        QCOMPARE(lastBody(kListPath)["pageNum"], Json(1));
         typeInto(dialog->remarkField(), u"east"_s);
         click(dialog->searchButton());
         waitLoaded(dialog);
