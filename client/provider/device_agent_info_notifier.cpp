@@ -34,17 +34,22 @@ TableColumnConfig column(const QString& key, const QString& name, std::optional<
 
 const QList<TableColumnConfig>& AgentInfoSource::columns() {
     using proxy_lines::column;
-    static const QList<TableColumnConfig> list{
-        column(u"protocol"_s, u"代理协议"_s, 80),
-        column(u"proxyAddress"_s, u"代理地址"_s, 120, Qt::AlignVCenter | Qt::AlignLeft),
-        column(u"proxyPort"_s, u"端口号"_s, 80),
-        column(u"region"_s, u"地区"_s, 100),
-        column(u"proxyStatus"_s, u"代理状态"_s, 80),
-        column(u"cloudNum"_s, u"已绑云机"_s, 80),
-        column(u"expiresAt"_s, u"到期时间"_s, 120),
-        column(u"remark"_s, u"备注"_s, 100),
-        column(u"options"_s, u"操作"_s, std::nullopt),
-    };
+    static const QList<TableColumnConfig> list = [] {
+        QList<TableColumnConfig> columns{
+            column(u"protocol"_s, u"代理协议"_s, 80),
+            column(u"proxyAddress"_s, u"代理地址"_s, 120, Qt::AlignVCenter | Qt::AlignLeft),
+            column(u"proxyPort"_s, u"端口号"_s, 80),
+            column(u"region"_s, u"地区"_s, 100),
+            column(u"proxyStatus"_s, u"代理状态"_s, 80),
+            column(u"cloudNum"_s, u"已绑云机"_s, 80),
+            column(u"expiresAt"_s, u"到期时间"_s, 120),
+            column(u"remark"_s, u"备注"_s, 100),
+            column(u"options"_s, u"操作"_s, std::nullopt),
+        };
+        // Every heading of the manager sorts; the rows hold no "options", so that one keeps their order.
+        columns.last().sortable = true;
+        return columns;
+    }();
     return list;
 }
 

@@ -575,7 +575,7 @@ RecordTableView::RecordTableView(RecordTableModel* model, Options options, QWidg
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(picture, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(
-        lumo_theme::plainLabel(record_table::emptyText, nullptr, 14, false, lumo_palette::secondaryText), 0,
+        lumo_theme::plainLabel(options_.emptyText, nullptr, 14, false, lumo_palette::secondaryText), 0,
         Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     empty_->hide();

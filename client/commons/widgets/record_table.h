@@ -273,6 +273,8 @@ class RecordTableView : public QWidget {
         int rowHeight = 44;
         int headerHeight = 44;  // 0: no heading
         int minimumColumnWidth = 100;
+        // What the empty view says under its picture.
+        QString emptyText = record_table::emptyText;
         // Rows that paint themselves (cards): the delegate paints every cell, and `buttonPlaces` says where
         // a cell's buttons lie, in viewport coordinates, for presses and tooltips.
         std::function<QStyledItemDelegate*(RecordTableView*)> delegate{};

@@ -50,6 +50,10 @@ QStringList boundPhones(const Json& row) {
 AgentInfoRows::AgentInfoRows(StateContainer& container, AgentInfoSource* source, QObject* parent)
     : QObject(parent), container_(container), source_(source) {}
 
+AgentDetailDialog* AgentInfoRows::detailDialog() const {
+    return detail_;
+}
+
 RecordCell AgentInfoRows::cellOf(const Json& row, const TableColumnConfig& column) {
     const QString& key = column.key;
     if (key == u"proxyStatus") return statusCell(row);

@@ -31,7 +31,7 @@ class AgentInfoRows : public QObject {
     QCoro::Task<> run(Json row, QString action);
 
     // The binding details this table opened last, while they are open.
-    AgentDetailDialog* detailDialog() const { return detail_; }
+    AgentDetailDialog* detailDialog() const;
 
     QCoro::Task<> _showRemarkDialog(QString id, QString remark);
     QCoro::Task<> _showBindDialog(QString id);
