@@ -39,7 +39,7 @@ Addressees addressees(StateContainer& container) {
 
 LumoTextButton* tile(const QString& text, QWidget* parent) {
     auto* made = new LumoTextButton(text, ButtonType::normal, parent);
-    made->setFixedSize(96, 64);
+    made->setFixedSize(76, 64);
     return made;
 }
 
@@ -180,7 +180,10 @@ CloudFileScreen::CloudFileScreen(StateContainer& container, QString phoneId, QWi
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setStyleSheet(u"QScrollArea{background:white;}"_s);
     auto* list = new QWidget(scroll_);
+    list->setObjectName(u"cloudFileRows"_s);
+    list->setStyleSheet(u"#cloudFileRows{background:white;}"_s);
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
