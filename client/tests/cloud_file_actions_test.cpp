@@ -181,6 +181,12 @@ class CloudFileActionsTest : public QObject {
         QTEST(b().taskRequests(), "requests");
         QCOMPARE(picker.state().deviceTreeType, DeviceTreeType::netdisk);
         QCOMPARE(picker.state().selectedDevices.size(), 2);
+        // What the service took on.
+        const Json tasks = b().server.state().area("cloud").value(
+            mode == CloudSelectDialog::pushMode ? "pushes" : "uninstalls", Json::array());
+        QCOMPARE(tasks.size(), std::size_t(mode == CloudSelectDialog::pushMode ? 2 : 1));
+        QCOMPARE(tasks.back().value("bdyCodeList", Json()),
+                 (Json{kPhoneB.toStdString(), kPhoneA.toStdString()}));
     }
 
     // The close icon resets the picker; a click outside closes the chooser and leaves it.
@@ -234,8 +240,8 @@ class CloudFileActionsTest : public QObject {
         QFETCH(int, selectedAfter);
         QFETCH(bool, staysOpen);
         b().cloud().selectFiles(b().files(selected), true);
-        if (refused)
-            b().server.script(kRemovePath.toStdString(), standin::ScriptedAnswer::envelope(500, "服务繁忙 "));
+        // The stand-in refuses deletions on request.
+        if (refused) b().setDiskValue("failures", Json{{"remove", {{"code", 500}, {"msg", "服务繁忙 "}}}});
         DeleteFileDialog::open(*b().container);
         DeleteFileDialog* dialog = shownDialog<DeleteFileDialog>();
         QVERIFY(dialog);

@@ -213,6 +213,12 @@ class CloudFileSelectTest : public QObject {
         QVERIFY(b().shown.contains(u"loading [setup.xapk.zip]正在验证文件...."_s));
         QCOMPARE(b().messages().value(0), u"notice [empty.bin]不允许上传空文件"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!b().loadingShown(), 20000);
+        // Not a package after all: stored as another file under that extension.
+        const QString md5 = CloudBench::md5Of(bundle);
+        QTRY_VERIFY_WITH_TIMEOUT(!b().savedBody(md5).isEmpty(), 20000);
+        const QString saved = b().savedBody(md5);
+        QVERIFY(saved.contains(u"\"fileName\":\"%1.apk\""_s.arg(md5)));
+        QVERIFY(saved.endsWith(u"\"fileType\":2}"_s));
     }
 
     void screenshot() {

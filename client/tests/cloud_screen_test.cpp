@@ -6,7 +6,6 @@
 #include "screen/cloud/cloud_file_screen.h"
 #include "screen/cloud/cloud_screen.h"
 #include "screen/cloud/cloud_select_dialog.h"
-#include "screen/cloud/file_upload_process_dialog.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "support/screenshot.h"
 
@@ -181,6 +180,8 @@ class CloudScreenTest : public QObject {
     void tileTexts() {
         showPage();
         CloudFileModel* model = page().grid()->fileModel();
+        QCOMPARE(model->file(1).imgUrl,
+                 QString::fromStdString(b().server.baseUrl()) + u"/icons/app/gamehall.png"_s);
         QCOMPARE(CloudFileItem::detailText(model->file(0)), u"1024.00MB  |  V2.1.0"_s);
         QCOMPARE(CloudFileItem::linkText(model->file(0)), u"安裝"_s);
         QCOMPARE(CloudFileItem::detailText(model->file(3)), u"1.50MB"_s);
@@ -290,14 +291,29 @@ class CloudScreenTest : public QObject {
         QCOMPARE(b().checkedNames(),
                  (QStringList{CloudBench::md5Of(picture) + u".png"_s, CloudBench::md5Of(game) + u".apk"_s,
                               CloudBench::md5Of(text) + u".txt"_s}));
-        const auto save = b().server.recorder().last("/api/cloudDisk/userFile");
-        QVERIFY(save.has_value());
-        QVERIFY(QString::fromStdString(save->body).contains(u"\"appName\":\"A.PNG\""_s));
-        QVERIFY(QString::fromStdString(save->body).endsWith(u"\"fileType\":3}"_s));
+        // The picture was saved at once, under its own name, as a picture.
+        const QString instant = b().savedBody(CloudBench::md5Of(picture));
+        QVERIFY(instant.contains(u"\"appName\":\"A.PNG\""_s));
+        QVERIFY(instant.endsWith(u"\"fileType\":3}"_s));
         QCOMPARE(b().messages().count(u"toast 不允许上传空文件"_s), 1);
         QVERIFY(b().messages().contains(u"toast 上传成功"_s));
         QVERIFY(b().shown.contains(u"loading 正在验证文件...."_s));
-        QTRY_VERIFY(!test_support::visible<FileUploadProcessDialog>(*b().window).isEmpty());
+        // The other two went to the uploader.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QStringList keys;
+                for (const auto& call : b().uploader->calls())
+                    keys << call.arguments.value(u"taskId"_s).toString();
+                return keys.contains(u"files/"_s + CloudBench::md5Of(game) + u".apk"_s) &&
+                       keys.contains(u"files/"_s + CloudBench::md5Of(text) + u".txt"_s);
+            }(),
+            20000);
+        // The package went up as one, found by the packaging tool.
+        const QString gameMd5 = CloudBench::md5Of(game);
+        QTRY_VERIFY_WITH_TIMEOUT(!b().savedBody(gameMd5).isEmpty(), 20000);
+        const QString gameSave = b().savedBody(gameMd5);
+        QVERIFY(gameSave.contains(u"\"appStore\":\"com.tellura.game\""_s));
+        QVERIFY(gameSave.endsWith(u"\"fileType\":1}"_s));
     }
 
     // A file that cannot be read ends in the failure toast with the error; a refused check in its message.

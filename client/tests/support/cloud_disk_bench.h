@@ -116,6 +116,14 @@ class CloudBench : public device_state_bench::Bench {
     static QString md5Of(const QByteArray& bytes) {
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     }
+    // The body of the latest save of the file with this MD5; empty while there is none.
+    QString savedBody(const QString& md5) {
+        QString saved;
+        for (const auto& request : server.recorder().requests("/api/cloudDisk/userFile"))
+            if (QString::fromStdString(request.body).contains(md5))
+                saved = QString::fromStdString(request.body);
+        return saved;
+    }
     // The file names the existence checks asked about, in order.
     QStringList checkedNames() {
         QStringList names;
