@@ -1,16 +1,20 @@
 #include "provider/device_manager_notifier.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/global.h"
+#include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "database/app_database.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QPointer>
 
@@ -574,19 +578,35 @@ void DeviceManagerNotifier::hintOperateFormOver() {
                            NoticeType::warning);
 }
 
-void DeviceManagerNotifier::showUploadWindow(const QString& deviceId) {
-    Device device{.id = deviceId};
-    for (const Device& selected : _previewSelection()) {
-        if (selected.id == deviceId) {
-            device = selected;
-            break;
-        }
-    }
+namespace {
+
+void openUploadWindowFor(DeviceManagerNotifier& notifier, const Device& device) {
     if (!isOperable(device)) {
         LumoDialog::showToast(QStringLiteral("该云机没有操作权限！"), false);
         return;
     }
-    openCloudFileSelect(device.cloudId.value_or(QString()));
+    notifier.openCloudFileSelect(device.cloudId.value_or(QString()));
+}
+
+}  // namespace
+
+void DeviceManagerNotifier::showUploadWindow(const QString& deviceId) {
+    for (const Device& selected : _previewSelection()) {
+        if (selected.id == deviceId) return openUploadWindowFor(*this, selected);
+    }
+    // A phone outside the preview selection is known by its cache record (its cloud id and rights); a
+    // bare id would open a picker for no phone, whose pushes would reach the control selection instead.
+    spawn(this, [](QPointer<DeviceManagerNotifier> self, QString id) -> QCoro::Task<> {
+        QFuture<QList<Device>> reading = Global::database().getOrderedDevices({id}, DeviceListQuery{});
+        const QList<Device> found = co_await reading;
+        if (!self) co_return;
+        if (found.isEmpty()) {
+            TlrLogs::warn(QStringLiteral("An upload was asked for a phone that is not in the device cache."),
+                          QStringLiteral("upload"));
+            co_return;
+        }
+        openUploadWindowFor(*self, found.front());
+    }(this, deviceId));
 }
 
 void DeviceManagerNotifier::showRestartWindow(const QString& deviceId) {

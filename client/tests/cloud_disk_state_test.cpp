@@ -159,9 +159,10 @@ class CloudDiskStateTest : public QObject {
         cloud().getUserCloudFiles();
         QCOMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), 1);
         QCOMPARE(test_support::visible<LumoLoadingWidget>(*host_).first()->text(), u"正在获取云盘数据..."_s);
-        QTRY_COMPARE_WITH_TIMEOUT(cloud().state().totalDisk, 10737418240.0, 10000);
-        QCOMPARE(idsOf(cloud().state().userCloudFiles), QStringList{u"4501"_s});
-        QCOMPARE(cloud().state().useDisk, 1048576.0);
+        QTRY_COMPARE_WITH_TIMEOUT(cloud().state().totalDisk, 10485760.0, 10000);
+        QCOMPARE(idsOf(cloud().state().userCloudFiles),
+                 (QStringList{u"4501"_s, u"4502"_s, u"4503"_s, u"4504"_s, u"4505"_s, u"4506"_s, u"4507"_s}));
+        QCOMPARE(cloud().state().useDisk, 1185056.0);
         QVERIFY(test_support::visible<LumoLoadingWidget>(*host_).isEmpty());
         const auto requests = h_->server.recorder().requests();
         QVERIFY(std::any_of(requests.begin(), requests.end(), [](const auto& r) {

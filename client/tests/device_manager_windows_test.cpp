@@ -1,3 +1,4 @@
+#include "commons/log/tlr_logs.h"
 #include "commons/settings.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
@@ -373,12 +374,16 @@ class DeviceManagerWindowsTest : public QObject {
         Registration restart =
             manager().openRestartDialog.plug([&](Device device) { opened << u"restart "_s + *device.id; });
 
-        // A phone outside the preview selection counts as operable and has no cloud id; it cannot be
-        // restarted.
+        // A phone neither previewed nor cached opens no picker (its pushes would go elsewhere) and cannot
+        // be restarted.
         hostSends(u"TLR-Flutter_UploadFile"_s, {{u"deviceId"_s, u"7"_s}});
         hostSends(u"TLR-Flutter_RestartPhone"_s, {{u"deviceId"_s, u"7"_s}});
 
-        QCOMPARE(opened, QStringList{u"upload "_s});
+        QTRY_VERIFY([] {
+            QFile log(TlrLogs::filePath());
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("not in the device cache");
+        }());
+        QCOMPARE(opened, QStringList());
     }
 
     void removingAControlWindowRecordTellsItsListeners() {

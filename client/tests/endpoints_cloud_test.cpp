@@ -159,7 +159,7 @@ class EndpointsCloudTest : public QObject {
     void storageReading() {
         const auto result = run(cloud_module::cloudDisk());
         QVERIFY(result.data && result.data->data);
-        QCOMPARE(result.data->data->storageTotal, std::optional<double>(10737418240.0));
+        QCOMPARE(result.data->data->storageTotal, std::optional<double>(10485760.0));
         h_.server.script("/api/cloudDisk/sumStorage",
                          ScriptedAnswer::json(Json{{"code", 200}, {"data", {{"storage", "x"}}}}));
         QVERIFY(test_support::failureOf(cloud_module::cloudDisk()));

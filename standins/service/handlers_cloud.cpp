@@ -4,6 +4,7 @@
 
 #include "handlers.h"
 #include "phone_lookup.h"
+#include "png_picture.h"
 
 namespace standin {
 
@@ -43,8 +44,8 @@ bool allCloudIdsOwned(StandinState::Areas& areas, const std::string& accountId,
     });
 }
 
-// Area "cloud" {"failures": {"list" | "totals" | "save": {"code", "msg"}}}: that call is refused with the
-// given code and message (msg may be absent) until the entry is removed.
+// Area "cloud" {"failures": {"list" | "totals" | "save" | "push" | "uninstall" | "remove": {"code", "msg"}}}:
+// that call is refused with the given code and message (msg may be absent) until the entry is removed.
 std::optional<Answer> refusal(StandinState::Areas& areas, const char* call) {
     const Json failures = cloudArea(areas).value("failures", Json::object());
     if (!failures.is_object() || !failures.contains(call)) return std::nullopt;
@@ -67,6 +68,9 @@ void registerCloudHandlers(Routes& routes) {
                       if (fileType && textOf(file.value("fileType", Json())) != *fileType) continue;
                       Json shown = Json::object();
                       for (const char* key : kFileKeys) shown[key] = file.value(key, Json());
+                      // Demo pictures are kept as paths of this stand-in.
+                      const std::string picture = textOf(shown["imgUrl"]);
+                      if (picture.rfind("/", 0) == 0) shown["imgUrl"] = servedAddress(request, picture);
                       rows.push_back(std::move(shown));
                   }
                   const auto total = static_cast<long long>(rows.size());
@@ -162,6 +166,7 @@ void registerCloudHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/cloudDisk/filePush",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  if (auto refused = refusal(areas, "push")) return *refused;
                   const std::string me = textOf(account["id"]);
                   if (ownFiles(areas, me, {bodyText(request, "id")}).empty()) return fail(500, "文件不存在");
                   const auto codes = bodyTexts(request, "bdyCodeList");
@@ -172,16 +177,19 @@ void registerCloudHandlers(Routes& routes) {
               }));
     routes.on("POST", "/api/cloudDisk/file/uninstall",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  if (auto refused = refusal(areas, "uninstall")) return *refused;
                   const std::string me = textOf(account["id"]);
                   const auto ids = bodyTexts(request, "ids");
                   if (ids.empty() || ownFiles(areas, me, ids).size() != ids.size())
                       return fail(500, "文件不存在");
-                  if (!allCloudIdsOwned(areas, me, bodyTexts(request, "bdyCodeList")))
-                      return fail(500, "请选择云机");
+                  const auto codes = bodyTexts(request, "bdyCodeList");
+                  if (!allCloudIdsOwned(areas, me, codes)) return fail(500, "请选择云机");
+                  cloudList(areas, "uninstalls").push_back(Json{{"ids", ids}, {"bdyCodeList", codes}});
                   return ok();
               }));
     routes.on("POST", "/api/cloudDisk/remove",
               forAccount([](const Request& request, StandinState::Areas& areas, Json& account) {
+                  if (auto refused = refusal(areas, "remove")) return *refused;
                   if (!request.json || !request.json->is_array() || request.json->empty())
                       return fail(500, "参数错误");
                   std::set<std::string> ids;
@@ -195,6 +203,10 @@ void registerCloudHandlers(Routes& routes) {
                               files.end());
                   return ok();
               }));
+    // The demo files' pictures: a small tinted square per name.
+    routes.onPrefix("GET", "/icons/app/", [](const Request& request, StandinState&) {
+        return Answer::text(phoneScreenPng(request.path, 48, 48), "image/png");
+    });
 }
 
 }  // namespace standin

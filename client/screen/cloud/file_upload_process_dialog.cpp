@@ -164,10 +164,10 @@ FileUploadProcessDialog::FileUploadProcessDialog(QWidget* parent)
     rebuild();
 }
 
-void FileUploadProcessDialog::open() {
-    spawn(LumoDialog::host(), [](LumoDialog::Builder builder) -> QCoro::Task<> {
-        co_await LumoDialog::show(std::move(builder), tag);
-    }([] { return new FileUploadProcessDialog; }));
+void FileUploadProcessDialog::open(bool clickMaskDismiss) {
+    spawn(LumoDialog::host(), [](LumoDialog::Builder builder, bool maskCloses) -> QCoro::Task<> {
+        co_await LumoDialog::show(std::move(builder), tag, maskCloses);
+    }([] { return new FileUploadProcessDialog; }, clickMaskDismiss));
 }
 
 QList<UploadProgressItem*> FileUploadProcessDialog::items() const {

@@ -55,7 +55,7 @@ class FileUploadProcessDialog : public LumoDialogBox {
     explicit FileUploadProcessDialog(QWidget* parent = nullptr);
 
     // Opens it under its tag, not waiting for it to close.
-    static void open();
+    static void open(bool clickMaskDismiss = false);
 
     QList<UploadProgressItem*> items() const;
     LumoTextButton* closeTextButton() const { return closeText_; }
