@@ -20,6 +20,7 @@ class TondoMenuBarTest : public QObject {
     void menuBarHoverOpensOnceAndPressCloses();
     void menuBarReturnToTopEntryClosesThenReopens();
     void menuBarNestedPopupClosesWhenPointerMovesOn();
+    void menuBarClickOnAnEntryWithChildrenOpensThem();
     void menuBarTopEntryWithoutChildren();
     void menuBarRemovalClosesPopups();
     void menuBarDragsSideways();
@@ -153,6 +154,30 @@ void TondoMenuBarTest::menuBarNestedPopupClosesWhenPointerMovesOn() {
     hoverMove(popup);  // onto the plain entry beside it
     QTRY_VERIFY(!top->popupOf(menu.nested.get()));
     QVERIFY(top->popupOf(menu.top.get()));
+}
+
+void TondoMenuBarTest::menuBarClickOnAnEntryWithChildrenOpensThem() {
+    ScopedTimings<TondoMenuTimings> fast(kFastBar);
+    Window w;
+    ToolbarMenu menu(w);
+    w.show();
+    TondoMenuWidget* top = menu.widget();
+    top->openMenu();
+    TondoPopup* popup = top->popupOf(menu.top.get());
+    QVERIFY(popup);
+    hoverMove(popup);
+    QTest::mouseClick(popup->entryBox(1), Qt::LeftButton);
+    QTRY_VERIFY(top->popupOf(menu.nested.get()));
+    QTest::qWait(60);  // past the close check a leaf's click would have run
+    QVERIFY(top->popupOf(menu.top.get()));
+    QVERIFY(top->popupOf(menu.nested.get()));
+    QCOMPARE(menu.taps, 0);
+
+    TondoPopup* nested = top->popupOf(menu.nested.get());
+    hoverMove(nested);
+    QTest::mouseClick(nested->entryBox(0), Qt::LeftButton);
+    QCOMPARE(menu.taps, 1);
+    QTRY_VERIFY(top->openPopupKeys().isEmpty());
 }
 
 void TondoMenuBarTest::menuBarTopEntryWithoutChildren() {

@@ -66,7 +66,14 @@ class TondoPopupEntry : public QAbstractButton {
         connect(this, &QAbstractButton::clicked, this, [this] {
             QPointer<TondoMenuWidget> owner = owner_;
             if (entry_->onTap()) entry_->onTap()();
-            if (owner) owner->_removeHoveredPopupKey(entry_);
+            if (!owner) return;
+            // A click on an entry with children opens them, as resting on it does; only a leaf ends the menu.
+            if (entry_->hasChildren()) {
+                owner->_addHoveredPopupKey(entry_);
+                owner->showSubMenu(entry_);
+                return;
+            }
+            owner->_removeHoveredPopupKey(entry_);
         });
     }
 
