@@ -1,4 +1,5 @@
 #include "screen/cloud/cloud_disk_widgets.h"
+#include "screen/cloud/cloud_palette.h"
 
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
@@ -87,12 +88,14 @@ CloudStorageBox::CloudStorageBox(const QString& title, const QString& separator,
         row->addWidget(icon);
     }
     auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(QStringLiteral("color:#333333;font-size:14px;"));
+    heading->setStyleSheet(
+        QStringLiteral("color:%1;font-size:14px;").arg(cloud_palette::css(cloud_palette::heading)));
     row->addWidget(heading);
     row->addStretch(1);
     figures_ = new QLabel(this);
     figures_->setTextFormat(Qt::PlainText);
-    figures_->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
+    figures_->setStyleSheet(
+        QStringLiteral("color:%1;font-size:12px;").arg(cloud_palette::css(cloud_palette::greyText)));
     row->addWidget(figures_);
     column->addLayout(row);
     bar_ = new QWidget(this);

@@ -1,4 +1,5 @@
 #include "screen/cloud/cloud_file_select.h"
+#include "screen/cloud/cloud_palette.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
@@ -122,14 +123,14 @@ QWidget* FileItem::_buildFileTypeName() {
     if (app) {
         auto* store = new QLabel(cloud_disk_view::plain(file_.appStore), column);
         store->setTextFormat(Qt::PlainText);
-        store->setStyleSheet(u"color:#999999;font-size:12px;"_s);
+        store->setStyleSheet(u"color:%1;font-size:12px;"_s.arg(cloud_palette::css(cloud_palette::greyText)));
         lines->addWidget(store);
     }
     QString size = cloud_file_screen::sizeText(file_.storage.value_or(0));
     if (app) size += u"  |  V"_s + file_.versionName.value_or(QString());
     size_ = new QLabel(size, column);
     size_->setTextFormat(Qt::PlainText);
-    size_->setStyleSheet(u"color:#999999;font-size:12px;"_s);
+    size_->setStyleSheet(u"color:%1;font-size:12px;"_s.arg(cloud_palette::css(cloud_palette::greyText)));
     lines->addStretch(1);
     lines->addWidget(size_);
     return column;
@@ -165,8 +166,9 @@ CloudFileScreen::CloudFileScreen(StateContainer& container, QString phoneId, QWi
         tab->setCursor(Qt::PointingHandCursor);
         tab->setFixedHeight(32);
         tab->setStyleSheet(
-            u"QPushButton{border:none;padding:0 12px;color:#666666;font-size:14px;}"
-            "QPushButton:checked{color:#266EFE;font-weight:bold;border-bottom:2px solid #266EFE;}"_s);
+            u"QPushButton{border:none;padding:0 12px;color:%1;font-size:14px;}"
+            "QPushButton:checked{color:%2;font-weight:bold;border-bottom:2px solid %2;}"_s.arg(
+                cloud_palette::css(cloud_palette::tabText), cloud_palette::css(cloud_palette::accent)));
         connect(tab, &QPushButton::clicked, this, [this, i] { holder_.setFileTypeFilter(i); });
         tabs_ << tab;
         bar->addWidget(tab);
@@ -175,7 +177,7 @@ CloudFileScreen::CloudFileScreen(StateContainer& container, QString phoneId, QWi
     column->addLayout(bar);
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background:#EDEDED;"_s);
+    divider->setStyleSheet(u"background:%1;"_s.arg(cloud_palette::css(cloud_palette::divider)));
     column->addWidget(divider);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
@@ -228,7 +230,7 @@ void CloudFileScreen::_refresh() {
             if (i > 0) {
                 auto* line = new QWidget(list);
                 line->setFixedHeight(1);
-                line->setStyleSheet(u"background:#F0F0F0;"_s);
+                line->setStyleSheet(u"background:%1;"_s.arg(cloud_palette::css(cloud_palette::rowLine)));
                 rows_->addWidget(line);
             }
             rows_->addWidget(new FileItem(container_, files.at(i), phoneId_, *pictures_, list));

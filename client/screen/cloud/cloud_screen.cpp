@@ -1,4 +1,5 @@
 #include "screen/cloud/cloud_screen.h"
+#include "screen/cloud/cloud_palette.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
@@ -30,9 +31,9 @@ namespace {
 
 constexpr int kHorizontalGap = 16;
 constexpr int kVerticalGap = 12;
-const QColor kPageGround = lumo_palette::argb(0xFFF5F6FA);
-const QColor kGreyText = lumo_palette::argb(0xFF999999);
-const QColor kNameText = lumo_palette::argb(0xFF333333);
+constexpr QColor kPageGround = cloud_palette::pageGround;
+constexpr QColor kGreyText = cloud_palette::greyText;
+constexpr QColor kNameText = cloud_palette::nameText;
 
 QFont pixelFont(int px, bool bold = false) {
     QFont font;
@@ -77,7 +78,7 @@ void CloudLeftBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (entry_.active) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(lumo_palette::argb(0xFFEAF1FF));
+        painter.setBrush(cloud_palette::selectedTile);
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     const QPixmap icon =
@@ -343,7 +344,7 @@ CloudScreen::CloudScreen(StateContainer& container, QWidget* parent)
     progress_ = new QLabel(u"上传进度"_s, this);
     progress_->setAlignment(Qt::AlignCenter);
     progress_->setCursor(Qt::PointingHandCursor);
-    progress_->setStyleSheet(u"color:#266EFE;font-size:13px;"_s);
+    progress_->setStyleSheet(u"color:%1;font-size:13px;"_s.arg(cloud_palette::css(cloud_palette::accent)));
     progress_->installEventFilter(this);
     left->addWidget(progress_);
     for (int i = 0; i < appTypeInfoList().size(); ++i) {
@@ -372,7 +373,7 @@ CloudScreen::CloudScreen(StateContainer& container, QWidget* parent)
     right->addWidget(toolbar_);
     auto* divider = new QWidget(panel);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background:#EDEDED;"_s);
+    divider->setStyleSheet(u"background:%1;"_s.arg(cloud_palette::css(cloud_palette::divider)));
     right->addWidget(divider);
     grid_ = new CloudFileList(container_, panel);
     right->addWidget(grid_, 1);

@@ -1,4 +1,5 @@
 #include "screen/cloud/file_upload_process_dialog.h"
+#include "screen/cloud/cloud_palette.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
@@ -28,8 +29,8 @@ constexpr int kCancelSize = 20;
 constexpr int kCancelGap = 16;
 constexpr int kFooterHeight = 50;
 constexpr QSize kCloseButtonSize{88, 32};
-constexpr QColor kCancelRed = lumo_palette::argb(0xFFFF4D4F);
-constexpr QColor kBarTrack = lumo_palette::argb(0xFFE9ECF2);
+constexpr QColor kCancelRed = cloud_palette::cancelRed;
+constexpr QColor kBarTrack = cloud_palette::barTrack;
 
 QFont boldFont(int px) {
     QFont font;
