@@ -33,6 +33,8 @@ inline constexpr QColor addOnBorder = argb(0xFFFFD3C8);
 inline constexpr QColor addOnPrice = argb(0xFFFF6100);
 inline constexpr QColor addOnTag = argb(0xFFFF5A1F);
 inline constexpr QColor greyNote = argb(0xFF999999);
+inline constexpr QColor tipsMessage = argb(0xFF333333);  // the stock-shortage dialog's message
+inline constexpr QColor tipsNote = argb(0xFF7F8492);
 
 inline constexpr int listGap = 12;  // between the items of every selector row
 inline constexpr int spuCardWidth = 230;
