@@ -5,7 +5,9 @@
 #include "commons/network/request/http.h"
 #include "screen/commons/bounded_picture.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QUrl>
 
 namespace {
@@ -32,11 +34,22 @@ BannerImageCache& BannerImageCache::instance() {
 }
 
 QCoro::Task<QImage> BannerImageCache::image(QString url) {
-    if (const auto found = images_.constFind(url); found != images_.constEnd()) co_return *found;
+    if (auto found = images_.find(url); found != images_.end()) {
+        found->lastUse = ++clock_;
+        co_return found->image;
+    }
+    if (const auto running = pending_.constFind(url); running != pending_.constEnd()) {
+        const QFuture<QImage> shared = *running;
+        co_return co_await shared;
+    }
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
     if (address.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         co_return QImage();
+
+    QPromise<QImage> promise;
+    promise.start();
+    pending_.insert(url, promise.future());
     QImage picture;
     try {
         auto fetch = Http::_instance().fetch(address);
@@ -44,9 +57,26 @@ QCoro::Task<QImage> BannerImageCache::image(QString url) {
         if (answer.status == 200) picture = decoded(answer.body);
     } catch (const std::exception&) {
         TlrLogs::warn(QStringLiteral("A picture could not be loaded."), QStringLiteral("picture"));
-        co_return QImage();
     }
     // Only good pictures are kept, so a failed one is tried again on the next rebuild.
-    if (!picture.isNull()) instance().images_.insert(url, picture);
+    if (!picture.isNull()) keep(url, picture);
+    pending_.remove(url);
+    promise.addResult(picture);
+    promise.finish();
     co_return picture;
+}
+
+void BannerImageCache::keep(const QString& url, const QImage& picture) {
+    const qint64 size = picture.sizeInBytes();
+    if (size > budget_) return;
+    while (used_ + size > budget_ && !images_.isEmpty()) {
+        auto oldest = images_.begin();
+        for (auto it = images_.begin(); it != images_.end(); ++it) {
+            if (it->lastUse < oldest->lastUse) oldest = it;
+        }
+        used_ -= oldest->image.sizeInBytes();
+        images_.erase(oldest);
+    }
+    images_.insert(url, Kept{picture, ++clock_});
+    used_ += size;
 }
