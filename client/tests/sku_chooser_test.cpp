@@ -48,53 +48,6 @@ Json ladders(std::initializer_list<Json> prices) {
     return list;
 }
 
-// The selectors of a purchase sub-page, the way the page stacks them.
-void fillPurchaseSubPage(StateContainer& container, QWidget* subPage, bool bulk) {
-    auto* scroll = new QScrollArea(subPage);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* column = new QWidget;
-    column->setStyleSheet(u"background: white;"_s);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 16, 16);
-    layout->setSpacing(16);
-    auto* goods = new QWidget(column);
-    auto* goodsLayout = new QVBoxLayout(goods);
-    goodsLayout->setContentsMargins(0, 0, 0, 0);
-    auto rebuildTabs = [&container, goods, goodsLayout, bulk] {
-        while (QLayoutItem* item = goodsLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        const auto entries = bulk ? container.get<DeviceBulkPurchaseNotifier>().state().goods
-                                  : container.get<DevicePurchaseNotifier>().state().goods;
-        const int selected = bulk ? container.get<DeviceBulkPurchaseNotifier>().state().goodIndex
-                                  : container.get<DevicePurchaseNotifier>().state().goodIndex;
-        goodsLayout->addWidget(new DeviceTypeTabList(
-            entries.value_or(QList<GoodsInfoResponseData>()), selected,
-            [&container, bulk](int i) {
-                if (bulk)
-                    container.get<DeviceBulkPurchaseNotifier>().setGoodIndex(i);
-                else
-                    container.get<DevicePurchaseNotifier>().setGoodIndex(i);
-            },
-            goods));
-    };
-    rebuildTabs();
-    layout->addWidget(goods);
-    layout->addWidget(new SpuList(container, column));
-    layout->addWidget(new FeatureList(container, column));
-    layout->addWidget(new CategoryList(container, column));
-    layout->addWidget(new SelectSkuList(container, bulk ? SkuListType::bulkPurchase : SkuListType::purchase));
-    if (bulk) layout->addWidget(new LadderList(container, column));
-    layout->addStretch(1);
-    scroll->setWidget(column);
-    subPage->layout()->addWidget(scroll);
-    QObject::connect(&container.get<DevicePurchaseNotifier>(), &NotifierBase::changed, goods, rebuildTabs);
-    QObject::connect(&container.get<DeviceBulkPurchaseNotifier>(), &NotifierBase::changed, goods,
-                     rebuildTabs);
-}
-
 }  // namespace
 
 // The package chooser and the accelerator add-on, from the service's records and over the demo shop.
@@ -299,8 +252,6 @@ class SkuChooserTest : public QObject {
         b_.window->resize(980, 900);  // narrow enough that the long category note folds
         auto* screen = new PurchaseScreen(*b_.container, b_.window.get());
         screen->setGeometry(b_.window->rect());
-        fillPurchaseSubPage(*b_.container, screen->subPage(0), false);
-        fillPurchaseSubPage(*b_.container, screen->subPage(1), true);
         screen->show();
         QTRY_VERIFY(purchase().state().goods.has_value());
         QTRY_VERIFY(!b_.loadingShown());
@@ -322,6 +273,7 @@ class SkuChooserTest : public QObject {
         QTRY_VERIFY(!b_.loadingShown());
         auto* ladders = screen->subPage(1)->findChild<LadderList*>();
         QTRY_COMPARE(ladders->items().size(), 3);
+        screen->subPage(1)->findChild<QScrollArea*>()->ensureWidgetVisible(ladders->items()[1]);
         QVERIFY(test_support::clickWhereShown(ladders->items()[1]));
         QCoreApplication::processEvents();
         QVERIFY(test_support::keepPicture(*b_.window, u"shop_bulk_purchase.png"_s));

@@ -200,7 +200,7 @@ Answer submit(const Json& body, long long amount, const std::string& orderType, 
         if (sku.value("status", 1) != 1) return fail(500, "商品已下架");
         const auto stock = sku.find("stock");
         if (stock != sku.end() && stock->is_number() && stock->get<double>() < double(amount))
-            return fail(kStockShortage, "库存不足，请选择其他商品");
+            return fail(kStockShortage, sku.value("stockMessage", std::string("库存不足，请选择其他商品")));
         Json coupons = areas["coupons"].is_array() ? areas["coupons"] : Json::array();
         std::string error;
         const auto pricing = priceOrder(sku, body, amount, coupons, error);

@@ -7,6 +7,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/commons/tab_buttons.h"
+#include "screen/purchase/purchase_device.h"
 #include "screen/purchase/shop_palette.h"
 
 #include <QHBoxLayout>
@@ -62,6 +63,10 @@ PurchaseScreen::PurchaseScreen(StateContainer& container, QWidget* parent)
         subPage->setObjectName(page.key);
         auto* holderLayout = new QVBoxLayout(subPage);
         holderLayout->setContentsMargins(0, 0, 0, 0);
+        if (page.key == QLatin1String("purchase"))
+            holderLayout->addWidget(new PurchaseDevice(container_, subPage));
+        if (page.key == QLatin1String("bulkPurchase"))
+            holderLayout->addWidget(new BulkPurchaseDevice(container_, subPage));
         subPages_->addWidget(subPage);
     }
     areaLayout->addWidget(subPages_);
