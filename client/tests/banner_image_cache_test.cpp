@@ -36,8 +36,8 @@ class BannerImageCacheTest : public QObject {
         QCOMPARE(got.at(2), got.first());
         QCOMPARE(fetches(u"shared"_s), std::size_t(1));
 
-        const QImage again = run(cache.image(address(u"shared"_s)));
-        QCOMPARE(again, got.first());
+        // Kept pictures stay whole however often they are handed out.
+        for (int later = 0; later < 2; ++later) QCOMPARE(run(cache.image(address(u"shared"_s))), got.first());
         QCOMPARE(fetches(u"shared"_s), std::size_t(1));
     }
 

@@ -6,6 +6,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_bulk_renew_notifier.h"
+#include "provider/device_pay_type_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_renew_notifier.h"
 #include "provider/device_trade_notifier.h"
@@ -16,6 +17,7 @@
 #include "support/screenshot.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -61,7 +63,9 @@ class CouponLineTest : public QObject {
     CouponSelectListDialog* chooser() { return b_.window->findChild<CouponSelectListDialog*>(); }
     // Opens the chooser with a tap on the line's chip, as the user does.
     CouponSelectListDialog* openChooser(CouponSelectList* line) {
-        if (!line->chip() || !test_support::clickWhereShown(line->chip())) return nullptr;
+        if (!line->chip()) return nullptr;
+        // The line may rebuild its chip as the chooser opens, so the chooser is what tells.
+        test_support::clickWhereShown(line->chip());
         if (!QTest::qWaitFor([this] { return chooser() != nullptr; })) return nullptr;
         chooser()->window()->grab();  // lays the dialog out before anything is tapped
         return chooser();
@@ -327,22 +331,25 @@ class CouponLineTest : public QObject {
     // The coupon line and its chooser on the shop's purchase page, signed in as the demo account.
     void linePictures() {
         fetchCoupons();
+        // Fetched before the page shows, so no late pay-type choice rebuilds the line under the click.
+        test_support::runTask(c().get<DevicePayTypeNotifier>().getPayTypeInfo());
         b_.window->resize(1100, 720);
         auto* screen = new PurchaseScreen(c(), b_.window.get());
         screen->setGeometry(b_.window->rect());
-        auto* page = screen->subPage(0);
-        auto* column = new QWidget(page);
-        column->setStyleSheet(u"background: white;"_s);
-        auto* layout = new QVBoxLayout(column);
-        layout->setContentsMargins(16, 16, 16, 16);
-        auto* line = new CouponSelectList(c(), column);
-        layout->addWidget(line);
-        layout->addStretch();
-        page->layout()->addWidget(column);
         screen->show();
         QTRY_VERIFY(purchase().state().goods.has_value());
         QTRY_VERIFY(!b_.loadingShown());
-        QTRY_VERIFY(purchase().state().coupon().has_value() && line->chip());
+        auto* line = screen->subPage(0)->findChild<CouponSelectList*>();
+        QVERIFY(line);
+        QTRY_VERIFY(purchase().state().coupon().has_value() && line->chip() && line->isVisible());
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = line->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        QVERIFY(scroll);
+        // The selectors grow once the pay types and the line show; the line is scrolled to after that.
+        QTRY_VERIFY(scroll->widget()->height() >= scroll->widget()->sizeHint().height());
+        scroll->ensureWidgetVisible(line);
+        QTRY_VERIFY(line->chip()->visibleRegion().boundingRect().height() == line->chip()->height());
         QCoreApplication::processEvents();
         QVERIFY(test_support::keepPicture(*b_.window, u"coupon_line.png"_s));
         QVERIFY(openChooser(line));

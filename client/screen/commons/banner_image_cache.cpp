@@ -36,7 +36,9 @@ BannerImageCache& BannerImageCache::instance() {
 QCoro::Task<QImage> BannerImageCache::image(QString url) {
     if (auto found = images_.find(url); found != images_.end()) {
         found->lastUse = ++clock_;
-        co_return found->image;
+        // A copy: the task's return moves from what it is given, which would empty the kept picture.
+        QImage kept = found->image;
+        co_return kept;
     }
     if (const auto running = pending_.constFind(url); running != pending_.constEnd()) {
         const QFuture<QImage> shared = *running;
