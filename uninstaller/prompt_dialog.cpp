@@ -7,6 +7,7 @@
 #include "modules/resizeHelper/resize_helper.h"
 #include "style_sheet.h"
 #include "ui_prompt_dialog.h"
+#include "uninstaller_palette.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void PromptDialog::mouseMoveEvent(QMouseEvent* event) {
 void PromptDialog::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(216, 216, 216), 1));
+    painter.setPen(QPen(uninstaller_palette::frame, 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRect(0, 0, width(), height()), 6, 6, Qt::AbsoluteSize);
     QWidget::paintEvent(event);

@@ -1,5 +1,7 @@
 #include "provider/cloud_phone_state.h"
 
+#include "provider/phone_status_palette.h"
+
 #include <array>
 
 namespace {
@@ -7,25 +9,21 @@ namespace {
 struct StateLook {
     CloudPhoneState state;
     const char* label;
-    QRgb color;
+    QColor color;
 };
 
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kOrange = 0xFFFF9800;
-constexpr QRgb kGrey = 0xFF9E9E9E;
-constexpr QRgb kBlue = 0xFF2196F3;
-constexpr QRgb kGreen = 0xFF4CAF50;
+using namespace phone_status_palette;
 
 constexpr std::array<StateLook, 9> kStates{{
-    {CloudPhoneState::expired, "过期", kRed},
-    {CloudPhoneState::failed, "失败", kRed},
-    {CloudPhoneState::busying, "被占用", kOrange},
-    {CloudPhoneState::closed, "已断开", kRed},
-    {CloudPhoneState::paused, "已暂停", kOrange},
-    {CloudPhoneState::idle, "未连接", kGrey},
-    {CloudPhoneState::starting, "加载中", kBlue},
-    {CloudPhoneState::success, "正常", kGreen},
-    {CloudPhoneState::streaming, "推流中", kOrange},
+    {CloudPhoneState::expired, "过期", stateBad},
+    {CloudPhoneState::failed, "失败", stateBad},
+    {CloudPhoneState::busying, "被占用", stateWaiting},
+    {CloudPhoneState::closed, "已断开", stateBad},
+    {CloudPhoneState::paused, "已暂停", stateWaiting},
+    {CloudPhoneState::idle, "未连接", stateIdle},
+    {CloudPhoneState::starting, "加载中", stateStarting},
+    {CloudPhoneState::success, "正常", stateRunning},
+    {CloudPhoneState::streaming, "推流中", stateWaiting},
 }};
 
 const StateLook& lookOf(CloudPhoneState state) {
@@ -57,7 +55,7 @@ QString label(CloudPhoneState state) {
 }
 
 QColor color(CloudPhoneState state) {
-    return QColor::fromRgba(lookOf(state).color);
+    return lookOf(state).color;
 }
 
 QString toString(CloudPhoneState state) {

@@ -1,23 +1,23 @@
 #include "provider/device_item_status.h"
 
+#include "provider/phone_status_palette.h"
+
 #include <QDateTime>
 
 #include <utility>
 
 namespace {
 
-DeviceItemCheckableAttribute blocked(const char* label, QRgb color, const char* icon = nullptr) {
+DeviceItemCheckableAttribute blocked(const char* label, const QColor& color, const char* icon = nullptr) {
     DeviceItemCheckableAttribute attribute;
     attribute.checkable = false;
     attribute.label = QString::fromUtf8(label);
-    attribute.color = QColor::fromRgb(color);
+    attribute.color = color;
     if (icon) attribute.iconPath = QString::fromLatin1(icon);
     return attribute;
 }
 
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kBlue = 0xFF266EFE;
-constexpr QRgb kOrange = 0xFFF4B029;
+namespace colours = phone_status_palette;
 
 }  // namespace
 
@@ -59,17 +59,17 @@ const DeviceItemCheckableAttribute& DeviceItemCheckableAttribute::checkableAttri
     }
 
 // clang-format off
-TLR_FIXED_ATTRIBUTE(frozen, "已冻结", 0xFF00AFFF, "assets/svg/icon_device_frozen.svg")
-TLR_FIXED_ATTRIBUTE(authorized, "已授权", 0xFF266EFE, "assets/svg/icon_yj_Authorization.svg")
-TLR_FIXED_ATTRIBUTE(operable, "可控制", 0xFFFF480A, "assets/svg/icon_yj_Control.svg")
-TLR_FIXED_ATTRIBUTE(viewable, "可查看", 0xFF00BE32, "assets/svg/icon_yj_Watch.svg")
-TLR_FIXED_ATTRIBUTE(macro, "定时任务", kRed)
-TLR_FIXED_ATTRIBUTE(guardPlan, "守护任务", kRed)
-TLR_FIXED_ATTRIBUTE(transferredOnce, "已转移一次", kRed)
-TLR_FIXED_ATTRIBUTE(lessThan24Hours, "少于24小时", kRed)
-TLR_FIXED_ATTRIBUTE(agentBound, "已绑定代理", kRed)
-TLR_FIXED_ATTRIBUTE(agentUnbound, "未绑定代理", kRed)
-TLR_FIXED_ATTRIBUTE(unavailable, "暂不可选", 0xFF999999)
+TLR_FIXED_ATTRIBUTE(frozen, "已冻结", colours::markFrozen, "assets/svg/icon_device_frozen.svg")
+TLR_FIXED_ATTRIBUTE(authorized, "已授权", colours::markAuthorized, "assets/svg/icon_yj_Authorization.svg")
+TLR_FIXED_ATTRIBUTE(operable, "可控制", colours::markOperable, "assets/svg/icon_yj_Control.svg")
+TLR_FIXED_ATTRIBUTE(viewable, "可查看", colours::markViewable, "assets/svg/icon_yj_Watch.svg")
+TLR_FIXED_ATTRIBUTE(macro, "定时任务", colours::markBlocked)
+TLR_FIXED_ATTRIBUTE(guardPlan, "守护任务", colours::markBlocked)
+TLR_FIXED_ATTRIBUTE(transferredOnce, "已转移一次", colours::markBlocked)
+TLR_FIXED_ATTRIBUTE(lessThan24Hours, "少于24小时", colours::markBlocked)
+TLR_FIXED_ATTRIBUTE(agentBound, "已绑定代理", colours::markBlocked)
+TLR_FIXED_ATTRIBUTE(agentUnbound, "未绑定代理", colours::markBlocked)
+TLR_FIXED_ATTRIBUTE(unavailable, "暂不可选", colours::markUnavailable)
 // clang-format on
 
 #undef TLR_FIXED_ATTRIBUTE
@@ -169,13 +169,13 @@ std::optional<Attr> firstHolding(const Device& d, DeviceTreeType type, bool allo
             if (hasMacro(d)) return Attr::macro();
             if (hasGuardPlan(d)) return Attr::guardPlan();
             if (_isLessThan24Hours(d)) return Attr::lessThan24Hours();
-            if (hasAgent(d)) return pickable(Attr::agentBound(), QColor::fromRgb(kRed));
+            if (hasAgent(d)) return pickable(Attr::agentBound(), colours::markBlocked);
             return std::nullopt;
         case DeviceTreeType::schedule:
             if (_isViewable(d)) return Attr::viewable();
             if (_isOperable(d)) return pickable(Attr::operable());
             if (_isAuthorized(d)) return pickable(Attr::authorized());
-            if (hasMacro(d)) return pickable(Attr::macro(), QColor::fromRgb(kOrange));
+            if (hasMacro(d)) return pickable(Attr::macro(), colours::markMacro);
             return std::nullopt;
         case DeviceTreeType::netdisk:
             if (_isViewable(d)) return Attr::viewable();
@@ -192,7 +192,7 @@ std::optional<Attr> firstHolding(const Device& d, DeviceTreeType type, bool allo
         case DeviceTreeType::bindAgent:
             if (!lineAllowed(d)) return Attr::unavailable();
             if (hasAgent(d)) {
-                return allowAgentBoundSelection ? pickable(Attr::agentBound(), QColor::fromRgb(kBlue))
+                return allowAgentBoundSelection ? pickable(Attr::agentBound(), colours::markAgentAllowed)
                                                 : Attr::agentBound();
             }
             if (_isViewable(d)) return Attr::viewable();
@@ -205,7 +205,7 @@ std::optional<Attr> firstHolding(const Device& d, DeviceTreeType type, bool allo
             if (_isViewable(d)) return Attr::viewable();
             if (_isOperable(d)) return Attr::operable();
             if (_isAuthorized(d)) return pickable(Attr::authorized());
-            return pickable(Attr::agentBound(), QColor::fromRgb(kBlue));
+            return pickable(Attr::agentBound(), colours::markAgentAllowed);
         case DeviceTreeType::resolutionRatio:
             if (_isAuthorized(d)) return pickable(Attr::authorized());
             if (_isOperable(d)) return pickable(Attr::operable());

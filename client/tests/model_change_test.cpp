@@ -421,8 +421,8 @@ class ModelChangeTest : public QObject {
         // Same paasBrandId in both groups: both rows show as chosen.
         QVERIFY(cards[1].radios.first()->value());
         QVERIFY(cards[0].radios.first()->value());
-        QVERIFY(cards[1].frame->styleSheet().contains(u"#266EFE"_s));
-        QVERIFY(!cards[0].frame->styleSheet().contains(u"#266EFE"_s));
+        QVERIFY(cards[1].frame->styleSheet().contains(u"#266EFE"_s, Qt::CaseInsensitive));
+        QVERIFY(!cards[0].frame->styleSheet().contains(u"#266EFE"_s, Qt::CaseInsensitive));
         QCOMPARE(shown->size(), QSize(380, 500));
         const QString folder = qEnvironmentVariable("TLR_DIALOG_SHOTS");
         QCoreApplication::processEvents();

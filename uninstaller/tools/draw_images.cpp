@@ -7,14 +7,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
 #include <cstdio>
+#include "uninstaller_palette.h"
 
 namespace {
 
-const QColor kBlue(0x2B, 0x7B, 0xFF);
-const QColor kBlueLight(0x5F, 0xA4, 0xFF);
-const QColor kInk(0x1F, 0x23, 0x29);
-const QColor kGrey(0x8A, 0x90, 0x99);
+namespace colours = uninstaller_palette;
+
 const QRect kPanel(0, 0, 700, 460);
 const int kRadius = 10;
 
@@ -49,16 +49,16 @@ void drawLogo(QPainter& painter, const QRect& rect, bool onColour) {
     painter.save();
     QLinearGradient tile(rect.topLeft(), rect.bottomRight());
     if (onColour) {
-        tile.setColorAt(0, QColor(255, 255, 255));
-        tile.setColorAt(1, QColor(0xE6, 0xF0, 0xFF));
+        tile.setColorAt(0, colours::white);
+        tile.setColorAt(1, colours::tileLight);
     } else {
-        tile.setColorAt(0, kBlueLight);
-        tile.setColorAt(1, kBlue);
+        tile.setColorAt(0, colours::blueLight);
+        tile.setColorAt(1, colours::blue);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(tile);
     painter.drawRoundedRect(rect, rect.width() * 0.24, rect.width() * 0.24);
-    const QColor glyph = onColour ? kBlue : QColor(Qt::white);
+    const QColor glyph = onColour ? colours::blue : QColor(Qt::white);
     const qreal w = rect.width();
     const QRectF phone(rect.x() + w * 0.32, rect.y() + w * 0.2, w * 0.36, w * 0.6);
     painter.setPen(QPen(glyph, w * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -89,10 +89,10 @@ QImage lightPanel() {
     QPainter painter(&image);
     setupPainter(painter);
     QLinearGradient background(0, 0, 0, 460);
-    background.setColorAt(0, QColor(0xE8, 0xF1, 0xFF));
-    background.setColorAt(0.55, QColor(0xFF, 0xFF, 0xFF));
-    background.setColorAt(1, QColor(0xFF, 0xFF, 0xFF));
-    painter.setPen(QPen(QColor(0xD8, 0xD8, 0xD8), 1));
+    background.setColorAt(0, colours::panelLight);
+    background.setColorAt(0.55, colours::white);
+    background.setColorAt(1, colours::white);
+    painter.setPen(QPen(colours::frame, 1));
     painter.setBrush(background);
     painter.drawPath(panelShape());
     return image;
@@ -104,8 +104,8 @@ QImage lightPicture(const QString& title, const QString& line) {
     QPainter painter(&image);
     setupPainter(painter);
     drawLogo(painter, QRect(314, 64, 72, 72), false);
-    drawTitle(painter, title, kInk);
-    drawLine(painter, line, 222, kGrey);
+    drawTitle(painter, title, colours::ink);
+    drawLine(painter, line, 222, colours::grey);
     return image;
 }
 
@@ -115,17 +115,17 @@ QImage processPicture() {
     setupPainter(painter);
     painter.setClipPath(panelShape());
     QLinearGradient upper(0, 0, 700, 370);
-    upper.setColorAt(0, kBlueLight);
-    upper.setColorAt(1, kBlue);
+    upper.setColorAt(0, colours::blueLight);
+    upper.setColorAt(1, colours::blue);
     painter.fillRect(QRect(0, 0, 700, 370), upper);
     painter.fillRect(QRect(0, 370, 700, 90), Qt::white);
     // Soft rings on the coloured part.
-    painter.setPen(QPen(QColor(255, 255, 255, 40), 2));
+    painter.setPen(QPen(colours::faintWhite, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPoint(620, 60), 120, 120);
     painter.drawEllipse(QPoint(70, 330), 90, 90);
     painter.setClipping(false);
-    painter.setPen(QPen(QColor(0xD8, 0xD8, 0xD8), 1));
+    painter.setPen(QPen(colours::frame, 1));
     painter.drawPath(panelShape());
     drawLogo(painter, QRect(314, 64, 72, 72), true);
     drawTitle(painter, QStringLiteral("卸载Tellura云手机"), Qt::white);
@@ -136,7 +136,7 @@ QImage closeButton() {
     QImage image = canvas(12, 12);
     QPainter painter(&image);
     setupPainter(painter);
-    painter.setPen(QPen(kGrey, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(colours::grey, 1.6, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(1.5, 1.5), QPointF(10.5, 10.5));
     painter.drawLine(QPointF(10.5, 1.5), QPointF(1.5, 10.5));
     return image;
@@ -147,8 +147,8 @@ QImage finishButton() {
     QPainter painter(&image);
     setupPainter(painter);
     QLinearGradient face(0, 0, 220, 0);
-    face.setColorAt(0, kBlueLight);
-    face.setColorAt(1, kBlue);
+    face.setColorAt(0, colours::blueLight);
+    face.setColorAt(1, colours::blue);
     painter.setPen(Qt::NoPen);
     painter.setBrush(face);
     painter.drawRoundedRect(QRectF(0, 0, 220, 40), 20, 20);
@@ -160,8 +160,8 @@ QImage versionBadge() {
     QPainter painter(&image);
     setupPainter(painter);
     QLinearGradient badge(0, 0, 64, 0);
-    badge.setColorAt(0, QColor(0xFF, 0xB5, 0x47));
-    badge.setColorAt(1, QColor(0xFF, 0x8A, 0x00));
+    badge.setColorAt(0, colours::badgeFrom);
+    badge.setColorAt(1, colours::badgeTo);
     painter.setPen(Qt::NoPen);
     painter.setBrush(badge);
     // A speech-bubble pill: the tail at the lower left points at the title.
@@ -180,7 +180,7 @@ QImage checkBox(bool ticked) {
     setupPainter(painter);
     if (ticked) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kBlue);
+        painter.setBrush(colours::blue);
         painter.drawRoundedRect(QRectF(0, 0, 14, 14), 3, 3);
         painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath tick;
@@ -190,7 +190,7 @@ QImage checkBox(bool ticked) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);
     } else {
-        painter.setPen(QPen(QColor(0xB8, 0xBF, 0xC9), 1));
+        painter.setPen(QPen(colours::boxOutline, 1));
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
     }

@@ -41,20 +41,20 @@ AccountUpdatePassword::AccountUpdatePassword(StateContainer& container, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    column->addWidget(code_dialog::label(QStringLiteral("修改密码"), 22, true, QColor(0x20, 0x20, 0x20)));
+    column->addWidget(code_dialog::label(QStringLiteral("修改密码"), 22, true, account_palette::heading));
     column->addWidget(code_dialog::label(QStringLiteral("密码必须是8-20位包含大小写英文字母、数字组合"), 12,
-                                         false, QColor(0x99, 0x99, 0x99)));
+                                         false, account_palette::caption));
 
     auto* noticeSlot = new QWidget(columnWidget);
     noticeSlot->setFixedHeight(40);
     auto* noticeRow = new QVBoxLayout(noticeSlot);
     noticeRow->setContentsMargins(0, 6, 0, 6);
-    noticeLabel_ = code_dialog::label(QString(), 12, false, QColor(0xD4, 0x6B, 0x08), noticeSlot);
+    noticeLabel_ = code_dialog::label(QString(), 12, false, account_palette::noticeText, noticeSlot);
     noticeLabel_->setObjectName(QStringLiteral("resetNotice"));
     noticeLabel_->setAlignment(Qt::AlignCenter);
     noticeLabel_->setAutoFillBackground(true);
     QPalette strip = noticeLabel_->palette();
-    strip.setColor(QPalette::Window, QColor(0xFF, 0xF7, 0xE6));
+    strip.setColor(QPalette::Window, account_palette::noticeFill);
     noticeLabel_->setPalette(strip);
     noticeLabel_->hide();
     noticeRow->addWidget(noticeLabel_);

@@ -34,7 +34,7 @@ BindEmailDialog::BindEmailDialog(StateContainer& container, QString unbindCode, 
     column->setContentsMargins(30, 20, 30, 24);
     column->setSpacing(6);
     column->addWidget(code_dialog::label(QStringLiteral("邮箱绑定"), 20, true));
-    column->addWidget(code_dialog::label(QStringLiteral("绑定新邮箱"), 14, false, QColor(0x99, 0x99, 0x99)));
+    column->addWidget(code_dialog::label(QStringLiteral("绑定新邮箱"), 14, false, account_palette::caption));
     column->addSpacing(8);
 
     LumoTextFieldParams email;

@@ -33,7 +33,7 @@ CheckEmailDialog::CheckEmailDialog(StateContainer& container, QString email, QWi
     column->setSpacing(6);
     column->addWidget(code_dialog::label(QStringLiteral("现有邮箱验证"), 20, true));
     column->addSpacing(8);
-    column->addWidget(code_dialog::label(QStringLiteral("邮箱验证"), 14, false, QColor(0x99, 0x99, 0x99)));
+    column->addWidget(code_dialog::label(QStringLiteral("邮箱验证"), 14, false, account_palette::caption));
     auto* address = code_dialog::label(email, 22, true);
     address->setObjectName(QStringLiteral("boundEmail"));
     column->addWidget(address);

@@ -50,7 +50,7 @@ QWidget* routeLine(const QString& caption, const QString& value, QWidget* parent
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* captionLabel = label(caption, 14, false, QColor(0x99, 0x99, 0x99), line);
+    auto* captionLabel = label(caption, 14, false, account_palette::caption, line);
     captionLabel->setObjectName(QStringLiteral("routeCaption"));
     row->addWidget(captionLabel);
     auto* shown = new ElidedLabel(value, line);

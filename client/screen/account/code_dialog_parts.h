@@ -3,6 +3,7 @@
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_dialog_box.h"
 #include "commons/widgets/lumo_input_rules.h"
+#include "screen/account/account_palette.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -36,7 +37,7 @@ inline const QString& sentMessage(int route) {
 }
 
 // One line of plain text; nothing the service sends is read as markup.
-QLabel* label(const QString& text, int px, bool bold = false, QColor colour = QColor(0x33, 0x33, 0x33),
+QLabel* label(const QString& text, int px, bool bold = false, QColor colour = account_palette::text,
               QWidget* parent = nullptr);
 // "验证手机 13800000000", cut with an ellipsis when it does not fit.
 QWidget* routeLine(const QString& caption, const QString& value, QWidget* parent = nullptr);

@@ -37,7 +37,7 @@ ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mob
     column->setSpacing(6);
     column->addWidget(code_dialog::label(QStringLiteral("您正在修改密码"), 20, true));
     column->addWidget(
-        code_dialog::label(QStringLiteral("请进行安全验证"), 13, false, QColor(0x99, 0x99, 0x99)));
+        code_dialog::label(QStringLiteral("请进行安全验证"), 13, false, account_palette::caption));
     column->addSpacing(10);
     column->addWidget(route_ == code_dialog::emailRoute
                           ? code_dialog::routeLine(QStringLiteral("验证邮箱"), email_)

@@ -74,7 +74,7 @@ SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* paren
             "2、安全密码由6位数字或字母组成，请牢记你的安全密码，切勿将安全密码泄露给他人，"
             "避免你的云手机被盗而造成财产损失；\n"
             "3、当前安全密码所应用的功能：【授权云手机需要安全码验证】、【转移云手机需要安全码验证】。"),
-        12, false, QColor(0x99, 0x99, 0x99));
+        12, false, account_palette::caption);
     note->setObjectName(QStringLiteral("securityCodeNote"));
     note->setWordWrap(true);
     column->addWidget(note);

@@ -16,6 +16,7 @@
 #include "commons/widgets/lumo_theme.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/activity/activity_palette.h"
 #include "screen/commons/banner_image_cache.h"
 #include "screen/device/banners/banner_routes.h"
 
@@ -173,8 +174,8 @@ ActivityInvalidDialog::ActivityInvalidDialog(ActivityStatus status, std::functio
         lumo_svg::render(activity_status::picture(status), QSize(110, 110), devicePixelRatioF()));
     picture->setAlignment(Qt::AlignCenter);
     column->addWidget(picture);
-    QLabel* text = lumo_theme::plainLabel(activity_status::text(status), nullptr, 16, true,
-                                          lumo_palette::argb(0xFF333333));
+    QLabel* text =
+        lumo_theme::plainLabel(activity_status::text(status), nullptr, 16, true, lumo_palette::normalLabel);
     text->setObjectName(QStringLiteral("activityStatusText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -201,7 +202,7 @@ ActivityRuleDialog::ActivityRuleDialog(const QString& rules, QWidget* parent) : 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_ = lumo_theme::plainLabel(rules, nullptr, 14, false, lumo_palette::argb(0xFF333333));
+    text_ = lumo_theme::plainLabel(rules, nullptr, 14, false, lumo_palette::normalLabel);
     text_->setObjectName(QStringLiteral("activityRules"));
     text_->setWordWrap(true);
     text_->setTextFormat(Qt::PlainText);
@@ -265,9 +266,9 @@ void ActivityConfirmationDialog::buildDetail() {
     countdown_->setObjectName(QStringLiteral("activityCountdown"));
     countdown_->setAlignment(Qt::AlignCenter);
     countdown_->setFont(lumo_theme::font(13));
-    countdown_->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: rgba(0,0,0,150); border-radius: 12px; "
-                       "padding: 3px 14px; }"));
+    countdown_->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 12px; "
+                                             "padding: 3px 14px; }")
+                                  .arg(lumo_palette::css(activity_palette::countdownFill)));
     countdown_->hide();
 
     joinButton_ = new DrawnJoinButton(body);
@@ -287,10 +288,10 @@ void ActivityConfirmationDialog::buildDetail() {
         button->setObjectName(QStringLiteral("activityRulesButton"));
         button->setText(QStringLiteral("活动规则"));
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,120); border: none; "
-                           "border-top-left-radius: 11px; border-bottom-left-radius: 11px; "
-                           "padding: 3px 8px; font-size: 12px; }"));
+        button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border: none; "
+                                             "border-top-left-radius: 11px; border-bottom-left-radius: 11px; "
+                                             "padding: 3px 8px; font-size: 12px; }")
+                                  .arg(lumo_palette::css(activity_palette::rulesFill)));
         const QString rulesText = activity_.description;
         connect(button, &QToolButton::clicked, button, [rulesText] {
             HiDefend::spawn(LumoDialog::show([rulesText] { return new ActivityRuleDialog(rulesText); },

@@ -10,6 +10,7 @@
 #include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/frame_plugs.h"
+#include "screen/customer/customer_palette.h"
 #include "screen/user/user_pages_style.h"
 
 #include <QAbstractButton>
@@ -97,7 +98,7 @@ class WhiteBox : public LumoRoundedPanel {
         auto* shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
-        shadow->setColor(lumo_palette::argb(0x14000000));
+        shadow->setColor(customer_palette::boxShadow);
         setGraphicsEffect(shadow);
     }
 };

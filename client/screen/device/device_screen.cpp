@@ -4,6 +4,7 @@
 #include "commons/state/state_container.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/left/devices_left_list.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
@@ -46,7 +47,7 @@ DeviceScreen::DeviceScreen(StateContainer& container, QWidget* parent)
     auto* line = new QFrame(this);
     line->setFixedWidth(1);
     line->setAutoFillBackground(true);
-    line->setStyleSheet(QStringLiteral("background: #E5E8EE;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(device_palette::css(device_palette::paneLine)));
     row->addWidget(line);
 
     control_ = new DevicesControl(container_, this);

@@ -20,6 +20,7 @@
 #include "provider/user_data_notifier.h"
 #include "screen/device/banners/announcement_strip.h"
 #include "screen/device/banners/banner_carousel.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/preview_tile_actions.h"
 #include "screen/device/toolbar/device_toolbar.h"
@@ -63,7 +64,7 @@ QFrame* divider(QWidget* parent, Qt::Orientation orientation) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::NoFrame);
     line->setAutoFillBackground(true);
-    line->setStyleSheet(QStringLiteral("background: #E5E8EE;"));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(device_palette::css(device_palette::paneLine)));
     if (orientation == Qt::Horizontal)
         line->setFixedHeight(1);
     else

@@ -1,6 +1,7 @@
 #include "screen/device/preview_grid_view.h"
 
 #include "commons/native/texture_frame_source.h"
+#include "screen/device/device_palette.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -21,10 +22,8 @@
 
 namespace {
 
-const QColor kAccent(0xFF266EFE);
-const QColor kPictureGround(0xFF2B2F36);
-const QColor kLightBlue(0xFFE8F3FF);
-const QColor kMaintenanceText(0xFF59617D);
+namespace colours = device_palette;
+
 constexpr int kHeaderHeight = 28;
 constexpr int kExpiryHeight = 22;
 constexpr int kCheckBoxSide = 17;  // the compact 20 wide box at 0.86
@@ -54,13 +53,13 @@ void paintPhoneOutline(QPainter& painter, const QSizeF& design) {
     const double w = design.width();
     const double h = design.height();
     const QRectF body(w * 0.24, h * 0.16, w * 0.52, h * 0.56);
-    painter.setPen(QPen(kAccent, std::max(1.0, w * 0.02)));
+    painter.setPen(QPen(colours::accent, std::max(1.0, w * 0.02)));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(body, w * 0.06, w * 0.06);
-    painter.setBrush(QColor(0xFFD6E6FF));
+    painter.setBrush(colours::phoneScreen);
     painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(body.adjusted(w * 0.04, w * 0.08, -w * 0.04, -w * 0.1), w * 0.02, w * 0.02);
-    painter.setBrush(kAccent);
+    painter.setBrush(colours::accent);
     painter.drawEllipse(QPointF(body.center().x(), body.bottom() - w * 0.05), w * 0.018, w * 0.018);
 }
 
@@ -68,13 +67,13 @@ void paintGear(QPainter& painter, const QPointF& centre, double radius) {
     painter.save();
     painter.translate(centre);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kMaintenanceText);
+    painter.setBrush(colours::maintenance);
     for (int tooth = 0; tooth < 8; ++tooth) {
         painter.drawRect(QRectF(-radius * 0.18, -radius * 1.25, radius * 0.36, radius * 0.5));
         painter.rotate(45);
     }
     painter.drawEllipse(QPointF(0, 0), radius, radius);
-    painter.setBrush(QColor(0xFFD6E6FF));
+    painter.setBrush(colours::phoneScreen);
     painter.drawEllipse(QPointF(0, 0), radius * 0.45, radius * 0.45);
     painter.restore();
 }
@@ -453,7 +452,7 @@ const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int 
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(QSize(std::max(1, width), kHeaderHeight) * ratio);
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(QColor(0, 0, 0, 153));
+    pixmap.fill(colours::headerShade);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -461,7 +460,7 @@ const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int 
                      kCheckBoxSide - 1);
     if (model.selected) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kAccent);
+        painter.setBrush(colours::accent);
         painter.drawRoundedRect(box, 3, 3);
         painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
@@ -537,7 +536,7 @@ const QPixmap& PreviewGridView::namePixmap(const QString& name, int width) {
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(QSize(std::max(1, width), int(PreviewGridGeometry::nameRowHeight)) * ratio);
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(QColor(0xFFF2F4F7));
+    pixmap.fill(colours::nameBar);
     QPainter painter(&pixmap);
     const int room = width - 12;
     QFont nameFont = pixelFont(font(), 13);
@@ -547,7 +546,7 @@ const QPixmap& PreviewGridView::namePixmap(const QString& name, int width) {
         shown = QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, std::max(0, room));
     }
     painter.setFont(nameFont);
-    painter.setPen(QColor(0xFF333333));
+    painter.setPen(colours::text);
     painter.drawText(QRect(6, 0, std::max(0, room), int(PreviewGridGeometry::nameRowHeight)), Qt::AlignCenter,
                      shown);
     painter.end();
@@ -565,8 +564,8 @@ const QPixmap& PreviewGridView::expiryPixmap(const QString& text, int width) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     QLinearGradient warning(0, 0, width, 0);
-    warning.setColorAt(0, QColor::fromRgba(0xFFFF6A56));
-    warning.setColorAt(1, QColor::fromRgba(0xF0FA2562));
+    warning.setColorAt(0, colours::expiryFrom);
+    warning.setColorAt(1, colours::expiryTo);
     painter.fillRect(QRect(0, 0, width, kExpiryHeight), warning);
     const QFont stripFont = pixelFont(font(), 12);
     painter.setFont(stripFont);
@@ -595,16 +594,16 @@ const QPixmap& PreviewGridView::iconPixmap(TileContent content, int side) {
     const QPointF c = ring.center();
     const double r = ring.width() / 2;
     if (content == TileContent::streaming) {
-        painter.setPen(QPen(kAccent, stroke));
+        painter.setPen(QPen(colours::accent, stroke));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(ring);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kAccent);
+        painter.setBrush(colours::accent);
         painter.drawPolygon(QPolygonF{c + QPointF(-r * 0.3, -r * 0.42), c + QPointF(r * 0.48, 0),
                                       c + QPointF(-r * 0.3, r * 0.42)});
     } else {
         const double radius = r * 0.55;
-        painter.setPen(QPen(kAccent, stroke * 1.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(colours::accent, stroke * 1.4, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
         const QRectF arc(c.x() - radius, c.y() - radius, radius * 2, radius * 2);
         painter.drawArc(arc, 60 * 16, 290 * 16);
@@ -612,7 +611,7 @@ const QPixmap& PreviewGridView::iconPixmap(TileContent content, int side) {
         const double end = qDegreesToRadians(60.0);
         const QPointF tip(c.x() + radius * std::cos(end), c.y() - radius * std::sin(end));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kAccent);
+        painter.setBrush(colours::accent);
         const double head = radius * 0.45;
         painter.drawPolygon(QPolygonF{tip + QPointF(-head * 0.9, -head * 0.2),
                                       tip + QPointF(head * 0.5, -head * 0.7),
@@ -630,12 +629,12 @@ void PreviewGridView::paintSpinner(QPainter& painter, const QRectF& area, double
     const int turn = int(spinnerClock_.elapsed() % 1000) * 360 / 1000;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor track = kAccent;
+    QColor track = colours::accent;
     track.setAlphaF(0.2);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(track, stroke));
     painter.drawEllipse(ring);
-    painter.setPen(QPen(kAccent, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(colours::accent, stroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(ring, -turn * 16, 100 * 16);
     painter.restore();
 }
@@ -660,7 +659,7 @@ void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& mo
     switch (model.content) {
         case TileContent::maintenance:
         case TileContent::switching: {
-            painter.fillRect(picture, kLightBlue);
+            painter.fillRect(picture, colours::drawnPictureGround);
             const QSizeF design = model.minimalPictures ? QSizeF(112, 200) : QSizeF(194, 330);
             const QRectF box = fitted(design, picture);
             if (box.width() < 1 || box.height() < 1) break;
@@ -674,7 +673,7 @@ void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& mo
                 if (!model.minimalPictures && !model.maintenanceText.isEmpty()) {
                     const QFont textFont = pixelFont(font(), 12);
                     painter.setFont(textFont);
-                    painter.setPen(kMaintenanceText);
+                    painter.setPen(colours::maintenance);
                     const QRectF column(8, design.height() - 40 - 38, design.width() - 16, 38);
                     painter.drawText(QRectF(column.left(), column.top(), column.width(), 18), Qt::AlignCenter,
                                      QStringLiteral("维护结束时间"));
@@ -700,7 +699,7 @@ void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& mo
         }
         case TileContent::streaming:
         case TileContent::refresh: {
-            painter.fillRect(picture, kPictureGround);
+            painter.fillRect(picture, colours::pictureGround);
             const QPixmap& icon = iconPixmap(model.content, int(std::lround(160 * zoom_)));
             const QSizeF size = icon.deviceIndependentSize();
             painter.drawPixmap(QPointF(picture.center().x() + 0.5 - size.width() / 2,
@@ -710,10 +709,10 @@ void PreviewGridView::paintContent(QPainter& painter, const PreviewTileModel& mo
         }
         case TileContent::texture:
             // Its frame has not arrived (or was released): the ground until one does.
-            painter.fillRect(picture, kPictureGround);
+            painter.fillRect(picture, colours::pictureGround);
             break;
         case TileContent::spinner:
-            painter.fillRect(picture, kPictureGround);
+            painter.fillRect(picture, colours::pictureGround);
             paintSpinner(painter, picture, 100 * zoom_, 14 * zoom_);
             break;
     }
@@ -739,9 +738,9 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
         if (shown[i]) paintTile(painter, rows[i], viewportRectOf(rows[i]), frames[i]);
     if (bandRect_) {
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = kAccent;
+        QColor fill = colours::accent;
         fill.setAlphaF(0.12);
-        painter.setPen(QPen(kAccent, 1.5));
+        painter.setPen(QPen(colours::accent, 1.5));
         painter.setBrush(fill);
         painter.drawRect(*bandRect_);
     }

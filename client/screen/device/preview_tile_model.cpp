@@ -2,6 +2,7 @@
 
 #include "commons/methods.h"
 #include "provider/device_item_status.h"
+#include "provider/phone_status_palette.h"
 
 #include <array>
 #include <cmath>
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr QRgb kKicked = 0xFFFF9800;
-constexpr QRgb kMaintenance = 0xFF59617D;
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
 }  // namespace
@@ -61,10 +60,10 @@ PreviewTileModel PreviewTileModel::of(const PreviewTileInput& input) {
 
     if (model.kicked) {
         model.chipText = QStringLiteral("被踢");
-        model.chipColor = QColor::fromRgba(kKicked);
+        model.chipColor = phone_status_palette::stateWaiting;
     } else if (input.maintenance) {
         model.chipText = QStringLiteral("维护中");
-        model.chipColor = QColor::fromRgba(kMaintenance);
+        model.chipColor = phone_status_palette::maintenance;
     } else {
         model.chipText = cloud_phone_state::label(model.state);
         model.chipColor = cloud_phone_state::color(model.state);

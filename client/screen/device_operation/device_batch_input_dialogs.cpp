@@ -11,6 +11,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "screen/device_operation/device_name_dialogs.h"
+#include "screen/device_operation/operation_palette.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -83,7 +84,8 @@ DeviceBatchRenameConfirmationDialog::DeviceBatchRenameConfirmationDialog(StateCo
                    body());
     tip->setObjectName(QStringLiteral("batchRenameTip"));
     tip->setWordWrap(true);
-    tip->setStyleSheet(QStringLiteral("color: #999999; font-size: 12px;"));
+    tip->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                           .arg(operation_palette::css(operation_palette::greyText)));
     content()->addSpacing(8);
     content()->addWidget(tip);
 

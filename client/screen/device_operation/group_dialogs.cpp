@@ -9,6 +9,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
+#include "screen/device_operation/operation_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,8 +116,9 @@ GroupRemoveConfirmationDialog::GroupRemoveConfirmationDialog(StateContainer& con
     : ConfirmationDialog(container, {tag, u"确认删除分组"_s, 220}, std::move(group), parent) {
     messageLabel()->setTextFormat(Qt::RichText);
     setMessage(
-        u"正在删除分组“<span style='color:#266EFE'>%1</span>”，若继续，该分组内的云手机会自动移入默认分组中，"
-        u"确认删除吗？"_s.arg(subject_.group.name.value_or(QString()).toHtmlEscaped()));
+        u"正在删除分组“<span style='color:%1'>%2</span>”，若继续，该分组内的云手机会自动移入默认分组中，"
+        u"确认删除吗？"_s.arg(operation_palette::css(operation_palette::accent),
+                              subject_.group.name.value_or(QString()).toHtmlEscaped()));
     addButtons(true, u"确认"_s);
     confirmButton()->setOnTapAsync([this] { return _confirm(); });
 }

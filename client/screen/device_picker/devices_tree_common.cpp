@@ -12,6 +12,7 @@
 #include "database/watched_query.h"
 #include "provider/device_tree_notifier.h"
 #include "screen/commons/phone_icon_cache.h"
+#include "screen/device/device_palette.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -38,10 +39,10 @@ constexpr int kBox = 18;
 constexpr int kSearchDebounceMs = 500;
 constexpr int kRowThrottleMs = 500;
 const QString kSearchTag = u"filterDevices"_s;
-constexpr QColor kGreyCount = lumo_palette::argb(0xFFC5C5C5);
-constexpr QColor kGreyTime = lumo_palette::argb(0xFF999999);
-constexpr QColor kRed = lumo_palette::argb(0xFFFF4D4F);
-constexpr QColor kText = lumo_palette::argb(0xFF333333);
+constexpr QColor kGreyCount = device_palette::emptyCount;
+constexpr QColor kGreyTime = device_palette::greyText;
+constexpr QColor kRed = device_palette::pickerUrgent;
+constexpr QColor kText = device_palette::text;
 
 void paintBox(QPainter& p, const QRect& r, PickBox value) {
     p.save();
@@ -188,11 +189,12 @@ QString lineKey(const DeviceTreeState& s) {
 }
 
 QString notFoundText(const QString& keyword) {
-    return u"<div align='center'><span style='font-size:14px;color:#333333'>未找到名称为“</span>"
-           u"<span style='font-size:14px;color:#266EFE'>%1</span>"
-           u"<span style='font-size:14px;color:#333333'>”的云手机</span><br/>"
-           u"<span style='font-size:12px;color:#999999'>您可修改或缩短搜索词重新搜索</span></div>"_s.arg(
-               keyword.toHtmlEscaped());
+    return u"<div align='center'><span style='font-size:14px;color:%1'>未找到名称为“</span>"
+           u"<span style='font-size:14px;color:%2'>%4</span>"
+           u"<span style='font-size:14px;color:%1'>”的云手机</span><br/>"
+           u"<span style='font-size:12px;color:%3'>您可修改或缩短搜索词重新搜索</span></div>"_s.arg(
+               device_palette::css(device_palette::text), device_palette::css(device_palette::accent),
+               device_palette::css(device_palette::greyText), keyword.toHtmlEscaped());
 }
 
 }  // namespace
@@ -482,8 +484,11 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
             tab->setCheckable(true);
             tab->setCursor(Qt::PointingHandCursor);
             tab->setStyleSheet(
-                u"QPushButton{border:none;background:#F5F5F5;color:#999999;}"
-                u"QPushButton:checked{background:#266EFE;color:#FFFFFF;}"_s);
+                u"QPushButton{border:none;background:%1;color:%2;}"
+                u"QPushButton:checked{background:%3;color:%4;}"_s.arg(
+                    device_palette::css(device_palette::tabButtonIdle),
+                    device_palette::css(device_palette::greyText),
+                    device_palette::css(device_palette::accent), lumo_palette::css(lumo_palette::white)));
             connect(tab, &QPushButton::clicked, this, [this, filter, tab] {
                 tab->setChecked(holder_.state().agentBindFilterType == filter);
                 spawn(this, holder_.setAgentBindFilterType(filter));
@@ -596,8 +601,9 @@ void DevicesTreeCommon::_refreshPicked() {
     const QSet<QString> picked = s.selectedDeviceIds();
     model_->setPicked(picked);
     selectAll_->setValue(device_picker::boxOf(phones_, picked));
-    selectAllText_->setText(u"全选（共%1台，已选<span style='color:#266EFE'>%2</span>台）"_s.arg(total_).arg(
-        s.selectedDevices.size()));
+    selectAllText_->setText(u"全选（共%1台，已选<span style='color:%2'>%3</span>台）"_s.arg(
+        QString::number(total_), device_palette::css(device_palette::accent),
+        QString::number(s.selectedDevices.size())));
 }
 
 void DevicesTreeCommon::_applyBox(PickBox current, const QList<Device>& set) {

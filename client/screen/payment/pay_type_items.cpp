@@ -3,6 +3,7 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "screen/commons/banner_image_cache.h"
+#include "screen/payment/payment_palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +15,8 @@ namespace {
 constexpr qreal kRadius = 8;
 constexpr qreal kBorder = 2;
 constexpr qreal kCornerMark = 16;
-constexpr QColor kIdleBorder = lumo_palette::argb(0xFFDDE0EB);
-constexpr QColor kSelectedFill = lumo_palette::argb(0xFFEFF3FF);
+constexpr QColor kIdleBorder = payment_palette::payTypeBorder;
+constexpr QColor kSelectedFill = payment_palette::payTypeChosen;
 
 // The selection frame: an accent outline with a ticked corner at the bottom right.
 void paintSelectionFrame(QPainter& painter, const QRectF& tile) {

@@ -20,5 +20,8 @@ inline constexpr QColor expireCardBottom = argb(0xFFF5F6FA);
 inline constexpr QColor expireBox = argb(0xFFFFFFFF);
 inline constexpr QColor expireBubble = argb(0xFFFFF3E0);
 inline constexpr QColor expireBubbleText = argb(0xFF8A5A00);
+// The pay-type cards.
+inline constexpr QColor payTypeBorder = argb(0xFFDDE0EB);
+inline constexpr QColor payTypeChosen = argb(0xFFEFF3FF);
 
 }  // namespace payment_palette

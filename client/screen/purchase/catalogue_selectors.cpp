@@ -179,7 +179,7 @@ QColor SpuItem::backgroundColour(const std::optional<QString>& text) {
     bool ok = false;
     const quint64 value = digits.toULongLong(&ok, 16);
     if (!ok) return sp::spuDefault;
-    return QColor::fromRgba(QRgb(value & 0xFFFFFFFFu));
+    return QColor::fromRgba(QRgb(quint32(value)));
 }
 
 QStringList SpuItem::gameNames() const {

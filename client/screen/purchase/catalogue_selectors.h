@@ -66,7 +66,7 @@ class SpuItem : public QAbstractButton {
   public:
     SpuItem(const Spus& spu, const QList<Games>& games, bool selected, QWidget* parent = nullptr);
 
-    // "#3366CC" → opaque 3366CC: "#" becomes "0xFF" and the low 32 bits of the number are the ARGB
+    // "#RRGGBB" → opaque RRGGBB: "#" becomes "0xFF" and the low 32 bits of the number are the ARGB
     // value; the default blue when missing or unreadable.
     static QColor backgroundColour(const std::optional<QString>& text);
     QColor background() const { return background_; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/widgets/lumo_palette.h"
+#include "screen/user/user_palette.h"
 
 #include <QColor>
 #include <QFont>
@@ -11,17 +11,17 @@
 // Colours and small builders shared by the account's pages and dialogs in this folder.
 namespace user_pages_style {
 
-inline constexpr QColor bodyText = lumo_palette::argb(0xFF333333);
-inline constexpr QColor greyText = lumo_palette::argb(0xFF999999);
-inline constexpr QColor link = lumo_palette::accent;
-inline constexpr QColor danger = lumo_palette::argb(0xFFFF4D4F);
-inline constexpr QColor online = lumo_palette::argb(0xFF00BE32);
-inline constexpr QColor offline = lumo_palette::argb(0xFFC0C0C0);
-inline constexpr QColor selectedRow = lumo_palette::argb(0xFFF0F5FF);
-inline constexpr QColor panel = lumo_palette::argb(0xFFF7F8FA);
-inline constexpr QColor card = lumo_palette::argb(0xFFF5F6F8);
-inline constexpr QColor divider = lumo_palette::hairLine;
-inline constexpr QColor pageBackground = lumo_palette::argb(0xFFF3F4F7);
+using user_palette::bodyText;
+using user_palette::card;
+using user_palette::danger;
+using user_palette::divider;
+using user_palette::greyText;
+using user_palette::link;
+using user_palette::offline;
+using user_palette::online;
+using user_palette::pageBackground;
+using user_palette::panel;
+using user_palette::selectedRow;
 
 // A plain-text label (texts from the service are never read as markup).
 QLabel* label(const QString& text, int px, bool bold = false, QColor color = bodyText,

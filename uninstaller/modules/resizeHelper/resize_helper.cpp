@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "modules/resizeHelper/desktop_resize.h"
+#include "uninstaller_palette.h"
 
 namespace {
 
@@ -125,8 +126,9 @@ void setRoundLabelStyle(QWidget* control) {
     if (!control) return;
     const double wRatio = DesktopResize::instance()->getWRatio();
     control->setStyleSheet(
-        QStringLiteral("QLabel{background-color: #31ACFF;color: #FFFFFF;border: 1px solid transparent;"
-                       "border-radius:%1px;}")
+        QStringLiteral("QLabel{background-color: %1;color: %2;border: 1px solid transparent;"
+                       "border-radius:%3px;}")
+            .arg(uninstaller_palette::roundLabel.name(), uninstaller_palette::white.name())
             .arg(28 * wRatio));
 }
 

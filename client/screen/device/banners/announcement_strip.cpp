@@ -8,6 +8,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/banners/banner_timings.h"
+#include "screen/device/device_palette.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -78,7 +79,7 @@ void MarqueeText::tick() {
 void MarqueeText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setClipRect(rect());
-    painter.setPen(QColor(0x66, 0x44, 0x22));
+    painter.setPen(device_palette::announcementIcon);
     // The next pass's text follows behind the blank, so the end of a pass looks like its start.
     const double length = passLength();
     for (const double x : {-offset_, length - offset_})
@@ -108,7 +109,8 @@ QWidget* AnnouncementStrip::row(const AnnouncementInfo& info) {
     auto* row = new QWidget(pages_);
     row->setObjectName(QStringLiteral("announcementRow"));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("#announcementRow { background: #FFF4E5; border-radius: 6px; }"));
+    row->setStyleSheet(QStringLiteral("#announcementRow { background: %1; border-radius: 6px; }")
+                           .arg(device_palette::css(device_palette::announcementFill)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 0, 6, 0);
     line->setSpacing(6);
@@ -117,7 +119,8 @@ QWidget* AnnouncementStrip::row(const AnnouncementInfo& info) {
     line->addWidget(speaker);
     auto* title = new QLabel(info.title.isEmpty() ? QStringLiteral("公告") : info.title, row);
     title->setObjectName(QStringLiteral("announcementTitle"));
-    title->setStyleSheet(QStringLiteral("color: #FF8A00; font-weight: bold;"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;")
+                             .arg(device_palette::css(device_palette::announcementTitle)));
     line->addWidget(title);
     auto* text = new MarqueeText(info.subtitle, row);
     line->addWidget(text, 1);

@@ -7,6 +7,7 @@
 #include "screen/commons/banner_image_cache.h"
 #include "screen/device/banners/banner_routes.h"
 #include "screen/device/banners/banner_timings.h"
+#include "screen/device/device_palette.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -62,7 +63,7 @@ void BannerPage::paintDots(QPainter& painter) {
     const int total = dotCount_ * dot + (dotCount_ - 1) * spacing;
     int x = (width() - total) / 2;
     for (int i = 0; i < dotCount_; ++i, x += dot + spacing) {
-        painter.setBrush(i == dotIndex_ ? QColor(255, 255, 255) : QColor(255, 255, 255, 110));
+        painter.setBrush(i == dotIndex_ ? device_palette::dotCurrent : device_palette::dotOther);
         painter.drawEllipse(QRect(x, height() - dot - 6, dot, dot));
     }
 }

@@ -13,6 +13,7 @@
 #include "provider/user_data_notifier.h"
 #include "screen/commons/phone_icon_cache.h"
 #include "screen/commons/user_action.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/preview_tile_model.h"
 #include "screen/device_operation/device_cancel_auth_dialog.h"
 #include "screen/device_operation/device_name_dialogs.h"
@@ -32,10 +33,10 @@ namespace device_row {
 namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
-const QColor kUrgent = lumo_palette::argb(0xFFF44336);
-const QColor kGreyTime = lumo_palette::argb(0xFF999999);
-const QColor kName = lumo_palette::argb(0xFF333333);
-const QColor kBoxDisabled = lumo_palette::argb(0xFFE5E5E5);
+const QColor kUrgent = device_palette::urgent;
+const QColor kGreyTime = device_palette::greyText;
+const QColor kName = device_palette::text;
+const QColor kBoxDisabled = device_palette::disabledBox;
 constexpr int kRemainingWidth = 72;
 
 // Icons of the cache are "assets/..." paths; the resources hold them under ":/".

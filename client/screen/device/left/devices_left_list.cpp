@@ -6,6 +6,7 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/left/devices_tree_all.h"
 #include "screen/device/left/devices_tree_group.h"
 #include "screen/device/left/tree_header.h"
@@ -49,7 +50,8 @@ DevicesLeftList::DevicesLeftList(StateContainer& container, QWidget* parent)
     strip_->setObjectName(u"deviceTabStrip"_s);
     strip_->setFixedHeight(30);
     strip_->setAttribute(Qt::WA_StyledBackground);
-    strip_->setStyleSheet(u"#deviceTabStrip { background: #F2F3F5; border-radius: 4px; }"_s);
+    strip_->setStyleSheet(u"#deviceTabStrip { background: %1; border-radius: 4px; }"_s.arg(
+        device_palette::css(device_palette::tabStrip)));
     auto* stripRow = new QHBoxLayout(strip_);
     stripRow->setContentsMargins(0, 0, 0, 0);
     stripRow->setSpacing(0);
@@ -111,10 +113,11 @@ void DevicesLeftList::showTab(int index) {
     for (int i = 0; i < tabs_.size(); ++i) {
         const bool on = i == tabIndex_;
         tabs_[i]->setIcon(on ? QIcon(tabList()[i].icon) : QIcon());
-        tabs_[i]->setStyleSheet(on ? u"QPushButton { background: #266EFE; color: white; border: none;"
-                                     u" border-radius: 4px; font-size: 13px; }"_s
-                                   : u"QPushButton { background: transparent; color: #999999; border: none;"
-                                     u" font-size: 13px; }"_s);
+        tabs_[i]->setStyleSheet(
+            on ? u"QPushButton { background: %1; color: white; border: none;"
+                 u" border-radius: 4px; font-size: 13px; }"_s.arg(device_palette::css(device_palette::accent))
+               : u"QPushButton { background: transparent; color: %1; border: none;"
+                 u" font-size: 13px; }"_s.arg(device_palette::css(device_palette::greyText)));
     }
     trees_->setCurrentIndex(tabIndex_);
 }

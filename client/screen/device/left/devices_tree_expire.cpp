@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_palette.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/left/device_row.h"
 
 #include <QEvent>
@@ -20,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kRed = u"#F44336"_s;
-const QString kDark = u"#333333"_s;
+const QString kRed = device_palette::css(device_palette::urgent);
+const QString kDark = device_palette::css(device_palette::text);
 
 QLabel* iconLabel(const QString& resource, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -47,7 +48,8 @@ DevicesTreeExpire::DevicesTreeExpire(StateContainer& container, QList<Device> de
     banner_->setFixedHeight(44);
     banner_->setAttribute(Qt::WA_StyledBackground);
     banner_->setStyleSheet(
-        u"#expireBanner { background: #FFEDED; border: 1px solid #F44336; border-radius: 4px; }"_s);
+        u"#expireBanner { background: %1; border: 1px solid %2; border-radius: 4px; }"_s.arg(
+            device_palette::css(device_palette::expireFill), kRed));
     auto* row = new QHBoxLayout(banner_);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
@@ -62,7 +64,8 @@ DevicesTreeExpire::DevicesTreeExpire(StateContainer& container, QList<Device> de
     renewButton->setFixedSize(74, 26);
     renewButton->setCursor(Qt::PointingHandCursor);
     renewButton->setStyleSheet(
-        u"QPushButton { color: white; background: #F44336; border: none; border-radius: 13px; font-size: 12px; }"_s);
+        u"QPushButton { color: white; background: %1; border: none; border-radius: 13px; font-size: 12px; }"_s
+            .arg(kRed));
     connect(renewButton, &QPushButton::clicked, this, [this] { spawn(this, renew()); });
     row->addWidget(renewButton);
     row->addStretch(1);
@@ -128,7 +131,9 @@ void DevicesTreeExpire::rebuild() {
         line->setFixedHeight(30);
         line->setAttribute(Qt::WA_StyledBackground);
         line->setStyleSheet(
-            u"#expireBreakdown { background: #FFF8E6; border: 1px solid #FFC069; border-radius: 4px; }"_s);
+            u"#expireBreakdown { background: %1; border: 1px solid %2; border-radius: 4px; }"_s.arg(
+                device_palette::css(device_palette::expireBreakdownFill),
+                device_palette::css(device_palette::expireBreakdownBorder)));
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(8, 0, 8, 0);
         row->addWidget(iconLabel(u":/svg/devices_expire_time.svg"_s, line));

@@ -5,6 +5,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "database/watched_device_list.h"
 #include "provider/device_data_notifier.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/left/device_row.h"
 #include "screen/device/left/device_rows_view.h"
 #include "screen/device/left/devices_tree_expire.h"
@@ -78,14 +79,16 @@ GroupSection::GroupSection(StateContainer& container, DeviceGroupInfo info, QWid
     row->addWidget(name_, 1);
     arrow_ = new QLabel(title_);
     arrow_->setFixedWidth(14);
-    arrow_->setStyleSheet(u"color: #999999; font-size: 10px;"_s);
+    arrow_->setStyleSheet(
+        u"color: %1; font-size: 10px;"_s.arg(device_palette::css(device_palette::greyText)));
     row->addWidget(arrow_);
     row->addSpacing(6);
     handle_ = new QLabel(u"≡"_s, title_);
     handle_->setObjectName(u"groupHandle"_s);
     handle_->setFixedSize(16, 16);
     handle_->setAlignment(Qt::AlignCenter);
-    handle_->setStyleSheet(u"color: #999999; font-size: 14px;"_s);
+    handle_->setStyleSheet(
+        u"color: %1; font-size: 14px;"_s.arg(device_palette::css(device_palette::greyText)));
     handle_->setCursor(Qt::SizeVerCursor);
     handle_->hide();
     row->addWidget(handle_);
@@ -128,7 +131,8 @@ void GroupSection::setInfo(const DeviceGroupInfo& info) {
     info_ = info;
     const qint64 count = info_.deviceCount;
     box_->setInert(count < 1);
-    const QString countColour = count < 1 ? u"#C5C5C5"_s : u"#333333"_s;
+    const QString countColour =
+        device_palette::css(count < 1 ? device_palette::emptyCount : device_palette::text);
     const QString suffix = u" (<span style='color:%1'>%2</span>)"_s.arg(countColour).arg(count);
     const QString name = titleText(info_);
     QFont font = name_->font();
@@ -137,7 +141,8 @@ void GroupSection::setInfo(const DeviceGroupInfo& info) {
     const QFontMetrics metrics(font);
     const int room = std::max(0, name_->width() - metrics.horizontalAdvance(u" (%1)"_s.arg(count)) - 2);
     const QString shown = metrics.elidedText(name, Qt::ElideRight, room);
-    name_->setText(u"<span style='color:#333333'>%1</span><span style='color:#999999'>%2</span>"_s.arg(
+    name_->setText(u"<span style='color:%1'>%3</span><span style='color:%2'>%4</span>"_s.arg(
+        device_palette::css(device_palette::text), device_palette::css(device_palette::greyText),
         shown.toHtmlEscaped(), suffix));
     name_->setToolTip(shown == name ? QString() : name);
     layoutRows();
@@ -177,7 +182,9 @@ void GroupSection::followPreview() {
     const std::optional<bool> value = boxValueOf(model_->devices(), preview);
     box_->setValue(value);
     const bool marked = value != false;
-    title_->setStyleSheet(marked ? u"#groupTitle { background: #F4F3F8; border-radius: 4px; }"_s : QString());
+    title_->setStyleSheet(marked ? u"#groupTitle { background: %1; border-radius: 4px; }"_s.arg(
+                                       device_palette::css(device_palette::hover))
+                                 : QString());
 }
 
 void GroupSection::onBox() {

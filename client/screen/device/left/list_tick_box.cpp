@@ -1,6 +1,7 @@
 #include "screen/device/left/list_tick_box.h"
 
 #include "commons/widgets/lumo_palette.h"
+#include "screen/device/device_palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -34,7 +35,7 @@ void ListTickBox::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (inert_) {
-        painter.fillRect(rect(), lumo_palette::argb(0xFFE5E5E5));
+        painter.fillRect(rect(), device_palette::disabledBox);
         return;
     }
     QPainterPath path;

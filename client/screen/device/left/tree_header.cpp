@@ -6,6 +6,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/left/list_tick_box.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ QPushButton* iconButton(const QString& name, const QString& icon, QWidget* paren
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         u"QPushButton { border: none; background: transparent; border-radius: 4px; }"
-        u"QPushButton:hover { background: #F4F3F8; }"_s);
+        u"QPushButton:hover { background: %1; }"_s.arg(device_palette::css(device_palette::hover)));
     return button;
 }
 
@@ -50,7 +51,7 @@ TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSort
     row->addSpacing(8);
     count_ = new QLabel(this);
     count_->setObjectName(u"headerCount"_s);
-    count_->setStyleSheet(u"color: #333333; font-size: 13px;"_s);
+    count_->setStyleSheet(u"color: %1; font-size: 13px;"_s.arg(device_palette::css(device_palette::text)));
     row->addWidget(count_);
     row->addSpacing(8);
     save_ = new QPushButton(u"保存排序"_s, this);
@@ -58,8 +59,9 @@ TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSort
     save_->setFixedHeight(24);
     save_->setCursor(Qt::PointingHandCursor);
     save_->setStyleSheet(
-        u"QPushButton { color: #266EFE; border: 1px solid #266EFE; border-radius: 4px;"
-        u" padding: 0 8px; font-size: 12px; background: white; }"_s);
+        u"QPushButton { color: %1; border: 1px solid %1; border-radius: 4px;"
+        u" padding: 0 8px; font-size: 12px; background: white; }"_s.arg(
+            device_palette::css(device_palette::accent)));
     save_->hide();
     connect(save_, &QPushButton::clicked, this,
             [this] { spawn(this, container_.get<DeviceDataNotifier>().saveServerDeviceListOrder()); });
@@ -90,7 +92,7 @@ TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSort
             line->addWidget(icon);
         }
         auto* title = new QLabel(option.title(), content);
-        title->setStyleSheet(u"font-size: 14px; color: #333333;"_s);
+        title->setStyleSheet(u"font-size: 14px; color: %1;"_s.arg(device_palette::css(device_palette::text)));
         line->addWidget(title, 1);
         items << LumoMenuItem{
             content, true, [this, tabIndex, option] {
@@ -150,9 +152,11 @@ QWidget* noMatchMessage(const QString& keyword, const QString& hint, QWidget* pa
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);
     text->setText(
-        u"<div style='color:#333333; font-size:14px'>未找到名称为“<span "
-        u"style='color:#266EFE'>%1</span>”的云手机"
-        u"</div><div style='color:#999999; font-size:12px'>%2</div>"_s.arg(keyword.toHtmlEscaped(), hint));
+        u"<div style='color:%1; font-size:14px'>未找到名称为“<span "
+        u"style='color:%2'>%4</span>”的云手机"
+        u"</div><div style='color:%3; font-size:12px'>%5</div>"_s.arg(
+            device_palette::css(device_palette::text), device_palette::css(device_palette::accent),
+            device_palette::css(device_palette::greyText), keyword.toHtmlEscaped(), hint));
     column->addWidget(text);
     column->addStretch(1);
     return box;

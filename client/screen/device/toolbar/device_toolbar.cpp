@@ -13,6 +13,7 @@
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/device_menu_plugs.h"
+#include "screen/device/device_palette.h"
 #include "screen/device/toolbar/device_toolbar_actions.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/device_batch_input_dialogs.h"
@@ -35,8 +36,9 @@ QPushButton* textButton(const QString& text, const QString& name, QWidget* paren
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: #333333; font-size: 13px; padding: 0 4px; }"
-                       "QPushButton:hover { color: #266EFE; }"));
+        QStringLiteral("QPushButton { border: none; color: %1; font-size: 13px; padding: 0 4px; }"
+                       "QPushButton:hover { color: %2; }")
+            .arg(device_palette::css(device_palette::text), device_palette::css(device_palette::accent)));
     return button;
 }
 
@@ -45,7 +47,8 @@ QLabel* menuFace(const QString& text, const QString& name, QWidget* parent) {
     auto* face = new QLabel(text + QStringLiteral(" ▾"), parent);
     face->setObjectName(name);
     face->setCursor(Qt::PointingHandCursor);
-    face->setStyleSheet(QStringLiteral("color: #333333; font-size: 13px; padding: 0 4px;"));
+    face->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; padding: 0 4px;")
+                            .arg(device_palette::css(device_palette::text)));
     return face;
 }
 
@@ -183,12 +186,14 @@ DeviceToolbar::DeviceToolbar(StateContainer& container, QWidget* parent)
     row->addStretch(1);
 
     auto* zoomCaption = new QLabel(QStringLiteral("视图比例："), this);
-    zoomCaption->setStyleSheet(QStringLiteral("color: #333333; font-size: 13px;"));
+    zoomCaption->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(device_palette::css(device_palette::text)));
     row->addWidget(zoomCaption);
     zoomFace_ = new QLabel(this);
     zoomFace_->setObjectName(QStringLiteral("zoomFace"));
     zoomFace_->setCursor(Qt::PointingHandCursor);
-    zoomFace_->setStyleSheet(QStringLiteral("color: #333333; font-size: 13px;"));
+    zoomFace_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13px;").arg(device_palette::css(device_palette::text)));
     QList<LumoMenuItem> zooms;
     for (const QString& label : toolbar_menu::DeviceToolbarMenus::zoomLabels())
         zooms << textItem(

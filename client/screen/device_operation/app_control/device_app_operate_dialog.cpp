@@ -14,6 +14,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "screen/device_operation/operation_dialog.h"
+#include "screen/device_operation/operation_palette.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,11 +143,13 @@ DeviceAppOperateDialog::DeviceAppOperateDialog(StateContainer& container, QStrin
     tools->addStretch(1);
     auto* add = new PressArea([this] { DeviceAppControlAddCustomDialog::open(container_); }, body());
     add->setObjectName(u"addCustom"_s);
-    add->setStyleSheet(u"QFrame#addCustom{border:1px dashed #266EFE;border-radius:4px;}"_s);
+    add->setStyleSheet(u"QFrame#addCustom{border:1px dashed %1;border-radius:4px;}"_s.arg(
+        operation_palette::css(operation_palette::accent)));
     auto* addRow = new QHBoxLayout(add);
     addRow->setContentsMargins(10, 4, 10, 4);
     auto* addLabel = new QLabel(u"+ 手动填写包名"_s, add);
-    addLabel->setStyleSheet(u"color:#266EFE;border:none;"_s);
+    addLabel->setStyleSheet(
+        u"color:%1;border:none;"_s.arg(operation_palette::css(operation_palette::accent)));
     addRow->addWidget(addLabel);
     addCustom_ = add;
     tools->addWidget(add);
@@ -202,7 +205,7 @@ DeviceAppOperateDialog::DeviceAppOperateDialog(StateContainer& container, QStrin
     auto* countRow = new QHBoxLayout;
     count_ = new QLabel(body());
     auto* hint = new QLabel(u"温馨提示：关闭前请确保设备内已安装该应用"_s, body());
-    hint->setStyleSheet(u"color:#999999;"_s);
+    hint->setStyleSheet(u"color:%1;"_s.arg(operation_palette::css(operation_palette::greyText)));
     countRow->addWidget(count_);
     countRow->addSpacing(16);
     countRow->addWidget(hint);
@@ -300,7 +303,8 @@ void DeviceAppOperateDialog::_rebuild() {
         }
     }
     progress_->setVisible(shown.isEmpty() && loading_);
-    count_->setText(u"已选<span style='color:#266EFE'>%1</span>项"_s.arg(s.selectAppControlData.size()));
+    count_->setText(u"已选<span style='color:%1'>%2</span>项"_s.arg(
+        operation_palette::css(operation_palette::accent), QString::number(s.selectAppControlData.size())));
     _rebuildChips();
     confirm_->setEnabled(!s.selectAppControlData.isEmpty() || !s.customPackageName.isEmpty());
 }
@@ -312,7 +316,8 @@ void DeviceAppOperateDialog::_rebuildChips() {
     const auto addChip = [this](const QString& text, std::function<void()> onRemove) {
         auto* chip = new QFrame(chips_);
         chip->setObjectName(u"chip"_s);
-        chip->setStyleSheet(u"QFrame#chip{background:#F4F3F8;border-radius:4px;}"_s);
+        chip->setStyleSheet(u"QFrame#chip{background:%1;border-radius:4px;}"_s.arg(
+            operation_palette::css(operation_palette::chip)));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 2, 4, 2);
         row->setSpacing(4);

@@ -13,6 +13,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "screen/commons/user_action.h"
+#include "screen/device_operation/operation_palette.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -256,7 +257,7 @@ DeviceBatchCustomConfirmationDialog::DeviceBatchCustomConfirmationDialog(StateCo
         const QString name = group.brandName.value_or(QString());
         auto* title = new QLabel(name.isEmpty() ? u"未命名分组"_s : name, card.header);
         auto* count = new QLabel(u"("_s + QString::number(models.size()) + u")"_s, card.header);
-        count->setStyleSheet(u"color:#999999;"_s);
+        count->setStyleSheet(u"color:%1;"_s.arg(operation_palette::css(operation_palette::greyText)));
         auto* arrow = new FoldArrow(card.header);
         card.arrow = arrow;
         headerRow->addWidget(title);
@@ -272,7 +273,7 @@ DeviceBatchCustomConfirmationDialog::DeviceBatchCustomConfirmationDialog(StateCo
         listColumn->setSpacing(0);
         auto* divider = new QFrame(card.list);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(u"background:#EDEDED;"_s);
+        divider->setStyleSheet(u"background:%1;"_s.arg(operation_palette::css(operation_palette::divider)));
         listColumn->addWidget(divider);
         auto* modelScroll = new QScrollArea(card.list);
         modelScroll->setWidgetResizable(true);
@@ -358,11 +359,7 @@ void DeviceBatchCustomConfirmationDialog::_refresh() {
         card.list->setVisible(open);
         static_cast<FoldArrow*>(card.arrow)->setUnfolded(open);
         const bool highlighted = chosen.has_value() && g == chosenGroup_;
-        card.frame->setStyleSheet(highlighted
-                                      ? u"QFrame#brandCard{background:#EEF4FF;border:1px solid #266EFE;"
-                                        u"border-radius:4px;}"_s
-                                      : u"QFrame#brandCard{background:#FFFFFF;border:1px solid #E6E6E6;"
-                                        u"border-radius:4px;}"_s);
+        card.frame->setStyleSheet(operation_palette::choiceCardStyle(u"QFrame#brandCard"_s, highlighted));
         const auto models = groups.at(g).mobileBrandList.value_or(QList<MobileBrandList>());
         for (int m = 0; m < card.radios.size(); ++m)
             card.radios[m]->setValue(chosen.has_value() &&

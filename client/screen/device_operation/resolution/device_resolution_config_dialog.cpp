@@ -8,6 +8,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_tree_notifier.h"
 #include "screen/commons/user_action.h"
+#include "screen/device_operation/operation_palette.h"
 #include "screen/device_picker/devices_tree_common.h"
 
 #include <QHBoxLayout>
@@ -77,7 +78,7 @@ DeviceResolutionConfigDialog::DeviceResolutionConfigDialog(StateContainer& conta
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(16);
     auto* note = new QLabel(u"调整后自动重启云手机，耗时1~5分钟，请耐心等待"_s, body());
-    note->setStyleSheet(u"color:#FF7272;"_s);
+    note->setStyleSheet(u"color:%1;"_s.arg(operation_palette::css(operation_palette::warning)));
     column->addWidget(note);
 
     auto* middle = new QHBoxLayout;
@@ -164,10 +165,7 @@ void DeviceResolutionConfigDialog::_refresh() {
     for (int i = 0; i < 2; ++i) {
         const bool chosen = (i == 0) == first_;
         marks_[i]->setValue(chosen);
-        choices_[i]->setStyleSheet(chosen ? u"QFrame#choice{background:#EEF4FF;border:1px solid #266EFE;"
-                                            u"border-radius:4px;}"_s
-                                          : u"QFrame#choice{background:#FFFFFF;border:1px solid #E6E6E6;"
-                                            u"border-radius:4px;}"_s);
+        choices_[i]->setStyleSheet(operation_palette::choiceCardStyle(u"QFrame#choice"_s, chosen));
     }
     confirm_->setEnabled(!holder_.state().selectedDevices.isEmpty());
 }

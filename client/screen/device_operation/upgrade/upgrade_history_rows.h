@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/json/json_kind.h"
+#include "screen/device_operation/operation_palette.h"
 
 #include <QColor>
 #include <QString>
@@ -21,16 +22,16 @@ inline StatusLook statusLook(const Json& value) {
     if (value.is_number_integer()) {
         switch (value.get<qint64>()) {
             case 0:
-                return {QStringLiteral("成功"), QColor(0x00BE32)};
+                return {QStringLiteral("成功"), operation_palette::upgradeDone};
             case -1:
-                return {QStringLiteral("失败"), QColor(0xF44336)};
+                return {QStringLiteral("失败"), operation_palette::upgradeFailed};
             case 1:
-                return {QStringLiteral("升级中"), QColor(0x266EFE)};
+                return {QStringLiteral("升级中"), operation_palette::upgradeRunning};
             default:
                 break;
         }
     }
-    return {QStringLiteral("未知"), QColor(0x9E9E9E)};
+    return {QStringLiteral("未知"), operation_palette::upgradeUnknown};
 }
 
 // The page the table's rows fall on, as the service counts pages (from 1), and its size.

@@ -1,0 +1,105 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The source check that keeps colours in the palette headers: what it reports and what it leaves alone,
+// run on a small source tree of its own.
+class ColourCheckTest : public QObject {
+    Q_OBJECT
+
+    struct Outcome {
+        int exitCode = -1;
+        QString report;
+    };
+
+    static Outcome check(const QString& root) {
+        QProcess process;
+        process.start(QStringLiteral("python3"),
+                      {QStringLiteral(TLR_SOURCE_DIR "/scripts/check-colours"), root});
+        if (!process.waitForFinished(60000)) return {};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static void write(const QString& root, const QString& path, const QString& text) {
+        QVERIFY(QDir(root).mkpath(QFileInfo(path).path()));
+        QFile file(root + QLatin1Char('/') + path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+  private Q_SLOTS:
+    void oneLine_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("reported");
+        const QString screen = QStringLiteral("client/screen/x/page.cpp");
+        const auto row = [&](const char* name, const QString& path, const char* line, bool reported) {
+            QTest::newRow(name) << path << QString::fromUtf8(line) << reported;
+        };
+        row("style sheet colour", screen, "w->setStyleSheet(u\"color:#266EFE;\"_s);", true);
+        row("lower case, rich text", screen, "u\"<span style='color:#266efe'>%1</span>\"_s", true);
+        row("with alpha", screen, "u\"background:#80266EFE;\"_s", true);
+        row("hex channels", screen, "label(text, 14, false, QColor(0x99, 0x99, 0x99));", true);
+        row("rgb number", screen, "return {text, QColor(0x00BE32)};", true);
+        row("rgb number from", screen, "c = QColor::fromRgb(0x266EFE);", true);
+        row("argb constant", screen, "constexpr QRgb kRed = 0xFFFF0000;", true);
+        row("argb outside a palette", screen, "const QColor kName = lumo_palette::argb(0xff333333u);", true);
+        row("header", QStringLiteral("client/provider/y.h"), "inline constexpr QColor c = argb(0xFF00AFFF);",
+            true);
+        row("uninstaller", QStringLiteral("uninstaller/tools/draw.cpp"),
+            "p.setPen(QColor(0xD8, 0xD8, 0xD8));", true);
+
+        row("object name", screen, "u\"#deviceTabStrip { background: %1; }\"_s", false);
+        row("object name of hex letters", screen, "u\"QFrame#addCustom{border:none;}\"_s", false);
+        row("include", screen, "#include \"screen/x/page.h\"", false);
+        row("short hex", screen, "if (c.unicode() > 0x7F) return;", false);
+        row("longer hex number", screen, "constexpr quint64 kSeed = 0x9E3779B97F4A7C15ull;", false);
+        row("token", screen, "painter.setPen(device_palette::text);", false);
+        row("palette header", QStringLiteral("client/screen/x/x_palette.h"),
+            "inline constexpr QColor accent = argb(0xFF266EFE);", false);
+        row("test", QStringLiteral("client/tests/page_test.cpp"), "QCOMPARE(c, QColor(0x26, 0x6E, 0xFE));",
+            false);
+        row("other folder", QStringLiteral("standins/service/png.cpp"), "c = 0xEDB88320u ^ (c >> 1);", false);
+        row("not a source", QStringLiteral("client/assets/icon.svg"), "<path fill=\"#266EFE\"/>", false);
+    }
+    void oneLine() {
+        QFETCH(QString, path);
+        QFETCH(QString, line);
+        QFETCH(bool, reported);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        write(root.path(), QStringLiteral("client/main.cpp"), QStringLiteral("int main() { return 0; }\n"));
+        write(root.path(), path, QStringLiteral("// first line\n") + line + QLatin1Char('\n'));
+
+        const Outcome outcome = check(root.path());
+        QCOMPARE(outcome.exitCode, reported ? 1 : 0);
+        QCOMPARE(outcome.report.contains(path + QStringLiteral(":2: ")), reported);
+        QVERIFY(!outcome.report.contains(QStringLiteral(":1: ")));
+    }
+
+    // Each finding on its own line, so a long list can be worked through in order.
+    void everyFindingListed() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        write(root.path(), QStringLiteral("client/a.cpp"),
+              QStringLiteral("x(u\"color:#333333;\"_s);\nint y = 1;\nQColor c(QColor(0x33, 0x33, 0x33));\n"));
+        write(root.path(), QStringLiteral("uninstaller/b.h"),
+              QStringLiteral("constexpr QRgb k = 0xFF000000;\n"));
+
+        const Outcome outcome = check(root.path());
+        QCOMPARE(outcome.exitCode, 1);
+        QStringList found;
+        const QRegularExpression place(QStringLiteral("^(\\S+:\\d+): "));
+        for (const QString& line : outcome.report.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (const auto match = place.match(line); match.hasMatch()) found << match.captured(1);
+        QCOMPARE(found, (QStringList{QStringLiteral("client/a.cpp:1"), QStringLiteral("client/a.cpp:3"),
+                                     QStringLiteral("uninstaller/b.h:1")}));
+    }
+};
+
+QTEST_MAIN(ColourCheckTest)
+#include "colour_check_test.moc"
