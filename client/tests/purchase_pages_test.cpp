@@ -116,6 +116,8 @@ class PurchasePagesTest : public QObject {
     // The shop on `key`, its catalogue and the user's coupons loaded.
     PurchasePageBase* open(const QString& key) {
         test_support::runTask(c().get<ScheduledTaskNotifier>().runCoupon());
+        // In before the page shows, so the pay type a submission takes is the one the page settles on.
+        test_support::runTask(c().get<DevicePayTypeNotifier>().getPayTypeInfo());
         screen_ = new PurchaseScreen(c(), b_.window.get());
         screen_->setGeometry(b_.window->rect());
         screen_->show();
@@ -462,7 +464,7 @@ class PurchasePagesTest : public QObject {
                  std::size_t(1));
         QVERIFY(!b_.loadingShown());
         QVERIFY(payCodes_.isEmpty());
-        QVERIFY(toasts().isEmpty());
+        QVERIFY2(toasts().isEmpty(), qPrintable(toasts().join(u" | "_s)));
     }
 
     // With the accelerator an unverified user is asked to verify first; closing that dialog sends nothing.
