@@ -7,6 +7,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/commons/tab_buttons.h"
+#include "screen/purchase/exchange_code_page.h"
 #include "screen/purchase/shop_palette.h"
 
 #include <QHBoxLayout>
@@ -64,6 +65,8 @@ PurchaseScreen::PurchaseScreen(StateContainer& container, QWidget* parent)
         holderLayout->setContentsMargins(0, 0, 0, 0);
         subPages_->addWidget(subPage);
     }
+    if (QWidget* exchange = subPages_->findChild<QWidget*>(QStringLiteral("exchange")))
+        exchange->layout()->addWidget(new ExchangeCodePage(container_, exchange));
     areaLayout->addWidget(subPages_);
     row->addWidget(area, 1);
 

@@ -73,8 +73,10 @@ PurchaseTipsDialog::PurchaseTipsDialog(const QString& message, QWidget* parent) 
 }
 
 QCoro::Task<> PurchaseTipsDialog::show(QString message) {
-    co_await LumoDialog::show([message] { return static_cast<QWidget*>(new PurchaseTipsDialog(message)); },
-                              tag);
+    // Built in a statement of its own: GCC 12 destroys the temporaries of an awaited expression twice.
+    auto showing =
+        LumoDialog::show([message] { return static_cast<QWidget*>(new PurchaseTipsDialog(message)); }, tag);
+    co_await std::move(showing);
 }
 
 QString PurchaseTipsDialog::shownMessage() const {
