@@ -22,6 +22,7 @@
 #include "screen/home_startup.h"
 #include "screen/main_window.h"
 #include "screen/payment/payment_screens.h"
+#include "screen/purchase/exchange_code_page.h"
 #include "screen/purchase/purchase_screen.h"
 #include "screen/user/user_pages.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
@@ -57,6 +58,7 @@ AppRoot::AppRoot() {
     cloudDisk_ = cloud_disk::install(container_);
     userCenterPage_ = user_center_page::install(container_);
     shopPage_ = purchase_screen::install(container_);
+    exchangePage_ = exchange_code_screen::install(container_);
     upgradeDialog_ = PcUpgradingDialog::plug(container_);
     loginDialog_ = account_dialogs::plugLoginDialog(container_);
     accountPages_ = account_dialogs::plugAccountPages(container_);

@@ -38,6 +38,7 @@ class AppRoot {
     std::vector<Registration> cloudDisk_;
     Registration userCenterPage_;
     Registration shopPage_;
+    Registration exchangePage_;
     Registration upgradeDialog_;
     Registration loginDialog_;
     std::vector<Registration> accountPages_;

@@ -31,6 +31,11 @@ std::optional<long long> digitsValue(const std::string& text) {
     return value;
 }
 
+// The order number of the n-th exchanged code.
+std::string exchangeOrderNo(std::size_t n) {
+    return "EX" + std::to_string(20241120000000ULL + n);
+}
+
 bool allDigits(const std::string& text) {
     return digitsValue(text).has_value();
 }
@@ -379,6 +384,7 @@ void registerOrderHandlers(Routes& routes) {
                 Json* code = findBy(codes, "code", text.get<std::string>());
                 (*code)["used"] = true;
                 records.insert(records.begin(), Json{{"id", std::to_string(77000 + records.size() + 1)},
+                                                     {"codeNo", exchangeOrderNo(records.size() + 1)},
                                                      {"exchangeCode", text},
                                                      {"goodsName", (*code)["goodsName"]},
                                                      {"exchangeType", 0},
@@ -425,6 +431,7 @@ void registerOrderHandlers(Routes& routes) {
                 if (exchanged) {
                     (*code)["used"] = true;
                     records.insert(records.begin(), Json{{"id", std::to_string(77000 + records.size() + 1)},
+                                                         {"codeNo", exchangeOrderNo(records.size() + 1)},
                                                          {"exchangeCode", lines[i]},
                                                          {"goodsName", (*code)["goodsName"]},
                                                          {"exchangeType", 1},

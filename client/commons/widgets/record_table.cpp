@@ -104,6 +104,13 @@ bool RecordTableSource::sortBy(const std::optional<QString>& key) {
     return true;
 }
 
+void RecordTableSource::markSort(const QString& key, bool ascending) {
+    sortColumn_ = key;
+    ascending_ = ascending;
+    localSortPending_ = false;
+    Q_EMIT changed();
+}
+
 void RecordTableSource::clearSort() {
     sortColumn_.reset();
     ascending_.reset();

@@ -79,6 +79,8 @@ class RecordTableSource : public QObject {
     // drops the sort. False when nothing changed.
     bool sortBy(const std::optional<QString>& key);
     void clearSort();
+    // Marks `key` as the sort column in that direction without reordering the rows.
+    void markSort(const QString& key, bool ascending);
     std::optional<QString> sortColumn() const { return sortColumn_; }
     // None while no column sorts.
     std::optional<bool> sortAscending() const { return ascending_; }

@@ -5,6 +5,7 @@
 #include "commons/network/request/http.h"
 #include "commons/network/request/http_failure.h"
 #include "commons/state/debouncer.h"
+#include "commons/timings.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_field.h"
@@ -13,6 +14,7 @@
 #include "provider/device_tree_notifier.h"
 #include "screen/commons/phone_icon_cache.h"
 #include "screen/device/device_palette.h"
+#include "screen/device_picker/picker_palette.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -36,8 +39,6 @@ using namespace Qt::StringLiterals;
 constexpr int kRowHeight = 32;
 constexpr int kIndent = 24;
 constexpr int kBox = 18;
-constexpr int kSearchDebounceMs = 500;
-constexpr int kRowThrottleMs = 500;
 const QString kSearchTag = u"filterDevices"_s;
 constexpr QColor kGreyCount = device_palette::emptyCount;
 constexpr QColor kGreyTime = device_palette::greyText;
@@ -84,8 +85,8 @@ PickBox boolBox(bool checkable, bool picked) {
 // Paints group headers and phone rows; a view of thousands of phones draws only what is on screen.
 class PickerDelegate : public QStyledItemDelegate {
   public:
-    PickerDelegate(DevicesTreeCommon* picker, QObject* parent)
-        : QStyledItemDelegate(parent), picker_(picker) {}
+    PickerDelegate(DevicesTreeCommon* picker, bool nickNameChips, QObject* parent)
+        : QStyledItemDelegate(parent), picker_(picker), nickNameChips_(nickNameChips) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {100, kRowHeight};
@@ -142,7 +143,9 @@ class PickerDelegate : public QStyledItemDelegate {
             const QString label = index.data(DevicePickerModel::LabelRole).toString();
             const QFontMetrics sm(small);
             const int labelWidth = sm.horizontalAdvance(label);
-            const int labelLeft = r.right() - 8 - labelWidth;
+            const int labelRight =
+                paintChip(p, r, index.data(DevicePickerModel::NickNameRole).toString(), small);
+            const int labelLeft = labelRight - labelWidth;
             const bool hasIcon = !index.data(DevicePickerModel::IconRole).toString().isEmpty();
             const int nameRight = labelLeft - 8 - (hasIcon ? 16 : 0);
             QString name = index.data().toString();
@@ -173,7 +176,26 @@ class PickerDelegate : public QStyledItemDelegate {
     }
 
   private:
+    // Draws the nickname chip at the row's right end; gives where the row's text has to stop.
+    int paintChip(QPainter* p, const QRect& r, const QString& nickName, const QFont& font) const {
+        if (!nickNameChips_ || nickName.isEmpty()) return r.right() - 8;
+        const QFontMetrics fm(font);
+        const int width = fm.horizontalAdvance(nickName) + 12;
+        const QRect chip(r.right() - 8 - width, r.center().y() - 9, width, 18);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(picker_palette::chipGround);
+        p->drawRoundedRect(chip, 4, 4);
+        p->setFont(font);
+        p->setPen(picker_palette::chipText);
+        p->drawText(chip, Qt::AlignCenter, nickName);
+        p->restore();
+        return chip.left() - 8;
+    }
+
     DevicesTreeCommon* picker_;
+    bool nickNameChips_;
 };
 
 QString lineKey(const DeviceTreeState& s) {
@@ -373,6 +395,8 @@ QVariant DevicePickerModel::data(const QModelIndex& index, int role) const {
             return hasLabel ? a.iconPath.value_or(QString()) : QString();
         case PhoneIconRole:
             return d.icon.value_or(QString());
+        case NickNameRole:
+            return d.nickName.value_or(QString());
         default:
             return {};
     }
@@ -439,19 +463,30 @@ void PickBoxButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentFilter, QWidget* parent)
-    : QWidget(parent), holder_(holder) {
+    : DevicesTreeCommon(holder, Options{.showAgentFilter = showAgentFilter}, parent) {}
+
+DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, Options options, QWidget* parent)
+    : QWidget(parent), holder_(holder), options_(options) {
+    const bool showAgentFilter = options_.showAgentFilter;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
     auto* top = new QHBoxLayout();
     top->setSpacing(8);
+    if (options_.leading) {
+        options_.leading->setParent(this);
+        top->addWidget(options_.leading);
+    }
     lineBox_ = new QComboBox(this);
-    lineBox_->setFixedSize(116, 30);
+    lineBox_->setFixedSize(options_.lineBoxWidth, options_.controlHeight);
     lineBox_->setPlaceholderText(u"暂无设备"_s);
     top->addWidget(lineBox_);
+    // A spacer item takes the layout's spacing on both of its sides.
+    if (options_.searchGap != top->spacing())
+        top->addSpacing(std::max(0, options_.searchGap - 2 * top->spacing()));
     LumoTextFieldParams params;
-    params.height = 30;
+    params.height = options_.controlHeight;
     params.hint = u"搜索云手机名称"_s;
     params.initialText = holder_.state().searchKeyword;
     params.clearIcon = LumoTextField::clearCross;
@@ -459,9 +494,9 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
     lens->setPixmap(lumo_svg::render(u":/icons/picker_search.svg"_s, QSize(14, 14), devicePixelRatioF()));
     params.prefix = lens;
     params.onChanged = [this](bool, const QString& text) {
-        Debouncer::instance().debounce(kSearchTag, kSearchDebounceMs, this, [this, text] {
-            spawn(this, holder_.filterDevices(text, std::nullopt));
-        });
+        Debouncer::instance().debounce(
+            kSearchTag, timings<DevicePickerTimings>().searchDebounceMs, this,
+            [this, text] { spawn(this, holder_.filterDevices(text, std::nullopt)); });
     };
     search_ = new NormalLumoTextField(params, this);
     top->addWidget(search_, 1);
@@ -502,6 +537,13 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
     auto* panel = new QWidget(this);
     auto* panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(0, 0, 0, 0);
+    if (options_.bordered) {
+        panel->setObjectName(u"pickerList"_s);
+        panel->setAttribute(Qt::WA_StyledBackground);
+        panel->setStyleSheet(u"#pickerList{border:1px solid %1;border-radius:4px;}"_s.arg(
+            lumo_palette::css(picker_palette::listBorder)));
+        panelColumn->setContentsMargins(1, 1, 1, 1);
+    }
     panelColumn->setSpacing(0);
     auto* allRow = new QWidget(panel);
     allRow->setFixedHeight(36);
@@ -516,7 +558,7 @@ DevicesTreeCommon::DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentF
     panelColumn->addWidget(allRow);
     stack_ = new QStackedWidget(panel);
     view_ = new DevicePickerView(stack_);
-    view_->setItemDelegate(new PickerDelegate(this, view_));
+    view_->setItemDelegate(new PickerDelegate(this, options_.nickNameChips, view_));
     model_ = new DevicePickerModel(view_);
     view_->setModel(model_);
     notFound_ = new QLabel(stack_);
@@ -645,7 +687,7 @@ void DevicesTreeCommon::_pressRow(const QModelIndex& index) {
     const QString tag = u"selectDevices"_s + d->id.value_or(QString());
     auto at = rowThrottle_.find(tag);
     if (at != rowThrottle_.end() && !at->hasExpired()) return;
-    rowThrottle_.insert(tag, QDeadlineTimer(kRowThrottleMs));
+    rowThrottle_.insert(tag, QDeadlineTimer(timings<DevicePickerTimings>().rowThrottleMs));
     _toggle(*d);
 }
 

@@ -31,6 +31,11 @@ class WatchedQuery;
 // What a tri-state box of the picker shows for a set of phones.
 enum class PickBox { disabled, empty, ticked, mixed };
 
+struct DevicePickerTimings {
+    int searchDebounceMs = 500;  // typing pause before the keyword applies
+    int rowThrottleMs = 500;     // repeated taps on one phone row within this count once
+};
+
 namespace device_picker {
 
 // disabled for an empty set; ticked when every phone is picked, empty when none is, mixed otherwise.
@@ -64,6 +69,7 @@ class DevicePickerModel : public QAbstractItemModel {
         LabelColorRole,  // phone
         IconRole,        // phone: the rule's icon path
         PhoneIconRole,   // phone: the phone's own icon address
+        NickNameRole,    // phone: its nickname, "" without one
     };
 
     explicit DevicePickerModel(QObject* parent = nullptr);
@@ -139,7 +145,22 @@ class PickBoxButton : public QWidget {
 class DevicesTreeCommon : public QWidget {
     Q_OBJECT
   public:
+    // How a host lays the picker out; the defaults are those of the operation dialogs.
+    struct Options {
+        bool showAgentFilter = false;
+        // Put in front of the line selector (a refresh button); taken over by the picker.
+        QWidget* leading = nullptr;
+        int controlHeight = 30;  // line selector and search field
+        int lineBoxWidth = 116;
+        int searchGap = 8;  // between the line selector and the search field
+        // The list in a box with a thin border.
+        bool bordered = false;
+        // Each phone row ends with a chip of its nickname.
+        bool nickNameChips = false;
+    };
+
     DevicesTreeCommon(DeviceTreeNotifier& holder, bool showAgentFilter, QWidget* parent = nullptr);
+    DevicesTreeCommon(DeviceTreeNotifier& holder, Options options, QWidget* parent = nullptr);
     ~DevicesTreeCommon() override;
 
     QComboBox* lineBox() const { return lineBox_; }
@@ -175,6 +196,7 @@ class DevicesTreeCommon : public QWidget {
     void _toggle(const Device& device);
 
     DeviceTreeNotifier& holder_;
+    Options options_;
     QComboBox* lineBox_ = nullptr;
     NormalLumoTextField* search_ = nullptr;
     QList<QPushButton*> tabs_;

@@ -8,6 +8,7 @@
 #include "provider/home_page_notifier.h"
 #include "screen/commons/tab_buttons.h"
 #include "screen/purchase/purchase_device.h"
+#include "screen/purchase/exchange_code_page.h"
 #include "screen/purchase/shop_palette.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,8 @@ PurchaseScreen::PurchaseScreen(StateContainer& container, QWidget* parent)
             holderLayout->addWidget(new BulkPurchaseDevice(container_, subPage));
         subPages_->addWidget(subPage);
     }
+    if (QWidget* exchange = subPages_->findChild<QWidget*>(QStringLiteral("exchange")))
+        exchange->layout()->addWidget(new ExchangeCodePage(container_, exchange));
     areaLayout->addWidget(subPages_);
     row->addWidget(area, 1);
 

@@ -15,6 +15,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
+#include "provider/device_exchange_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/pc_upgrade_notifier.h"
@@ -324,7 +325,7 @@ void UserSettingsPage::buildAccount() {
     switchUser->setFixedSize(112, 36);
     switchUser->setOnTap([this] {
         SwitchUserDialog::open(container_);
-        // The exchange-code page's return to its first page belongs here once that page exists.
+        container_.get<DeviceExchangeNotifier>().switchActivePage();
     });
     auto* logout = new LumoTextButton(QStringLiteral("退出登录"), ButtonType::danger, buttons);
     logout->setObjectName(QStringLiteral("logout"));
