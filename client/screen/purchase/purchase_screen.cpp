@@ -7,6 +7,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/commons/tab_buttons.h"
+#include "screen/payment/payment_renew.h"
 #include "screen/purchase/shop_palette.h"
 
 #include <QHBoxLayout>
@@ -63,6 +64,7 @@ PurchaseScreen::PurchaseScreen(StateContainer& container, QWidget* parent)
         auto* holderLayout = new QVBoxLayout(subPage);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         subPages_->addWidget(subPage);
+        if (page.key == QStringLiteral("renew")) payment_renew::fill(container_, subPage);
     }
     areaLayout->addWidget(subPages_);
     row->addWidget(area, 1);
