@@ -268,14 +268,14 @@ class RenewalPageTest : public QObject {
         QTRY_COMPARE(page_->picker()->currentIndex(), 1);
         QCOMPARE(trade().state().activeGroupId, u"1"_s);
         QTRY_VERIFY(!trade().state().pageController->isAnimating());
-        test_support::keepPicture(*b().window, u"renewal_group_phones"_s);
+        test_support::keepPicture(*b().window, u"renewal_group_phones.png"_s);
     }
 
     // In a group's phone list, ticking a phone of one model greys out the other model until the selection
     // is cleared; "返回分组" goes back to the groups.
     void phoneRows() {
         openPage();
-        test_support::keepPicture(*b().window, u"renewal_groups"_s);
+        test_support::keepPicture(*b().window, u"renewal_groups.png"_s);
         trade().switchActivePage(u"1"_s);
         PaymentDeviceList* list = page_->deviceList();
         QTRY_COMPARE(list->phones().size(), 5);
@@ -371,7 +371,7 @@ class RenewalPageTest : public QObject {
         if (bulk) {
             QVERIFY(test_support::clickWhereShown(page_->summary()));
             QTRY_VERIFY(page_->isDetailOpen());
-            test_support::keepPicture(*b().window, u"renewal_bulk_detail"_s);
+            test_support::keepPicture(*b().window, u"renewal_bulk_detail.png"_s);
         }
     }
 
@@ -406,7 +406,7 @@ class RenewalPageTest : public QObject {
         QTRY_VERIFY(page_->submitButton()->isEnabled());
         QVERIFY(test_support::clickWhereShown(page_->summary()));
         QTRY_VERIFY(page_->isDetailOpen());
-        test_support::keepPicture(*b().window, u"renewal_single_detail"_s);
+        test_support::keepPicture(*b().window, u"renewal_single_detail.png"_s);
         QCOMPARE(page_->detailBubble()->height(), 166);
         QVERIFY(test_support::clickWhereShown(page_->detailBubble()));
         QTRY_VERIFY(!page_->isDetailOpen());
