@@ -114,8 +114,9 @@ class RenewalPageTest : public QObject {
         page_ = new PaymentRenew(*b().container, b().window.get());
         page_->setGeometry(b().window->rect());
         page_->show();
-        QTRY_VERIFY(b().container->get<DeviceRenewNotifier>().state().goods.has_value());
-        QTRY_VERIFY(b().container->get<DeviceBulkRenewNotifier>().state().goods.has_value());
+        QTRY_VERIFY(page_->isSettled());
+        QVERIFY(b().container->get<DeviceRenewNotifier>().state().goods.has_value());
+        QVERIFY(b().container->get<DeviceBulkRenewNotifier>().state().goods.has_value());
         QTRY_VERIFY(page_->groupList()->isLoaded());
         QTRY_VERIFY(!b().loadingShown());
     }
@@ -304,6 +305,18 @@ class RenewalPageTest : public QObject {
         QVERIFY(test_support::clickWhereShown(list->backLink()));
         QTRY_COMPARE(page_->picker()->currentIndex(), 0);
         QCOMPARE(trade().state().activeGroupId, QString());
+    }
+
+    // Phones chosen for renewal from the device page before the page first opens stay chosen, with their
+    // group shown; without them the page opens on an empty selection.
+    void openedPreselected() {
+        trade();  // the holder that takes the preselection exists from the start of the shell
+        runTask(b().container->get<FramePlugs>().chooseRenewalDevices(cached({u"11"_s, u"12"_s}), u"1"_s));
+        openPage();
+        QCOMPARE(selectedIds(), (QStringList{u"11"_s, u"12"_s}));
+        QTRY_COMPARE(page_->picker()->currentIndex(), 1);
+        QTRY_VERIFY(page_->details()->isVisible());
+        QCOMPARE(page_->quantity()->text(), u"2"_s);
     }
 
     // Without phones, or with phones of a model the catalogue does not renew, only the hint shows and

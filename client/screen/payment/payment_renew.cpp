@@ -587,12 +587,16 @@ void PaymentRenew::showEvent(QShowEvent* event) {
 QCoro::Task<> PaymentRenew::_open() {
     QPointer<PaymentRenew> self(this);
     StateContainer& container = container_;
+    auto& trade = container.get<DeviceTradeNotifier>();
+    // Phones chosen for renewal elsewhere (the expiry card, the expiring list) open this page; they stay.
+    const bool preselected = !trade.state().selectedDevices.isEmpty();
+    const std::shared_ptr<LumoPageController> before = trade.state().pageController;
     auto& single = container.get<DeviceRenewNotifier>();
     if (!single.state().goods || single.state().goods->isEmpty()) co_await single.syncGoodsInfo();
     auto& bulk = container.get<DeviceBulkRenewNotifier>();
     if (!bulk.state().goods || bulk.state().goods->isEmpty()) co_await bulk.syncGoodsInfo();
-    container.get<DeviceTradeNotifier>().initDevicesSelector();
-    Q_UNUSED(self);
+    if (!preselected && trade.state().pageController == before) trade.initDevicesSelector();
+    if (self) self->settled_ = true;
 }
 
 QCoro::Task<> PaymentRenew::_submit(std::optional<SkuList> sku, std::optional<QString> ladderId,

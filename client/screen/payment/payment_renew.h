@@ -71,6 +71,8 @@ class PaymentRenew : public QWidget {
     QWidget* detailBubble() const { return bubble_; }
     QStringList detailLines() const;
     bool isDetailOpen() const { return detailOpen_; }
+    // The first opening has loaded the catalogues and settled the selection.
+    bool isSettled() const { return settled_; }
     // The height the bulk panel is moving to.
     int bulkPanelTarget() const { return bulkTarget_; }
 
@@ -120,6 +122,7 @@ class PaymentRenew : public QWidget {
     bool detailOpen_ = false;
     bool markExpanded_ = false;
     bool opened_ = false;
+    bool settled_ = false;
     QString mark_;
 };
 
