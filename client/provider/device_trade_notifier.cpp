@@ -1,13 +1,16 @@
 #include "provider/device_trade_notifier.h"
 
+#include "commons/global.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_page_controller.h"
+#include "database/app_database.h"
 #include "provider/device_bulk_renew_notifier.h"
 #include "provider/device_renew_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 
+#include <QCoro/QCoroFuture>
 #include <QEasingCurve>
 
 #include <algorithm>
@@ -22,7 +25,14 @@ DeviceTradeState initialState(StateContainer& container) {
     DeviceTradeState state;
     state.container = &container;
     state.pageController = freshController();
+    state.database = &Global::database();
     return state;
+}
+
+DeviceListQuery groupQuery(const DeviceTradeState& state, const std::optional<QString>& groupId) {
+    DeviceListQuery query;
+    query.groupId = groupId.value_or(state.activeGroupId);
+    return query;
 }
 
 bool containsId(const QList<Device>& devices, const std::optional<QString>& id) {
@@ -30,6 +40,18 @@ bool containsId(const QList<Device>& devices, const std::optional<QString>& id) 
 }
 
 }  // namespace
+
+std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceTradeState::deviceGroupsInfo() const {
+    return database->watchDeviceGroupInfoList({});
+}
+
+std::shared_ptr<WatchedDeviceList> DeviceTradeState::devicesInGroup(std::optional<QString> groupId) const {
+    return database->watchDeviceList(groupQuery(*this, groupId));
+}
+
+QCoro::Task<QList<Device>> DeviceTradeState::getDevicesInGroup(std::optional<QString> groupId) const {
+    co_return co_await database->getDeviceList(groupQuery(*this, groupId));
+}
 
 DeviceTradeNotifier::DeviceTradeNotifier(StateContainer& container)
     : Notifier(container, initialState(container)) {

@@ -11,7 +11,12 @@
 #include <memory>
 #include <optional>
 
+class AppDatabase;
 class LumoPageController;
+class WatchedDeviceList;
+struct DeviceGroupInfo;
+template <class T>
+class WatchedQuery;
 
 struct DeviceTradeTimings {
     int pageAnimationMs = 500;  // the renewal picker's slide between the group list and a group
@@ -24,8 +29,16 @@ struct DeviceTradeState {
     std::shared_ptr<LumoPageController> pageController;  // page 0 the groups, 1 the phones of a group
     QList<Device> selectedDevices;                       // in the order they were chosen
     QString activeGroupId;                               // empty for the group list
+    AppDatabase* database = nullptr;                     // the phone cache the picker shows
 
     int activePage() const { return activeGroupId.isEmpty() ? 0 : 1; }
+
+    // Every group of the account with its phone count, unfiltered, in the cache's order; live.
+    std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> deviceGroupsInfo() const;
+    // The phones of `groupId` (default: the active group), unfiltered, in the cache's order; live.
+    std::shared_ptr<WatchedDeviceList> devicesInGroup(std::optional<QString> groupId = std::nullopt) const;
+    // The phones of `groupId`, read once.
+    QCoro::Task<QList<Device>> getDevicesInGroup(std::optional<QString> groupId = std::nullopt) const;
     bool operator==(const DeviceTradeState&) const = default;
 };
 

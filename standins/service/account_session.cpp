@@ -58,12 +58,15 @@ namespace {
 void settleRelativeEndTimes(StandinState::Areas& areas) {
     if (areas["devices"].is_array()) {
         for (Json& phone : areas["devices"]) {
-            const auto it = phone.find("endInHours");
-            if (it == phone.end()) continue;
-            const long long hours = it->is_number_integer() ? it->get<long long>() : 0;
-            phone["endTime"] = timeText(hours * 3600);
-            phone["seconds"] = hours * 3600;
-            phone.erase("endInHours");
+            for (const auto& [key, unit] :
+                 {std::pair{"endInHours", 3600LL}, std::pair{"endInSeconds", 1LL}}) {
+                const auto it = phone.find(key);
+                if (it == phone.end()) continue;
+                const long long seconds = (it->is_number_integer() ? it->get<long long>() : 0) * unit;
+                phone["endTime"] = timeText(seconds);
+                phone["seconds"] = seconds;
+                phone.erase(key);
+            }
         }
     }
     if (!areas["grants"].is_array()) return;

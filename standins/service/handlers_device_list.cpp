@@ -58,7 +58,12 @@ Json visiblePhones(StandinState::Areas& areas, const std::string& accountId) {
         } else if (auto it = grantedHere.find(id); it != grantedHere.end()) {
             shown["authType"] = 2;
             shown["isAuthorizedOperate"] = it->second;
-            shown["groupId"] = defaultGroupId(areas, accountId, textOf(phone.value("supplierCode", Json())));
+            const Json placed = phone.value("grantedGroupId", Json());
+            shown["groupId"] =
+                placed.is_string()
+                    ? placed
+                    : Json(defaultGroupId(areas, accountId, textOf(phone.value("supplierCode", Json()))));
+            shown.erase("grantedGroupId");
         } else {
             continue;
         }

@@ -45,38 +45,6 @@ constexpr QColor kGreyTime = device_palette::greyText;
 constexpr QColor kRed = device_palette::pickerUrgent;
 constexpr QColor kText = device_palette::text;
 
-void paintBox(QPainter& p, const QRect& r, PickBox value) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (value == PickBox::disabled) {
-        p.setPen(lumo_palette::idle);
-        p.setBrush(lumo_palette::normalDisabledFill);
-        p.drawRoundedRect(box, 3, 3);
-    } else if (value == PickBox::empty) {
-        p.setPen(lumo_palette::checkBoxOutline);
-        p.setBrush(lumo_palette::white);
-        p.drawRoundedRect(box, 3, 3);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(lumo_palette::accent);
-        p.drawRoundedRect(box, 3, 3);
-        p.setPen(QPen(lumo_palette::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (value == PickBox::ticked) {
-            QPainterPath tick;
-            tick.moveTo(box.left() + box.width() * 0.25, box.center().y());
-            tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.7);
-            tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(tick);
-        } else {
-            p.drawLine(QPointF(box.left() + 4.5, box.center().y()),
-                       QPointF(box.right() - 4.5, box.center().y()));
-        }
-    }
-    p.restore();
-}
-
 PickBox boolBox(bool checkable, bool picked) {
     if (!checkable) return PickBox::disabled;
     return picked ? PickBox::ticked : PickBox::empty;
@@ -100,7 +68,7 @@ class PickerDelegate : public QStyledItemDelegate {
         if (group && index.data(DevicePickerModel::ShadedRole).toBool())
             p->fillRect(r, lumo_palette::highlight);
         const QRect boxRect(r.left() + 8, r.center().y() - kBox / 2 + 1, kBox, kBox);
-        paintBox(*p, boxRect, box);
+        device_picker::paintBox(*p, boxRect, box);
         QFont font = option.font;
         font.setPixelSize(14);
         p->setFont(font);
@@ -250,6 +218,38 @@ PickBox nextOf(PickBox box) {
 QString groupName(const QString& name) {
     const qsizetype star = name.indexOf(u'*');
     return star < 0 ? name : name.left(star);
+}
+
+void paintBox(QPainter& p, const QRect& r, PickBox value) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (value == PickBox::disabled) {
+        p.setPen(lumo_palette::idle);
+        p.setBrush(lumo_palette::normalDisabledFill);
+        p.drawRoundedRect(box, 3, 3);
+    } else if (value == PickBox::empty) {
+        p.setPen(lumo_palette::checkBoxOutline);
+        p.setBrush(lumo_palette::white);
+        p.drawRoundedRect(box, 3, 3);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(lumo_palette::accent);
+        p.drawRoundedRect(box, 3, 3);
+        p.setPen(QPen(lumo_palette::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (value == PickBox::ticked) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + box.width() * 0.25, box.center().y());
+            tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.7);
+            tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(tick);
+        } else {
+            p.drawLine(QPointF(box.left() + 4.5, box.center().y()),
+                       QPointF(box.right() - 4.5, box.center().y()));
+        }
+    }
+    p.restore();
 }
 
 TimeLeft timeLeftOf(const Device& device) {
@@ -453,7 +453,7 @@ void PickBoxButton::setValue(PickBox value) {
 
 void PickBoxButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintBox(p, QRect(1, 1, kBox, kBox), value_);
+    device_picker::paintBox(p, QRect(1, 1, kBox, kBox), value_);
 }
 
 void PickBoxButton::mouseReleaseEvent(QMouseEvent* event) {

@@ -21,6 +21,7 @@ class DeviceTreeNotifier;
 class NormalLumoTextField;
 class QComboBox;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QStackedWidget;
 class WatchedDeviceList;
@@ -42,6 +43,8 @@ namespace device_picker {
 PickBox boxOf(const QList<Device>& phones, const QSet<QString>& picked);
 // A click moves empty → ticked → mixed → empty.
 PickBox nextOf(PickBox box);
+// Draws the 18 × 18 box of `value` in `rect`.
+void paintBox(QPainter& p, const QRect& rect, PickBox value);
 // The group's name as lists show it: cut before the first "*".
 QString groupName(const QString& name);
 // The rental time left as a row shows it, and whether it is short enough to be red; empty without times.

@@ -7,8 +7,9 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/commons/tab_buttons.h"
-#include "screen/purchase/purchase_device.h"
+#include "screen/payment/payment_renew.h"
 #include "screen/purchase/exchange_code_page.h"
+#include "screen/purchase/purchase_device.h"
 #include "screen/purchase/shop_palette.h"
 
 #include <QHBoxLayout>
@@ -64,14 +65,16 @@ PurchaseScreen::PurchaseScreen(StateContainer& container, QWidget* parent)
         subPage->setObjectName(page.key);
         auto* holderLayout = new QVBoxLayout(subPage);
         holderLayout->setContentsMargins(0, 0, 0, 0);
+        subPages_->addWidget(subPage);
         if (page.key == QLatin1String("purchase"))
             holderLayout->addWidget(new PurchaseDevice(container_, subPage));
-        if (page.key == QLatin1String("bulkPurchase"))
+        else if (page.key == QLatin1String("bulkPurchase"))
             holderLayout->addWidget(new BulkPurchaseDevice(container_, subPage));
-        subPages_->addWidget(subPage);
+        else if (page.key == QLatin1String("renew"))
+            payment_renew::fill(container_, subPage);
+        else if (page.key == QLatin1String("exchange"))
+            holderLayout->addWidget(new ExchangeCodePage(container_, subPage));
     }
-    if (QWidget* exchange = subPages_->findChild<QWidget*>(QStringLiteral("exchange")))
-        exchange->layout()->addWidget(new ExchangeCodePage(container_, exchange));
     areaLayout->addWidget(subPages_);
     row->addWidget(area, 1);
 

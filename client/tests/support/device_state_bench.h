@@ -127,6 +127,14 @@ class Bench : public QObject {
         return sent;
     }
 
+    // The toasts shown so far, by their texts.
+    QStringList toasts() const {
+        QStringList out;
+        for (const QString& s : shown)
+            if (s.startsWith(QStringLiteral("toast "))) out << s.mid(6);
+        return out;
+    }
+
     bool loadingShown() const { return !test_support::visible<LumoLoadingWidget>(*window).isEmpty(); }
 
     // The cached phones of a line in the cache's order.
