@@ -327,6 +327,7 @@ class ExchangeCodesTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(bench.cached(viewer) && bench.cached(viewer)->authType == 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(common->isLoaded() && common->shownPhones().size() > 1, kWait);
 
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.loadingShown(), kWait);  // the refresh's overlay is gone
         QVERIFY(test_support::clickWhereShown(common->selectAllBox()));
         QTRY_VERIFY_WITH_TIMEOUT(!tree().state().selectedDevices.isEmpty(), kWait);
         const QSet<QString> ticked = tree().state().selectedDeviceIds();
