@@ -239,10 +239,6 @@ Answer payString(const std::string& orderNo, long long payType, const std::strin
             !(terminal == "pc" && (payType == 1 || payType == 2)))
             return fail(500, "支付方式不可用");
         (*order)["payType"] = payType;
-        // Whoever holds a pay string is taken to have paid by the next state check.
-        Json& issued = areas["issued_pay_strings"];
-        if (!issued.is_array()) issued = Json::array();
-        if (std::find(issued.begin(), issued.end(), Json(orderNo)) == issued.end()) issued.push_back(orderNo);
         const bool wechat = payType == 1 || payType == 12;
         const std::string url =
             wechat ? "weixin://wxpay/bizpayurl?pr=TLR" + orderNo : "https://qr.alipay.com/bax0" + orderNo;
@@ -293,18 +289,20 @@ void registerOrderHandlers(Routes& routes) {
         });
     });
 
-    // 200 when paid; the order number arrives as the decimal integer in the query. An unpaid order whose
-    // pay string went out counts as paid from here on.
+    // 200 when paid; the order number arrives as the decimal integer in the query. Area "order_payments"
+    // {paidOnCheck: order numbers} names the unpaid orders whose buyer pays in time for the next check.
     routes.on(
         "POST", "/api/paymentMethod/order/getOrderState", [](const Request& request, StandinState& state) {
             const std::string orderNo = request.param("orderNo").value_or("");
             return state.withAll([&](StandinState::Areas& areas) -> Answer {
                 Json* order = allDigits(orderNo) ? findBy(areas["orders"], "orderNo", orderNo) : nullptr;
                 if (!order) return fail(500, "订单不存在");
-                const Json& issued = areas["issued_pay_strings"];
-                const bool scanned = issued.is_array() &&
-                                     std::find(issued.begin(), issued.end(), Json(orderNo)) != issued.end();
-                if (order->value("orderStatus", 0) == 0 && scanned) {
+                const Json& payments = areas["order_payments"];
+                const Json paying =
+                    payments.is_object() ? payments.value("paidOnCheck", Json::array()) : Json::array();
+                const bool paid = paying.is_array() &&
+                                  std::find(paying.begin(), paying.end(), Json(orderNo)) != paying.end();
+                if (order->value("orderStatus", 0) == 0 && paid) {
                     (*order)["orderStatus"] = 1;
                     (*order)["payStatus"] = 1;
                     (*order)["updateTime"] = nowText();
