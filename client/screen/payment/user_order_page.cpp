@@ -376,7 +376,9 @@ UserOrderPage::UserOrderPage(StateContainer& container, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The rows lie on the card's white, whatever the window's style gives scroll areas.
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     cardColumn->addWidget(scroll_, 1);
     column->addWidget(card, 1);
     stack_->addWidget(listPage_);
