@@ -251,6 +251,21 @@ Answer payString(const std::string& orderNo, long long payType, const std::strin
     });
 }
 
+// Fixture orders may name their creation as seconds before the first look at the list, so that the demo
+// always has unpaid orders inside and just outside their pay window.
+void settleRelativeCreation(Json& orders) {
+    if (!orders.is_array()) return;
+    for (Json& order : orders) {
+        const auto it = order.find("createdSecondsAgo");
+        if (it == order.end()) continue;
+        const long long ago = it->is_number_integer() ? it->get<long long>() : 0;
+        order["createTime"] = nowText(-ago);
+        order["updateTime"] = order["createTime"];
+        order["expireTime"] = nowText(kPayWindowSeconds - ago);
+        order.erase("createdSecondsAgo");
+    }
+}
+
 Answer pagedList(const Json& list) {
     const Json items = list.is_array() ? list : Json::array();
     return ok(items, static_cast<long long>(items.size()));
@@ -261,7 +276,10 @@ Answer pagedList(const Json& list) {
 void registerOrderHandlers(Routes& routes) {
     // Area "orders": the user's orders, newest first. Submissions add unpaid ones; cancelling marks them -1.
     routes.on("GET", "/api/order/list", [](const Request&, StandinState& state) {
-        const Json orders = state.area("orders");
+        const Json orders = state.withArea("orders", [](Json& area) {
+            settleRelativeCreation(area);
+            return area;
+        });
         return ok(orders.is_array() ? orders : Json::array(), orders.is_array() ? orders.size() : 0);
     });
 
@@ -276,17 +294,28 @@ void registerOrderHandlers(Routes& routes) {
         });
     });
 
-    // 200 when paid; the order number arrives as the decimal integer in the query.
-    routes.on("POST", "/api/paymentMethod/order/getOrderState",
-              [](const Request& request, StandinState& state) {
-                  const std::string orderNo = request.param("orderNo").value_or("");
-                  return state.withArea("orders", [&](Json& orders) -> Answer {
-                      const Json* order = allDigits(orderNo) ? findBy(orders, "orderNo", orderNo) : nullptr;
-                      if (!order) return fail(500, "订单不存在");
-                      if (order->value("orderStatus", 0) != 1) return fail(500, "订单未支付");
-                      return ok();
-                  });
-              });
+    // 200 when paid; the order number arrives as the decimal integer in the query. Area "order_payments"
+    // {paidOnCheck: order numbers} names the unpaid orders whose buyer pays in time for the next check.
+    routes.on(
+        "POST", "/api/paymentMethod/order/getOrderState", [](const Request& request, StandinState& state) {
+            const std::string orderNo = request.param("orderNo").value_or("");
+            return state.withAll([&](StandinState::Areas& areas) -> Answer {
+                Json* order = allDigits(orderNo) ? findBy(areas["orders"], "orderNo", orderNo) : nullptr;
+                if (!order) return fail(500, "订单不存在");
+                const Json& payments = areas["order_payments"];
+                const Json paying =
+                    payments.is_object() ? payments.value("paidOnCheck", Json::array()) : Json::array();
+                const bool paid = paying.is_array() &&
+                                  std::find(paying.begin(), paying.end(), Json(orderNo)) != paying.end();
+                if (order->value("orderStatus", 0) == 0 && paid) {
+                    (*order)["orderStatus"] = 1;
+                    (*order)["payStatus"] = 1;
+                    (*order)["updateTime"] = nowText();
+                }
+                if (order->value("orderStatus", 0) != 1) return fail(500, "订单未支付");
+                return ok();
+            });
+        });
 
     routes.on("POST", "/api/v2/order/submitBuy", [](const Request& request, StandinState& state) {
         const Json body = request.json.value_or(Json::object());

@@ -15,6 +15,17 @@ QString failureText(std::exception_ptr error) {
     return QStringLiteral("内部错误: ") + describeException(error);
 }
 
+QString failureText(const QString& what, std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        const QString msg = failure.msg().value_or(QString());
+        return msg.isEmpty() ? what : what + QStringLiteral(": ") + msg;
+    } catch (...) {
+    }
+    return what + QStringLiteral(": ") + describeException(error);
+}
+
 namespace detail {
 
 void showLoading(const QString& text) {
@@ -23,6 +34,10 @@ void showLoading(const QString& text) {
 
 void closeLoading() {
     LumoDialog::closeLoading();
+}
+
+void showFailureText(const QString& text) {
+    LumoDialog::showToast(text, false);
 }
 
 void showFailure(std::exception_ptr error) {

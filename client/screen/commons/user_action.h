@@ -18,6 +18,9 @@ namespace user_action {
 // The failure toast for what went wrong: the AppException's message ("未定义错误" when it has none),
 // any other error "内部错误: " and its text.
 QString failureText(std::exception_ptr error);
+// The failure toast of the pages that name what failed: `what`, then ": " and the message of the answer
+// or of the transport failure when it has one; any other error ": " and its text.
+QString failureText(const QString& what, std::exception_ptr error);
 
 namespace detail {
 
@@ -41,6 +44,7 @@ std::optional<qint64> codeOf(const C& code) {
 void showLoading(const QString& text);
 void closeLoading();
 void showFailure(std::exception_ptr error);
+void showFailureText(const QString& text);
 
 }  // namespace detail
 
@@ -57,12 +61,13 @@ R accepted(ApiResponse<R> answer) {
 //  1. the loading overlay with `loadingText` (a null text shows none);
 //  2. `call`; an answer that is not a success is a failure;
 //  3. on success `onSuccess` (optional) runs, still under the overlay;
-//  4. any failure in 2 or 3 shows a failure toast (see failureText);
+//  4. any failure in 2 or 3 shows a failure toast (see failureText, or `failure` when given);
 //  5. the overlay closes on every path.
 // Gives the record of the successful answer, none after a failure.
 template <class R>
 QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task<ApiResponse<R>>()> call,
-                                  std::function<QCoro::Task<>(const R&)> onSuccess = {}) {
+                                  std::function<QCoro::Task<>(const R&)> onSuccess = {},
+                                  std::function<QString(std::exception_ptr)> failure = {}) {
     const bool overlay = !loadingText.isNull();
     if (overlay) detail::showLoading(loadingText);
     std::optional<R> record;
@@ -77,7 +82,10 @@ QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task
         }
         record = std::move(answered);
     } catch (...) {
-        detail::showFailure(std::current_exception());
+        if (failure)
+            detail::showFailureText(failure(std::current_exception()));
+        else
+            detail::showFailure(std::current_exception());
     }
     if (overlay) detail::closeLoading();
     co_return record;

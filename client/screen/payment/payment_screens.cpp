@@ -6,9 +6,11 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/scheduled_task_notifier.h"
+#include "provider/user_center_plugs.h"
 #include "screen/activity/activity_dialogs.h"
 #include "screen/coupon/coupon_screens.h"
 #include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
+#include "screen/payment/user_order_page.h"
 
 namespace payment_screens {
 
@@ -28,6 +30,8 @@ std::vector<Registration> install(StateContainer& container) {
         [&container] { return device_expire_confirmation_dialog::dealDeviceExpireConfirmation(container); }));
     plugged.push_back(container.get<DeviceManagerNotifier>().openOverExpireDialog.plug(
         [&container](Device device) { DeviceOverExpireConfirmationDialog::open(container, device); }));
+    plugged.push_back(container.get<UserCenterPlugs>().userOrderPage.plug(
+        [&container](QWidget* parent) -> QWidget* { return new UserOrderPage(container, parent); }));
     for (Registration& coupons : coupon_screens::install(container)) plugged.push_back(std::move(coupons));
     return plugged;
 }

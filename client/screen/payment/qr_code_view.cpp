@@ -13,7 +13,8 @@ constexpr int kQuietModules = 2;
 
 }  // namespace
 
-QrCodeView::QrCodeView(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+QrCodeView::QrCodeView(const QString& text, QWidget* parent)
+    : QWidget(parent), text_(text), dark_(payment_palette::qrDark) {
     const QByteArray bytes = text.toUtf8();
     QRcode* code = QRcode_encodeData(
         int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_M);
@@ -23,6 +24,11 @@ QrCodeView::QrCodeView(const QString& text, QWidget* parent) : QWidget(parent), 
         for (int i = 0; i < width_ * width_; ++i) modules_[std::size_t(i)] = code->data[i] & 1;
         QRcode_free(code);
     }
+}
+
+void QrCodeView::setDarkColour(const QColor& colour) {
+    dark_ = colour;
+    update();
 }
 
 void QrCodeView::paintEvent(QPaintEvent*) {
@@ -39,5 +45,5 @@ void QrCodeView::paintEvent(QPaintEvent*) {
             if (isDark(x, y))
                 dark.addRect(QRectF(origin.x() + x * module, origin.y() + y * module, module, module));
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillPath(dark.simplified(), payment_palette::qrDark);
+    painter.fillPath(dark.simplified(), dark_);
 }

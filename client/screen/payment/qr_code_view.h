@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QWidget>
 
 #include <vector>
@@ -15,6 +16,8 @@ class QrCodeView : public QWidget {
     // Modules per side; 0 when the text could not be encoded.
     int moduleCount() const { return width_; }
     bool isDark(int x, int y) const { return modules_.at(std::size_t(y * width_ + x)); }
+    // A placeholder code is drawn pale.
+    void setDarkColour(const QColor& colour);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -23,4 +26,5 @@ class QrCodeView : public QWidget {
     QString text_;
     int width_ = 0;
     std::vector<bool> modules_;
+    QColor dark_;
 };
