@@ -353,8 +353,13 @@ class UpgradeDialogsTest : public QObject {
         QVERIFY(!shown<DeviceUpgradeSelectDialog>());
         QCOMPARE(holder().state().spuIndex, 1);
         QCOMPARE(dialog->packageRows().size(), 2);
-        const Json asked = *b().server.recorder().requests(kQueryPath).back().json;
-        QCOMPARE(asked.at("upgradeCategoryId"), Json("u-12"));
+        // The first group's query may reach the service after the second's: the one for "u-12" is looked for.
+        const auto queries = b().server.recorder().requests(kQueryPath);
+        const auto forPackage = std::find_if(queries.rbegin(), queries.rend(), [](const auto& query) {
+            return query.json && query.json->value("upgradeCategoryId", Json()) == Json("u-12");
+        });
+        QVERIFY(forPackage != queries.rend());
+        const Json asked = *forPackage->json;
         QCOMPARE(texts(asked.at("userProductIds")), spuAPhones_ + spuBPhones_);
         QCOMPARE(dialog->listedModel()->rowCount(), 6);
         QVERIFY(!dialog->confirmButton()->isEnabled());
