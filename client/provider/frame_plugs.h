@@ -5,6 +5,7 @@
 #include "commons/network/model/payment_records.h"
 #include "commons/state/plug_point.h"
 #include "database/device.h"
+#include "provider/home_page_notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -33,7 +34,6 @@ struct UpgradeOffer {
 // Until then the shell shows an empty page and opens nothing, with a warning in the log.
 class FramePlugs {
   public:
-    static constexpr int pageCount = 6;
     using PageBuilder = QWidget*(QWidget* parent);
 
     explicit FramePlugs(StateContainer& container);
@@ -67,9 +67,9 @@ class FramePlugs {
     PlugPoint<void(int kind, OrderStrResponse answer, Money amount, qint64 payTypeCode)> openPayCode{
         QStringLiteral("The pay-code page")};
 
-    // The builder of page `index` (0 to 5); an empty one gives an empty page.
-    PlugPoint<PageBuilder>& pageBuilder(int index) { return *pageBuilders_.at(std::size_t(index)); }
+    // The builder of one page; an empty one gives an empty page.
+    PlugPoint<PageBuilder>& pageBuilder(HomePage page) { return *pageBuilders_.at(std::size_t(page)); }
 
   private:
-    std::array<std::unique_ptr<PlugPoint<PageBuilder>>, pageCount> pageBuilders_;
+    std::array<std::unique_ptr<PlugPoint<PageBuilder>>, kHomePageCount> pageBuilders_;
 };

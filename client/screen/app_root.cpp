@@ -34,6 +34,18 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <functional>
+
+namespace {
+
+std::vector<Registration> alone(Registration handle) {
+    std::vector<Registration> handles;
+    handles.push_back(std::move(handle));
+    return handles;
+}
+
+}  // namespace
+
 void AppRoot::setUpApplication() {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) lumo_theme::apply(*app);
@@ -52,40 +64,50 @@ AppRoot::AppRoot() {
     container_.get<DevicePurchaseNotifier>();
     // The renewal selection is cleared with the session and filled from the device page's expiring list.
     container_.get<DeviceTradeNotifier>();
-    sessionNotices_ = container_.get<SessionHolder>().showNotice().plug(&session_notices::show);
-    devicePage_ = device_page::install(container_);
-    deviceMenus_ = device_operations::plugDeviceMenus(container_);
-    cloudDisk_ = cloud_disk::install(container_);
-    userCenterPage_ = user_center_page::install(container_);
-    shopPage_ = purchase_screen::install(container_);
-    exchangePage_ = exchange_code_screen::install(container_);
-    upgradeDialog_ = PcUpgradingDialog::plug(container_);
-    loginDialog_ = account_dialogs::plugLoginDialog(container_);
-    accountPages_ = account_dialogs::plugAccountPages(container_);
-    userPages_ = user_pages::install(container_);
-    paymentScreens_ = payment_screens::install(container_);
-    startup_ = std::make_unique<HomeStartup>(container_);
-    window_ = std::make_unique<MainWindow>(container_);
-    SystemTrayManager::instance().setMainWindow(window_.get());
-    LumoDialog::setHost(window_.get());
+    using Installer = std::function<std::vector<Registration>()>;
+    auto one = [this](Registration (*install)(StateContainer&)) -> Installer {
+        return [this, install] { return alone(install(container_)); };
+    };
+    auto many = [this](std::vector<Registration> (*install)(StateContainer&)) -> Installer {
+        return [this, install] { return install(container_); };
+    };
+    // Released in reverse. The order matters at the window: the dialogs' plugs go before it, so
+    // tearing down its overlays opens nothing new; it goes before the pages' plugs and the start-up
+    // check, which its screens may still call while they are torn down.
+    const Installer installers[] = {
+        [this] {
+            startup_ = std::make_unique<HomeStartup>(container_);
+            return alone(Registration([this] { startup_.reset(); }));
+        },
+        one(&device_page::install),
+        many(&device_operations::plugDeviceMenus),
+        many(&cloud_disk::install),
+        one(&user_center_page::install),
+        one(&purchase_screen::install),
+        one(&exchange_code_screen::install),
+        one(&PcUpgradingDialog::plug),
+        [this] {
+            window_ = std::make_unique<MainWindow>(container_);
+            SystemTrayManager::instance().setMainWindow(window_.get());
+            LumoDialog::setHost(window_.get());
+            return alone(Registration([this] { window_.reset(); }));
+        },
+        [this] { return alone(container_.get<SessionHolder>().showNotice().plug(&session_notices::show)); },
+        one(&account_dialogs::plugLoginDialog),
+        many(&account_dialogs::plugAccountPages),
+        many(&user_pages::install),
+        many(&payment_screens::install),
+    };
+    for (const Installer& install : installers) areas_.push_back(install());
 }
 
 AppRoot::~AppRoot() {
     HiDefend::spawn(SystemTrayManager::instance().destroy());
     SystemTrayManager::instance().setMainWindow(nullptr);
-    sessionNotices_.reset();
-    loginDialog_.reset();
-    accountPages_.clear();
-    userPages_.clear();
-    paymentScreens_.clear();
-    window_.reset();
-    deviceMenus_.clear();
-    cloudDisk_.clear();
-    devicePage_.reset();
-    userCenterPage_.reset();
-    shopPage_.reset();
-    upgradeDialog_.reset();
-    startup_.reset();
+    while (!areas_.empty()) {
+        areas_.back().clear();
+        areas_.pop_back();
+    }
 }
 
 void AppRoot::onMainWindowReady() {

@@ -32,18 +32,8 @@ class AppRoot {
     StateContainer container_;
     std::unique_ptr<HomeStartup> startup_;
     std::unique_ptr<MainWindow> window_;
-    Registration sessionNotices_;
-    Registration devicePage_;
-    std::vector<Registration> deviceMenus_;
-    std::vector<Registration> cloudDisk_;
-    Registration userCenterPage_;
-    Registration shopPage_;
-    Registration exchangePage_;
-    Registration upgradeDialog_;
-    Registration loginDialog_;
-    std::vector<Registration> accountPages_;
-    std::vector<Registration> userPages_;
-    std::vector<Registration> paymentScreens_;
+    // What each area plugged in, in the order the areas were installed; released in reverse.
+    std::vector<std::vector<Registration>> areas_;
 };
 
 // Runs the start-up sequence; on success builds the root and shows the window. On failure logs the

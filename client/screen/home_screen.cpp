@@ -69,7 +69,7 @@ void HomeScreen::showPage(HomePage page) {
 void HomeScreen::buildPage(std::size_t index) {
     QWidget* holder = pages_[index];
     if (!holder->layout()->isEmpty()) return;
-    if (QWidget* built = container_.get<FramePlugs>().pageBuilder(int(index))(holder))
+    if (QWidget* built = container_.get<FramePlugs>().pageBuilder(HomePage(index))(holder))
         holder->layout()->addWidget(built);
 }
 

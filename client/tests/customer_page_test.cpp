@@ -33,7 +33,8 @@ class CustomerPageTest : public QObject {
 
     // The home shell's page 3, once its help answer arrived.
     CustomerScreen* openPage() {
-        QWidget* built = h_.container->get<FramePlugs>().pageBuilder(3)(h_.host.get());
+        QWidget* built =
+            h_.container->get<FramePlugs>().pageBuilder(HomePage::customerService)(h_.host.get());
         auto* page = qobject_cast<CustomerScreen*>(built);
         if (!page) return nullptr;
         QSignalSpy settled(page, &CustomerScreen::helpSettled);

@@ -124,7 +124,8 @@ class DevicePageLayoutTest : public QObject {
     // Ticking phones replaces the hint with their tiles; the home shell builds the page from its plug.
     void gridAndRegistration() {
         Registration installed = device_page::install(*b().container);
-        std::unique_ptr<QWidget> built(b().container->get<FramePlugs>().pageBuilder(0)(b().window.get()));
+        std::unique_ptr<QWidget> built(
+            b().container->get<FramePlugs>().pageBuilder(HomePage::devices)(b().window.get()));
         auto* page = qobject_cast<DeviceScreen*>(built.get());
         QVERIFY(page);
         page->resize(1400, 800);
@@ -139,7 +140,7 @@ class DevicePageLayoutTest : public QObject {
         QCOMPARE(control->grid()->devices().size(), qsizetype(some.size()));
         QVERIFY(!control->findChild<QWidget*>(u"emptyPreviewHint"_s)->isVisible());
         installed.reset();
-        QVERIFY(!b().container->get<FramePlugs>().pageBuilder(0)(b().window.get()));
+        QVERIFY(!b().container->get<FramePlugs>().pageBuilder(HomePage::devices)(b().window.get()));
     }
 
     // The toolbar's clear button reaches the clearing question for as long as the page is installed.

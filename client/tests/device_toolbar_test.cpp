@@ -21,13 +21,19 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
+Q_DECLARE_METATYPE(toolbar_menu::SubMenuEntry)
 
 using device_state_bench::Bench;
 using standin::ScriptedAnswer;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
+using toolbar_menu::AppControlMenu;
+using toolbar_menu::BatchManagerMenu;
 using toolbar_menu::DeviceControlMenu;
 using toolbar_menu::DeviceToolbarMenus;
+using toolbar_menu::FileTransferMenu;
+using toolbar_menu::NewPhoneMenu;
+using toolbar_menu::SubMenuEntry;
 
 namespace {
 
@@ -425,19 +431,19 @@ class DeviceToolbarTest : public QObject {
 
     // Only view-only phones chosen: one hint, whatever their number, then each entry's own verdict.
     void dispatcherWithViewOnlyPhones_data() {
-        QTest::addColumn<QString>("label");
+        QTest::addColumn<SubMenuEntry>("entry");
         QTest::addColumn<QString>("toast");  // empty: the restart dialog opens
-        QTest::newRow("restart") << u"重启"_s << QString();
-        QTest::newRow("root") << u"一键root"_s << kNoOperable;
-        QTest::newRow("custom model") << u"自定义"_s << kNoOperable;
-        QTest::newRow("app control") << u"启动应用"_s << kEmpty;
+        QTest::newRow("restart") << SubMenuEntry(BatchManagerMenu::restartPhone) << QString();
+        QTest::newRow("root") << SubMenuEntry(BatchManagerMenu::rootPhone) << kNoOperable;
+        QTest::newRow("custom model") << SubMenuEntry(NewPhoneMenu::custom) << kNoOperable;
+        QTest::newRow("app control") << SubMenuEntry(AppControlMenu::start) << kEmpty;
     }
     void dispatcherWithViewOnlyPhones() {
-        QFETCH(QString, label);
+        QFETCH(SubMenuEntry, entry);
         QFETCH(QString, toast);
         preview(SupplierLine::baiduyun, 3, {0, 2});
         choose({0, 2});
-        spawn(toolbar_, actions().inkWellSubMenu(label, 1));
+        spawn(toolbar_, actions().inkWellSubMenu(entry, 1));
         QTRY_VERIFY(dialog<DeviceBatchHintConfirmationDialog>());
         LumoDialog::dismiss(DeviceBatchHintConfirmationDialog::tag, true);
         if (toast.isEmpty()) {
@@ -452,18 +458,18 @@ class DeviceToolbarTest : public QObject {
         LumoDialog::dismiss(DeviceBatchRestartConfirmationDialog::tag);
         settings::set(settings::haveNoAccessDevice, true);
         b().shown.clear();
-        run(actions().inkWellSubMenu(u"一键root"_s, 1));
+        run(actions().inkWellSubMenu(BatchManagerMenu::rootPhone, 1));
         QVERIFY(!dialog<DeviceBatchHintConfirmationDialog>());
         QTRY_COMPARE(toasts(), QStringList{kNoOperable});
     }
 
     void dispatcherDeclinedOrEmpty() {
         preview(SupplierLine::baiduyun, 3, {1});
-        run(actions().inkWellSubMenu(u"重启"_s));
+        run(actions().inkWellSubMenu(BatchManagerMenu::restartPhone));
         QTRY_COMPARE(toasts(), QStringList{kEmpty});
         QVERIFY(!dialog<DeviceBatchRestartConfirmationDialog>());
         choose({1});
-        spawn(toolbar_, actions().inkWellSubMenu(u"重启"_s));
+        spawn(toolbar_, actions().inkWellSubMenu(BatchManagerMenu::restartPhone));
         QTRY_VERIFY(dialog<DeviceBatchHintConfirmationDialog>());
         LumoDialog::dismiss(DeviceBatchHintConfirmationDialog::tag, false);
         QTRY_VERIFY(!dialog<DeviceBatchHintConfirmationDialog>());
@@ -491,7 +497,7 @@ class DeviceToolbarTest : public QObject {
             b().server.script("/api/phone/rootBatchBody", ScriptedAnswer::envelope(500, "云机正忙"));
         if (answer == 2)
             b().server.script("/api/phone/rootBatchBody", ScriptedAnswer::json(Json{{"code", 500}}));
-        run(actions().inkWellSubMenu(u"一键root"_s, type));
+        run(actions().inkWellSubMenu(BatchManagerMenu::rootPhone, type));
         QTRY_COMPARE(b().server.recorder().requests("/api/phone/rootBatchBody").size(), 1u);
         const auto sent = b().server.recorder().requests("/api/phone/rootBatchBody");
         // The operable phones in the preview's order; no overlay.
@@ -512,8 +518,9 @@ class DeviceToolbarTest : public QObject {
             container().get<DeviceToolbarPlugs>().clearChosenCloudFiles.plug([&] { events << u"clear"_s; });
         Registration open =
             manager().openCloudFileSelect.plug([&](QString id) { events << u"open:"_s + id; });
-        for (const QString& label : {u"安装应用"_s, u"推送文件"_s, u"卸载应用"_s})
-            run(actions().inkWellSubMenu(label));
+        for (FileTransferMenu entry :
+             {FileTransferMenu::installApp, FileTransferMenu::pushFile, FileTransferMenu::uninstallApp})
+            run(actions().inkWellSubMenu(entry));
         QCOMPARE(events,
                  (QStringList{u"clear"_s, u"open:"_s, u"clear"_s, u"open:"_s, u"clear"_s, u"open:"_s}));
     }

@@ -392,10 +392,11 @@ class FrameTest : public QObject {
     void theFirstPageFollowsTheFirstFrame() {
         StateContainer container;
         int built = 0;
-        const Registration builder = container.get<FramePlugs>().pageBuilder(0).plug([&](QWidget* parent) {
-            ++built;
-            return new QLabel(QStringLiteral("devices"), parent);
-        });
+        const Registration builder =
+            container.get<FramePlugs>().pageBuilder(HomePage::devices).plug([&](QWidget* parent) {
+                ++built;
+                return new QLabel(QStringLiteral("devices"), parent);
+            });
         MainWindow window(container);
         QCOMPARE(window.home()->currentPage(), 0);
         QCOMPARE(built, 0);

@@ -127,7 +127,8 @@ class UserCenterTest : public QObject {
         Registration page = user_center_page::install(*h_.container);
         auto& pages = h_.container->get<HomePageNotifier>();
         pages.switchActivePage(HomePage::userCenter);
-        std::unique_ptr<QWidget> holder(h_.container->get<FramePlugs>().pageBuilder(4)(h_.host.get()));
+        std::unique_ptr<QWidget> holder(
+            h_.container->get<FramePlugs>().pageBuilder(HomePage::userCenter)(h_.host.get()));
         QPointer<UserCenterScreen> first = holder->findChild<UserCenterScreen*>();
         QVERIFY(first);
         QTest::mouseClick(first->tabs().at(2), Qt::LeftButton);

@@ -38,11 +38,12 @@ class UserCentrePagesTest : public QObject {
         QTest::mouseClick(screen.tabs().at(labels.indexOf(u"设备管理"_s)), Qt::LeftButton);
         QVERIFY(qobject_cast<HostsManagement*>(screen.currentPage()));
 
-        std::unique_ptr<QWidget> customer(h_.container->get<FramePlugs>().pageBuilder(3)(h_.host.get()));
+        std::unique_ptr<QWidget> customer(
+            h_.container->get<FramePlugs>().pageBuilder(HomePage::customerService)(h_.host.get()));
         QVERIFY(qobject_cast<CustomerScreen*>(customer.get()));
 
         plugged.clear();
-        QVERIFY(!h_.container->get<FramePlugs>().pageBuilder(3)(h_.host.get()));
+        QVERIFY(!h_.container->get<FramePlugs>().pageBuilder(HomePage::customerService)(h_.host.get()));
     }
 };
 

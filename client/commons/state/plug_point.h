@@ -11,6 +11,11 @@
 #include <utility>
 #include <vector>
 
+// When to use a plug point: only where the caller cannot include the callee, that is for an area not
+// built yet (the point stands in until it is, with a warning when called) or for a lower layer that has
+// to call up into the screens (a holder or the transport asking for a dialog). Between areas that are
+// both built and where the caller may include the callee, call it directly.
+
 // The handle of one plugged-in piece of behaviour. The behaviour stays plugged in until the handle
 // is destroyed or reset, so it can never outlive whoever provided it.
 class Registration {

@@ -25,8 +25,10 @@ std::vector<Registration> install(StateContainer& container) {
         container.get<DeviceToolbarPlugs>().clearChosenCloudFiles.plug([&cloud] { cloud.clearSelected(); }));
     handles.push_back(
         BaiduOssSdkManager::instance().useProgressDialog([] { FileUploadProcessDialog::open(); }));
-    handles.push_back(container.get<FramePlugs>().pageBuilder(1).plug(
-        [&container](QWidget* parent) -> QWidget* { return new CloudScreen(container, parent); }));
+    handles.push_back(
+        container.get<FramePlugs>()
+            .pageBuilder(HomePage::cloudDisk)
+            .plug([&container](QWidget* parent) -> QWidget* { return new CloudScreen(container, parent); }));
     handles.push_back(container.get<DeviceManagerNotifier>().openCloudFileSelect.plug(
         [&container](QString cloudId) { CloudFileSelect::open(container, std::move(cloudId)); }));
     handles.push_back(container.get<CloudFilePicks>().pickLocalFiles.plug(

@@ -390,8 +390,9 @@ QString CustomerScreen::helpErrorText() const {
 namespace customer_page {
 
 Registration install(StateContainer& container) {
-    return container.get<FramePlugs>().pageBuilder(3).plug(
-        [](QWidget* parent) -> QWidget* { return new CustomerScreen(parent); });
+    return container.get<FramePlugs>()
+        .pageBuilder(HomePage::customerService)
+        .plug([](QWidget* parent) -> QWidget* { return new CustomerScreen(parent); });
 }
 
 }  // namespace customer_page

@@ -93,8 +93,10 @@ bool DeviceScreen::eventFilter(QObject* watched, QEvent* event) {
 namespace device_page {
 
 Registration install(StateContainer& container) {
-    auto page = std::make_shared<Registration>(container.get<FramePlugs>().pageBuilder(0).plug(
-        [&container](QWidget* parent) -> QWidget* { return new DeviceScreen(container, parent); }));
+    auto page = std::make_shared<Registration>(
+        container.get<FramePlugs>()
+            .pageBuilder(HomePage::devices)
+            .plug([&container](QWidget* parent) -> QWidget* { return new DeviceScreen(container, parent); }));
     auto clear = std::make_shared<Registration>(container.get<DeviceToolbarPlugs>().openClearPreview.plug(
         [&container] { HiDefend::spawn(DevicesClearConfirmationDialog::show(container)); }));
     return Registration([page, clear] {

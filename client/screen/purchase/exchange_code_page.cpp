@@ -374,7 +374,7 @@ namespace exchange_code_screen {
 
 Registration install(StateContainer& container) {
     return container.get<FramePlugs>()
-        .pageBuilder(int(HomePage::exchangeCodes))
+        .pageBuilder(HomePage::exchangeCodes)
         .plug(
             [&container](QWidget* parent) -> QWidget* { return new ExchangeCodeScreen(container, parent); });
 }

@@ -108,7 +108,7 @@ namespace purchase_screen {
 
 Registration install(StateContainer& container) {
     return container.get<FramePlugs>()
-        .pageBuilder(int(HomePage::purchase))
+        .pageBuilder(HomePage::purchase)
         .plug([&container](QWidget* parent) -> QWidget* { return new PurchaseScreen(container, parent); });
 }
 

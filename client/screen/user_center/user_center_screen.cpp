@@ -197,7 +197,7 @@ class UserCenterHost : public QWidget {
 
 Registration install(StateContainer& container) {
     return container.get<FramePlugs>()
-        .pageBuilder(int(HomePage::userCenter))
+        .pageBuilder(HomePage::userCenter)
         .plug([&container](QWidget* parent) -> QWidget* { return new UserCenterHost(container, parent); });
 }
 

@@ -32,6 +32,11 @@
 
 namespace {
 
+template <class... F>
+struct overloaded : F... {
+    using F::operator()...;
+};
+
 template <class T>
 QCoro::Task<> discard(QCoro::Task<T> task) {
     co_await std::move(task);
@@ -98,36 +103,66 @@ QCoro::Task<bool> DeviceToolbarActions::judgeAccessDevice() {
     co_return co_await std::move(hint);
 }
 
-QCoro::Task<> DeviceToolbarActions::inkWellSubMenu(QString label, int type) {
+QCoro::Task<> DeviceToolbarActions::inkWellSubMenu(toolbar_menu::SubMenuEntry entry, int type) {
+    using namespace toolbar_menu;
     QPointer<DeviceToolbarActions> self(this);
     auto check = judgeAccessDevice();
     if (!co_await std::move(check) || !self) co_return;
-    auto& plugs = container_.get<DeviceToolbarPlugs>();
     auto& manager = container_.get<DeviceManagerNotifier>();
-    if (label == QStringLiteral("重启")) {
-        start(discard(DeviceBatchRestartConfirmationDialog::show(container_)));
-    } else if (label == QStringLiteral("恢复出厂")) {
-        start(discard(DeviceBatchResetConfirmationDialog::show(container_)));
-    } else if (label == QStringLiteral("随机")) {
-        plugs.openRandomModelChange();
-    } else if (label == QStringLiteral("自定义")) {
-        start(model_change::launch(container_));
-    } else if (label == QStringLiteral("摇一摇")) {
-        start(manager.setAllPhoneSwipe(200));
-    } else if (label == QStringLiteral("停止摇一摇")) {
-        start(manager.setAllPhoneSwipe(201));
-    } else if (label == QStringLiteral("启动应用")) {
-        start(showAppControlDialog(QStringLiteral("start")));
-    } else if (label == QStringLiteral("重启应用")) {
-        start(showAppControlDialog(QStringLiteral("restart")));
-    } else if (label == QStringLiteral("停止应用")) {
-        start(showAppControlDialog(QStringLiteral("stop")));
-    } else if (label == QStringLiteral("安装应用") || label == QStringLiteral("推送文件") ||
-               label == QStringLiteral("卸载应用")) {
-        openCloudFilePicker();
-    } else if (label == QStringLiteral("一键root")) {
-        start(rootPhones(type));
-    }
+    std::visit(overloaded{
+                   [&](FileTransferMenu value) {
+                       if (value != FileTransferMenu::root) openCloudFilePicker();
+                   },
+                   [&](BatchManagerMenu value) {
+                       switch (value) {
+                           case BatchManagerMenu::restartPhone:
+                               start(discard(DeviceBatchRestartConfirmationDialog::show(container_)));
+                               break;
+                           case BatchManagerMenu::reset:
+                               start(discard(DeviceBatchResetConfirmationDialog::show(container_)));
+                               break;
+                           case BatchManagerMenu::rootPhone:
+                               start(rootPhones(type));
+                               break;
+                           default:
+                               break;
+                       }
+                   },
+                   [&](NewPhoneMenu value) {
+                       switch (value) {
+                           case NewPhoneMenu::random:
+                               container_.get<DeviceToolbarPlugs>().openRandomModelChange();
+                               break;
+                           case NewPhoneMenu::custom:
+                               start(model_change::launch(container_));
+                               break;
+                       }
+                   },
+                   [&](AppControlMenu value) {
+                       switch (value) {
+                           case AppControlMenu::start:
+                               start(showAppControlDialog(QStringLiteral("start")));
+                               break;
+                           case AppControlMenu::restart:
+                               start(showAppControlDialog(QStringLiteral("restart")));
+                               break;
+                           case AppControlMenu::stop:
+                               start(showAppControlDialog(QStringLiteral("stop")));
+                               break;
+                       }
+                   },
+                   [&](ShakeMenu value) {
+                       switch (value) {
+                           case ShakeMenu::shake:
+                               start(manager.setAllPhoneSwipe(200));
+                               break;
+                           case ShakeMenu::stop:
+                               start(manager.setAllPhoneSwipe(201));
+                               break;
+                       }
+                   },
+               },
+               entry);
 }
 
 bool DeviceToolbarActions::ensureControlDevicesSelected() {

@@ -20,6 +20,10 @@ MenuEntry png(const char16_t* label, const char* name) {
             QStringLiteral(":/images/") + QLatin1String(name) + QStringLiteral(".png"), true};
 }
 
+MenuEntry text(const char16_t* label) {
+    return {QString::fromUtf16(label), QString(), false};
+}
+
 TondoMenuItemPtr menuItem(const MenuEntry& entry, QList<TondoMenuItemPtr> children) {
     return TondoMenuItem::create(entry.label, entryIcon(entry), std::move(children));
 }
@@ -30,6 +34,16 @@ TondoMenuItemPtr menuItem(const MenuEntry& entry, std::function<void()> action) 
 
 TondoMenuItemPtr actionMenuItem(const QString& text, std::function<void()> action) {
     return TondoMenuItem::create(text, {}, {}, std::move(action));
+}
+
+// Text-only entries, each started through the access check.
+template <class Menu>
+QList<TondoMenuItemPtr> dispatchAll(DeviceToolbarActions* actions, std::initializer_list<Menu> values) {
+    QList<TondoMenuItemPtr> items;
+    for (Menu value : values)
+        items << actionMenuItem(entryOf(value).label,
+                                [actions, value] { spawn(actions, actions->inkWellSubMenu(value)); });
+    return items;
 }
 
 bool oneOf(SupplierLine line, std::initializer_list<SupplierLine> lines) {
@@ -122,6 +136,38 @@ MenuEntry entryOf(OrientationMenu value) {
     return {};
 }
 
+MenuEntry entryOf(NewPhoneMenu value) {
+    switch (value) {
+        case NewPhoneMenu::random:
+            return text(u"随机");
+        case NewPhoneMenu::custom:
+            return text(u"自定义");
+    }
+    return {};
+}
+
+MenuEntry entryOf(AppControlMenu value) {
+    switch (value) {
+        case AppControlMenu::start:
+            return text(u"启动应用");
+        case AppControlMenu::restart:
+            return text(u"重启应用");
+        case AppControlMenu::stop:
+            return text(u"停止应用");
+    }
+    return {};
+}
+
+MenuEntry entryOf(ShakeMenu value) {
+    switch (value) {
+        case ShakeMenu::shake:
+            return text(u"摇一摇");
+        case ShakeMenu::stop:
+            return text(u"停止摇一摇");
+    }
+    return {};
+}
+
 QIcon entryIcon(const MenuEntry& entry) {
     if (entry.raster) return QIcon(QPixmap(entry.icon));
     return QIcon(entry.icon);
@@ -188,9 +234,8 @@ QList<TondoMenuItemPtr> DeviceToolbarMenus::makeFileMenus() const {
     QList<TondoMenuItemPtr> children;
     for (FileTransferMenu value :
          {FileTransferMenu::installApp, FileTransferMenu::pushFile, FileTransferMenu::uninstallApp}) {
-        const QString label = entryOf(value).label;
         children << menuItem(entryOf(value),
-                             [actions, label] { spawn(actions, actions->inkWellSubMenu(label)); });
+                             [actions, value] { spawn(actions, actions->inkWellSubMenu(value)); });
     }
     return {topMenuItem(entryOf(FileTransferMenu::root), children)};
 }
@@ -198,14 +243,14 @@ QList<TondoMenuItemPtr> DeviceToolbarMenus::makeFileMenus() const {
 QList<TondoMenuItemPtr> DeviceToolbarMenus::makeBatchManager() const {
     DeviceToolbarActions* actions = &actions_;
     const SupplierLine line = inputs_.line;
-    auto dispatch = [actions](const QString& label, int type = -1) {
-        return [actions, label, type] { spawn(actions, actions->inkWellSubMenu(label, type)); };
+    auto dispatch = [actions](SubMenuEntry entry, int type = -1) {
+        return [actions, entry, type] { spawn(actions, actions->inkWellSubMenu(entry, type)); };
     };
     QList<TondoMenuItemPtr> children;
     children << menuItem(
         entryOf(BatchManagerMenu::restartPhone),
         QList<TondoMenuItemPtr>{
-            actionMenuItem(QStringLiteral("重启"), dispatch(QStringLiteral("重启"))),
+            actionMenuItem(QStringLiteral("重启"), dispatch(BatchManagerMenu::restartPhone)),
             actionMenuItem(QStringLiteral("定时重启"), [actions] { actions->showTimedRestart(0); }),
             actionMenuItem(QStringLiteral("定时重启列表"), [actions] { actions->showTimedRestart(1); }),
         });
@@ -234,20 +279,21 @@ QList<TondoMenuItemPtr> DeviceToolbarMenus::makeBatchManager() const {
                            [actions] { spawn(actions, actions->handleUpgradeDevice()); }),
             actionMenuItem(QStringLiteral("升级记录"), [actions] { actions->handleShowUpgradeHistory(); }),
         });
-    children << menuItem(entryOf(BatchManagerMenu::newPhone),
-                         QList<TondoMenuItemPtr>{
-                             actionMenuItem(QStringLiteral("随机"), dispatch(QStringLiteral("随机"))),
-                             actionMenuItem(QStringLiteral("自定义"), dispatch(QStringLiteral("自定义"))),
-                         });
+    children << menuItem(
+        entryOf(BatchManagerMenu::newPhone),
+        QList<TondoMenuItemPtr>{
+            actionMenuItem(entryOf(NewPhoneMenu::random).label, dispatch(NewPhoneMenu::random)),
+            actionMenuItem(entryOf(NewPhoneMenu::custom).label, dispatch(NewPhoneMenu::custom)),
+        });
     children << menuItem(entryOf(BatchManagerMenu::rename),
                          [actions] { actions->handleRenameSelectedDevices(); });
-    children << menuItem(entryOf(BatchManagerMenu::reset), dispatch(QStringLiteral("恢复出厂")));
+    children << menuItem(entryOf(BatchManagerMenu::reset), dispatch(BatchManagerMenu::reset));
     if (line == SupplierLine::baiduyun) {
         children << menuItem(
             entryOf(BatchManagerMenu::rootPhone),
             QList<TondoMenuItemPtr>{
-                actionMenuItem(QStringLiteral("启用"), dispatch(QStringLiteral("一键root"), 1)),
-                actionMenuItem(QStringLiteral("关闭"), dispatch(QStringLiteral("一键root"), 0)),
+                actionMenuItem(QStringLiteral("启用"), dispatch(BatchManagerMenu::rootPhone, 1)),
+                actionMenuItem(QStringLiteral("关闭"), dispatch(BatchManagerMenu::rootPhone, 0)),
             });
     }
     if (oneOf(line, {SupplierLine::baiduyun, SupplierLine::zebyun, SupplierLine::aliyun}))
@@ -262,20 +308,13 @@ QList<TondoMenuItemPtr> DeviceToolbarMenus::makeBatchManager() const {
 
 QList<TondoMenuItemPtr> DeviceToolbarMenus::makeBatchFunction() const {
     DeviceToolbarActions* actions = &actions_;
-    auto dispatchAll = [actions](const QStringList& labels) {
-        QList<TondoMenuItemPtr> items;
-        for (const QString& label : labels)
-            items << actionMenuItem(label,
-                                    [actions, label] { spawn(actions, actions->inkWellSubMenu(label)); });
-        return items;
-    };
     QList<TondoMenuItemPtr> children;
     if (oneOf(inputs_.line, {SupplierLine::baiduyun, SupplierLine::zebyun})) {
-        children << menuItem(entryOf(BatchFunctionMenu::appControl),
-                             dispatchAll({QStringLiteral("启动应用"), QStringLiteral("重启应用"),
-                                          QStringLiteral("停止应用")}));
+        children << menuItem(
+            entryOf(BatchFunctionMenu::appControl),
+            dispatchAll(actions, {AppControlMenu::start, AppControlMenu::restart, AppControlMenu::stop}));
         children << menuItem(entryOf(BatchFunctionMenu::shake),
-                             dispatchAll({QStringLiteral("摇一摇"), QStringLiteral("停止摇一摇")}));
+                             dispatchAll(actions, {ShakeMenu::shake, ShakeMenu::stop}));
     }
     children << menuItem(entryOf(BatchFunctionMenu::ime),
                          QList<TondoMenuItemPtr>{

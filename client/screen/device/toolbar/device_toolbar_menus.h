@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <variant>
+
 class DeviceToolbarActions;
 
 // The five hover menus of the device page's toolbar and what each entry starts.
@@ -40,12 +42,23 @@ enum class BatchManagerMenu {
 enum class BatchFunctionMenu { root, appControl, shake, ime, screenshot };
 enum class PhoneManagerMenu { root, authorization, transfer };
 enum class OrientationMenu { portraitDisplay, landscapeDisplay };
+// The text-only entries under an entry that go through the shared access check.
+enum class NewPhoneMenu { random, custom };
+enum class AppControlMenu { start, restart, stop };
+enum class ShakeMenu { shake, stop };
+
+// What a dispatched entry starts; an entry of a hover menu, or one of the text-only entries below it.
+using SubMenuEntry =
+    std::variant<FileTransferMenu, BatchManagerMenu, NewPhoneMenu, AppControlMenu, ShakeMenu>;
 
 MenuEntry entryOf(FileTransferMenu value);
 MenuEntry entryOf(BatchManagerMenu value);
 MenuEntry entryOf(BatchFunctionMenu value);
 MenuEntry entryOf(PhoneManagerMenu value);
 MenuEntry entryOf(OrientationMenu value);
+MenuEntry entryOf(NewPhoneMenu value);
+MenuEntry entryOf(AppControlMenu value);
+MenuEntry entryOf(ShakeMenu value);
 
 // The width of each bar when the toolbar is not compact.
 int barWidth(DeviceControlMenu menu);
