@@ -1,4 +1,4 @@
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/network/service_addresses.h"
 #include "commons/timings.h"

@@ -9,9 +9,9 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
+#include "provider/user_action.h"
 #include "provider/user_data_notifier.h"
 #include "screen/account/weak_password_confirmation_dialog.h"
-#include "screen/commons/user_action.h"
 
 namespace sign_in_flow {
 

@@ -5,8 +5,8 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
+#include "provider/user_action.h"
 #include "provider/user_data_notifier.h"
-#include "screen/commons/user_action.h"
 #include "screen/user/user_pages_style.h"
 
 #include <QHBoxLayout>

@@ -9,10 +9,10 @@
 #include "commons/widgets/lumo_palette.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
+#include "provider/user_action.h"
 #include "provider/user_center_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/commons/tab_buttons.h"
-#include "screen/commons/user_action.h"
 #include "screen/user_center/user_settings_page.h"
 #include "screen/user_center/window_size_choice.h"
 

@@ -1,4 +1,4 @@
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_dialog.h"
