@@ -206,8 +206,9 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
         auto run = [](QPointer<DeviceDataNotifier> self, std::shared_ptr<QPromise<void>> done,
                       std::function<void()> work, bool showLoading) -> QCoro::Task<> {
             std::exception_ptr failure;
+            user_action::LoadingGuard loading(showLoading ? QStringLiteral("正在清理缓存数据...")
+                                                          : QString());
             try {
-                if (showLoading) LumoDialog::showLoading(QStringLiteral("正在清理缓存数据..."));
                 if (self) {
                     ++self->loadGeneration_;
                     work();
@@ -217,7 +218,7 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
                 failure = std::current_exception();
             }
             if (self) self->clearTask_.reset();
-            if (showLoading) LumoDialog::closeLoading();
+            loading.close();
             if (failure) done->setException(failure);
             done->finish();
         };
