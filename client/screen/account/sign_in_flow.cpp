@@ -17,11 +17,6 @@ namespace sign_in_flow {
 
 namespace {
 
-std::optional<qint64> integerCode(const std::optional<Json>& code) {
-    if (code && code->is_number_integer()) return code->get<qint64>();
-    return std::nullopt;
-}
-
 bool flagged(const BaseResponse& answer, const char* key) {
     if (!answer.data || !answer.data->is_object()) return false;
     const auto it = answer.data->find(key);
@@ -49,7 +44,7 @@ QCoro::Task<bool> signIn(SignInFlow& flow) {
         if (!answer.isSuccess()) {
             if (flow.onRefusal && flow.onRefusal(answer)) co_return false;
             dropStoredToken(container, flow.account);
-            throw AppException(integerCode(answer.code), answer.msg);
+            throw user_action::failureOf(answer);
         }
         token = tokenOf(answer);
     } else {
