@@ -1,4 +1,5 @@
 #include "provider/device_agent_info_notifier.h"
+#include "provider/user_action.h"
 
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/state/state_container.h"
@@ -11,14 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::optional<qint64> codeOf(const BaseResponse& envelope) {
-    if (!envelope.code || !envelope.code->is_number_integer()) return std::nullopt;
-    return envelope.code->get<qint64>();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 namespace proxy_lines {
 
@@ -146,7 +140,7 @@ RecordTablePage ProxyLinesSource::pageOf(const ApiResponse<BaseResponse>& answer
                                          bool strictData) {
     if (!answer.isCompleted() || !answer.data) throw AppException();
     const BaseResponse& envelope = *answer.data;
-    if (!envelope.isSuccess()) throw AppException(codeOf(envelope), envelope.msg);
+    if (!envelope.isSuccess()) throw user_action::failureOf(envelope);
     const bool list = envelope.data && envelope.data->is_array();
     if (strictData && !list && envelope.data && !envelope.data->is_null()) throw AppException();
     QList<Json> rows;

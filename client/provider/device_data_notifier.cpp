@@ -1,5 +1,6 @@
 #include "provider/device_data_notifier.h"
 #include "provider/stream_credentials.h"
+#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
@@ -22,7 +23,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <QPromise>
-#include <QScopeGuard>
 #include <QTimer>
 
 const QList<SupplierItem>& supplierList() {
@@ -206,8 +206,9 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
         auto run = [](QPointer<DeviceDataNotifier> self, std::shared_ptr<QPromise<void>> done,
                       std::function<void()> work, bool showLoading) -> QCoro::Task<> {
             std::exception_ptr failure;
+            user_action::LoadingGuard loading(showLoading ? QStringLiteral("正在清理缓存数据...")
+                                                          : QString());
             try {
-                if (showLoading) LumoDialog::showLoading(QStringLiteral("正在清理缓存数据..."));
                 if (self) {
                     ++self->loadGeneration_;
                     work();
@@ -217,7 +218,7 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
                 failure = std::current_exception();
             }
             if (self) self->clearTask_.reset();
-            if (showLoading) LumoDialog::closeLoading();
+            loading.close();
             if (failure) done->setException(failure);
             done->finish();
         };
@@ -347,8 +348,7 @@ QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
                                                 std::optional<QString> keyword) {
     QPointer<DeviceDataNotifier> self(this);
-    LumoDialog::showLoading(QStringLiteral("正在切换线路，请稍等..."));
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    const user_action::LoadingGuard loading(QStringLiteral("正在切换线路，请稍等..."));
 
     const bool lineChanges = supplierCode && *supplierCode != state().supplierCode;
     if (lineChanges) {
@@ -424,7 +424,7 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
     AppDatabase& db = Global::database();
     const bool devices = state().deviceReordered;
     const bool groups = state().groupReordered;
-    LumoDialog::showLoading(QStringLiteral("正在保存自定义排序..."));
+    user_action::LoadingGuard loading(QStringLiteral("正在保存自定义排序..."));
     auto upload = [](Json order, bool isGroups) -> QCoro::Task<> {
         if (order.size() < 2) co_return;
         QList<device_module::OrderEntry> entries;
@@ -435,13 +435,8 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
         QCoro::Task<ApiResponse<BaseResponse>> sending = isGroups
                                                              ? device_module::saveDeviceGroupsOrder(entries)
                                                              : device_module::saveDevicesOrder(entries);
-        const auto answer = co_await std::move(sending);
-        if (!answer.isCompleted()) throw answer.message.value_or(AppException());
-        if (!answer.data->isSuccess())
-            throw AppException(answer.data->code && answer.data->code->is_number_integer()
-                                   ? std::optional<qint64>(answer.data->code->get<qint64>())
-                                   : std::nullopt,
-                               answer.data->msg);
+        auto answer = co_await std::move(sending);
+        user_action::accepted(std::move(answer));
     };
     bool saved = false;
     try {
@@ -454,16 +449,12 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
             co_await upload(std::move(order), false);
         }
         saved = true;
-        LumoDialog::closeLoading();
+        loading.close();
         LumoDialog::showToast(QStringLiteral("自定义排序排序保存成功"), true);
-    } catch (const AppException& e) {
-        LumoDialog::showToast(e.shownText(), false);
-        LumoDialog::closeLoading();
     } catch (...) {
-        LumoDialog::showToast(QStringLiteral("内部错误: ") + describeException(std::current_exception()),
-                              false);
-        LumoDialog::closeLoading();
+        LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
     }
+    loading.close();
     if (saved && self) self->setReordered(false, false);
 }
 
@@ -471,22 +462,15 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
 
 QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
     QPointer<DeviceDataNotifier> self(this);
-    LumoDialog::showLoading(QStringLiteral("更新群控信息..."));
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    const user_action::LoadingGuard loading(QStringLiteral("更新群控信息..."));
     try {
         DeviceListQuery onLine;
         onLine.supplierCode = supplierCodeOf(SupplierLine::zijieyun);
         const QList<Device> phones = co_await Global::database().getDeviceList(onLine);
         const UserDataState session = self ? container().get<UserDataNotifier>().state() : UserDataState();
-        const auto answer = co_await device_module::deviceTokenZJNew(idsOf(phones));
-        if (!answer.isCompleted() || !answer.data) throw answer.message.value_or(AppException());
-        const BaseResponse& envelope = *answer.data;
-        if (!envelope.isSuccess()) {
-            const Json code = envelope.code.value_or(Json());
-            throw AppException(
-                code.is_number_integer() ? std::optional<qint64>(code.get<qint64>()) : std::nullopt,
-                envelope.msg);
-        }
+        auto asking = device_module::deviceTokenZJNew(idsOf(phones));
+        auto answer = co_await std::move(asking);
+        const BaseResponse envelope = user_action::accepted(std::move(answer));
         const Json data = envelope.data.value_or(Json());
         QVariantMap info;
         for (const char* key : {"accountId", "accessKeyId", "accessKeySecret", "token", "productId"}) {
@@ -562,8 +546,7 @@ std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppD
 
 QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
     QPointer<DeviceDataNotifier> self(this);
-    LumoDialog::showLoading(QStringLiteral("同步云机数据..."));
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    const user_action::LoadingGuard loading(QStringLiteral("同步云机数据..."));
     try {
         const QList<Device> previous = state().selectedDevices;
         const AppDatabase::SyncRequest request{options.groupId, options.withDetail};

@@ -1,4 +1,5 @@
 #include "provider/device_manager_notifier.h"
+#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
@@ -516,7 +517,7 @@ QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
 
 QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
                                             std::optional<int> failureToastMs) {
-    LumoDialog::showLoading(loadingText);
+    const user_action::LoadingGuard loading(loadingText);
     const auto answer = co_await device_module::startSwipe(std::move(cloudIds), label);
     if (!answer.succeeded()) {
         QString text = QStringLiteral("执行摇一摇指令失败");
@@ -525,7 +526,6 @@ QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, 
             text, false,
             failureToastMs ? std::optional(std::chrono::milliseconds(*failureToastMs)) : std::nullopt);
     }
-    LumoDialog::closeLoading();
 }
 
 QCoro::Task<> DeviceManagerNotifier::setAllPhoneSwipe(int code) {

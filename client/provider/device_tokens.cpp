@@ -14,6 +14,7 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/stream_credentials.h"
+#include "provider/user_action.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -111,12 +112,7 @@ QVariantMap pick(const QVariantMap& entry, const QStringList& keys) {
 // transport failure carries neither code nor message.
 const BaseResponse& successOrThrow(const ApiResponse<BaseResponse>& answer) {
     if (!answer.isCompleted() || !answer.data) throw AppException();
-    if (!answer.data->isSuccess()) {
-        const auto& code = answer.data->code;
-        throw AppException(
-            code && code->is_number_integer() ? std::optional(code->get<qint64>()) : std::nullopt,
-            answer.data->msg);
-    }
+    if (!answer.data->isSuccess()) throw user_action::failureOf(*answer.data);
     return *answer.data;
 }
 

@@ -1,4 +1,5 @@
 #include "provider/native_bridge_requests.h"
+#include "provider/user_action.h"
 
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/state/state_container.h"
@@ -29,8 +30,7 @@ QCoro::Task<BaiduSdkManager::EnvelopeOutcome> NativeBridgeRequests::toggleCloudP
     BaiduSdkManager::EnvelopeOutcome outcome;
     if (answer.isCompleted() && answer.data) {
         outcome.completed = true;
-        const auto& code = answer.data->code;
-        outcome.code = code && code->is_number_integer() ? static_cast<int>(code->get<qint64>()) : 0;
+        outcome.code = static_cast<int>(user_action::answerCode(*answer.data).value_or(0));
         outcome.message = answer.data->msg;
     }
     co_return outcome;

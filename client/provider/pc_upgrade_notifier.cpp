@@ -1,4 +1,5 @@
 #include "provider/pc_upgrade_notifier.h"
+#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/global.h"
@@ -11,9 +12,9 @@ void PcUpgradeNotifier::getPcUpgradingInformation() {
 }
 
 QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
-    LumoDialog::showLoading(QStringLiteral("正在获取后台的PC版本..."));
+    user_action::LoadingGuard loading(QStringLiteral("正在获取后台的PC版本..."));
     const auto answer = co_await user_module::getPcUpgradeInfo();
-    LumoDialog::closeLoading();
+    loading.close();
 
     if (answer.succeeded()) {
         const auto& now = answer.data->now;

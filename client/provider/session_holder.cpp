@@ -1,4 +1,5 @@
 #include "provider/session_holder.h"
+#include "provider/user_action.h"
 
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
@@ -24,21 +25,15 @@ std::optional<QString> accountToForget(StateContainer& container) {
 
 // Without a state container only the overlay and the login dialog remain.
 QCoro::Task<> signOut(StateContainer* container) {
-    LumoDialog::showLoading(QStringLiteral("正在清理数据..."));
-    try {
-        if (container) {
-            // Without an account there is no token to drop.
-            if (const auto account = accountToForget(*container)) {
-                container->get<GlobalDataNotifier>().update(
-                    [&] { return settings::dropUserToken(*account); });
-            }
-            co_await container->get<UserDataNotifier>().switchUser();
+    user_action::LoadingGuard loading(QStringLiteral("正在清理数据..."));
+    if (container) {
+        // Without an account there is no token to drop.
+        if (const auto account = accountToForget(*container)) {
+            container->get<GlobalDataNotifier>().update([&] { return settings::dropUserToken(*account); });
         }
-    } catch (...) {
-        LumoDialog::closeLoading();
-        throw;
+        co_await container->get<UserDataNotifier>().switchUser();
     }
-    LumoDialog::closeLoading();
+    loading.close();
     if (container) {
         container->get<FramePlugs>().openLoginDialog();  // logs when no login dialog is plugged in
     } else {

@@ -1,4 +1,5 @@
 #include "provider/shop_catalogue.h"
+#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
@@ -166,7 +167,7 @@ std::optional<CouponInfo> renewalCoupon(const QList<CouponInfo>& eligible,
 QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
     QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString overlay, QString failure) {
     std::optional<QList<GoodsInfoResponseData>> goods;
-    LumoDialog::showLoading(overlay);
+    const user_action::LoadingGuard loading(overlay);
     try {
         const ApiResponse<GoodsInfoResponse> answer = co_await std::move(request);
         if (answer.succeeded()) {
@@ -178,7 +179,6 @@ QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
     } catch (...) {
         LumoDialog::showToast(failure + u": "_s + describeException(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
     co_return goods;
 }
 

@@ -6,7 +6,7 @@
 #include "commons/network/request/session_signals.h"
 #include "commons/network/service_addresses.h"
 #include "commons/timings.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "support/test_support.h"
 
 #include <service_standin.h>

@@ -1,4 +1,4 @@
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/network/service_addresses.h"
 #include "commons/timings.h"
@@ -8,6 +8,7 @@
 
 #include <service_standin.h>
 
+#include <QCoro/QCoroTimer>
 #include <QtTest>
 
 #include <stdexcept>
@@ -16,8 +17,32 @@ using standin::ScriptedAnswer;
 using test_support::runTask;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
+Q_DECLARE_METATYPE(Json)
 
-namespace {}  // namespace
+namespace {
+
+// Leaves through the way the case names, under a guard that is still open.
+QCoro::Task<bool> guarded(QString way, bool* overlayInside, test_support::DialogHost* host) {
+    user_action::LoadingGuard loading(QStringLiteral("正在同步..."));
+    const auto shown = test_support::visible<LumoLoadingWidget>(**host);
+    *overlayInside = shown.size() == 1 && shown.first()->text() == QStringLiteral("正在同步...");
+    if (way == QStringLiteral("early return")) co_return false;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (way == QStringLiteral("throws after a wait")) throw std::runtime_error("设备离线");
+    if (way == QStringLiteral("closed early")) loading.close();
+    co_return true;
+}
+
+QCoro::Task<std::optional<std::string>> caught(QCoro::Task<bool> task) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        co_return std::string(e.what());
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
 
 // A user action against the service stand-in, in both result shapes: the envelope (the unread count) and
 // a record of its own (the notice list).
@@ -136,6 +161,53 @@ class UserActionTest : public QObject {
         } catch (const AppException& failure) {
             QVERIFY(failure.isNetwork());
         }
+    }
+
+    void loadingGuardClosesOnEveryPath_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("to the end") << QStringLiteral("to the end") << false;
+        QTest::newRow("early return") << QStringLiteral("early return") << false;
+        QTest::newRow("throws after a wait") << QStringLiteral("throws after a wait") << true;
+        QTest::newRow("closed early") << QStringLiteral("closed early") << false;
+    }
+
+    void loadingGuardClosesOnEveryPath() {
+        QFETCH(QString, way);
+        QFETCH(bool, throws);
+        bool overlayInside = false;
+        const auto error = runTask(caught(guarded(way, &overlayInside, &host_)));
+        QVERIFY(overlayInside);
+        QCOMPARE(error.has_value(), throws);
+        QTRY_COMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), 0);
+    }
+
+    // Every shape of envelope code gives the same failure: an integer code is kept, any other is none,
+    // and a blank message is shown as "未定义错误".
+    void envelopeFailure_data() {
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<qint64>("code");  // -1: none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("code and message")
+            << Json{{"code", 500}, {"msg", "服务器繁忙"}} << qint64(500) << QStringLiteral("服务器繁忙");
+        QTest::newRow("blank message")
+            << Json{{"code", 1002}, {"msg", ""}} << qint64(1002) << QStringLiteral("未定义错误");
+        QTest::newRow("no message") << Json{{"code", 1002}} << qint64(1002) << QStringLiteral("未定义错误");
+        QTest::newRow("code as text")
+            << Json{{"code", "500"}, {"msg", "失败"}} << qint64(-1) << QStringLiteral("失败");
+    }
+
+    void envelopeFailure() {
+        QFETCH(Json, body);
+        QFETCH(qint64, code);
+        QFETCH(QString, shown);
+        server_.script("/api/userNotice/statistics", ScriptedAnswer::json(body));
+        const auto answer = runTask(device_module::getNoticeAllRead());
+        QVERIFY(answer.isCompleted());
+        const AppException failure = user_action::failureOf(answer);
+        QCOMPARE(failure.code().value_or(-1), code);
+        QCOMPARE(failure.shownText(), shown);
+        QVERIFY(!failure.failureKind());
     }
 
     void noOverlayWithoutLoadingText() {

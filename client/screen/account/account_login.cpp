@@ -15,6 +15,7 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/global_data_notifier.h"
+#include "provider/user_action.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
 #include "screen/account/agreement_line.h"
@@ -22,7 +23,6 @@
 #include "screen/account/phone_code_rows.h"
 #include "screen/account/sign_in_flow.h"
 #include "screen/account/sms_captcha.h"
-#include "screen/commons/user_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,13 +9,13 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
+#include "provider/user_action.h"
 #include "screen/account/account_correlation_dialog.h"
 #include "screen/account/account_links.h"
 #include "screen/account/agreement_line.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/phone_code_rows.h"
 #include "screen/account/sms_captcha.h"
-#include "screen/commons/user_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,10 +5,10 @@
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "provider/user_action.h"
 #include "screen/account/bind_email_dialog.h"
 #include "screen/account/code_dialog_parts.h"
 #include "screen/account/sms_captcha.h"
-#include "screen/commons/user_action.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

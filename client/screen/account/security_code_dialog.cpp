@@ -7,10 +7,10 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
+#include "provider/user_action.h"
 #include "provider/user_data_notifier.h"
 #include "screen/account/code_dialog_parts.h"
 #include "screen/account/sms_captcha.h"
-#include "screen/commons/user_action.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -9,18 +9,13 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
+#include "provider/user_action.h"
 #include "provider/user_data_notifier.h"
 #include "screen/account/weak_password_confirmation_dialog.h"
-#include "screen/commons/user_action.h"
 
 namespace sign_in_flow {
 
 namespace {
-
-std::optional<qint64> integerCode(const std::optional<Json>& code) {
-    if (code && code->is_number_integer()) return code->get<qint64>();
-    return std::nullopt;
-}
 
 bool flagged(const BaseResponse& answer, const char* key) {
     if (!answer.data || !answer.data->is_object()) return false;
@@ -49,7 +44,7 @@ QCoro::Task<bool> signIn(SignInFlow& flow) {
         if (!answer.isSuccess()) {
             if (flow.onRefusal && flow.onRefusal(answer)) co_return false;
             dropStoredToken(container, flow.account);
-            throw AppException(integerCode(answer.code), answer.msg);
+            throw user_action::failureOf(answer);
         }
         token = tokenOf(answer);
     } else {

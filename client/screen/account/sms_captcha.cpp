@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_rotating_svg.h"
 #include "commons/widgets/lumo_text_field.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

@@ -6,10 +6,10 @@
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "provider/user_action.h"
 #include "provider/user_data_notifier.h"
 #include "screen/account/code_dialog_parts.h"
 #include "screen/account/sms_captcha.h"
-#include "screen/commons/user_action.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

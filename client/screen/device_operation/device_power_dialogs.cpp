@@ -9,7 +9,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_text_button.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

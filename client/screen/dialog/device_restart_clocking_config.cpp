@@ -12,6 +12,7 @@
 #include "commons/widgets/lumo_theme.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_tree_notifier.h"
+#include "provider/user_action.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "screen/dialog/restart_palette.h"
 #include "screen/user/agreement_dialogs.h"
@@ -28,7 +29,7 @@ namespace timed_restart {
 QCoro::Task<bool> submit(QString loadingText, QString refused,
                          std::function<QCoro::Task<ApiResponse<BaseResponse>>()> call,
                          std::function<QCoro::Task<>()> onSuccess) {
-    LumoDialog::showLoading(loadingText);
+    const user_action::LoadingGuard loading(loadingText);
     bool done = false;
     try {
         auto sending = call();
@@ -47,7 +48,6 @@ QCoro::Task<bool> submit(QString loadingText, QString refused,
     } catch (...) {
         LumoDialog::showToast(u"设置定时重启失败: "_s + describeException(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
     co_return done;
 }
 

@@ -5,6 +5,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
+#include "provider/user_action.h"
 #include "screen/dialog/confirmation/restartclock_delete_confirmation_dialog.h"
 #include "screen/dialog/confirmation/restartclock_reset_confirmation_dialog.h"
 #include "screen/dialog/devices_restart_clock_detail_dialog.h"
@@ -59,7 +60,7 @@ QString restartDateText(const Json& row) {
 
 QCoro::Task<> RestartEventDataSource::refresh() {
     QPointer<RestartEventDataSource> self(this);
-    LumoDialog::showLoading(u"正在查询定时重启设置记录..."_s);
+    user_action::LoadingGuard loading(u"正在查询定时重启设置记录..."_s);
     std::optional<QList<Json>> rows;
     std::optional<QString> message;
     try {
@@ -77,7 +78,7 @@ QCoro::Task<> RestartEventDataSource::refresh() {
     }
     if (!rows)
         LumoDialog::showToast(restart_clocking::failureText(u"查询定时重启记录失败"_s, message), false);
-    LumoDialog::closeLoading();
+    loading.close();
     if (!self) co_return;
     if (rows) {
         setRows(std::move(*rows));

@@ -1,8 +1,8 @@
 #include "screen/dialog/record_phones_dialog.h"
 
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/user_action.h"
 #include "screen/commons/banner_image_cache.h"
-#include "screen/commons/user_action.h"
 
 #include <QPointer>
 #include <QTableView>

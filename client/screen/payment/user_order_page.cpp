@@ -10,7 +10,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_pay_type_notifier.h"
 #include "provider/scheduled_task_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/payment/order_palette.h"
 #include "screen/payment/user_order_qr_code_page.h"
 #include "screen/payment/user_order_texts.h"

@@ -7,7 +7,7 @@
 #include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_pay_type_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/payment/order_palette.h"
 #include "screen/payment/pay_type_items.h"
 #include "screen/payment/payment_label.h"

@@ -12,6 +12,7 @@
 #include "provider/device_tree_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
+#include "provider/user_action.h"
 #include "screen/purchase/exchange_devices_tree.h"
 #include "screen/purchase/exchange_palette.h"
 #include "screen/purchase/exchange_result_dialog.h"
@@ -69,11 +70,6 @@ exchange_tables::Cell recordCell(const Json& row, const QString& key) {
         return Cell{.text = text.isEmpty() ? text : exchange_tables::localTime(text),
                     .colour = exchange_palette::cellText};
     return Cell{.text = text, .colour = exchange_palette::cellText, .bold = key == u"exchangeCode"};
-}
-
-std::optional<qint64> codeOf(const BaseResponse& answer) {
-    if (answer.code && answer.code->is_number_integer()) return answer.code->get<qint64>();
-    return std::nullopt;
 }
 
 // The service's message of a refusal or of a transport failure, when there is one.
@@ -280,7 +276,7 @@ QCoro::Task<> ExchangeCodePanel::_buyNew(QStringList codes) {
         LumoDialog::showToast(exchange_tables::withReason(u"访问异常"_s, reasonOf(answer)), false);
     } else if (answer.data && answer.data->isSuccess()) {
         LumoDialog::showToast(u"兑换成功"_s, true);
-    } else if (answer.data && codeOf(*answer.data) == kStockShortage) {
+    } else if (answer.data && user_action::answerCode(*answer.data) == kStockShortage) {
         HiDefend::spawn(PurchaseTipsDialog::show(answer.data->msg.value_or(QString())));
     } else {
         LumoDialog::showToast(exchange_tables::withReason(u"兑换失败"_s, reasonOf(answer)), false);

@@ -7,7 +7,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_pay_type_notifier.h"
 #include "provider/frame_plugs.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/purchase/purchase_tips_dialog.h"
 #include "screen/user/real_name_auth_dialog.h"
 

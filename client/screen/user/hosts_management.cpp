@@ -8,7 +8,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/user/user_pages_style.h"
 
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
+#include "provider/user_action.h"
 #include "provider/user_data_notifier.h"
-#include "screen/commons/user_action.h"
 #include "screen/user/user_pages_style.h"
 
 #include <QHBoxLayout>
@@ -144,7 +144,7 @@ QCoro::Task<> RealNameAuthDialog::submit() {
     if (!ready || submitting_) co_return;
     submitting_ = true;
     refreshButton();
-    LumoDialog::showLoading(QStringLiteral("正在实名登记..."));
+    user_action::LoadingGuard loading(QStringLiteral("正在实名登记..."));
     QPointer<RealNameAuthDialog> self(this);
     StateContainer* holders = &container_;
     const QString realName = name_->text().trimmed();
@@ -171,7 +171,7 @@ QCoro::Task<> RealNameAuthDialog::submit() {
     } catch (...) {
         LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
+    loading.close();
     if (self) {
         self->submitting_ = false;
         self->refreshButton();

@@ -9,10 +9,10 @@
 #include "commons/widgets/lumo_palette.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
+#include "provider/user_action.h"
 #include "provider/user_center_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/commons/tab_buttons.h"
-#include "screen/commons/user_action.h"
 #include "screen/user_center/user_settings_page.h"
 #include "screen/user_center/window_size_choice.h"
 
@@ -74,18 +74,17 @@ void UserCenterScreen::restoreWindowSize() {
 
 QCoro::Task<> UserCenterScreen::_getUserInfo() {
     QPointer<UserCenterScreen> self(this);
-    LumoDialog::showLoading(QStringLiteral("获取用户数据..."));
+    const user_action::LoadingGuard loading(QStringLiteral("获取用户数据..."));
     try {
         auto call = user_module::userInfo();
         const UserInfoResponse answer = co_await std::move(call);
         if (self) {
-            if (answer.code != 200) throw AppException(answer.code, answer.msg);
+            if (answer.code != 200) throw user_action::failureOf(answer);
             if (answer.data) container_.get<UserDataNotifier>().updateUserData(answer.data->toJson());
         }
     } catch (...) {
         if (self) LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
 }
 
 QStringList UserCenterScreen::tabLabels(StateContainer& container) {

@@ -18,6 +18,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/global_data_notifier.h"
+#include "provider/user_action.h"
 #include "screen/device/toolbar/batch_screenshot.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/device_batch_input_dialogs.h"
@@ -54,10 +55,7 @@ QString serverMessageOrInternal(const ApiResponse<BaseResponse>& answer) {
     const AppException failure =
         answer.message
             ? *answer.message
-            : AppException(answer.data && answer.data->code && answer.data->code->is_number_integer()
-                               ? std::optional<qint64>(answer.data->code->get<qint64>())
-                               : std::nullopt,
-                           std::nullopt);
+            : AppException(answer.data ? user_action::answerCode(*answer.data) : std::nullopt, std::nullopt);
     return QStringLiteral("内部错误: ") + failure.toString();
 }
 
@@ -209,10 +207,10 @@ QCoro::Task<> DeviceToolbarActions::showAppControlDialog(QString operation) {
         co_return;
     }
     container_.get<DeviceToolbarPlugs>().resetAppControl();
-    LumoDialog::showLoading(QStringLiteral("正在获取任务ID，加载中..."));
+    user_action::LoadingGuard loading(QStringLiteral("正在获取任务ID，加载中..."));
     auto call = device_module::getAppInstallListTaskId({ordered.first()});
     const ApiResponse<BaseResponse> answer = co_await std::move(call);
-    LumoDialog::closeLoading();
+    loading.close();
     if (!answer.succeeded()) {
         LumoDialog::showToast(withServerMessage(QStringLiteral("操作失败"), answer.data), false);
         co_return;
@@ -243,7 +241,7 @@ QCoro::Task<> DeviceToolbarActions::showResolutionConfigDialog() {
 
 QCoro::Task<> DeviceToolbarActions::handleUpgradeDevice() {
     QPointer<DeviceToolbarActions> self(this);
-    LumoDialog::showLoading(QStringLiteral("正在查询可否升级..."));
+    const user_action::LoadingGuard loading(QStringLiteral("正在查询可否升级..."));
     auto call = device_module::getDeviceUpgrade();
     const ApiResponse<BaseResponse> answer = co_await std::move(call);
     if (answer.succeeded()) {
@@ -251,7 +249,6 @@ QCoro::Task<> DeviceToolbarActions::handleUpgradeDevice() {
     } else {
         LumoDialog::showToast(serverMessageOrInternal(answer), false);
     }
-    LumoDialog::closeLoading();
 }
 
 void DeviceToolbarActions::handleShowUpgradeHistory() {
@@ -379,14 +376,13 @@ QCoro::Task<> DeviceToolbarActions::handleImeSwitch(bool on) {
         co_return;
     }
     const QString verb = on ? QStringLiteral("开启") : QStringLiteral("关闭");
-    LumoDialog::showLoading(QStringLiteral("正在") + verb + QStringLiteral("输入法..."));
+    const user_action::LoadingGuard loading(QStringLiteral("正在") + verb + QStringLiteral("输入法..."));
     auto call = device_module::toggleCloudPhoneIme(codes, on ? 0 : 1);
     const ApiResponse<BaseResponse> answer = co_await std::move(call);
     if (answer.succeeded())
         LumoDialog::showToast(verb + QStringLiteral("输入法成功"), true);
     else
         LumoDialog::showToast(withServerMessage(verb + QStringLiteral("输入法失败"), answer.data), false);
-    LumoDialog::closeLoading();
 }
 
 void DeviceToolbarActions::handleForceRefresh() {
@@ -441,7 +437,7 @@ QCoro::Task<> DeviceToolbarActions::handleMoveGroup(QString groupId) {
         LumoDialog::showToast(QStringLiteral("请选择需要移动的云机"), false);
         co_return;
     }
-    LumoDialog::showLoading(QStringLiteral("正在移动云机..."));
+    const user_action::LoadingGuard loading(QStringLiteral("正在移动云机..."));
     try {
         auto call = device_module::moveGroup({ids, groupId});
         const ApiResponse<BaseResponse> answer = co_await std::move(call);
@@ -455,7 +451,6 @@ QCoro::Task<> DeviceToolbarActions::handleMoveGroup(QString groupId) {
         LumoDialog::showToast(QStringLiteral("移动云机失败: ") + describeException(std::current_exception()),
                               false);
     }
-    LumoDialog::closeLoading();
 }
 
 QStringList DeviceToolbarActions::orderedSelectedIds() const {

@@ -13,6 +13,7 @@
 #include "provider/device_app_control_notifier.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
+#include "provider/user_action.h"
 #include "screen/device_operation/operation_dialog.h"
 #include "screen/device_operation/operation_palette.h"
 
@@ -358,10 +359,10 @@ QCoro::Task<> DeviceAppOperateDialog::_confirm() {
     for (const AppControlEntry& e : s.selectAppControlData) packages << e.packageName.value_or(QString());
     if (!s.customPackageName.isEmpty()) packages << s.customPackageName;
     const QString title = title_;
-    LumoDialog::showLoading(u"正在执行应用"_s + buttonText_ + u"..."_s);
+    user_action::LoadingGuard loading(u"正在执行应用"_s + buttonText_ + u"..."_s);
     auto request = device_module::executeOperatingAppList(packages, operation_, codes);
     const ApiResponse<BaseResponse> answer = co_await std::move(request);
-    LumoDialog::closeLoading();
+    loading.close();
     if (isSuccess(answer)) {
         LumoDialog::showToast(title + u"执行完成"_s);
         LumoDialog::dismiss(tag);

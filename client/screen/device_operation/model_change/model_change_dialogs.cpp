@@ -12,7 +12,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_operation/operation_palette.h"
 
 #include <QFrame>
@@ -158,7 +158,7 @@ QCoro::Task<> launch(StateContainer& container) {
     }
     const SupplierLine line = activeLine(container);
     StateContainer* scope = &container;
-    LumoDialog::showLoading(kLoading);
+    const user_action::LoadingGuard loading(kLoading);
     try {
         auto request = brandListOf(line);
         ApiResponse<DeviceBrandResponse> answer = co_await std::move(request);
@@ -171,7 +171,6 @@ QCoro::Task<> launch(StateContainer& container) {
     } catch (...) {
         LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
 }
 
 }  // namespace model_change

@@ -2,6 +2,7 @@
 
 #include "commons/network/model/app_exception.h"
 #include "commons/network/request/utils/notice_module.h"
+#include "provider/user_action.h"
 
 namespace device_upgrade {
 
@@ -14,12 +15,7 @@ QCoro::Task<Json> queryPackageGroups(QStringList ids) {
     auto request = device_module::getDeviceUpgradeInfo(std::move(ids));
     const ApiResponse<BaseResponse> answer = co_await std::move(request);
     if (!answer.isCompleted() || !answer.data) throw AppException(std::nullopt, std::nullopt);
-    if (!answer.data->isSuccess()) {
-        const std::optional<Json>& code = answer.data->code;
-        throw AppException(
-            code && code->is_number_integer() ? std::optional<qint64>(code->get<qint64>()) : std::nullopt,
-            answer.data->msg);
-    }
+    if (!answer.data->isSuccess()) throw user_action::failureOf(*answer.data);
     const Json first = firstRecord(answer.data->data);
     const Json groups = first.is_object() ? first.value("goodsSpuUpgradeVo", Json()) : Json();
     if (!groups.is_array() || groups.empty())

@@ -11,7 +11,7 @@
 #include "database/app_database.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_upgrade_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_operation/upgrade/device_upgrade_confirmation_dialog.h"
 #include "screen/device_operation/upgrade/device_upgrade_queries.h"
 #include "screen/device_operation/upgrade/devices_upgrade_history_dialog.h"

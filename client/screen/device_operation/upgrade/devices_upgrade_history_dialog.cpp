@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_operation/upgrade/upgrade_history_rows.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/dialog/agent/agent_palette.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_agent_info_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/dialog/agent/agent_palette.h"
 #include "screen/dialog/confirmation/agent_services_confirmation_dialogs.h"
 

@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_agent_notifier.h"
 #include "provider/device_tree_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_picker/devices_tree_common.h"
 
 #include <QHBoxLayout>

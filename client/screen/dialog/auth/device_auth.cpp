@@ -10,7 +10,7 @@
 #include "commons/widgets/lumo_theme.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_tree_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "screen/dialog/auth/devices_auth_records.h"
 #include "screen/dialog/auth/grant_form_parts.h"

@@ -1,7 +1,7 @@
 #include "screen/dialog/auth/devices_auth_records_data_source.h"
 
 #include "commons/network/request/utils/authorization_module.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 
 #include <QHash>
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "commons/network/request/utils/device_settings_module.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "provider/user_action.h"
 #include "screen/dialog/device_restart_clocking_list.h"
 
 using namespace Qt::StringLiterals;
@@ -31,10 +32,10 @@ QCoro::Task<std::optional<QVariant>> RestartClockDeleteConfirmationDialog::show(
 }
 
 QCoro::Task<> RestartClockDeleteConfirmationDialog::_clearDeviceRestartRecord(QStringList ids) {
-    LumoDialog::showLoading(u"正在删除重启记录..."_s);
+    user_action::LoadingGuard loading(u"正在删除重启记录..."_s);
     auto deleting = device_module::deviceRestartDelete(RequestRestartDelete{std::move(ids)});
     const ApiResponse<BaseResponse> answer = co_await std::move(deleting);
-    LumoDialog::closeLoading();
+    loading.close();
     if (!answer.succeeded())
         LumoDialog::showToast(
             restart_clocking::failureText(u"删除重启记录操作失败"_s, restart_clocking::messageOf(answer)),

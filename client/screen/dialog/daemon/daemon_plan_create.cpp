@@ -8,7 +8,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_tree_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "screen/dialog/daemon/daemon_palette.h"
 #include "screen/dialog/daemon/daemon_plan_dialogs.h"

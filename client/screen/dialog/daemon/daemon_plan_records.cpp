@@ -9,7 +9,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/daemon_plan_notifier.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/dialog/daemon/daemon_palette.h"
 #include "screen/dialog/daemon/daemon_plan_dialogs.h"
 #include "screen/dialog/daemon/plan_execution_logs.h"

@@ -2,7 +2,7 @@
 
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/widgets/lumo_dialog.h"
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 #include "screen/device_operation/operation_dialog.h"
 
 #include <QPointer>

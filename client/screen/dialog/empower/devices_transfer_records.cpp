@@ -5,6 +5,7 @@
 #include "commons/network/request/utils/authorization_module.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_theme.h"
+#include "provider/user_action.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,9 +37,8 @@ QCoro::Task<RecordTablePage> DevicesTransferRecordsDataSource::fetchRows(int fir
     auto request = device_module::deviceTransferRecord(record_table::pageNumber(firstRow, count), count);
     ApiResponse<DeviceTransferRecordResponse> answer = co_await std::move(request);
     // The answer's own code decides, as with the envelope.
-    if (!answer.isCompleted()) throw answer.message.value_or(AppException());
-    if (!answer.data) throw AppException();
-    if (answer.data->code != 200) throw AppException(answer.data->code, answer.data->msg);
+    if (!answer.isCompleted() || !answer.data || answer.data->code != 200)
+        throw user_action::failureOf(answer);
     RecordTablePage page;
     page.total = int(std::clamp<qint64>(answer.data->total.value_or(0), 0, std::numeric_limits<int>::max()));
     for (const TransferRecordData& record : answer.data->data.value_or(QList<TransferRecordData>()))

@@ -1,4 +1,4 @@
-#include "screen/commons/user_action.h"
+#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -26,15 +26,21 @@ QString failureText(const QString& what, std::exception_ptr error) {
     return what + QStringLiteral(": ") + describeException(error);
 }
 
-namespace detail {
-
-void showLoading(const QString& text) {
-    LumoDialog::showLoading(text);
+LoadingGuard::LoadingGuard(const QString& text) : open_(!text.isNull()) {
+    if (open_) LumoDialog::showLoading(text);
 }
 
-void closeLoading() {
+LoadingGuard::~LoadingGuard() {
+    close();
+}
+
+void LoadingGuard::close() {
+    if (!open_) return;
+    open_ = false;
     LumoDialog::closeLoading();
 }
+
+namespace detail {
 
 void showFailureText(const QString& text) {
     LumoDialog::showToast(text, false);

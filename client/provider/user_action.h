@@ -41,20 +41,53 @@ std::optional<qint64> codeOf(const C& code) {
     }
 }
 
-void showLoading(const QString& text);
-void closeLoading();
 void showFailure(std::exception_ptr error);
 void showFailureText(const QString& text);
 
 }  // namespace detail
 
-// The record of an answer that succeeded. Otherwise throws: the transport's AppException as it came, or
-// one with the answer's code and message.
+// The loading overlay for as long as the guard lives: closed on every way out of the scope, exceptions
+// included. A null text shows none.
+class LoadingGuard {
+  public:
+    explicit LoadingGuard(const QString& text);
+    ~LoadingGuard();
+    LoadingGuard(const LoadingGuard&) = delete;
+    LoadingGuard& operator=(const LoadingGuard&) = delete;
+
+    // Closes the overlay before the scope ends (e.g. ahead of a success toast); later calls do nothing.
+    void close();
+
+  private:
+    bool open_ = false;
+};
+
+// An answer envelope's code; none when it is missing or not an integer.
+template <class E>
+std::optional<qint64> answerCode(const E& envelope) {
+    return detail::codeOf(envelope.code);
+}
+
+// The failure an answer envelope stands for: its code (see answerCode) and its message; its shownText()
+// is "未定义错误" for a blank message.
+template <class E>
+AppException failureOf(const E& envelope) {
+    return AppException(answerCode(envelope), envelope.msg);
+}
+
+// The failure of an answer that is not a success: the transport's AppException as it came, or the
+// envelope's.
+template <class R>
+AppException failureOf(const ApiResponse<R>& answer) {
+    if (!answer.isCompleted()) return answer.message.value_or(AppException());
+    if (!answer.data) return AppException();
+    return failureOf(*answer.data);
+}
+
+// The record of an answer that succeeded. Otherwise throws its failure (see failureOf).
 template <class R>
 R accepted(ApiResponse<R> answer) {
-    if (!answer.isCompleted()) throw answer.message.value_or(AppException());
-    if (!answer.data) throw AppException();
-    if (!answer.data->isSuccess()) throw AppException(detail::codeOf(answer.data->code), answer.data->msg);
+    if (!answer.succeeded()) throw failureOf(answer);
     return std::move(*answer.data);
 }
 
@@ -68,8 +101,7 @@ template <class R>
 QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task<ApiResponse<R>>()> call,
                                   std::function<QCoro::Task<>(const R&)> onSuccess = {},
                                   std::function<QString(std::exception_ptr)> failure = {}) {
-    const bool overlay = !loadingText.isNull();
-    if (overlay) detail::showLoading(loadingText);
+    LoadingGuard loading(loadingText);
     std::optional<R> record;
     try {
         // Each awaited task is built in its own statement: GCC 12 destroys temporaries of an awaited
@@ -87,7 +119,6 @@ QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task
         else
             detail::showFailure(std::current_exception());
     }
-    if (overlay) detail::closeLoading();
     co_return record;
 }
 
