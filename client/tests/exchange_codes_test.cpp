@@ -349,7 +349,8 @@ class ExchangeCodesTest : public QObject {
 
         // Another line empties them.
         QComboBox* lines = common->lineBox();
-        QVERIFY(lines->count() > 1);
+        // The search refills the line list; the lines are there again once it has.
+        QTRY_VERIFY_WITH_TIMEOUT(lines->count() > 1, kWait);
         lines->setFocus();
         QTest::keyClick(lines, lines->currentIndex() + 1 < lines->count() ? Qt::Key_Down : Qt::Key_Up);
         QTRY_VERIFY_WITH_TIMEOUT(tree().state().supplierCode != line, kWait);
