@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QThreadPool>
-#include <QTimer>
 
 int main(int argc, char* argv[]) {
     releaseLargeBlocksToTheSystem();
@@ -24,12 +23,20 @@ int main(int argc, char* argv[]) {
     BaiduOssSdkManager::instance();
 
     std::unique_ptr<AppRoot> root;
-    auto start = [](std::unique_ptr<AppRoot>& slot) -> QCoro::Task<> {
+    bool failed = false;
+    auto start = [](std::unique_ptr<AppRoot>& slot, bool& failure) -> QCoro::Task<> {
         slot = co_await startClient();
-        if (!slot) QCoreApplication::exit(1);
+        failure = !slot;
+        if (failure) QCoreApplication::exit(1);
     };
-    // Started from the running loop, so that a failed start can end it.
-    QTimer::singleShot(0, &app, [&] { HiDefend::spawn(start(root)); });
+    // Started before the loop runs, so that its first steps overlap with what the loop does when it
+    // starts (the platform's accessibility connection); a start that fails before the loop runs ends here.
+    HiDefend::spawn(start(root, failed));
+    if (failed) {
+        // The font database is still being filled on a pool thread; it needs the application to the end.
+        QThreadPool::globalInstance()->waitForDone();
+        return 1;
+    }
     const int status = app.exec();
     root.reset();
     return status;

@@ -141,7 +141,15 @@ QCoro::Task<> AppDatabase::clearDevicesData() {
     SqlBatch batch;
     batch.execute(QStringLiteral("DELETE FROM device_groups"), {}, DeviceGroups::tableName);
     batch.execute(QStringLiteral("DELETE FROM devices"), {}, Devices::tableName);
-    co_await this->batch(std::move(batch));
+    // An empty cache, as a run that ended signed out leaves it, is not written: clearing it anyway costs
+    // a journal and two waits for the disk on every start.
+    const SqlTables writes = batch.writes();
+    QFuture<void> clearing = write<void>(writes, [batch = std::move(batch)](SqlSession& s) {
+        const QString anyRow =
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM device_groups) OR EXISTS (SELECT 1 FROM devices)");
+        if (s.integerValue(anyRow).value_or(1) != 0) batch.run(s);
+    });
+    co_await clearing;
 }
 
 // ---- synchronisation and queries

@@ -5,6 +5,7 @@
 #include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/system_tray_manager.h"
+#include "commons/widgets/first_frame.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/device_data_notifier.h"
@@ -139,7 +140,8 @@ void AppRoot::onMainWindowReady() {
         }
     };
     spawn(&w, askScale(&w));
-    HiDefend::spawn(SystemTrayManager::instance().initialize());
+    // Not before the first frame: a failed installation writes the log, which the frame need not wait for.
+    afterFirstFrame(&w, [] { HiDefend::spawn(SystemTrayManager::instance().initialize()); });
 }
 
 QCoro::Task<std::unique_ptr<AppRoot>> startClient() {

@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/l10n/app_localizations.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/first_frame.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/app_title_bar.h"
@@ -12,7 +13,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 HomeScreen::HomeScreen(StateContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     const AppLocalizations& texts = AppLocalizations::of();
@@ -75,24 +75,10 @@ void HomeScreen::buildPage(std::size_t index) {
 
 void HomeScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (firstFrameShown_) return;
-    if (QWindow* handle = window()->windowHandle(); handle && !handle->isExposed()) {
-        handle->installEventFilter(this);
-        return;
-    }
-    firstFrameShown_ = true;
-    buildPage(std::size_t(stack_->currentIndex()));
-}
-
-bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
-    auto* handle = qobject_cast<QWindow*>(watched);
-    if (handle && event->type() == QEvent::Expose && handle->isExposed() && !firstFrameShown_) {
-        handle->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            if (firstFrameShown_) return;
-            firstFrameShown_ = true;
-            buildPage(std::size_t(stack_->currentIndex()));
-        });
-    }
-    return QWidget::eventFilter(watched, event);
+    if (firstFrameAwaited_) return;
+    firstFrameAwaited_ = true;
+    afterFirstFrame(this, [this] {
+        firstFrameShown_ = true;
+        buildPage(std::size_t(stack_->currentIndex()));
+    });
 }

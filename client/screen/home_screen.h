@@ -25,7 +25,6 @@ class HomeScreen : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showPage(HomePage page);
@@ -37,5 +36,6 @@ class HomeScreen : public QWidget {
     QStackedWidget* stack_ = nullptr;
     std::array<QWidget*, kHomePageCount> pages_{};
     // The first page waits for the window's first frame.
+    bool firstFrameAwaited_ = false;
     bool firstFrameShown_ = false;
 };

@@ -20,10 +20,11 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent)
                       .arg(lumo_palette::white.name(), lumo_palette::accent.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    // No initial route is named, so the window starts at the default one.
-    QWidget* page = router_.routeWithSetting(QStringLiteral("/"), this);
-    home_ = qobject_cast<HomeScreen*>(page);
     pages_ = new QStackedWidget(this);
+    // No initial route is named, so the window starts at the default one. It is built inside the stack:
+    // moving a built page there would style its whole tree a second time.
+    QWidget* page = router_.routeWithSetting(QStringLiteral("/"), pages_);
+    home_ = qobject_cast<HomeScreen*>(page);
     pages_->addWidget(page);
     layout->addWidget(pages_);
 

@@ -500,6 +500,34 @@ class DeviceCacheTest : public QObject {
         QCOMPARE(countRows(db, DeviceGroups::tableName), 0);
     }
 
+    // A start after a run that ended signed out finds the cache empty; the file is then not written at
+    // all (SQLite counts every committed write in the file's header).
+    void clearingAnEmptyCacheLeavesTheFileAsItIs() {
+        ScopedExecutableDirectory exeDir;
+        const QString path = exeDir.filePath(QStringLiteral("cache.dll"));
+        auto bytesOf = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        {
+            AppDatabase db(path);
+            await(db.clearDevicesData());
+        }
+        const QByteArray before = bytesOf();
+        QVERIFY(!before.isEmpty());
+        {
+            AppDatabase db(path);
+            await(db.clearDevicesData());
+        }
+        QCOMPARE(bytesOf(), before);
+        {
+            AppDatabase db(path);
+            await(db.batch(insertBatch({Device{.id = QStringLiteral("1")}})));
+            await(db.clearDevicesData());
+            QCOMPARE(countRows(db, Devices::tableName), 0);
+        }
+    }
+
     void unusableFileIsRecreated_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("not a database") << "garbage";

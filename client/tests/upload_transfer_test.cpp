@@ -242,6 +242,9 @@ class UploadTransferTest : public QObject {
         QTest::newRow("name past the old header's 100 bytes")
             << u"data/media/0/Download/"_s + QString(120, u'n') + u".pdf"_s << QByteArray(300 * 1024, 'y');
         QTest::newRow("empty file") << u"data/media/0/DCIM/b.png"_s << QByteArray();
+        QTest::newRow("name outside ASCII")
+            << u"data/media/0/Download/季度报告 (终稿).pdf"_s << QByteArray("z");
+        QTest::newRow("exactly one block") << u"data/media/0/Download/c.bin"_s << QByteArray(512, 'c');
     }
     void tarHoldsOneWholeEntry() {
         QFETCH(QString, entryName);

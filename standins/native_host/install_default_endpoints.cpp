@@ -1,10 +1,12 @@
 #include "commons/native/default_endpoints.h"
 
 #include "native_host_standin.h"
-#include "uploader_standin.h"
+#include "uploader_module.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QTimer>
 
 namespace {
@@ -30,6 +32,37 @@ void scheduleDemoDrop(NativeHostStandin* host) {
     });
 }
 
+// Stands on the upload channel from the start and loads the uploader on the first call, as the client
+// loads the real uploader library.
+class UploaderOnFirstCall : public QObject, public ChannelEndpoint {
+  public:
+    UploaderOnFirstCall(QString storeAddress, int blockPauseMs, QObject* parent)
+        : QObject(parent), storeAddress_(std::move(storeAddress)), blockPauseMs_(blockPauseMs) {}
+
+    void invoke(const QString& method, const QVariant& arguments, ReplyCallback reply) override {
+        if (!loaded_) load();
+        loaded_->invoke(method, arguments, std::move(reply));
+    }
+
+  private:
+    void load() {
+        // Only beside the executable, never wherever the library search path leads.
+        QLibrary library(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kUploaderModuleName)));
+        auto create = reinterpret_cast<CreateUploaderFunction>(library.resolve(kCreateUploaderSymbol));
+        if (!create) throw PlatformException(QStringLiteral("UNAVAILABLE"), library.errorString());
+        // The module stays loaded: its uploader lives as long as the application.
+        loaded_ = create(parent(), storeAddress_, blockPauseMs_,
+                         [this](const QString& method, const QVariant& arguments, ReplyCallback reply) {
+                             callClient(method, arguments, std::move(reply));
+                         });
+    }
+
+    QString storeAddress_;
+    int blockPauseMs_;
+    ChannelEndpoint* loaded_ = nullptr;
+};
+
 }  // namespace
 
 void installDefaultNativeEndpoints() {
@@ -39,9 +72,8 @@ void installDefaultNativeEndpoints() {
     // The object store of the service stand-in that scripts/run starts, unless told otherwise.
     QString store = qEnvironmentVariable("TLR_UPLOAD_STORE");
     if (store.isEmpty()) store = QStringLiteral("http://127.0.0.1:18620");
-    auto* uploader = new UploaderStandin(store, QCoreApplication::instance());
-    uploader->setBlockPause(
-        std::chrono::milliseconds(qEnvironmentVariableIntValue("TLR_UPLOAD_BLOCK_PAUSE_MS")));
+    auto* uploader = new UploaderOnFirstCall(store, qEnvironmentVariableIntValue("TLR_UPLOAD_BLOCK_PAUSE_MS"),
+                                             QCoreApplication::instance());
     native_endpoints::install(QStringLiteral("com.tlr.obs_manager/methods"), uploader);
     scheduleDemoDrop(host);
 }

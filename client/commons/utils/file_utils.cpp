@@ -7,10 +7,9 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <archive.h>
-#include <archive_entry.h>
-
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -54,51 +53,142 @@ bool isSafeEntryName(const QString& name) {
     return !steps.contains(QStringLiteral(".."));
 }
 
-struct ArchiveWriter {
-    archive* handle = archive_write_new();
-    bool open = false;
-    ~ArchiveWriter() {
-        if (open) archive_write_close(handle);
-        archive_write_free(handle);
+// A tar of one regular file in the POSIX form: a ustar header, preceded by a pax header carrying the
+// name when it is longer than the header's 100 bytes or not plain ASCII, and the size when it passes
+// the header's eleven octal digits; then the bytes, padded to whole blocks, two empty blocks and
+// padding to whole records, as tar writes them.
+class TarWriter {
+  public:
+    static constexpr qint64 kBlock = 512;
+    static constexpr qint64 kRecord = 20 * kBlock;
+
+    explicit TarWriter(QFile& out) : out_(out) {}
+
+    bool writeHeaders(const QByteArray& name, qint64 size, qint64 mtime) {
+        const bool longName = name.size() > 100;
+        const bool plainAscii =
+            std::all_of(name.cbegin(), name.cend(), [](char c) { return c > 0 && c < 127; });
+        const bool bigSize = size > kMaxOctalSize;
+        if (longName || !plainAscii || bigSize) {
+            QByteArray records;
+            if (longName || !plainAscii) records += paxRecord("path", name);
+            if (bigSize) records += paxRecord("size", QByteArray::number(size));
+            const QByteArray paxName = "PaxHeader/" + QFileInfo(QString::fromUtf8(name)).fileName().toUtf8();
+            if (!writeBlock(header(ascii(paxName), records.size(), mtime, 'x')) || !writeData(records) ||
+                !padBlock())
+                return false;
+        }
+        return writeBlock(header(ascii(name), size, mtime, '0'));
     }
-    std::string error() const {
-        const char* text = archive_error_string(handle);
-        return text ? std::string(text) : std::string("unknown archive error");
+
+    bool writeData(const char* data, qint64 length) {
+        written_ += length;
+        return out_.write(data, length) == length;
     }
+    bool writeData(const QByteArray& data) { return writeData(data.constData(), data.size()); }
+
+    // Pads the last data block, adds the end-of-archive blocks and fills the record.
+    bool finish() {
+        if (!padBlock()) return false;
+        const qint64 end = written_ + 2 * kBlock;
+        const qint64 total = (end + kRecord - 1) / kRecord * kRecord;
+        return writeZeros(total - written_);
+    }
+
+  private:
+    static constexpr qint64 kMaxOctalSize = 077777777777LL;
+
+    // The ustar field's copy of a name: its first 100 bytes, anything outside plain ASCII as "_" (the pax
+    // header then carries the whole name).
+    static QByteArray ascii(const QByteArray& name) {
+        QByteArray out;
+        for (char c : name) {
+            if (out.size() == 100) break;
+            out += (c > 0 && c < 127) ? c : '_';
+        }
+        return out;
+    }
+
+    static QByteArray paxRecord(const char* key, const QByteArray& value) {
+        // "<length> <key>=<value>\n", where the length counts its own digits too.
+        const QByteArray body = ' ' + QByteArray(key) + '=' + value + '\n';
+        qsizetype length = body.size() + 1;
+        while (QByteArray::number(length).size() + body.size() != length) ++length;
+        return QByteArray::number(length) + body;
+    }
+
+    static void octal(QByteArray& block, int offset, int width, qint64 value) {
+        const QByteArray digits = QByteArray::number(value, 8).rightJustified(width - 1, '0');
+        std::memcpy(block.data() + offset, digits.constData(), size_t(width - 1));
+    }
+
+    static QByteArray header(const QByteArray& name, qint64 size, qint64 mtime, char type) {
+        QByteArray block(kBlock, '\0');
+        std::memcpy(block.data(), name.constData(), size_t(std::min<qsizetype>(name.size(), 100)));
+        octal(block, 100, 8, 0644);
+        octal(block, 108, 8, 0);
+        octal(block, 116, 8, 0);
+        if (size <= kMaxOctalSize) {
+            octal(block, 124, 12, size);
+        } else {
+            // Base-256, for readers that do not read the pax size.
+            block[124] = char(0x80);
+            for (int i = 0; i < 8; ++i) block[135 - i] = char((quint64(size) >> (8 * i)) & 0xff);
+        }
+        octal(block, 136, 12, std::max<qint64>(0, mtime));
+        block[156] = type;
+        std::memcpy(block.data() + 257,
+                    "ustar\0"
+                    "00",
+                    8);
+        // The checksum is taken with its own field read as blanks.
+        std::memset(block.data() + 148, ' ', 8);
+        unsigned sum = 0;
+        for (char c : block) sum += static_cast<unsigned char>(c);
+        octal(block, 148, 7, sum);
+        return block;
+    }
+
+    bool writeBlock(const QByteArray& block) { return writeData(block); }
+    bool padBlock() { return writeZeros((kBlock - written_ % kBlock) % kBlock); }
+    bool writeZeros(qint64 count) {
+        static const QByteArray zeros(kRecord, '\0');
+        return count == 0 || writeData(zeros.constData(), count);
+    }
+
+    QFile& out_;
+    qint64 written_ = 0;
 };
+
+Outcome<qint64> writeTar(QFile& source, QFile& target, const QString& entryName) {
+    const qint64 size = source.size();
+    TarWriter tar(target);
+    const QString failure = QStringLiteral("Cannot write archive: ");
+    if (!tar.writeHeaders(entryName.toUtf8(), size, QFileInfo(source).lastModified().toSecsSinceEpoch()))
+        return (failure + target.errorString()).toStdString();
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    qint64 copied = 0;
+    while (copied < size) {
+        const qint64 read = source.read(block.data(), std::min<qint64>(block.size(), size - copied));
+        if (read <= 0) return "Cannot read file at path: " + source.fileName().toStdString();
+        if (!tar.writeData(block.constData(), read)) return (failure + target.errorString()).toStdString();
+        copied += read;
+    }
+    if (!tar.finish() || !target.flush()) return (failure + target.errorString()).toStdString();
+    return target.size();
+}
 
 Outcome<qint64> packTar(const QString& sourcePath, const QString& archivePath, const QString& entryName) {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) return "Cannot read file at path: " + sourcePath.toStdString();
-    const qint64 size = source.size();
-
-    ArchiveWriter writer;
-    // pax: names past 100 bytes and sizes past 8 GiB get extended headers instead of being cut.
-    if (archive_write_set_format_pax_restricted(writer.handle) != ARCHIVE_OK) return writer.error();
-    const QByteArray target = QFile::encodeName(archivePath);
-    if (archive_write_open_filename(writer.handle, target.constData()) != ARCHIVE_OK) return writer.error();
-    writer.open = true;
-
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                        &archive_entry_free);
-    archive_entry_set_pathname_utf8(entry.get(), entryName.toUtf8().constData());
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
-    archive_entry_set_size(entry.get(), size);
-    archive_entry_set_mtime(entry.get(), QFileInfo(source).lastModified().toSecsSinceEpoch(), 0);
-    if (archive_write_header(writer.handle, entry.get()) != ARCHIVE_OK) return writer.error();
-
-    QByteArray block(kBlockSize, Qt::Uninitialized);
-    qint64 written = 0;
-    while (written < size) {
-        const qint64 read = source.read(block.data(), std::min<qint64>(block.size(), size - written));
-        if (read <= 0) return "Cannot read file at path: " + sourcePath.toStdString();
-        if (archive_write_data(writer.handle, block.constData(), size_t(read)) != read) return writer.error();
-        written += read;
-    }
-    writer.open = false;
-    if (archive_write_close(writer.handle) != ARCHIVE_OK) return writer.error();
-    return QFileInfo(archivePath).size();
+    QFile target(archivePath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return "Cannot write archive: " + target.errorString().toStdString();
+    Outcome<qint64> outcome = writeTar(source, target, entryName);
+    target.close();
+    // Half an archive is no archive: it goes rather than be uploaded.
+    if (std::holds_alternative<std::string>(outcome)) QFile::remove(archivePath);
+    return outcome;
 }
 
 }  // namespace
