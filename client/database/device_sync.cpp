@@ -1,6 +1,8 @@
 #include "database/device_sync.h"
 
 #include "commons/log/tlr_logs.h"
+#include "database/cache_tables.h"
+#include "database/record_fields.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -25,7 +27,7 @@ const std::unordered_map<std::string_view, Column>& phoneColumns() {
         std::unordered_map<std::string_view, Column> out;
         int index = 0;
         const Device empty{};
-        Device::visit(empty, [&](const char* key, const auto& field) {
+        record_fields::eachField(empty, [&](const char* key, const auto& field) {
             using T = typename std::decay_t<decltype(field)>::value_type;
             const Kind kind = std::is_same_v<T, QString>  ? Kind::text
                               : std::is_same_v<T, double> ? Kind::real
