@@ -174,7 +174,10 @@ QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, 
                 s.execute(QStringLiteral("DELETE FROM devices WHERE \"groupId\" = ?"), {*partial});
             else
                 s.execute(QStringLiteral("DELETE FROM devices"));
-            if (phones->records) out = device_sync::insertPhones(s, *phones->records);
+            if (phones->phones)
+                out = device_sync::insertPhones(s, *phones->phones);
+            else if (phones->records)
+                out = device_sync::insertPhones(s, *phones->records);
             return out;
         };
     QFuture<std::optional<device_sync::PhoneInsertOutcome>> replaced =
