@@ -32,36 +32,17 @@ QList<ColumnShape> tableShape(SqlSession& session, const QString& table) {
         });
 }
 
-QList<ColumnShape> expectedShape(const QStringList& names, const QStringList& declarations) {
+QList<ColumnShape> expectedShape(const CacheTable& table) {
     QList<ColumnShape> out;
-    for (qsizetype i = 0; i < names.size(); ++i) out.push_back({names[i], declarations[i], i == 0});
+    for (const CacheColumn& column : table.columns)
+        out.push_back({QLatin1String(column.name), QLatin1String(column.declaration), out.isEmpty()});
     return out;
 }
 
-const QStringList& deviceDeclarations() {
-    static const QStringList list = {
-#define TLR_DECL(type, name, sql) QStringLiteral(sql),
-        TLR_DEVICE_COLUMNS(TLR_DECL)
-#undef TLR_DECL
-    };
-    return list;
-}
-
-const QStringList& deviceGroupDeclarations() {
-    static const QStringList list = {QStringLiteral("TEXT NOT NULL"),
-#define TLR_DECL(type, name, sql) QStringLiteral(sql),
-                                     TLR_DEVICE_GROUP_COLUMNS(TLR_DECL)
-#undef TLR_DECL
-    };
-    return list;
-}
-
 void requireSchema(SqlSession& session) {
-    if (tableShape(session, DeviceGroups::tableName) !=
-        expectedShape(DeviceGroups::columnNames(), deviceGroupDeclarations()))
+    if (tableShape(session, DeviceGroups::tableName) != expectedShape(DeviceGroups::table()))
         throw SqlSchemaError("table device_groups differs from the cache's schema");
-    if (tableShape(session, Devices::tableName) !=
-        expectedShape(Devices::columnNames(), deviceDeclarations()))
+    if (tableShape(session, Devices::tableName) != expectedShape(Devices::table()))
         throw SqlSchemaError("table devices differs from the cache's schema");
     const auto index =
         session.integerValue(QStringLiteral("SELECT count(*) FROM pragma_index_list(?) WHERE name = ?"),
@@ -201,7 +182,10 @@ QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, 
                 s.execute(QStringLiteral("DELETE FROM devices WHERE \"groupId\" = ?"), {*partial});
             else
                 s.execute(QStringLiteral("DELETE FROM devices"));
-            if (phones->records) out = device_sync::insertPhones(s, *phones->records);
+            if (phones->phones)
+                out = device_sync::insertPhones(s, *phones->phones);
+            else if (phones->records)
+                out = device_sync::insertPhones(s, *phones->records);
             return out;
         };
     QFuture<std::optional<device_sync::PhoneInsertOutcome>> replaced =

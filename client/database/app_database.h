@@ -1,8 +1,7 @@
 #pragma once
 
+#include "database/cache_tables.h"
 #include "database/database_connection.h"
-#include "database/device.h"
-#include "database/device_group.h"
 #include "database/device_queries.h"
 #include "database/sql_session.h"
 #include "database/watched_device_list.h"

@@ -2,13 +2,7 @@
 
 #include "database/record_fields.h"
 
-Device Device::fromJson(const Json& json) {
-    return record_fields::fromJson<Device>(json);
-}
-
-Json Device::toJson() const {
-    return record_fields::toJson(*this);
-}
+TLR_RECORD_IO_JSON(Device)
 
 // NULL for an absent id draws a new row id from the INTEGER PRIMARY KEY.
 SqlColumns Device::toColumns() const {
@@ -20,37 +14,9 @@ QString Device::toString() const {
 }
 
 QStringList Device::differingFields(const Device& other) const {
-    QStringList out;
-#define TLR_DEVICE_DIFF(type, name, sql) \
-    if (name != other.name) out << QStringLiteral(#name);
-    TLR_DEVICE_COLUMNS(TLR_DEVICE_DIFF)
-#undef TLR_DEVICE_DIFF
-    return out;
+    return record_fields::differingFields(*this, other);
 }
 
 size_t qHash(const Device& device, size_t seed) noexcept {
     return record_fields::hash(device, seed);
-}
-
-const QString Devices::tableName = QStringLiteral("devices");
-
-const QStringList& Devices::columnNames() {
-    static const QStringList names = record_fields::columnNames<Device>();
-    return names;
-}
-
-const QString& Devices::createStatement() {
-    static const QString sql = [] {
-        QStringList columns;
-#define TLR_DECL(type, name, declaration) columns << QStringLiteral("\"" #name "\" " declaration);
-        TLR_DEVICE_COLUMNS(TLR_DECL)
-#undef TLR_DECL
-        return QStringLiteral("CREATE TABLE IF NOT EXISTS \"devices\" (%1, PRIMARY KEY (\"id\"))")
-            .arg(columns.join(QStringLiteral(", ")));
-    }();
-    return sql;
-}
-
-Device Devices::map(const SqlRow& row, const QString& tablePrefix) {
-    return record_fields::map<Device>(row, columnNames(), tablePrefix, "devices");
 }

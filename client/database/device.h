@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/json/record_io.h"
 #include "database/sql_session.h"
 
 #include <QString>
@@ -9,62 +9,56 @@
 
 #include <optional>
 
-// The columns of table `devices`, in table order: field type, name, declared SQL type.
-#define TLR_DEVICE_COLUMNS(X)                 \
-    X(QString, id, "INTEGER NOT NULL")        \
-    X(QString, userId, "INTEGER")             \
-    X(qint64, authorizedId, "INTEGER")        \
-    X(QString, name, "TEXT")                  \
-    X(QString, code, "TEXT")                  \
-    X(QString, groupId, "TEXT")               \
-    X(QString, type, "TEXT")                  \
-    X(QString, skuId, "TEXT")                 \
-    X(QString, spuId, "TEXT")                 \
-    X(QString, cloudId, "TEXT")               \
-    X(qint64, uphoneId, "INTEGER")            \
-    X(qint64, accessType, "INTEGER")          \
-    X(qint64, isAuthorizedOperate, "INTEGER") \
-    X(qint64, seconds, "INTEGER")             \
-    X(QString, endTime, "TEXT")               \
-    X(QString, mark, "TEXT")                  \
-    X(qint64, sort, "INTEGER")                \
-    X(QString, categoryCode, "TEXT")          \
-    X(QString, supplierCode, "TEXT")          \
-    X(QString, aliasSupplierCode, "TEXT")     \
-    X(QString, orderId, "INTEGER")            \
-    X(qint64, orderDetailId, "INTEGER")       \
-    X(qint64, authType, "INTEGER")            \
-    X(qint64, freezeStatus, "INTEGER")        \
-    X(qint64, cloudStatus, "INTEGER")         \
-    X(QString, uuid, "TEXT")                  \
-    X(QString, nickName, "TEXT")              \
-    X(qint64, cityId, "INTEGER")              \
-    X(qint64, hasRoot, "INTEGER")             \
-    X(QString, now, "TEXT")                   \
-    X(QString, categoryId, "INTEGER")         \
-    X(qint64, endDateSort, "INTEGER")         \
-    X(qint64, connect, "INTEGER")             \
-    X(QString, icon, "TEXT")                  \
-    X(QString, channel, "TEXT")               \
-    X(QString, serial, "TEXT")                \
-    X(QString, screen, "TEXT")                \
-    X(QString, serveIp, "TEXT")               \
-    X(QString, serverUrl, "TEXT")             \
-    X(QString, tlrCloudPhoneDisplay, "TEXT")  \
-    X(double, price, "REAL")                  \
-    X(qint64, isMacro, "INTEGER")             \
-    X(qint64, isGuardPlan, "INTEGER")         \
-    X(qint64, isProxy, "INTEGER")             \
-    X(qint64, isBindIp, "INTEGER")            \
-    X(QString, shiftTime, "TEXT")
-
 // One cached phone: a row of `devices`, and the service's phone record read through its JSON form.
 // Every field may be absent; a record read from the table always has its id. Built with designated
 // initialisers (`Device{.id = "1024", .name = "..."}`), `fromJson`, or `Devices::map`.
 struct Device {
-#define TLR_DEVICE_FIELD(type, name, sql) std::optional<type> name{};
-    TLR_DEVICE_COLUMNS(TLR_DEVICE_FIELD)
-#undef TLR_DEVICE_FIELD
+    std::optional<QString> id{};
+    std::optional<QString> userId{};
+    std::optional<qint64> authorizedId{};
+    std::optional<QString> name{};
+    std::optional<QString> code{};
+    std::optional<QString> groupId{};
+    std::optional<QString> type{};
+    std::optional<QString> skuId{};
+    std::optional<QString> spuId{};
+    std::optional<QString> cloudId{};
+    std::optional<qint64> uphoneId{};
+    std::optional<qint64> accessType{};
+    std::optional<qint64> isAuthorizedOperate{};
+    std::optional<qint64> seconds{};
+    std::optional<QString> endTime{};
+    std::optional<QString> mark{};
+    std::optional<qint64> sort{};
+    std::optional<QString> categoryCode{};
+    std::optional<QString> supplierCode{};
+    std::optional<QString> aliasSupplierCode{};
+    std::optional<QString> orderId{};
+    std::optional<qint64> orderDetailId{};
+    std::optional<qint64> authType{};
+    std::optional<qint64> freezeStatus{};
+    std::optional<qint64> cloudStatus{};
+    std::optional<QString> uuid{};
+    std::optional<QString> nickName{};
+    std::optional<qint64> cityId{};
+    std::optional<qint64> hasRoot{};
+    std::optional<QString> now{};
+    std::optional<QString> categoryId{};
+    std::optional<qint64> endDateSort{};
+    std::optional<qint64> connect{};
+    std::optional<QString> icon{};
+    std::optional<QString> channel{};
+    std::optional<QString> serial{};
+    std::optional<QString> screen{};
+    std::optional<QString> serveIp{};
+    std::optional<QString> serverUrl{};
+    std::optional<QString> tlrCloudPhoneDisplay{};
+    std::optional<double> price{};
+    std::optional<qint64> isMacro{};
+    std::optional<qint64> isGuardPlan{};
+    std::optional<qint64> isProxy{};
+    std::optional<qint64> isBindIp{};
+    std::optional<QString> shiftTime{};
 
     // Each field from the key of its name; absent or null gives none, a value of another kind than
     // the field's (a numeric id, say) throws JsonKindError.
@@ -80,12 +74,55 @@ struct Device {
 
     bool operator==(const Device&) const = default;
 
-    // Calls f(name, field) for every field in table order.
-    template <class R, class F>
-    static void visit(R& record, F&& f) {
-#define TLR_DEVICE_VISIT(type, name, sql) f(#name, record.name);
-        TLR_DEVICE_COLUMNS(TLR_DEVICE_VISIT)
-#undef TLR_DEVICE_VISIT
+    // In the order of the table's columns: the key first.
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("id", r.id);
+        io.text("userId", r.userId);
+        io.integer("authorizedId", r.authorizedId);
+        io.text("name", r.name);
+        io.text("code", r.code);
+        io.text("groupId", r.groupId);
+        io.text("type", r.type);
+        io.text("skuId", r.skuId);
+        io.text("spuId", r.spuId);
+        io.text("cloudId", r.cloudId);
+        io.integer("uphoneId", r.uphoneId);
+        io.integer("accessType", r.accessType);
+        io.integer("isAuthorizedOperate", r.isAuthorizedOperate);
+        io.integer("seconds", r.seconds);
+        io.text("endTime", r.endTime);
+        io.text("mark", r.mark);
+        io.integer("sort", r.sort);
+        io.text("categoryCode", r.categoryCode);
+        io.text("supplierCode", r.supplierCode);
+        io.text("aliasSupplierCode", r.aliasSupplierCode);
+        io.text("orderId", r.orderId);
+        io.integer("orderDetailId", r.orderDetailId);
+        io.integer("authType", r.authType);
+        io.integer("freezeStatus", r.freezeStatus);
+        io.integer("cloudStatus", r.cloudStatus);
+        io.text("uuid", r.uuid);
+        io.text("nickName", r.nickName);
+        io.integer("cityId", r.cityId);
+        io.integer("hasRoot", r.hasRoot);
+        io.text("now", r.now);
+        io.text("categoryId", r.categoryId);
+        io.integer("endDateSort", r.endDateSort);
+        io.integer("connect", r.connect);
+        io.text("icon", r.icon);
+        io.text("channel", r.channel);
+        io.text("serial", r.serial);
+        io.text("screen", r.screen);
+        io.text("serveIp", r.serveIp);
+        io.text("serverUrl", r.serverUrl);
+        io.text("tlrCloudPhoneDisplay", r.tlrCloudPhoneDisplay);
+        io.number("price", r.price);
+        io.integer("isMacro", r.isMacro);
+        io.integer("isGuardPlan", r.isGuardPlan);
+        io.integer("isProxy", r.isProxy);
+        io.integer("isBindIp", r.isBindIp);
+        io.text("shiftTime", r.shiftTime);
     }
 };
 
@@ -94,14 +131,3 @@ struct Device {
 Q_DECLARE_TYPEINFO(Device, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const Device& device, size_t seed = 0) noexcept;
-
-// The table `devices`.
-class Devices {
-  public:
-    static const QString tableName;
-    static const QStringList& columnNames();
-    static const QString& createStatement();
-    // Reads a record from a result row by column name (prefixed with `tablePrefix` and "." when one
-    // is given); a row without id is a SqlValueError.
-    static Device map(const SqlRow& row, const QString& tablePrefix = {});
-};

@@ -2,13 +2,7 @@
 
 #include "database/record_fields.h"
 
-DeviceGroup DeviceGroup::fromJson(const Json& json) {
-    return record_fields::fromJson<DeviceGroup>(json);
-}
-
-Json DeviceGroup::toJson() const {
-    return record_fields::toJson(*this);
-}
+TLR_RECORD_IO_JSON(DeviceGroup)
 
 SqlColumns DeviceGroup::toColumns() const {
     return record_fields::toColumns(*this);
@@ -39,34 +33,4 @@ QString DeviceGroupInfoResult::toString() const {
     using record_fields::textOf;
     return QStringLiteral("DeviceGroupInfoResult(grpId: %1, grpName: %2, isDefault: %3, dvsCount: %4)")
         .arg(textOf(grpId), textOf(grpName), textOf(isDefault), textOf(dvsCount));
-}
-
-const QString DeviceGroups::tableName = QStringLiteral("device_groups");
-const QString DeviceGroups::nameIndex = QStringLiteral("idx-grp-name");
-
-const QStringList& DeviceGroups::columnNames() {
-    static const QStringList names = record_fields::columnNames<DeviceGroup>();
-    return names;
-}
-
-const QString& DeviceGroups::createStatement() {
-    static const QString sql = [] {
-        QStringList columns{QStringLiteral("id TEXT NOT NULL")};
-#define TLR_DECL(type, name, declaration) columns << QStringLiteral(#name " " declaration);
-        TLR_DEVICE_GROUP_COLUMNS(TLR_DECL)
-#undef TLR_DECL
-        return QStringLiteral("CREATE TABLE IF NOT EXISTS device_groups (%1, PRIMARY KEY(id))")
-            .arg(columns.join(QStringLiteral(", ")));
-    }();
-    return sql;
-}
-
-const QString& DeviceGroups::createIndexStatement() {
-    static const QString sql = QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS \"idx-grp-name\" ON device_groups (name COLLATE NOCASE ASC)");
-    return sql;
-}
-
-DeviceGroup DeviceGroups::map(const SqlRow& row, const QString& tablePrefix) {
-    return record_fields::map<DeviceGroup>(row, columnNames(), tablePrefix, "device_groups");
 }

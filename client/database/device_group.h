@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/json/record_io.h"
 #include "database/sql_session.h"
 
 #include <QString>
@@ -9,27 +9,21 @@
 
 #include <optional>
 
-// The columns of table `device_groups` after `id` (TEXT NOT NULL), in table order.
-#define TLR_DEVICE_GROUP_COLUMNS(X)        \
-    X(QString, name, "TEXT")               \
-    X(qint64, sort, "INTEGER DEFAULT 0")   \
-    X(QString, userId, "INTEGER")          \
-    X(qint64, parentId, "INTEGER")         \
-    X(QString, supplierCode, "TEXT")       \
-    X(qint64, categoryId, "INTEGER")       \
-    X(qint64, isDefault, "INTEGER")        \
-    X(QString, userProducts, "TEXT")       \
-    X(qint64, userProductCount, "INTEGER") \
-    X(QString, createTime, "TEXT")         \
-    X(QString, updateTime, "TEXT")         \
-    X(qint64, status, "INTEGER DEFAULT 1")
-
 // One cached phone group: a row of `device_groups`; the id is always present.
 struct DeviceGroup {
     QString id{};
-#define TLR_DEVICE_GROUP_FIELD(type, name, sql) std::optional<type> name{};
-    TLR_DEVICE_GROUP_COLUMNS(TLR_DEVICE_GROUP_FIELD)
-#undef TLR_DEVICE_GROUP_FIELD
+    std::optional<QString> name{};
+    std::optional<qint64> sort{};
+    std::optional<QString> userId{};
+    std::optional<qint64> parentId{};
+    std::optional<QString> supplierCode{};
+    std::optional<qint64> categoryId{};
+    std::optional<qint64> isDefault{};
+    std::optional<QString> userProducts{};
+    std::optional<qint64> userProductCount{};
+    std::optional<QString> createTime{};
+    std::optional<QString> updateTime{};
+    std::optional<qint64> status{};
 
     // As Device::fromJson; a missing id is an error as well.
     static DeviceGroup fromJson(const Json& json);
@@ -40,12 +34,21 @@ struct DeviceGroup {
 
     bool operator==(const DeviceGroup&) const = default;
 
-    template <class R, class F>
-    static void visit(R& record, F&& f) {
-        f("id", record.id);
-#define TLR_DEVICE_GROUP_VISIT(type, name, sql) f(#name, record.name);
-        TLR_DEVICE_GROUP_COLUMNS(TLR_DEVICE_GROUP_VISIT)
-#undef TLR_DEVICE_GROUP_VISIT
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("id", r.id);
+        io.text("name", r.name);
+        io.integer("sort", r.sort);
+        io.text("userId", r.userId);
+        io.integer("parentId", r.parentId);
+        io.text("supplierCode", r.supplierCode);
+        io.integer("categoryId", r.categoryId);
+        io.integer("isDefault", r.isDefault);
+        io.text("userProducts", r.userProducts);
+        io.integer("userProductCount", r.userProductCount);
+        io.text("createTime", r.createTime);
+        io.text("updateTime", r.updateTime);
+        io.integer("status", r.status);
     }
 };
 
@@ -64,23 +67,12 @@ struct DeviceGroupInfo {
 
 // One row of the group query with its phone count.
 struct DeviceGroupInfoResult {
-    std::optional<QString> grpId;
-    std::optional<QString> grpName;
-    std::optional<qint64> isDefault;
-    std::optional<qint64> dvsCount;
+    std::optional<QString> grpId{};
+    std::optional<QString> grpName{};
+    std::optional<qint64> isDefault{};
+    std::optional<qint64> dvsCount{};
 
     static DeviceGroupInfoResult map(const SqlRow& row);
     QString toString() const;
     bool operator==(const DeviceGroupInfoResult&) const = default;
-};
-
-// The table `device_groups` and its index `idx-grp-name`.
-class DeviceGroups {
-  public:
-    static const QString tableName;
-    static const QString nameIndex;
-    static const QStringList& columnNames();
-    static const QString& createStatement();
-    static const QString& createIndexStatement();
-    static DeviceGroup map(const SqlRow& row, const QString& tablePrefix = {});
 };

@@ -51,12 +51,31 @@ DeviceGroupInfo groupInfoOf(const DeviceGroupInfoResult& row);
 
 }  // namespace device_queries
 
+// A phone of the service's list as the cache stores it, with its swap status beside it. Reading checks
+// the kinds of the answer's other keys as well, so an answer the cache cannot hold fails as a whole.
+struct ListedPhone {
+    Device device;
+    std::optional<qint64> status;
+
+    static ListedPhone fromJson(const Json& json) { return record_io::read<ListedPhone>(json); }
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.checkText("createTime");
+        io.checkText("updateTime");
+        Device::fields(r.device, io);
+        io.integer("status", r.status);
+    }
+};
+
 // One list the service answered during a synchronisation.
 struct FetchedList {
     // False when the request failed or the service refused it.
     bool succeeded = false;
     // The records as the service sent them (a JSON array), when the answer carried a list.
     std::optional<Json> records;
+    // A phone list already read from the answer; taken instead of `records` when present.
+    std::optional<QList<ListedPhone>> phones;
 };
 
 // What the phone answer says about phones being swapped: the code of every phone, the codes of

@@ -1,41 +1,13 @@
 #include "database/device_sync.h"
 
 #include "commons/log/tlr_logs.h"
+#include "database/cache_tables.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
-#include <limits>
-#include <string_view>
-#include <unordered_map>
-
 namespace {
-
-enum class Kind { text, integer, real };
-
-struct Column {
-    int index;
-    Kind kind;
-};
-
-// Column index and kind of every phone key, from the record's own field list.
-const std::unordered_map<std::string_view, Column>& phoneColumns() {
-    static const std::unordered_map<std::string_view, Column> columns = [] {
-        std::unordered_map<std::string_view, Column> out;
-        int index = 0;
-        const Device empty{};
-        Device::visit(empty, [&](const char* key, const auto& field) {
-            using T = typename std::decay_t<decltype(field)>::value_type;
-            const Kind kind = std::is_same_v<T, QString>  ? Kind::text
-                              : std::is_same_v<T, double> ? Kind::real
-                                                          : Kind::integer;
-            out.emplace(std::string_view(key), Column{index++, kind});
-        });
-        return out;
-    }();
-    return columns;
-}
 
 const QString& insertPhoneStatement() {
     static const QString sql = [] {
@@ -76,28 +48,50 @@ class RawStatement {
     sqlite3_stmt* statement_ = nullptr;
 };
 
-// Parses the service's date-times, remembering the last text: one answer repeats its `now` on
+// Parses the service's date-times, remembering the last texts: one answer repeats its `now` on
 // every phone and most phones share a handful of end times.
 class DateCache {
   public:
-    std::optional<qint64> daysLeft(const std::string& now, const std::string& endTime) {
-        if (now != now_ || endTime != endTime_) {
+    std::optional<qint64> daysLeft(const QString& now, const QString& endTime) {
+        if (!known_ || now != now_ || endTime != endTime_) {
+            known_ = true;
             now_ = now;
             endTime_ = endTime;
-            days_ = device_sync::daysLeft(QString::fromStdString(now), QString::fromStdString(endTime));
+            days_ = device_sync::daysLeft(now, endTime);
         }
         return days_;
     }
 
   private:
-    std::string now_, endTime_;
+    bool known_ = false;
+    QString now_, endTime_;
     std::optional<qint64> days_;
 };
 
-const std::string* textValue(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
+// Binds one phone's present fields in column order; absent ones stay NULL from the last clear.
+class PhoneBinder {
+  public:
+    explicit PhoneBinder(sqlite3_stmt* statement) : statement_(statement) {}
+
+    void text(const char*, const std::optional<QString>& field) {
+        ++position_;
+        if (field)
+            sqlite3_bind_text16(statement_, position_, field->utf16(), int(field->size() * sizeof(char16_t)),
+                                SQLITE_STATIC);
+    }
+    void integer(const char*, const std::optional<qint64>& field) {
+        ++position_;
+        if (field) sqlite3_bind_int64(statement_, position_, *field);
+    }
+    void number(const char*, const std::optional<double>& field) {
+        ++position_;
+        if (field) sqlite3_bind_double(statement_, position_, *field);
+    }
+
+  private:
+    sqlite3_stmt* statement_;
+    int position_ = 0;
+};
 
 }  // namespace
 
@@ -114,80 +108,50 @@ void insertGroups(SqlSession& session, const Json& records) {
 
 PhoneInsertOutcome insertPhones(SqlSession& session, const Json& records) {
     if (!records.is_array()) throw JsonKindError("list", "list", json_kind::kindName(records));
-    const auto& columns = phoneColumns();
-    RawStatement insert(session.database().getHandle(), insertPhoneStatement());
-    sqlite3_stmt* statement = insert.get();
-    PhoneInsertOutcome out;
-    QList<QList<Device>> expiring(supplierLines().size());
-    DateCache dates;
+    QList<ListedPhone> phones;
+    phones.reserve(qsizetype(records.size()));
     std::size_t position = 0;
-    qsizetype untimed = 0;
-
     for (const Json& record : records) {
         const std::string at = "list[" + std::to_string(position++) + "]";
         if (!record.is_object()) throw JsonKindError(at, "map", json_kind::kindName(record));
-        const std::string* code = nullptr;
-        const std::string* id = nullptr;
-        std::optional<qint64> status, authType;
-        for (auto it = record.begin(); it != record.end(); ++it) {
-            const Json& value = it.value();
-            if (it.key() == "status" && value.is_number_integer()) status = value.get<qint64>();
-            const auto column = columns.find(it.key());
-            if (column == columns.end() || value.is_null()) continue;
-            const int position = column->second.index + 1;
-            switch (column->second.kind) {
-                case Kind::text: {
-                    if (!value.is_string()) throw JsonKindError(it.key(), "text", json_kind::kindName(value));
-                    const std::string& text = value.get_ref<const std::string&>();
-                    sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_STATIC);
-                    if (column->second.index == 0) id = &text;
-                    if (it.key() == "code") code = &text;
-                    break;
-                }
-                case Kind::integer: {
-                    if (!value.is_number_integer() ||
-                        (value.is_number_unsigned() &&
-                         value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())))
-                        throw JsonKindError(it.key(), "integer", json_kind::kindName(value));
-                    const qint64 number = value.get<qint64>();
-                    sqlite3_bind_int64(statement, position, number);
-                    if (it.key() == "authType") authType = number;
-                    break;
-                }
-                case Kind::real:
-                    if (!value.is_number())
-                        throw JsonKindError(it.key(), "number", json_kind::kindName(value));
-                    sqlite3_bind_double(statement, position, value.get<double>());
-                    break;
-            }
-        }
+        phones << ListedPhone::fromJson(record);
+    }
+    return insertPhones(session, phones);
+}
+
+PhoneInsertOutcome insertPhones(SqlSession& session, const QList<ListedPhone>& phones) {
+    RawStatement insert(session.database().getHandle(), insertPhoneStatement());
+    PhoneInsertOutcome out;
+    QList<QList<Device>> expiring(supplierLines().size());
+    DateCache dates;
+    qsizetype untimed = 0;
+
+    for (const ListedPhone& phone : phones) {
+        const Device& device = phone.device;
+        PhoneBinder binder(insert.get());
+        Device::fields(device, binder);
         insert.run();
 
-        if (code) {
-            const QString text = QString::fromStdString(*code);
-            out.switching.codes.insert(text);
-            if (status == 16) out.switching.replacingCodes.insert(text);
+        if (device.code) {
+            out.switching.codes.insert(*device.code);
+            if (phone.status == 16) out.switching.replacingCodes.insert(*device.code);
         }
-        if (status == 17 && id) out.switching.maintenanceIds.insert(QString::fromStdString(*id));
+        if (phone.status == 17 && device.id) out.switching.maintenanceIds.insert(*device.id);
 
-        const std::string* now = textValue(record, "now");
-        const std::string* endTime = textValue(record, "endTime");
-        const std::optional<qint64> days = now && endTime ? dates.daysLeft(*now, *endTime) : std::nullopt;
+        const std::optional<qint64> days =
+            device.now && device.endTime ? dates.daysLeft(*device.now, *device.endTime) : std::nullopt;
         if (!days) {
             ++untimed;
             continue;
         }
-        const bool granted = authType == 2;
-        if (granted) {
+        if (device.authType == 2) {
             if (*days < 3) ++out.expiry.deviceAuthedNum;
             continue;
         }
         if (*days > 6) continue;
         ++out.expiry.deviceExpireNum;
-        const std::string* line = textValue(record, "supplierCode");
-        const qsizetype lineIndex =
-            line ? supplierLines().indexOf(QString::fromStdString(*line)) : qsizetype(-1);
-        if (lineIndex >= 0) expiring[lineIndex] << Device::fromJson(record);
+        const qsizetype lineIndex = device.supplierCode ? supplierLines().indexOf(*device.supplierCode) : -1;
+        if (lineIndex >= 0) expiring[lineIndex] << device;
     }
     // One line per answer: a service that stops sending times would otherwise write one per phone.
     if (untimed > 0)

@@ -14,8 +14,9 @@ struct PhoneInsertOutcome {
     DeviceExpiry expiry;
 };
 
-// Inserts every phone record of the service's answer, straight from its JSON form (with the same
-// kind checks as Device::fromJson), and counts expiries and swaps on the way.
+// Inserts every phone of the service's answer and counts expiries and swaps on the way.
+PhoneInsertOutcome insertPhones(SqlSession& session, const QList<ListedPhone>& phones);
+// The same from the answer's JSON list; an entry that does not read as a phone fails all.
 PhoneInsertOutcome insertPhones(SqlSession& session, const Json& records);
 
 }  // namespace device_sync

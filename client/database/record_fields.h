@@ -1,6 +1,5 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
 #include "commons/json/number_text.h"
 #include "database/sql_session.h"
 
@@ -9,25 +8,36 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
+#include <variant>
 
-// Field-by-field conversions shared by the cache's records. A record lists its fields in table order
-// through `static void visit(R&, F)`, calling F(name, field) for each; a field is an optional text,
-// integer or real number, or a required text (a group's id). The first field is the table's key.
+// The cache's records as rows. A record lists its fields through `fields(Self&, Io&)` in the order of
+// its table's columns; a field is an optional text, integer or real number, or a required text (a
+// group's id). The first field is the table's key.
 namespace record_fields {
 
-inline void readJson(const Json& object, const char* key, std::optional<QString>& field) {
-    field = json_kind::text(object, key);
-}
-inline void readJson(const Json& object, const char* key, std::optional<qint64>& field) {
-    field = json_kind::integer(object, key);
-}
-inline void readJson(const Json& object, const char* key, std::optional<double>& field) {
-    field = json_kind::number(object, key);
-}
-inline void readJson(const Json& object, const char* key, QString& field) {
-    const std::optional<QString> value = json_kind::text(object, key);
-    if (!value) throw JsonKindError(key, "text", "nothing");
-    field = *value;
+// Runs f(name, field) for every field, whatever its kind.
+template <class F>
+struct EachField {
+    F& f;
+    template <class T>
+    void text(const char* key, T& field) {
+        f(key, field);
+    }
+    template <class T>
+    void integer(const char* key, T& field) {
+        f(key, field);
+    }
+    template <class T>
+    void number(const char* key, T& field) {
+        f(key, field);
+    }
+};
+
+template <class R, class F>
+void eachField(R& record, F&& f) {
+    EachField<std::remove_reference_t<F>> io{f};
+    std::remove_const_t<R>::fields(record, io);
 }
 
 inline void readRow(const SqlRow& row, int index, std::optional<QString>& field) {
@@ -70,29 +80,12 @@ size_t hashOf(const std::optional<T>& v) {
     return v ? qHash(*v) : ~size_t(0);
 }
 
-template <class R>
-R fromJson(const Json& json) {
-    json_kind::requireObject(json);
-    R record;
-    R::visit(record, [&](const char* key, auto& field) { readJson(json, key, field); });
-    return record;
-}
-
-// Every field's key in table order; absent values as null.
-template <class R>
-Json toJson(const R& record) {
-    Json json = Json::object();
-    R::visit(record,
-             [&](const char* key, const auto& field) { json[key] = json_kind::value(optional(field)); });
-    return json;
-}
-
 // The key always (NULL when absent), every other field only when present.
 template <class R>
 SqlColumns toColumns(const R& record) {
     SqlColumns columns;
     int index = 0;
-    R::visit(record, [&](const char*, const auto& field) {
+    eachField(record, [&](const char*, const auto& field) {
         const auto& value = optional(field);
         if (value || index == 0) {
             columns.present |= quint64(1) << index;
@@ -107,7 +100,7 @@ SqlColumns toColumns(const R& record) {
 template <class R>
 QString toString(const R& record, const char* name) {
     QStringList parts;
-    R::visit(record, [&](const char* key, const auto& field) {
+    eachField(record, [&](const char* key, const auto& field) {
         parts << QLatin1String(key) + QStringLiteral(": ") + textOf(optional(field));
     });
     return QLatin1String(name) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -116,15 +109,29 @@ QString toString(const R& record, const char* name) {
 template <class R>
 size_t hash(const R& record, size_t seed) {
     QtPrivate::QHashCombine combine;
-    R::visit(record, [&](const char*, const auto& field) { seed = combine(seed, hashOf(optional(field))); });
+    eachField(record, [&](const char*, const auto& field) { seed = combine(seed, hashOf(optional(field))); });
     return seed;
 }
 
+// The names of the fields whose values differ, in field order.
 template <class R>
-QStringList columnNames() {
+QStringList differingFields(const R& record, const R& other) {
+    using Value = std::variant<std::optional<QString>, std::optional<qint64>, std::optional<double>>;
+    QList<Value> theirs;
+    eachField(other, [&](const char*, const auto& field) { theirs << Value(optional(field)); });
+    QStringList out;
+    qsizetype index = 0;
+    eachField(record, [&](const char* key, const auto& field) {
+        if (theirs[index++] != Value(optional(field))) out << QLatin1String(key);
+    });
+    return out;
+}
+
+template <class R>
+QStringList fieldNames() {
     QStringList names;
     const R empty{};
-    R::visit(empty, [&](const char* key, const auto&) { names << QLatin1String(key); });
+    eachField(empty, [&](const char* key, const auto&) { names << QLatin1String(key); });
     return names;
 }
 
@@ -135,7 +142,7 @@ R map(const SqlRow& row, const QStringList& names, const QString& prefix, const 
     if (row.isNull(at[0])) throw SqlValueError(std::string("a row of ") + table + " without id");
     R record;
     int index = 0;
-    R::visit(record, [&](const char*, auto& field) { readRow(row, at[index++], field); });
+    eachField(record, [&](const char*, auto& field) { readRow(row, at[index++], field); });
     return record;
 }
 

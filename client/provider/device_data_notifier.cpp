@@ -494,6 +494,27 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
 
 namespace {
 
+// The phone list answer read straight into the cache's records; as DevicesListResponse, the entries of
+// an answer that is not a success are not looked at.
+struct PhoneListAnswer {
+    std::optional<QString> msg;
+    std::optional<qint64> code;
+    std::optional<QList<ListedPhone>> data;
+
+    static PhoneListAnswer fromJson(const Json& json) { return record_io::read<PhoneListAnswer>(json); }
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("msg", r.msg);
+        io.integer("code", r.code);
+        if (r.code != 200) {
+            if (json_kind::find(io.object(), "data")) r.data = QList<ListedPhone>();
+            return;
+        }
+        io.list("data", r.data);
+    }
+};
+
 FetchedList fetchedFrom(bool succeeded, std::optional<Json> records) {
     FetchedList list;
     list.succeeded = succeeded;
@@ -531,13 +552,11 @@ std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppD
         if (partial) query << QueryParam{QStringLiteral("groupId"), *partial};
         query << numberParam("isMacroNo", options.isMacroNo)
               << numberParam("isGuardPlan", options.isGuardPlan) << numberParam("isProxy", options.isProxy);
-        const auto answer = co_await device_module::getDevices(query);
-        std::optional<Json> records;
-        if (answeredOk(answer) && answer.data->data) {
-            records = Json::array();
-            for (const DeviceData& phone : *answer.data->data) records->push_back(phone.toJson());
-        }
-        co_return fetchedFrom(answeredOk(answer), std::move(records));
+        auto answer = co_await device_module::getDevices<PhoneListAnswer>(query);
+        FetchedList list;
+        list.succeeded = answeredOk(answer);
+        if (list.succeeded) list.phones = std::move(answer.data->data);
+        co_return list;
     };
     return {std::move(fetchGroups), std::move(fetchPhones)};
 }

@@ -332,6 +332,9 @@ class CacheSyncTest : public QObject {
         QTest::newRow("text in an integer field") << 1;
         QTest::newRow("repeated id") << 2;
         QTest::newRow("id that is no number") << 3;
+        // Keys the cache does not keep are still checked: the answer as a whole is wrong.
+        QTest::newRow("creation time that is no text") << 4;
+        QTest::newRow("status that is no integer") << 5;
     }
     void recordThatDoesNotConvertChangesNothing() {
         QFETCH(int, broken);
@@ -344,6 +347,8 @@ class CacheSyncTest : public QObject {
         if (broken == 1) phones[1]["sort"] = "9";
         if (broken == 2) phones[1]["id"] = "8";
         if (broken == 3) phones[1]["id"] = "nine";
+        if (broken == 4) phones[1]["createTime"] = 20240601;
+        if (broken == 5) phones[1]["status"] = "16";
         QVERIFY(test_support::failureOf(db.syncDevicesData({}, answer(Json::array()), answer(phones))));
         QCOMPARE(groupIds(db), (QStringList{"10", "11", "12"}));
         QCOMPARE(allIds(db), (QStringList{"2", "3", "1", "4", "5", "6", "7"}));

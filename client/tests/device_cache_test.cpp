@@ -1,6 +1,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "database/app_database.h"
+#include "database/record_fields.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
@@ -177,6 +178,11 @@ QString readLog() {
 class DeviceCacheTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    // A record stored in a column of another name would be read back empty.
+    void tablesListTheRecordsFields() {
+        QCOMPARE(Devices::columnNames(), record_fields::fieldNames<Device>());
+        QCOMPARE(DeviceGroups::columnNames(), record_fields::fieldNames<DeviceGroup>());
+    }
     void newFileHasTheSchema() {
         ScopedExecutableDirectory exeDir;
         {

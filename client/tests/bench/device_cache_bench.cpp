@@ -210,6 +210,15 @@ QCoro::Task<FetchedList> parsed(const std::string* text) {
     co_return FetchedList{true, Json::parse(*text)};
 }
 
+// The phone answer as the synchronisation takes it: parsed and read straight into the cache's records.
+QCoro::Task<FetchedList> parsedPhones(const std::string* text) {
+    const Json list = Json::parse(*text);
+    FetchedList out{true, std::nullopt, QList<ListedPhone>()};
+    out.phones->reserve(qsizetype(list.size()));
+    for (const Json& phone : list) out.phones->push_back(ListedPhone::fromJson(phone));
+    co_return out;
+}
+
 // The account's phone list as the service stand-in sends it over loopback.
 QCoro::Task<FetchedList> fetchedOverLoopback(const char* path) {
     const Json answer = co_await Http::_instance().get(endpoint_routine::url(path));
@@ -310,7 +319,7 @@ class DeviceCacheBench : public QObject {
             const qsizetype before = runs.size();
             cacheSync.start();
             test_support::runTask(db.syncDevicesData(
-                {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+                {}, [&] { return parsed(&noGroups); }, [&] { return parsedPhones(&text); }));
             QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == phones, 60000);
             cacheSync.stop();
 
@@ -419,7 +428,7 @@ class DeviceCacheBench : public QObject {
             const qsizetype before = runs.size();
             cacheSync.start();
             test_support::runTask(db.syncDevicesData(
-                {}, [&] { return parsed(&noGroups); }, [&] { return parsed(&text); }));
+                {}, [&] { return parsed(&noGroups); }, [&] { return parsedPhones(&text); }));
             QTRY_VERIFY_WITH_TIMEOUT(runs.size() > before && watched->value()->size() == phones, 60000);
             cacheSync.stop();
         }

@@ -22,11 +22,6 @@ Json orderBody(const QList<OrderEntry>& entries) {
 
 }  // namespace
 
-QCoro::Task<ApiResponse<DevicesListResponse>> getDevices(QueryParams query) {
-    return endpoint_routine::api<DevicesListResponse>(
-        HttpUtils::get(url("/api/userProduct/rewShiftList"), std::move(query)));
-}
-
 QCoro::Task<ApiResponse<GroupResponse>> getGroups(QueryParams query) {
     return endpoint_routine::api<GroupResponse>(
         HttpUtils::get(url("/api/mobileGroup/list"), std::move(query)));

@@ -9,6 +9,7 @@
 #include "commons/network/model/request_move_group.h"
 #include "commons/network/model/request_update_groupname.h"
 #include "commons/network/model/request_update_product.h"
+#include "commons/network/request/utils/endpoint_routine.h"
 
 #include <QCoro/QCoroTask>
 
@@ -24,8 +25,12 @@ struct OrderEntry {
 };
 
 // `query` is sent unchanged: the synchronisation passes groupId (one group only), isMacroNo, isGuardPlan,
-// isProxy.
-QCoro::Task<ApiResponse<DevicesListResponse>> getDevices(QueryParams query);
+// isProxy. `Reader` reads the answer: the cache reads it straight into its own records.
+template <class Reader = DevicesListResponse>
+QCoro::Task<ApiResponse<Reader>> getDevices(QueryParams query) {
+    return endpoint_routine::api<Reader>(
+        HttpUtils::get(endpoint_routine::url("/api/userProduct/rewShiftList"), std::move(query)));
+}
 // `query`: {id} for one group, or nothing.
 QCoro::Task<ApiResponse<GroupResponse>> getGroups(QueryParams query = {});
 QCoro::Task<ApiResponse<BaseResponse>> getMaintenanceDevices();

@@ -1,4 +1,4 @@
-#include "commons/network/model/record_io.h"
+#include "commons/json/record_io.h"
 
 #include <cmath>
 #include <limits>
