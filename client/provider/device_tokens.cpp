@@ -19,25 +19,14 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
-#include <algorithm>
-
 using cloud_phone_state::code;
 
 namespace {
 
-const QString kState = QStringLiteral("state");
 const QString kPodId = QStringLiteral("podId");
-const QString kConnectUrl = QStringLiteral("connectUrl");
 const QString kConnectToken = QStringLiteral("connectToken");
 const QString kInstanceId = QStringLiteral("instanceId");
 const QString kTicket = QStringLiteral("ticket");
-const QString kReconnect = QStringLiteral("reconnect");
-const QString kControllable = QStringLiteral("controllable");
-const QString kTextureId = QStringLiteral("textureId");
-const QStringList kHuaweiyunKeys{QStringLiteral("ip"), QStringLiteral("port"), QStringLiteral("aes_key"),
-                                 QStringLiteral("session_id"), QStringLiteral("token")};
-
-const QStringList kAliyunKeys{kInstanceId, kTicket};
 
 const QString kLoadingText =
     QStringLiteral("首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内...");
@@ -69,8 +58,9 @@ struct PreviewSettings {
     }
 };
 
-// The eight keys every record for the host carries.
-QVariantMap withPhoneKeys(QVariantMap entry, const Device& device, const PreviewSettings& preview) {
+// The entry with the eight keys every record for the host carries.
+QVariantMap withPhoneKeys(const StreamEntry& stored, const Device& device, const PreviewSettings& preview) {
+    QVariantMap entry = stored.toMap();
     entry.insert(QStringLiteral("id"), device.id.value_or(QString()));
     entry.insert(QStringLiteral("name"), textOrNull(device.name));
     entry.insert(QStringLiteral("padCode"), textOrNull(device.cloudId));
@@ -83,29 +73,22 @@ QVariantMap withPhoneKeys(QVariantMap entry, const Device& device, const Preview
 }
 
 // The record AddToPreviewSection gets for a phone.
-QVariantMap previewRecord(const QVariantMap& entry, const Device& device, const PreviewSettings& preview) {
+QVariantMap previewRecord(const StreamEntry& entry, const Device& device, const PreviewSettings& preview) {
     QVariantMap record = withPhoneKeys(entry, device, preview);
     record.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    record.insert(kControllable, isControllable(device));
+    record.insert(QStringLiteral("controllable"), isControllable(device));
     return record;
 }
 
-QString entryText(const QVariantMap& entry, const QString& key) {
-    const QVariant value = entry.value(key);
-    return value.isNull() ? QString() : value.toString();
-}
-
-bool holdsAll(const QVariantMap& entry, const QStringList& keys) {
-    return std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
-        const QVariant value = entry.value(key);
-        return value.isValid() && !value.isNull();
-    });
-}
-
-QVariantMap pick(const QVariantMap& entry, const QStringList& keys) {
-    QVariantMap picked;
-    for (const QString& key : keys) picked.insert(key, entry.value(key));
-    return picked;
+// Only the five huaweiyun credentials of an answer.
+StreamEntry huaweiyunCredentials(const StreamEntry& answer) {
+    StreamEntry entry;
+    entry.ip = answer.ip;
+    entry.port = answer.port;
+    entry.aesKey = answer.aesKey;
+    entry.sessionId = answer.sessionId;
+    entry.token = answer.token;
+    return entry;
 }
 
 // The envelope of a credential answer when it is a success; the failure to show otherwise. A
@@ -140,6 +123,13 @@ device_manager::StreamCredentials aliyunAnswers(const Json& data) {
                                    {kTicket, device_manager::variantOf(ticket)}});
     }
     return answers;
+}
+
+QHash<QString, StreamEntry> entriesOf(const device_manager::StreamCredentials& answers) {
+    QHash<QString, StreamEntry> entries;
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        entries.insert(it.key(), StreamEntry::fromMap(it.value()));
+    return entries;
 }
 
 QString failureToastText(std::exception_ptr failure) {
@@ -216,18 +206,18 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     QSet<QString> refetch;
     try {
         const PreviewSettings preview = PreviewSettings::read();
-        QHash<QString, QVariantMap> entries = state().tokensCacheMap;
+        QHash<QString, StreamEntry> entries = state().tokensCacheMap;
         for (const Device& device : candidates) {
             const QString& id = *device.id;
             if (options.reconnect || _tokenReloadIds.contains(id)) refetch.insert(id);
             const auto found = entries.constFind(id);
-            const QVariant texture = found == entries.constEnd() ? QVariant() : found->value(kTextureId);
+            const QVariant texture = found == entries.constEnd() ? QVariant() : found->textureId;
             if (refetch.contains(id) || found == entries.constEnd() || !texture.isValid() ||
                 texture.toLongLong() < 0)
                 fetch << id;
         }
 
-        device_manager::StreamCredentials answers;
+        QHash<QString, StreamEntry> answers;
         if (!fetch.isEmpty()) {
             auto& bridge = BaiduSdkManager::initialize();
             if (!refetch.isEmpty()) {
@@ -262,7 +252,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                         co_await std::move(refreshing);
                         if (!self) co_return;
                     }
-                    answers = device_manager::foldBaiduyunAnswers(listOf(data));
+                    answers = entriesOf(device_manager::foldBaiduyunAnswers(listOf(data)));
                     break;
                 }
                 case SupplierLine::huaweiyun: {
@@ -272,7 +262,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     if (data.is_object()) {
                         for (const auto& [key, value] : data.items())
                             answers.insert(json_kind::toQString(key),
-                                           device_manager::variantOf(value).toMap());
+                                           StreamEntry::fromMap(device_manager::variantOf(value).toMap()));
                     }
                     break;
                 }
@@ -287,7 +277,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                         }
                         co_return;
                     }
-                    answers = aliyunAnswers(dataOf(*answer.data));
+                    answers = entriesOf(aliyunAnswers(dataOf(*answer.data)));
                     break;
                 }
                 case SupplierLine::zebyun: {
@@ -299,7 +289,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                         co_await std::move(refreshing);
                         if (!isCurrent()) co_return;
                     }
-                    answers = device_manager::buildBaiduStreamTokens(listOf(data));
+                    answers = entriesOf(device_manager::buildBaiduStreamTokens(listOf(data)));
                     break;
                 }
                 case SupplierLine::zijieyun:
@@ -321,66 +311,67 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                 }
                 entries.remove(id);
             }
-            const std::optional<QVariantMap> previous =
+            const std::optional<StreamEntry> previous =
                 entries.contains(id) ? std::optional(entries.value(id)) : std::nullopt;
-            QVariantMap entry;
+            StreamEntry entry;
             const auto phoneLine = supplierLineOf(device.supplierCode.value_or(QString()));
+            const StreamEntry failed{.state = code(CloudPhoneState::failed)};
             switch (phoneLine.value_or(line)) {
                 case SupplierLine::baiduyun:
                 case SupplierLine::zebyun: {
-                    const QVariantMap answer = answers.value(id);
-                    if (answers.contains(id) && entryText(answer, kPodId) == cloudId) {
-                        entry = answer;
-                        entry.insert(kState, code(CloudPhoneState::paused));
-                    } else if (previous && entryText(*previous, kPodId) == cloudId &&
-                               (!entryText(*previous, kConnectUrl).isEmpty() ||
-                                !entryText(*previous, kConnectToken).isEmpty())) {
+                    const auto answer = answers.constFind(id);
+                    if (answer != answers.constEnd() && answer->podId.value_or(QString()) == cloudId) {
+                        entry = *answer;
+                        entry.state = code(CloudPhoneState::paused);
+                    } else if (previous && previous->podId.value_or(QString()) == cloudId &&
+                               (!previous->connectUrl.value_or(QString()).isEmpty() ||
+                                !previous->connectToken.value_or(QString()).isEmpty())) {
                         entry = *previous;
-                        entry.insert(kState, code(CloudPhoneState::paused));
+                        entry.state = code(CloudPhoneState::paused);
                     } else {
-                        entry = {{kState, code(CloudPhoneState::failed)}};
+                        entry = failed;
                     }
                     break;
                 }
                 case SupplierLine::huaweiyun: {
-                    if (answers.contains(id) && holdsAll(answers.value(id), kHuaweiyunKeys)) {
-                        entry = pick(answers.value(id), kHuaweiyunKeys);
-                        entry.insert(kState, code(CloudPhoneState::starting));
-                    } else if (previous && holdsAll(*previous, kHuaweiyunKeys)) {
+                    if (answers.value(id).holdsHuaweiyunCredentials()) {
+                        entry = huaweiyunCredentials(answers.value(id));
+                        entry.state = code(CloudPhoneState::starting);
+                    } else if (previous && previous->holdsHuaweiyunCredentials()) {
                         entry = *previous;
-                        entry.insert(kState, code(CloudPhoneState::starting));
+                        entry.state = code(CloudPhoneState::starting);
                     } else {
-                        entry = {{kState, code(CloudPhoneState::failed)}};
+                        entry = failed;
                     }
                     break;
                 }
                 case SupplierLine::zijieyun:
-                    entry = previous.value_or(QVariantMap());
-                    entry.insert(kControllable, isControllable(device));
-                    entry.insert(QStringLiteral("owner"), device.authType != 2);
-                    entry.insert(kState, code(CloudPhoneState::starting));
+                    entry = previous.value_or(StreamEntry());
+                    entry.controllable = isControllable(device);
+                    entry.owner = device.authType != 2;
+                    entry.state = code(CloudPhoneState::starting);
                     break;
                 case SupplierLine::aliyun: {
-                    const QVariantMap answer = answers.value(cloudId);
-                    if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
-                        entry = {{kInstanceId, answer.value(kInstanceId)},
-                                 {kTicket, answer.value(kTicket)},
-                                 {kState, code(CloudPhoneState::starting)},
-                                 {kReconnect, 1}};
-                    } else if (previous && holdsAll(*previous, kAliyunKeys)) {
+                    const StreamEntry answer = answers.value(cloudId);
+                    if (answer.holdsAliyunCredentials()) {
+                        entry = StreamEntry{.state = code(CloudPhoneState::starting),
+                                            .instanceId = answer.instanceId,
+                                            .ticket = answer.ticket,
+                                            .reconnect = 1};
+                    } else if (previous && previous->holdsAliyunCredentials()) {
                         entry = *previous;
-                        entry.insert(kState, code(CloudPhoneState::starting));
-                        entry.insert(kReconnect, 0);
+                        entry.state = code(CloudPhoneState::starting);
+                        entry.reconnect = 0;
                     } else {
-                        entry = {{kState, code(CloudPhoneState::failed)}};
+                        entry = failed;
                     }
                     break;
                 }
             }
-            if (entry.value(kState).toInt() == -4) {
+            if (entry.state == code(CloudPhoneState::failed)) {
                 if (line == SupplierLine::baiduyun && fetch.contains(id) &&
                     _previewReconnectAttempts.value(id, 0) <= kBaiduyunAutomaticReconnects) {
-                    entry.insert(kState, code(CloudPhoneState::starting));
+                    entry.state = code(CloudPhoneState::starting);
                     reconnectList << device;
                 }
             } else {
@@ -400,8 +391,8 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
         for (const Device& device : candidates) {
             auto entry = entries.find(*device.id);
             if (entry == entries.end()) continue;
-            entry->insert(QStringLiteral("deviceCode"), textOrNull(device.code));
-            entry->insert(kPodId, textOrNull(device.cloudId));
+            entry->deviceCode = device.code;
+            entry->podId = device.cloudId;
         }
 
         if (!isCurrent()) co_return;
@@ -450,7 +441,7 @@ void DeviceManagerNotifier::_markFetchFailed(const QStringList& fetched, const Q
     _update([&](DeviceManagerState& s) {
         for (const QString& id : fetched) {
             if (removed.contains(id) || !s.tokensCacheMap.contains(id))
-                s.tokensCacheMap.insert(id, {{kState, code(CloudPhoneState::failed)}});
+                s.tokensCacheMap.insert(id, StreamEntry{.state = code(CloudPhoneState::failed)});
         }
     });
 }
@@ -512,8 +503,8 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
     LumoDialog::showLoading(kAliRefreshLoadingText);
     try {
         const PreviewSettings preview = PreviewSettings::read();
-        QHash<QString, QVariantMap> entries = state().tokensCacheMap;
-        device_manager::StreamCredentials answers;
+        QHash<QString, StreamEntry> entries = state().tokensCacheMap;
+        QHash<QString, StreamEntry> answers;
         if (!devices.isEmpty() && line == SupplierLine::aliyun) {
             QStringList ids;
             for (const Device& device : devices) ids << device.id.value_or(QString());
@@ -524,7 +515,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
                 LumoDialog::closeLoading();
                 co_return;
             }
-            answers = aliyunAnswers(dataOf(*answer.data));
+            answers = entriesOf(aliyunAnswers(dataOf(*answer.data)));
         }
         QVariantList records;
         QSet<QString> touched;
@@ -538,19 +529,20 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
             entries.remove(id);
             touched.insert(id);
             if (device.supplierCode == supplierCodeOf(SupplierLine::aliyun)) {
-                const QVariantMap answer = answers.value(cloudId);
-                if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
-                    entries.insert(id, {{kInstanceId, answer.value(kInstanceId)},
-                                        {kTicket, answer.value(kTicket)},
-                                        {kState, code(CloudPhoneState::paused)},
-                                        {kReconnect, 1},
-                                        {kControllable, isControllable(device)}});
+                const StreamEntry answer = answers.value(cloudId);
+                if (answer.holdsAliyunCredentials()) {
+                    entries.insert(id, StreamEntry{.state = code(CloudPhoneState::paused),
+                                                   .instanceId = answer.instanceId,
+                                                   .ticket = answer.ticket,
+                                                   .reconnect = 1,
+                                                   .controllable = isControllable(device)});
                 } else {
-                    entries.insert(id, {{kState, code(CloudPhoneState::failed)}});
+                    entries.insert(id, StreamEntry{.state = code(CloudPhoneState::failed)});
                 }
             }
-            const QVariantMap entry = entries.value(id);
-            if (entry.value(kState) != QVariant(-4)) records << withPhoneKeys(entry, device, preview);
+            const StreamEntry entry = entries.value(id);
+            if (entry.state != code(CloudPhoneState::failed))
+                records << withPhoneKeys(entry, device, preview);
         }
         spawn(this, BaiduSdkManager::initialize().addToPreviewSection(records));
         _update([&](DeviceManagerState& s) {
@@ -578,8 +570,8 @@ bool DeviceManagerNotifier::_isCurrentZebTokenExpiry(const QVariantMap& event) c
     if (entry == state().tokensCacheMap.constEnd()) return false;
     const QVariant token = event.value(kConnectToken);
     if (token.typeId() != QMetaType::QString || token.toString().isEmpty()) return false;
-    return token.toString() == entryText(*entry, kConnectToken) &&
-           event.value(kPodId).toString() == entryText(*entry, kPodId);
+    return token.toString() == entry->connectToken.value_or(QString()) &&
+           event.value(kPodId).toString() == entry->podId.value_or(QString());
 }
 
 void DeviceManagerNotifier::onZebPreviewTokenExpired(const QVariantMap& event) {
