@@ -13,7 +13,8 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
-#include "provider/stream_credentials.h"
+#include "provider/stream_credentials/credential_source.h"
+#include "provider/stream_credentials/entry_merge.h"
 #include "provider/user_action.h"
 
 #include <QCoro/QCoroTimer>
@@ -25,8 +26,6 @@ namespace {
 
 const QString kPodId = QStringLiteral("podId");
 const QString kConnectToken = QStringLiteral("connectToken");
-const QString kInstanceId = QStringLiteral("instanceId");
-const QString kTicket = QStringLiteral("ticket");
 
 const QString kLoadingText =
     QStringLiteral("首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内...");
@@ -80,17 +79,6 @@ QVariantMap previewRecord(const StreamEntry& entry, const Device& device, const 
     return record;
 }
 
-// Only the five huaweiyun credentials of an answer.
-StreamEntry huaweiyunCredentials(const StreamEntry& answer) {
-    StreamEntry entry;
-    entry.ip = answer.ip;
-    entry.port = answer.port;
-    entry.aesKey = answer.aesKey;
-    entry.sessionId = answer.sessionId;
-    entry.token = answer.token;
-    return entry;
-}
-
 // The envelope of a credential answer when it is a success; the failure to show otherwise. A
 // transport failure carries neither code nor message.
 const BaseResponse& successOrThrow(const ApiResponse<BaseResponse>& answer) {
@@ -101,35 +89,6 @@ const BaseResponse& successOrThrow(const ApiResponse<BaseResponse>& answer) {
 
 Json dataOf(const BaseResponse& envelope) {
     return envelope.data.value_or(Json());
-}
-
-// The answer's `list` when its data is a map; anything else counts as no items.
-Json listOf(const Json& data) {
-    if (!data.is_object()) return Json::array();
-    const auto it = data.find("list");
-    return it != data.end() && it->is_array() ? *it : Json::array();
-}
-
-// aliyun answers by cloud id: {instanceId, ticket}.
-device_manager::StreamCredentials aliyunAnswers(const Json& data) {
-    device_manager::StreamCredentials answers;
-    if (!data.is_array()) return answers;
-    for (const Json& item : data) {
-        if (!item.is_object()) continue;
-        const Json cmNo = item.value("cmNo", Json());
-        const Json ticket = item.value("connectToken", Json());
-        answers.insert(cmNo.is_null() ? QString() : json_kind::textOf(cmNo),
-                       QVariantMap{{kInstanceId, device_manager::variantOf(cmNo)},
-                                   {kTicket, device_manager::variantOf(ticket)}});
-    }
-    return answers;
-}
-
-QHash<QString, StreamEntry> entriesOf(const device_manager::StreamCredentials& answers) {
-    QHash<QString, StreamEntry> entries;
-    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
-        entries.insert(it.key(), StreamEntry::fromMap(it.value()));
-    return entries;
 }
 
 QString failureToastText(std::exception_ptr failure) {
@@ -146,12 +105,6 @@ QStringList sortedList(const QSet<QString>& ids) {
     QStringList list(ids.cbegin(), ids.cend());
     list.sort();
     return list;
-}
-
-// The service marks an answer with `status` true when one of its phones is being swapped meanwhile.
-bool asksForRecheck(const Json& data) {
-    const Json* status = data.is_object() ? json_kind::find(data, "status") : nullptr;
-    return status && status->is_boolean() && status->get<bool>();
 }
 
 }  // namespace
@@ -239,61 +192,23 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     if (!isCurrent()) co_return;
                 }
             }
-            switch (line) {
-                case SupplierLine::baiduyun: {
-                    RequestBatcToken request;
-                    request.upIds = fetch;
-                    request.isRefresh = options.forceRefresh;
-                    const auto answer = co_await device_module::batchTokenDouble(request);
-                    if (!self) co_return;
-                    const Json data = dataOf(successOrThrow(answer));
-                    if (asksForRecheck(data)) {
-                        auto refreshing = tracker.refresh();
-                        co_await std::move(refreshing);
-                        if (!self) co_return;
+            if (const auto* source = stream_credentials::sourceFor(line)) {
+                const auto answer = co_await source->request(fetch, options.forceRefresh);
+                if (!self || (source->endsWhenStale && !isCurrent())) co_return;
+                if (source->noticeOnFailure && !answer.succeeded()) {
+                    if (isCurrent()) {
+                        LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
+                        LumoDialog::closeLoading();
                     }
-                    answers = entriesOf(device_manager::foldBaiduyunAnswers(listOf(data)));
-                    break;
+                    co_return;
                 }
-                case SupplierLine::huaweiyun: {
-                    const auto answer = co_await device_module::deviceTokenHW(fetch);
-                    if (!self) co_return;
-                    const Json data = dataOf(successOrThrow(answer));
-                    if (data.is_object()) {
-                        for (const auto& [key, value] : data.items())
-                            answers.insert(json_kind::toQString(key),
-                                           StreamEntry::fromMap(device_manager::variantOf(value).toMap()));
-                    }
-                    break;
+                const Json data = dataOf(successOrThrow(answer));
+                if (source->mayAskForRecheck && stream_credentials::asksForRecheck(data)) {
+                    auto refreshing = tracker.refresh();
+                    co_await std::move(refreshing);
+                    if (!self || (source->endsWhenStale && !isCurrent())) co_return;
                 }
-                case SupplierLine::aliyun: {
-                    const auto answer =
-                        co_await device_module::deviceTokenMultiAli(fetch, options.forceRefresh);
-                    if (!self) co_return;
-                    if (!answer.succeeded()) {
-                        if (isCurrent()) {
-                            LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
-                            LumoDialog::closeLoading();
-                        }
-                        co_return;
-                    }
-                    answers = entriesOf(aliyunAnswers(dataOf(*answer.data)));
-                    break;
-                }
-                case SupplierLine::zebyun: {
-                    const auto answer = co_await device_module::batchTokenZeb(fetch, options.forceRefresh);
-                    if (!isCurrent()) co_return;
-                    const Json data = dataOf(successOrThrow(answer));
-                    if (asksForRecheck(data)) {
-                        auto refreshing = tracker.refresh();
-                        co_await std::move(refreshing);
-                        if (!isCurrent()) co_return;
-                    }
-                    answers = entriesOf(device_manager::buildBaiduStreamTokens(listOf(data)));
-                    break;
-                }
-                case SupplierLine::zijieyun:
-                    break;
+                answers = source->answers(data);
             }
         }
         if (!isCurrent()) co_return;
@@ -313,61 +228,9 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
             }
             const std::optional<StreamEntry> previous =
                 entries.contains(id) ? std::optional(entries.value(id)) : std::nullopt;
-            StreamEntry entry;
-            const auto phoneLine = supplierLineOf(device.supplierCode.value_or(QString()));
-            const StreamEntry failed{.state = code(CloudPhoneState::failed)};
-            switch (phoneLine.value_or(line)) {
-                case SupplierLine::baiduyun:
-                case SupplierLine::zebyun: {
-                    const auto answer = answers.constFind(id);
-                    if (answer != answers.constEnd() && answer->podId.value_or(QString()) == cloudId) {
-                        entry = *answer;
-                        entry.state = code(CloudPhoneState::paused);
-                    } else if (previous && previous->podId.value_or(QString()) == cloudId &&
-                               (!previous->connectUrl.value_or(QString()).isEmpty() ||
-                                !previous->connectToken.value_or(QString()).isEmpty())) {
-                        entry = *previous;
-                        entry.state = code(CloudPhoneState::paused);
-                    } else {
-                        entry = failed;
-                    }
-                    break;
-                }
-                case SupplierLine::huaweiyun: {
-                    if (answers.value(id).holdsHuaweiyunCredentials()) {
-                        entry = huaweiyunCredentials(answers.value(id));
-                        entry.state = code(CloudPhoneState::starting);
-                    } else if (previous && previous->holdsHuaweiyunCredentials()) {
-                        entry = *previous;
-                        entry.state = code(CloudPhoneState::starting);
-                    } else {
-                        entry = failed;
-                    }
-                    break;
-                }
-                case SupplierLine::zijieyun:
-                    entry = previous.value_or(StreamEntry());
-                    entry.controllable = isControllable(device);
-                    entry.owner = device.authType != 2;
-                    entry.state = code(CloudPhoneState::starting);
-                    break;
-                case SupplierLine::aliyun: {
-                    const StreamEntry answer = answers.value(cloudId);
-                    if (answer.holdsAliyunCredentials()) {
-                        entry = StreamEntry{.state = code(CloudPhoneState::starting),
-                                            .instanceId = answer.instanceId,
-                                            .ticket = answer.ticket,
-                                            .reconnect = 1};
-                    } else if (previous && previous->holdsAliyunCredentials()) {
-                        entry = *previous;
-                        entry.state = code(CloudPhoneState::starting);
-                        entry.reconnect = 0;
-                    } else {
-                        entry = failed;
-                    }
-                    break;
-                }
-            }
+            const auto answer = answers.constFind(stream_credentials::answerKey(line, device));
+            StreamEntry entry = stream_credentials::mergeEntry(
+                line, device, answer == answers.constEnd() ? std::nullopt : std::optional(*answer), previous);
             if (entry.state == code(CloudPhoneState::failed)) {
                 if (line == SupplierLine::baiduyun && fetch.contains(id) &&
                     _previewReconnectAttempts.value(id, 0) <= kBaiduyunAutomaticReconnects) {
@@ -515,7 +378,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
                 LumoDialog::closeLoading();
                 co_return;
             }
-            answers = entriesOf(aliyunAnswers(dataOf(*answer.data)));
+            answers = stream_credentials::aliyunAnswers(dataOf(*answer.data));
         }
         QVariantList records;
         QSet<QString> touched;
