@@ -1,6 +1,7 @@
 #include "provider/cloud_phone_state.h"
 
 #include "provider/phone_status_palette.h"
+#include "provider/stream_entry.h"
 
 #include <array>
 
@@ -43,11 +44,8 @@ CloudPhoneState fromCode(std::optional<int> code) {
     return CloudPhoneState::idle;
 }
 
-CloudPhoneState ofEntry(const std::optional<QVariantMap>& entry) {
-    if (!entry) return CloudPhoneState::idle;
-    bool ok = false;
-    const int code = entry->value(QStringLiteral("state")).toInt(&ok);
-    return fromCode(ok ? std::optional(code) : std::nullopt);
+CloudPhoneState ofEntry(const std::optional<StreamEntry>& entry) {
+    return entry ? fromCode(entry->state) : CloudPhoneState::idle;
 }
 
 QString label(CloudPhoneState state) {

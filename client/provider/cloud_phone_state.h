@@ -2,7 +2,8 @@
 
 #include <QColor>
 #include <QString>
-#include <QVariantMap>
+
+struct StreamEntry;
 
 #include <optional>
 
@@ -27,7 +28,7 @@ constexpr int code(CloudPhoneState state) {
 // The state with that code; idle for no code or an unknown one.
 CloudPhoneState fromCode(std::optional<int> code);
 // The state of a stream entry's "state"; idle without an entry.
-CloudPhoneState ofEntry(const std::optional<QVariantMap>& entry);
+CloudPhoneState ofEntry(const std::optional<StreamEntry>& entry);
 QString label(CloudPhoneState state);
 QColor color(CloudPhoneState state);
 // CloudPhoneState(2, "正常"), for logs and test output.

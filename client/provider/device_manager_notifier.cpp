@@ -48,18 +48,6 @@ QStringList inOrderOf(const QSet<QString>& ids, const QList<Device>& reference) 
     return ordered + rest;
 }
 
-std::optional<int> stateOf(const QVariantMap& entry) {
-    const QVariant value = entry.value(QStringLiteral("state"));
-    bool ok = false;
-    const int state = value.toInt(&ok);
-    return value.isValid() && ok ? std::optional(state) : std::nullopt;
-}
-
-QString entryText(const QVariantMap& entry, const QString& key) {
-    const QVariant value = entry.value(key);
-    return value.isNull() ? QString() : value.toString();
-}
-
 }  // namespace
 
 bool isOperable(const Device& device) {
@@ -245,7 +233,7 @@ QCoro::Task<> DeviceManagerNotifier::selectDevices(QList<Device> devices, bool s
             for (const QString& id : givenIds) {
                 s.appearedDeviceIds.remove(id);
                 if (auto entry = s.tokensCacheMap.find(id); entry != s.tokensCacheMap.end())
-                    entry->insert(QStringLiteral("state"), -1);
+                    entry->state = -1;
             }
         });
         spawn(this, BaiduSdkManager::initialize().removeFromPreviewSection(
@@ -421,12 +409,12 @@ QCoro::Task<> DeviceManagerNotifier::popupDevices(Device device) {
     if (_isUnderMaintenance(id) || (device.code && _isSwitching(*device.code))) co_return;
     const auto found = state().tokensCacheMap.constFind(id);
     if (found == state().tokensCacheMap.constEnd()) co_return;
-    if (stateOf(*found) == -5) {
+    if (found->state == -5) {
         openOverExpireDialog(device);
         co_return;
     }
 
-    QVariantMap entry = *found;
+    QVariantMap entry = found->toMap();
     const auto text = [](const std::optional<QString>& value) {
         return value ? QVariant(*value) : QVariant();
     };
@@ -449,9 +437,9 @@ QCoro::Task<> DeviceManagerNotifier::popupDevices(Device device) {
 void DeviceManagerNotifier::onControllerVisible(const QString& deviceId, std::optional<bool> shown,
                                                 std::optional<int> status) {
     if (shown == true) {
-        const QVariantMap entry = state().tokensCacheMap.value(deviceId);
-        const QString code = entryText(entry, QStringLiteral("deviceCode"));
-        const QString podId = entryText(entry, QStringLiteral("podId"));
+        const StreamEntry entry = state().tokensCacheMap.value(deviceId);
+        const QString code = entry.deviceCode.value_or(QString());
+        const QString podId = entry.podId.value_or(QString());
         if (!code.isEmpty() && !_openControllerCodes.contains(deviceId))
             _openControllerCodes.insert(deviceId, code);
         if (!podId.isEmpty() && !_openControllerCloudIds.contains(deviceId))
@@ -471,9 +459,9 @@ void DeviceManagerNotifier::onControllerVisible(const QString& deviceId, std::op
             if (!status) return;
             auto entry = s.tokensCacheMap.find(deviceId);
             if (entry == s.tokensCacheMap.end()) {
-                s.tokensCacheMap.insert(deviceId, QVariantMap{{QStringLiteral("state"), *status}});
-            } else if (stateOf(*entry) != status) {
-                entry->insert(QStringLiteral("state"), *status);
+                s.tokensCacheMap.insert(deviceId, StreamEntry{.state = *status});
+            } else if (entry->state != status) {
+                entry->state = *status;
             }
         });
     }
@@ -489,15 +477,13 @@ QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
     QStringList cloudIds;
     for (const QString& id : shown) {
         if (_closingControllerIds.contains(id)) continue;
-        const QVariantMap entry = state().tokensCacheMap.value(id);
-        const QString code = _openControllerCodes.contains(id)
-                                 ? _openControllerCodes.value(id)
-                                 : entryText(entry, QStringLiteral("deviceCode"));
+        const StreamEntry entry = state().tokensCacheMap.value(id);
+        const QString code = _openControllerCodes.contains(id) ? _openControllerCodes.value(id)
+                                                               : entry.deviceCode.value_or(QString());
         if (!_isUnderMaintenance(id) && !(!code.isEmpty() && _isSwitching(code))) continue;
         ids << id;
-        const QString cloudId = _openControllerCloudIds.contains(id)
-                                    ? _openControllerCloudIds.value(id)
-                                    : entryText(entry, QStringLiteral("podId"));
+        const QString cloudId = _openControllerCloudIds.contains(id) ? _openControllerCloudIds.value(id)
+                                                                     : entry.podId.value_or(QString());
         if (!cloudId.isEmpty()) cloudIds << cloudId;
     }
     if (ids.isEmpty()) co_return;
@@ -619,7 +605,7 @@ void DeviceManagerNotifier::showRestartWindow(const QString& deviceId) {
 }
 
 void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& notifier,
-                                                       QHash<QString, QVariantMap> entries) {
+                                                       QHash<QString, StreamEntry> entries) {
     notifier._update([&](DeviceManagerState& s) { s.tokensCacheMap = std::move(entries); });
 }
 

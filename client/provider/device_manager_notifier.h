@@ -5,6 +5,7 @@
 #include "commons/state/notifier.h"
 #include "commons/state/plug_point.h"
 #include "database/device.h"
+#include "provider/stream_entry.h"
 #include "provider/supplier_line.h"
 
 #include <QCoro/QCoroTask>
@@ -45,9 +46,9 @@ namespace device_manager {
 // The lines on which only the previews of tiles on screen play.
 bool supportsLazyPreview(SupplierLine line);
 // The entry holds a texture the host has rendered into.
-bool _hasRenderedPreviewTexture(const QVariantMap& entry);
+bool _hasRenderedPreviewTexture(const StreamEntry& entry);
 // A preview in this state shows as starting once it is played.
-bool shouldMarkVisiblePreviewLoading(const QVariantMap& entry);
+bool shouldMarkVisiblePreviewLoading(const StreamEntry& entry);
 }  // namespace device_manager
 
 // How a credential load runs: `loading` shows the overlay, `reconnect` fetches every phone anew
@@ -68,7 +69,7 @@ struct DeviceManagerState {
     QSet<QString> selectedDeviceCloudIds;
     QSet<QString> appearedDeviceIds;
     // Phone id to its stream entry, the record the host gets for previews and control windows.
-    QHash<QString, QVariantMap> tokensCacheMap;
+    QHash<QString, StreamEntry> tokensCacheMap;
     // The phone model picked in the custom model-change dialog.
     std::optional<MobileBrandList> mobileBrandList;
     QSet<QString> visiblePreviewDeviceIds;
@@ -155,7 +156,7 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
 
     // Stream entries are loaded by the credential loader; tests place them directly.
     struct Testing {
-        static void setTokensCacheMap(DeviceManagerNotifier& notifier, QHash<QString, QVariantMap> entries);
+        static void setTokensCacheMap(DeviceManagerNotifier& notifier, QHash<QString, StreamEntry> entries);
         // The phones the preview scheduler counts as visible on zebyun.
         static void setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids);
         static int reconnectAttempts(const DeviceManagerNotifier& notifier, const QString& id);

@@ -37,11 +37,6 @@ QString flag(bool value) {
     return value ? u"true"_s : u"false"_s;
 }
 
-QString entryText(const QVariantMap& entry, const QString& key) {
-    const QVariant value = entry.value(key);
-    return value.isNull() ? QString() : value.toString();
-}
-
 void debugLine(const QString& line) {
     qDebug().noquote() << line;
 }
@@ -169,7 +164,7 @@ void DeviceSwitchingNotifier::onConnection(const QString& id, std::optional<int>
     if (status == 2) {
         _renderedIds.insert(id);
         _pendingDisconnects.remove(id);
-        const QString code = entryText(_readTokens().value(id), u"deviceCode"_s);
+        const QString code = _readTokens().value(id).deviceCode.value_or(QString());
         if (!code.isEmpty() && state().contains(code)) {
             QSet<QString> codes = state();
             codes.remove(code);
@@ -282,7 +277,7 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
     const quint64 generation = _generation;
     const QHash<QString, int> taken = std::exchange(_pendingDisconnects, {});
     const QSet<QString> waitingAtStart = state();
-    const QHash<QString, QVariantMap> entriesAtStart = _readTokens();
+    const QHash<QString, StreamEntry> entriesAtStart = _readTokens();
 
     try {
         debugLine(u"[SwitchingCheck] request /api/userProduct/getMaintenanceDevice waiting="_s +
@@ -305,8 +300,8 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
                     candidates << SwitchingCandidate{d.id.value_or(QString()), d.code.value_or(QString()),
                                                      d.cloudId.value_or(QString())};
                 for (auto it = entriesAtStart.cbegin(); it != entriesAtStart.cend(); ++it)
-                    candidates << SwitchingCandidate{it.key(), entryText(*it, u"deviceCode"_s),
-                                                     entryText(*it, u"podId"_s)};
+                    candidates << SwitchingCandidate{it.key(), it->deviceCode.value_or(QString()),
+                                                     it->podId.value_or(QString())};
 
                 Json lossless = Json::array();
                 for (const Json& item : availability->losslessDeviceList()) lossless.push_back(item);
@@ -345,11 +340,11 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
                 });
 
                 QSet<QString> matched = oldMaintenanceCodes & switchingCodes;
-                const QHash<QString, QVariantMap> entriesNow = _readTokens();
+                const QHash<QString, StreamEntry> entriesNow = _readTokens();
                 for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
                     const auto before = entriesAtStart.constFind(it.key());
                     if (before == entriesAtStart.cend()) continue;
-                    const QString deviceCode = entryText(*before, u"deviceCode"_s);
+                    const QString deviceCode = before->deviceCode.value_or(QString());
                     const auto now = entriesNow.constFind(it.key());
                     // The entry must be the one the disconnect was seen on, not a reloaded one.
                     if (!deviceCode.isEmpty() && _renderedIds.contains(it.key()) &&

@@ -5,6 +5,7 @@
 #include "commons/network/model/base_response.h"
 #include "commons/state/notifier.h"
 #include "database/device.h"
+#include "provider/stream_entry.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -15,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -75,7 +75,7 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>> {
     // The constructor sets them to the real routines; tests may watch them.
     std::function<QCoro::Task<ApiResponse<BaseResponse>>()> _fetchMaintenance;
     std::function<QCoro::Task<QList<Device>>()> _loadCachedDevices;
-    std::function<QHash<QString, QVariantMap>()> _readTokens;
+    std::function<QHash<QString, StreamEntry>()> _readTokens;
     std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> _reconnectSwitched;
     std::function<QCoro::Task<>(QStringList ids)> _reconnectMaintained;
 

@@ -13,31 +13,19 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
-#include "provider/stream_credentials.h"
+#include "provider/stream_credentials/credential_source.h"
+#include "provider/stream_credentials/entry_merge.h"
 #include "provider/user_action.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
-#include <algorithm>
-
 using cloud_phone_state::code;
 
 namespace {
 
-const QString kState = QStringLiteral("state");
 const QString kPodId = QStringLiteral("podId");
-const QString kConnectUrl = QStringLiteral("connectUrl");
 const QString kConnectToken = QStringLiteral("connectToken");
-const QString kInstanceId = QStringLiteral("instanceId");
-const QString kTicket = QStringLiteral("ticket");
-const QString kReconnect = QStringLiteral("reconnect");
-const QString kControllable = QStringLiteral("controllable");
-const QString kTextureId = QStringLiteral("textureId");
-const QStringList kHuaweiyunKeys{QStringLiteral("ip"), QStringLiteral("port"), QStringLiteral("aes_key"),
-                                 QStringLiteral("session_id"), QStringLiteral("token")};
-
-const QStringList kAliyunKeys{kInstanceId, kTicket};
 
 const QString kLoadingText =
     QStringLiteral("首次加载的设备将初始化拉流参数，请耐心等待，建议分组选择200台以内...");
@@ -69,8 +57,9 @@ struct PreviewSettings {
     }
 };
 
-// The eight keys every record for the host carries.
-QVariantMap withPhoneKeys(QVariantMap entry, const Device& device, const PreviewSettings& preview) {
+// The entry with the eight keys every record for the host carries.
+QVariantMap withPhoneKeys(const StreamEntry& stored, const Device& device, const PreviewSettings& preview) {
+    QVariantMap entry = stored.toMap();
     entry.insert(QStringLiteral("id"), device.id.value_or(QString()));
     entry.insert(QStringLiteral("name"), textOrNull(device.name));
     entry.insert(QStringLiteral("padCode"), textOrNull(device.cloudId));
@@ -83,29 +72,11 @@ QVariantMap withPhoneKeys(QVariantMap entry, const Device& device, const Preview
 }
 
 // The record AddToPreviewSection gets for a phone.
-QVariantMap previewRecord(const QVariantMap& entry, const Device& device, const PreviewSettings& preview) {
+QVariantMap previewRecord(const StreamEntry& entry, const Device& device, const PreviewSettings& preview) {
     QVariantMap record = withPhoneKeys(entry, device, preview);
     record.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    record.insert(kControllable, isControllable(device));
+    record.insert(QStringLiteral("controllable"), isControllable(device));
     return record;
-}
-
-QString entryText(const QVariantMap& entry, const QString& key) {
-    const QVariant value = entry.value(key);
-    return value.isNull() ? QString() : value.toString();
-}
-
-bool holdsAll(const QVariantMap& entry, const QStringList& keys) {
-    return std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
-        const QVariant value = entry.value(key);
-        return value.isValid() && !value.isNull();
-    });
-}
-
-QVariantMap pick(const QVariantMap& entry, const QStringList& keys) {
-    QVariantMap picked;
-    for (const QString& key : keys) picked.insert(key, entry.value(key));
-    return picked;
 }
 
 // The envelope of a credential answer when it is a success; the failure to show otherwise. A
@@ -118,28 +89,6 @@ const BaseResponse& successOrThrow(const ApiResponse<BaseResponse>& answer) {
 
 Json dataOf(const BaseResponse& envelope) {
     return envelope.data.value_or(Json());
-}
-
-// The answer's `list` when its data is a map; anything else counts as no items.
-Json listOf(const Json& data) {
-    if (!data.is_object()) return Json::array();
-    const auto it = data.find("list");
-    return it != data.end() && it->is_array() ? *it : Json::array();
-}
-
-// aliyun answers by cloud id: {instanceId, ticket}.
-device_manager::StreamCredentials aliyunAnswers(const Json& data) {
-    device_manager::StreamCredentials answers;
-    if (!data.is_array()) return answers;
-    for (const Json& item : data) {
-        if (!item.is_object()) continue;
-        const Json cmNo = item.value("cmNo", Json());
-        const Json ticket = item.value("connectToken", Json());
-        answers.insert(cmNo.is_null() ? QString() : json_kind::textOf(cmNo),
-                       QVariantMap{{kInstanceId, device_manager::variantOf(cmNo)},
-                                   {kTicket, device_manager::variantOf(ticket)}});
-    }
-    return answers;
 }
 
 QString failureToastText(std::exception_ptr failure) {
@@ -156,12 +105,6 @@ QStringList sortedList(const QSet<QString>& ids) {
     QStringList list(ids.cbegin(), ids.cend());
     list.sort();
     return list;
-}
-
-// The service marks an answer with `status` true when one of its phones is being swapped meanwhile.
-bool asksForRecheck(const Json& data) {
-    const Json* status = data.is_object() ? json_kind::find(data, "status") : nullptr;
-    return status && status->is_boolean() && status->get<bool>();
 }
 
 }  // namespace
@@ -216,18 +159,18 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     QSet<QString> refetch;
     try {
         const PreviewSettings preview = PreviewSettings::read();
-        QHash<QString, QVariantMap> entries = state().tokensCacheMap;
+        QHash<QString, StreamEntry> entries = state().tokensCacheMap;
         for (const Device& device : candidates) {
             const QString& id = *device.id;
             if (options.reconnect || _tokenReloadIds.contains(id)) refetch.insert(id);
             const auto found = entries.constFind(id);
-            const QVariant texture = found == entries.constEnd() ? QVariant() : found->value(kTextureId);
+            const QVariant texture = found == entries.constEnd() ? QVariant() : found->textureId;
             if (refetch.contains(id) || found == entries.constEnd() || !texture.isValid() ||
                 texture.toLongLong() < 0)
                 fetch << id;
         }
 
-        device_manager::StreamCredentials answers;
+        QHash<QString, StreamEntry> answers;
         if (!fetch.isEmpty()) {
             auto& bridge = BaiduSdkManager::initialize();
             if (!refetch.isEmpty()) {
@@ -249,61 +192,23 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     if (!isCurrent()) co_return;
                 }
             }
-            switch (line) {
-                case SupplierLine::baiduyun: {
-                    RequestBatcToken request;
-                    request.upIds = fetch;
-                    request.isRefresh = options.forceRefresh;
-                    const auto answer = co_await device_module::batchTokenDouble(request);
-                    if (!self) co_return;
-                    const Json data = dataOf(successOrThrow(answer));
-                    if (asksForRecheck(data)) {
-                        auto refreshing = tracker.refresh();
-                        co_await std::move(refreshing);
-                        if (!self) co_return;
+            if (const auto* source = stream_credentials::sourceFor(line)) {
+                const auto answer = co_await source->request(fetch, options.forceRefresh);
+                if (!self || (source->endsWhenStale && !isCurrent())) co_return;
+                if (source->noticeOnFailure && !answer.succeeded()) {
+                    if (isCurrent()) {
+                        LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
+                        LumoDialog::closeLoading();
                     }
-                    answers = device_manager::foldBaiduyunAnswers(listOf(data));
-                    break;
+                    co_return;
                 }
-                case SupplierLine::huaweiyun: {
-                    const auto answer = co_await device_module::deviceTokenHW(fetch);
-                    if (!self) co_return;
-                    const Json data = dataOf(successOrThrow(answer));
-                    if (data.is_object()) {
-                        for (const auto& [key, value] : data.items())
-                            answers.insert(json_kind::toQString(key),
-                                           device_manager::variantOf(value).toMap());
-                    }
-                    break;
+                const Json data = dataOf(successOrThrow(answer));
+                if (source->mayAskForRecheck && stream_credentials::asksForRecheck(data)) {
+                    auto refreshing = tracker.refresh();
+                    co_await std::move(refreshing);
+                    if (!self || (source->endsWhenStale && !isCurrent())) co_return;
                 }
-                case SupplierLine::aliyun: {
-                    const auto answer =
-                        co_await device_module::deviceTokenMultiAli(fetch, options.forceRefresh);
-                    if (!self) co_return;
-                    if (!answer.succeeded()) {
-                        if (isCurrent()) {
-                            LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
-                            LumoDialog::closeLoading();
-                        }
-                        co_return;
-                    }
-                    answers = aliyunAnswers(dataOf(*answer.data));
-                    break;
-                }
-                case SupplierLine::zebyun: {
-                    const auto answer = co_await device_module::batchTokenZeb(fetch, options.forceRefresh);
-                    if (!isCurrent()) co_return;
-                    const Json data = dataOf(successOrThrow(answer));
-                    if (asksForRecheck(data)) {
-                        auto refreshing = tracker.refresh();
-                        co_await std::move(refreshing);
-                        if (!isCurrent()) co_return;
-                    }
-                    answers = device_manager::buildBaiduStreamTokens(listOf(data));
-                    break;
-                }
-                case SupplierLine::zijieyun:
-                    break;
+                answers = source->answers(data);
             }
         }
         if (!isCurrent()) co_return;
@@ -321,66 +226,15 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                 }
                 entries.remove(id);
             }
-            const std::optional<QVariantMap> previous =
+            const std::optional<StreamEntry> previous =
                 entries.contains(id) ? std::optional(entries.value(id)) : std::nullopt;
-            QVariantMap entry;
-            const auto phoneLine = supplierLineOf(device.supplierCode.value_or(QString()));
-            switch (phoneLine.value_or(line)) {
-                case SupplierLine::baiduyun:
-                case SupplierLine::zebyun: {
-                    const QVariantMap answer = answers.value(id);
-                    if (answers.contains(id) && entryText(answer, kPodId) == cloudId) {
-                        entry = answer;
-                        entry.insert(kState, code(CloudPhoneState::paused));
-                    } else if (previous && entryText(*previous, kPodId) == cloudId &&
-                               (!entryText(*previous, kConnectUrl).isEmpty() ||
-                                !entryText(*previous, kConnectToken).isEmpty())) {
-                        entry = *previous;
-                        entry.insert(kState, code(CloudPhoneState::paused));
-                    } else {
-                        entry = {{kState, code(CloudPhoneState::failed)}};
-                    }
-                    break;
-                }
-                case SupplierLine::huaweiyun: {
-                    if (answers.contains(id) && holdsAll(answers.value(id), kHuaweiyunKeys)) {
-                        entry = pick(answers.value(id), kHuaweiyunKeys);
-                        entry.insert(kState, code(CloudPhoneState::starting));
-                    } else if (previous && holdsAll(*previous, kHuaweiyunKeys)) {
-                        entry = *previous;
-                        entry.insert(kState, code(CloudPhoneState::starting));
-                    } else {
-                        entry = {{kState, code(CloudPhoneState::failed)}};
-                    }
-                    break;
-                }
-                case SupplierLine::zijieyun:
-                    entry = previous.value_or(QVariantMap());
-                    entry.insert(kControllable, isControllable(device));
-                    entry.insert(QStringLiteral("owner"), device.authType != 2);
-                    entry.insert(kState, code(CloudPhoneState::starting));
-                    break;
-                case SupplierLine::aliyun: {
-                    const QVariantMap answer = answers.value(cloudId);
-                    if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
-                        entry = {{kInstanceId, answer.value(kInstanceId)},
-                                 {kTicket, answer.value(kTicket)},
-                                 {kState, code(CloudPhoneState::starting)},
-                                 {kReconnect, 1}};
-                    } else if (previous && holdsAll(*previous, kAliyunKeys)) {
-                        entry = *previous;
-                        entry.insert(kState, code(CloudPhoneState::starting));
-                        entry.insert(kReconnect, 0);
-                    } else {
-                        entry = {{kState, code(CloudPhoneState::failed)}};
-                    }
-                    break;
-                }
-            }
-            if (entry.value(kState).toInt() == -4) {
+            const auto answer = answers.constFind(stream_credentials::answerKey(line, device));
+            StreamEntry entry = stream_credentials::mergeEntry(
+                line, device, answer == answers.constEnd() ? std::nullopt : std::optional(*answer), previous);
+            if (entry.state == code(CloudPhoneState::failed)) {
                 if (line == SupplierLine::baiduyun && fetch.contains(id) &&
                     _previewReconnectAttempts.value(id, 0) <= kBaiduyunAutomaticReconnects) {
-                    entry.insert(kState, code(CloudPhoneState::starting));
+                    entry.state = code(CloudPhoneState::starting);
                     reconnectList << device;
                 }
             } else {
@@ -400,8 +254,8 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
         for (const Device& device : candidates) {
             auto entry = entries.find(*device.id);
             if (entry == entries.end()) continue;
-            entry->insert(QStringLiteral("deviceCode"), textOrNull(device.code));
-            entry->insert(kPodId, textOrNull(device.cloudId));
+            entry->deviceCode = device.code;
+            entry->podId = device.cloudId;
         }
 
         if (!isCurrent()) co_return;
@@ -450,7 +304,7 @@ void DeviceManagerNotifier::_markFetchFailed(const QStringList& fetched, const Q
     _update([&](DeviceManagerState& s) {
         for (const QString& id : fetched) {
             if (removed.contains(id) || !s.tokensCacheMap.contains(id))
-                s.tokensCacheMap.insert(id, {{kState, code(CloudPhoneState::failed)}});
+                s.tokensCacheMap.insert(id, StreamEntry{.state = code(CloudPhoneState::failed)});
         }
     });
 }
@@ -512,8 +366,8 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
     LumoDialog::showLoading(kAliRefreshLoadingText);
     try {
         const PreviewSettings preview = PreviewSettings::read();
-        QHash<QString, QVariantMap> entries = state().tokensCacheMap;
-        device_manager::StreamCredentials answers;
+        QHash<QString, StreamEntry> entries = state().tokensCacheMap;
+        QHash<QString, StreamEntry> answers;
         if (!devices.isEmpty() && line == SupplierLine::aliyun) {
             QStringList ids;
             for (const Device& device : devices) ids << device.id.value_or(QString());
@@ -524,7 +378,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
                 LumoDialog::closeLoading();
                 co_return;
             }
-            answers = aliyunAnswers(dataOf(*answer.data));
+            answers = stream_credentials::aliyunAnswers(dataOf(*answer.data));
         }
         QVariantList records;
         QSet<QString> touched;
@@ -538,19 +392,20 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
             entries.remove(id);
             touched.insert(id);
             if (device.supplierCode == supplierCodeOf(SupplierLine::aliyun)) {
-                const QVariantMap answer = answers.value(cloudId);
-                if (answers.contains(cloudId) && holdsAll(answer, kAliyunKeys)) {
-                    entries.insert(id, {{kInstanceId, answer.value(kInstanceId)},
-                                        {kTicket, answer.value(kTicket)},
-                                        {kState, code(CloudPhoneState::paused)},
-                                        {kReconnect, 1},
-                                        {kControllable, isControllable(device)}});
+                const StreamEntry answer = answers.value(cloudId);
+                if (answer.holdsAliyunCredentials()) {
+                    entries.insert(id, StreamEntry{.state = code(CloudPhoneState::paused),
+                                                   .instanceId = answer.instanceId,
+                                                   .ticket = answer.ticket,
+                                                   .reconnect = 1,
+                                                   .controllable = isControllable(device)});
                 } else {
-                    entries.insert(id, {{kState, code(CloudPhoneState::failed)}});
+                    entries.insert(id, StreamEntry{.state = code(CloudPhoneState::failed)});
                 }
             }
-            const QVariantMap entry = entries.value(id);
-            if (entry.value(kState) != QVariant(-4)) records << withPhoneKeys(entry, device, preview);
+            const StreamEntry entry = entries.value(id);
+            if (entry.state != code(CloudPhoneState::failed))
+                records << withPhoneKeys(entry, device, preview);
         }
         spawn(this, BaiduSdkManager::initialize().addToPreviewSection(records));
         _update([&](DeviceManagerState& s) {
@@ -578,8 +433,8 @@ bool DeviceManagerNotifier::_isCurrentZebTokenExpiry(const QVariantMap& event) c
     if (entry == state().tokensCacheMap.constEnd()) return false;
     const QVariant token = event.value(kConnectToken);
     if (token.typeId() != QMetaType::QString || token.toString().isEmpty()) return false;
-    return token.toString() == entryText(*entry, kConnectToken) &&
-           event.value(kPodId).toString() == entryText(*entry, kPodId);
+    return token.toString() == entry->connectToken.value_or(QString()) &&
+           event.value(kPodId).toString() == entry->podId.value_or(QString());
 }
 
 void DeviceManagerNotifier::onZebPreviewTokenExpired(const QVariantMap& event) {

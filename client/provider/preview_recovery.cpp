@@ -38,16 +38,11 @@ QVariant normalised(const QVariant& value) {
     return number ? QVariant(*number) : value;
 }
 
-QString entryText(const QVariantMap& entry, const QString& key) {
-    const QVariant value = entry.value(key);
-    return value.isNull() ? QString() : value.toString();
-}
-
 }  // namespace
 
 bool DeviceManagerNotifier::_isPreviewUnavailable(const QString& id) const {
     if (_isUnderMaintenance(id) || state().appearedDeviceIds.contains(id)) return true;
-    const QString code = entryText(state().tokensCacheMap.value(id), QStringLiteral("deviceCode"));
+    const QString code = state().tokensCacheMap.value(id).deviceCode.value_or(QString());
     return !code.isEmpty() && _isSwitching(code);
 }
 
@@ -65,7 +60,7 @@ void DeviceManagerNotifier::onNativeConnectionChanged(const QVariantMap& event) 
     if (_activeLine() == SupplierLine::zebyun) {
         const bool invalidated = event.value(QStringLiteral("previewInvalidated")).toBool();
         // A late "starting" must not pull a running tile back to its spinner.
-        const std::optional<int> current = intOf(found->value(kState));
+        const std::optional<int> current = found->state;
         if (!invalidated && intOf(status) == code(CloudPhoneState::starting) &&
             (current == code(CloudPhoneState::success) || current == code(CloudPhoneState::paused) ||
              current == code(CloudPhoneState::streaming)))
@@ -91,16 +86,14 @@ void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantM
     // Looked up again: the tracker's work may have changed the state meanwhile.
     const auto current = state().tokensCacheMap.constFind(id);
     if (current == state().tokensCacheMap.constEnd()) return;
-    const QVariantMap entry = *current;
-    const bool stateChanged = hasState && changes.value(kState) != entry.value(kState);
-    const bool textureChanged =
-        changes.contains(kTextureId) && changes.value(kTextureId) != entry.value(kTextureId);
+    const StreamEntry entry = *current;
+    const bool stateChanged = hasState && intOf(changes.value(kState)) != entry.state;
+    const bool textureChanged = changes.contains(kTextureId) && changes.value(kTextureId) != entry.textureId;
     if (!stateChanged && !textureChanged) return;
 
-    QVariantMap merged = entry;
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) merged.insert(it.key(), it.value());
+    const StreamEntry merged = entry.mergedWith(changes);
     const SupplierLine line = _activeLine();
-    const std::optional<int> newState = stateChanged ? intOf(merged.value(kState)) : std::nullopt;
+    const std::optional<int> newState = stateChanged ? merged.state : std::nullopt;
     QSet<QString> playing = state().previewPlayingDeviceIds;
     PreviewFailureRecovery recovery = PreviewFailureRecovery::none;
 
@@ -167,7 +160,7 @@ QCoro::Task<> DeviceManagerNotifier::_flushPreviewReconnects() {
         if (_kickedDevices.contains(id) || _isUnderMaintenance(id) || state().appearedDeviceIds.contains(id))
             continue;
         if (device.code && _isSwitching(*device.code)) continue;
-        if (intOf(state().tokensCacheMap.value(id).value(kState)) == code(CloudPhoneState::success)) continue;
+        if (state().tokensCacheMap.value(id).state == code(CloudPhoneState::success)) continue;
         phones << device;
     }
     if (phones.isEmpty()) co_return;
@@ -191,14 +184,12 @@ QCoro::Task<> DeviceManagerNotifier::_flushPreviewReconnects() {
 void DeviceManagerNotifier::_markPreviewRetryExhausted(const QString& deviceId) {
     const auto found = state().tokensCacheMap.constFind(deviceId);
     if (found == state().tokensCacheMap.constEnd()) return;
-    const std::optional<int> current = intOf(found->value(kState));
+    const std::optional<int> current = found->state;
     if (current == code(CloudPhoneState::success) || current == code(CloudPhoneState::failed)) return;
     TlrLogs::warn(QStringLiteral("[预览重连] device=") + deviceId + QStringLiteral(" 自动重建已达上限 ") +
                       QString::number(kMaxRecoveryAttempts) + QStringLiteral(" 次，停止重连"),
                   kPreviewTag);
-    _update([&](DeviceManagerState& s) {
-        s.tokensCacheMap[deviceId].insert(kState, code(CloudPhoneState::failed));
-    });
+    _update([&](DeviceManagerState& s) { s.tokensCacheMap[deviceId].state = code(CloudPhoneState::failed); });
 }
 
 void DeviceManagerNotifier::_armPreviewConnectWatchdog(const QSet<QString>& ids) {
@@ -214,7 +205,7 @@ void DeviceManagerNotifier::_armPreviewConnectWatchdog(const QSet<QString>& ids)
                 !state().visiblePreviewDeviceIds.contains(id))
                 continue;
             if (_isPreviewUnavailable(id)) continue;
-            if (intOf(entry->value(kState)) == code(CloudPhoneState::success) ||
+            if (entry->state == code(CloudPhoneState::success) ||
                 device_manager::_hasRenderedPreviewTexture(*entry))
                 continue;
             _schedulePreviewReconnect(id, 0);
@@ -231,8 +222,8 @@ void DeviceManagerNotifier::onStreamKicked(const QString& deviceId, const std::o
     _update([&](DeviceManagerState& s) {
         s.previewPlayingDeviceIds.remove(deviceId);
         if (auto entry = s.tokensCacheMap.find(deviceId); entry != s.tokensCacheMap.end()) {
-            entry->insert(kState, code(CloudPhoneState::closed));
-            entry->insert(QStringLiteral("kicked"), true);
+            entry->state = code(CloudPhoneState::closed);
+            entry->kicked = true;
         }
     });
     TlrLogs::warn(QStringLiteral("[抢占踢流] device=") + deviceId + QStringLiteral(" endpoint=") + viewer +

@@ -21,16 +21,7 @@ using cloud_phone_state::code;
 
 namespace {
 
-const QString kState = QStringLiteral("state");
-const QString kTextureId = QStringLiteral("textureId");
 constexpr int kPlaySliceSize = 20;
-
-std::optional<int> stateOf(const QVariantMap& entry) {
-    const QVariant value = entry.value(kState);
-    bool ok = false;
-    const int state = value.toInt(&ok);
-    return value.isValid() && !value.isNull() && ok ? std::optional(state) : std::nullopt;
-}
 
 QStringList sortedList(const QSet<QString>& ids) {
     QStringList list(ids.cbegin(), ids.cend());
@@ -46,8 +37,8 @@ bool supportsLazyPreview(SupplierLine line) {
     return line == SupplierLine::baiduyun || line == SupplierLine::zebyun;
 }
 
-bool _hasRenderedPreviewTexture(const QVariantMap& entry) {
-    const QVariant texture = entry.value(kTextureId);
+bool _hasRenderedPreviewTexture(const StreamEntry& entry) {
+    const QVariant& texture = entry.textureId;
     const int type = texture.typeId();
     if (texture.isNull() || type == QMetaType::QString || type == QMetaType::Bool) return false;
     bool ok = false;
@@ -55,8 +46,8 @@ bool _hasRenderedPreviewTexture(const QVariantMap& entry) {
     return ok && id >= 0;
 }
 
-bool shouldMarkVisiblePreviewLoading(const QVariantMap& entry) {
-    switch (stateOf(entry).value_or(0)) {
+bool shouldMarkVisiblePreviewLoading(const StreamEntry& entry) {
+    switch (entry.state.value_or(0)) {
         case -5:
         case -4:
         case -3:
@@ -93,7 +84,7 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
         !state().visiblePreviewDeviceIds.isEmpty())
         co_return;
     const QSet<QString> playing = state().previewPlayingDeviceIds;
-    const QHash<QString, QVariantMap>& entries = state().tokensCacheMap;
+    const QHash<QString, StreamEntry>& entries = state().tokensCacheMap;
     QSet<QString> wanted;
     for (const QString& id : visible)
         if (entries.contains(id) && !_isPreviewBlocked(id)) wanted.insert(id);
@@ -123,13 +114,13 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
         for (const QString& id : start) {
             auto entry = s.tokensCacheMap.find(id);
             if (entry == s.tokensCacheMap.end()) continue;
-            const std::optional<int> current = stateOf(*entry);
+            const std::optional<int> current = entry->state;
             const bool rendered = device_manager::_hasRenderedPreviewTexture(*entry);
             if (current == code(CloudPhoneState::paused) && rendered) {
-                entry->insert(kState, code(CloudPhoneState::success));
+                entry->state = code(CloudPhoneState::success);
             } else if (current == code(CloudPhoneState::paused) || current == code(CloudPhoneState::idle) ||
                        device_manager::shouldMarkVisiblePreviewLoading(*entry)) {
-                entry->insert(kState, code(CloudPhoneState::starting));
+                entry->state = code(CloudPhoneState::starting);
             }
         }
         for (const QString& id : stop) {
@@ -137,8 +128,8 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
             // The texture stays, so the tile keeps its last picture and a later start shows it at once.
             if (entry != s.tokensCacheMap.end() && !s.appearedDeviceIds.contains(id) &&
                 device_manager::_hasRenderedPreviewTexture(*entry) &&
-                stateOf(*entry) == code(CloudPhoneState::success))
-                entry->insert(kState, code(CloudPhoneState::paused));
+                entry->state == code(CloudPhoneState::success))
+                entry->state = code(CloudPhoneState::paused);
         }
         s.previewPlayingDeviceIds += start;
         s.previewPlayingDeviceIds -= stop;
@@ -214,9 +205,9 @@ QCoro::Task<> DeviceManagerNotifier::_drainZebVisiblePreviewSync() {
                     if (s.previewPlayingDeviceIds.contains(id)) continue;
                     auto entry = s.tokensCacheMap.find(id);
                     if (entry == s.tokensCacheMap.end()) continue;
-                    if (stateOf(*entry).value_or(0) == code(CloudPhoneState::idle) ||
+                    if (entry->state.value_or(0) == code(CloudPhoneState::idle) ||
                         device_manager::shouldMarkVisiblePreviewLoading(*entry))
-                        entry->insert(kState, code(CloudPhoneState::starting));
+                        entry->state = code(CloudPhoneState::starting);
                 }
             });
 
@@ -229,16 +220,15 @@ QCoro::Task<> DeviceManagerNotifier::_drainZebVisiblePreviewSync() {
             _update([&](DeviceManagerState& s) {
                 for (const QString& id : settled) {
                     auto entry = s.tokensCacheMap.find(id);
-                    if (entry != s.tokensCacheMap.end() && stateOf(*entry) == code(CloudPhoneState::paused) &&
+                    if (entry != s.tokensCacheMap.end() && entry->state == code(CloudPhoneState::paused) &&
                         device_manager::_hasRenderedPreviewTexture(*entry))
-                        entry->insert(kState, code(CloudPhoneState::success));
+                        entry->state = code(CloudPhoneState::success);
                 }
                 for (const QString& id : s.previewPlayingDeviceIds - settled) {
                     auto entry = s.tokensCacheMap.find(id);
-                    if (entry != s.tokensCacheMap.end() &&
-                        stateOf(*entry) == code(CloudPhoneState::success) &&
+                    if (entry != s.tokensCacheMap.end() && entry->state == code(CloudPhoneState::success) &&
                         device_manager::_hasRenderedPreviewTexture(*entry))
-                        entry->insert(kState, code(CloudPhoneState::paused));
+                        entry->state = code(CloudPhoneState::paused);
                 }
                 s.previewPlayingDeviceIds = settled;
                 s.visiblePreviewDeviceIds = visible;

@@ -5,6 +5,7 @@
 #include "screen/device/devices_control.h"
 #include "screen/device/preview_grid_view.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QtTest>
 
@@ -195,9 +196,9 @@ class DeviceGridPageTest : public QObject {
     void onlyChangesThatMatterQueryAgain() {
         showArea(SupplierLine::baiduyun, 40);
         const quint64 before = control_->orderedQueries();
-        QHash<QString, QVariantMap> entries = manager().state().tokensCacheMap;
-        entries[idAt(3)].insert(u"state"_s, 2);
-        entries[idAt(3)].insert(u"textureId"_s, 77);
+        QHash<QString, StreamEntry> entries = manager().state().tokensCacheMap;
+        entries[idAt(3)].state = 2;
+        entries[idAt(3)].textureId = 77;
         DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
         QCoreApplication::processEvents();
         QCOMPARE(control_->orderedQueries(), before);

@@ -1,5 +1,6 @@
 #include "provider/device_manager_notifier.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QtTest>
 
@@ -215,7 +216,8 @@ class DeviceManagerSelectionTest : public QObject {
         const QString d2 = *shown_[1].id;
         manager().updateSelectedDevices(shownIds({1, 2, 3}), shownCloudIds({1, 2, 3}));
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{d2, {{u"state"_s, 2}, {u"textureId"_s, 7}}}, {d1, {{u"state"_s, 2}}}});
+            manager(), test_support::streamEntries(
+                           {{d2, {{u"state"_s, 2}, {u"textureId"_s, 7}}}, {d1, {{u"state"_s, 2}}}}));
         manager().onControllerVisible(d2, true, std::nullopt);
 
         runTask(manager().selectDevices(shownPhones({2, 3}), false, true));
@@ -227,9 +229,9 @@ class DeviceManagerSelectionTest : public QObject {
         QCOMPARE(arguments.value(u"reconnect"_s), QVariant(false));
         const auto& state = manager().state();
         QVERIFY(state.appearedDeviceIds.isEmpty());
-        QCOMPARE(state.tokensCacheMap.value(d2).value(u"state"_s).toInt(), -1);
-        QCOMPARE(state.tokensCacheMap.value(d2).value(u"textureId"_s).toInt(), 7);
-        QCOMPARE(state.tokensCacheMap.value(d1).value(u"state"_s).toInt(), 2);
+        QCOMPARE(state.tokensCacheMap.value(d2).toMap().value(u"state"_s).toInt(), -1);
+        QCOMPARE(state.tokensCacheMap.value(d2).toMap().value(u"textureId"_s).toInt(), 7);
+        QCOMPARE(state.tokensCacheMap.value(d1).toMap().value(u"state"_s).toInt(), 2);
         QCOMPARE(state.tokensCacheMap.size(), 2);
     }
 
@@ -239,7 +241,8 @@ class DeviceManagerSelectionTest : public QObject {
         previewFourPhonesOf(SupplierLine::huaweiyun);
         const QString d1 = *shown_[0].id;
         manager().updateSelectedDevices(shownIds({1, 2}), shownCloudIds({1, 2}));
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{d1, {{u"state"_s, 2}}}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), test_support::streamEntries({{d1, {{u"state"_s, 2}}}}));
         manager().onControllerVisible(d1, true, std::nullopt);
         connect(host(), &NativeHostStandin::callReceived, this, [this, d1](const QString& method) {
             if (method == kGroupControl)
@@ -258,7 +261,7 @@ class DeviceManagerSelectionTest : public QObject {
         QCOMPARE(windowReports, 1);
         const auto& state = manager().state();
         QCOMPARE(state.selectedDeviceIds, shownIds({1}));
-        QCOMPARE(state.tokensCacheMap.value(d1).value(u"state"_s).toInt(), -4);
+        QCOMPARE(state.tokensCacheMap.value(d1).toMap().value(u"state"_s).toInt(), -4);
         QVERIFY(state.appearedDeviceIds.isEmpty());
     }
 
@@ -306,7 +309,8 @@ class DeviceManagerSelectionTest : public QObject {
         manager().updateSelectedDevices(idsOf({1, 2, 3}), cloudIdsOf({1, 2, 3}));
         DeviceManagerNotifier::Testing::setTokensCacheMap(
             manager(),
-            {{u"1"_s, {{u"state"_s, 2}}}, {u"2"_s, {{u"state"_s, 2}}}, {u"3"_s, {{u"state"_s, 2}}}});
+            test_support::streamEntries(
+                {{u"1"_s, {{u"state"_s, 2}}}, {u"2"_s, {{u"state"_s, 2}}}, {u"3"_s, {{u"state"_s, 2}}}}));
         manager().onControllerVisible(u"2"_s, true, std::nullopt);
         QSignalSpy changed(&manager(), &NotifierBase::changed);
 
@@ -332,7 +336,8 @@ class DeviceManagerSelectionTest : public QObject {
         QFETCH(QStringList, kept);
         QFETCH(int, publications);
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{u"1"_s, {{u"state"_s, 2}}}, {u"2"_s, {{u"state"_s, 2}}}});
+            manager(),
+            test_support::streamEntries({{u"1"_s, {{u"state"_s, 2}}}, {u"2"_s, {{u"state"_s, 2}}}}));
         manager().updateSelectedDevices(idsOf({2}), cloudIdsOf({2}));
         QSignalSpy changed(&manager(), &NotifierBase::changed);
 
@@ -349,7 +354,8 @@ class DeviceManagerSelectionTest : public QObject {
     void resetForgetsEverythingButSynchronousOperation() {
         runTask(manager().setSyncOperation(true));
         manager().updateSelectedDevices(idsOf({1, 2}), cloudIdsOf({1, 2}));
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{u"1"_s, {{u"state"_s, 2}}}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), test_support::streamEntries({{u"1"_s, {{u"state"_s, 2}}}}));
         manager().onControllerVisible(u"1"_s, true, std::nullopt);
 
         manager().init();

@@ -4,6 +4,7 @@
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QtTest>
 
@@ -96,7 +97,8 @@ class DeviceManagerWindowsTest : public QObject {
         settings::set(settings::previewVideoQuality, qint64(1));
         settings::set(settings::landscapeMode, true);
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{u"7"_s, {{u"state"_s, 2}, {u"textureId"_s, 4}, {u"podId"_s, u"c7"_s}}}});
+            manager(), test_support::streamEntries(
+                           {{u"7"_s, {{u"state"_s, 2}, {u"textureId"_s, 4}, {u"podId"_s, u"c7"_s}}}}));
 
         runTask(manager().popupDevices(phone(7, authType, isAuthorizedOperate)));
 
@@ -139,7 +141,7 @@ class DeviceManagerWindowsTest : public QObject {
         if (maintained) b().container->get<DeviceMaintenanceNotifier>().set({{u"7"_s, QString()}});
         QList<Device> asked;
         Registration dialog = manager().openOverExpireDialog.plug([&](Device device) { asked << device; });
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), test_support::streamEntries(entries));
 
         runTask(manager().popupDevices(phone(7)));
 
@@ -165,7 +167,7 @@ class DeviceManagerWindowsTest : public QObject {
         QFETCH(Entries, entries);
         QFETCH(QVariant, status);
         QFETCH(QVariantMap, entryAfter);
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), test_support::streamEntries(entries));
         hostSends(u"TLR-Flutter_OnControllerVisible"_s, {{u"deviceId"_s, u"7"_s}, {u"shown"_s, true}});
         QCOMPARE(manager().state().appearedDeviceIds, QSet<QString>{u"7"_s});
         QSignalSpy changed(&manager(), &NotifierBase::changed);
@@ -177,7 +179,7 @@ class DeviceManagerWindowsTest : public QObject {
         QCOMPARE(changed.size(), 1);
         QVERIFY(manager().state().appearedDeviceIds.isEmpty());
         if (status.isValid() || !entries.isEmpty())
-            QCOMPARE(manager().state().tokensCacheMap.value(u"7"_s), entryAfter);
+            QCOMPARE(manager().state().tokensCacheMap.value(u"7"_s).toMap(), entryAfter);
     }
 
     void shakingWithoutOperablePhones_data() {

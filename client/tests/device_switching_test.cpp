@@ -2,6 +2,7 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QtTest>
 
@@ -76,7 +77,7 @@ class DeviceSwitchingTest : public QObject {
         for (const Phone& p : kPhones)
             entries.insert(p.id, {{u"state"_s, -1}, {u"deviceCode"_s, p.code}, {u"podId"_s, p.cloudId}});
         DeviceManagerNotifier::Testing::setTokensCacheMap(b().container->get<DeviceManagerNotifier>(),
-                                                          entries);
+                                                          test_support::streamEntries(entries));
     }
     void renderAll() {
         for (const Phone& p : kPhones) tracker().onConnection(p.id, 2);

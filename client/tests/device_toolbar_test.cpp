@@ -16,6 +16,7 @@
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -286,8 +287,8 @@ class DeviceToolbarTest : public QObject {
         // Chosen 4, 0 and 2; only 0 and 4 have stream entries.
         choose({4, 0, 2});
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(),
-            {{*previewed_[4].id, {{u"token"_s, u"t4"_s}}}, {*previewed_[0].id, {{u"token"_s, u"t0"_s}}}});
+            manager(), test_support::streamEntries({{*previewed_[4].id, {{u"token"_s, u"t4"_s}}},
+                                                    {*previewed_[0].id, {{u"token"_s, u"t0"_s}}}}));
         toolbar_->onWindows(1);
         QTRY_COMPARE(b().host->callsOf(u"TLR-Native_setMultiPhoneWindows"_s).size(), 1);
         const QVariant sent = b().host->callsOf(u"TLR-Native_setMultiPhoneWindows"_s).first().arguments;

@@ -10,6 +10,7 @@
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -99,7 +100,7 @@ class OperationDialogsTest : public QObject {
         // placed below: what is read here is the client's own marking.
         runTask(BaiduSdkManager::initialize().clearPreviewSection());
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{*p_[0].id, {{u"state"_s, 0}, {u"textureId"_s, 7}}}});
+            manager(), test_support::streamEntries({{*p_[0].id, {{u"state"_s, 0}, {u"textureId"_s, 7}}}}));
         b().host->clearCalls();
         b().server.recorder().clear();
         b().shown.clear();
@@ -180,7 +181,7 @@ class OperationDialogsTest : public QObject {
     }
 
     QVariant streamState(const QString& id) {
-        return manager().state().tokensCacheMap.value(id).value(u"state"_s);
+        return manager().state().tokensCacheMap.value(id).toMap().value(u"state"_s);
     }
 
     Json serviceName(const QString& id) {
@@ -495,7 +496,7 @@ class OperationDialogsTest : public QObject {
         setUpLine(SupplierLine::baiduyun);
         const Device outside = firstPhones(4).at(3);
         DeviceManagerNotifier::Testing::setTokensCacheMap(
-            manager(), {{*outside.id, {{u"state"_s, 0}, {u"textureId"_s, 9}}}});
+            manager(), test_support::streamEntries({{*outside.id, {{u"state"_s, 0}, {u"textureId"_s, 9}}}}));
         auto outcome = started(DeviceOperationConfirmationDialog::show(
             container(), 2, outside, mode < 0 ? std::nullopt : std::optional(mode)));
         press(dialog<DeviceOperationConfirmationDialog>()->confirmButton());

@@ -1,5 +1,6 @@
 #include "screen/device/preview_grid_view.h"
 #include "commons/native/texture_frame_source.h"
+#include "support/stream_entries.h"
 
 #include <QScrollBar>
 #include <QtTest>
@@ -64,7 +65,7 @@ class PreviewGridViewTest : public QObject {
             streams.insert(id, {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + i}});
         }
         grid_->setDevices(devices);
-        grid_->setStreamEntries(streams);
+        grid_->setStreamEntries(test_support::streamEntries(streams));
         grid_->show();
         QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
     }
@@ -217,7 +218,7 @@ class PreviewGridViewTest : public QObject {
             streams.insert(QString::number(500 + i), {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + i}});
         streams.remove(u"501"_s);
         streams[u"503"_s] = {{u"state"_s, 1}};
-        grid_->setStreamEntries(streams);
+        grid_->setStreamEntries(test_support::streamEntries(streams));
         QTRY_VERIFY(grid_->spinnerRunning());
         QCoreApplication::sendPostedEvents(grid_.get(), QEvent::UpdateRequest);
         QHash<QString, quint64> before;
@@ -234,7 +235,7 @@ class PreviewGridViewTest : public QObject {
         }
         streams.insert(u"501"_s, {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + 1}});
         streams[u"503"_s] = {{u"state"_s, -2}};
-        grid_->setStreamEntries(streams);
+        grid_->setStreamEntries(test_support::streamEntries(streams));
         grid_->advanceSpinners();
         QVERIFY(!grid_->spinnerRunning());
     }

@@ -5,6 +5,7 @@
 #include "provider/device_switching_notifier.h"
 #include "screen/device/devices_control.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QtTest>
 
@@ -58,7 +59,7 @@ class PreviewRecoveryTest : public QObject {
     Bench& b() { return *bench_; }
     NativeHostStandin* host() { return b().host.get(); }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
-    QVariantMap entry(const QString& id) { return manager().state().tokensCacheMap.value(id); }
+    QVariantMap entry(const QString& id) { return manager().state().tokensCacheMap.value(id).toMap(); }
     int stateOf(const QString& id) { return entry(id).value(u"state"_s).toInt(); }
 
     void usePreviewTimings(PreviewTimings values) {
@@ -266,8 +267,8 @@ class PreviewRecoveryTest : public QObject {
         const QList<Device> phones = previewed(line, 2);
         QCOMPARE(phones.size(), 2);
         const QString id = *phones[0].id;
-        QHash<QString, QVariantMap> entries = manager().state().tokensCacheMap;
-        entries.insert(id, before);
+        QHash<QString, StreamEntry> entries = manager().state().tokensCacheMap;
+        entries.insert(id, StreamEntry::fromMap(before));
         DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
         QSignalSpy changes(&manager(), &NotifierBase::changed);
 

@@ -10,6 +10,7 @@
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QClipboard>
 
@@ -164,7 +165,7 @@ class PreviewTileActionsTest : public QObject {
         if (standing == Standing::rendered) entries.insert(id(1), {{u"state"_s, 2}, {u"textureId"_s, 41}});
         if (standing == Standing::starting) entries.insert(id(1), {{u"state"_s, 1}});
         if (standing == Standing::closed) entries.insert(id(1), {{u"state"_s, -2}, {u"textureId"_s, 41}});
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), entries);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), test_support::streamEntries(entries));
 
         click(1, PreviewGridView::TileZone::content);
         if (opens) QTRY_COMPARE(openForms(), 1);
@@ -184,7 +185,7 @@ class PreviewTileActionsTest : public QObject {
         showGrid();
         runTask(manager().setTokensCache(phones_));
         runTask(manager().syncVisiblePreviewDevices({id(0), id(1), id(2), id(3)}));
-        QTRY_COMPARE(manager().state().tokensCacheMap.value(id(1)).value(u"state"_s).toInt(), 2);
+        QTRY_COMPARE(manager().state().tokensCacheMap.value(id(1)).toMap().value(u"state"_s).toInt(), 2);
         b().server.recorder().clear();
         b().server.script(kCredentials, standin::ScriptedAnswer::envelope(500, "线路繁忙"));
         b().shown.clear();
@@ -192,13 +193,13 @@ class PreviewTileActionsTest : public QObject {
         runTask(manager().setTokensCache({phones_[1]}, {.reconnect = true}));
 
         QTRY_VERIFY(b().shown.contains(u"toast 线路繁忙"_s));
-        QCOMPARE(manager().state().tokensCacheMap.value(id(1)), (QVariantMap{{u"state"_s, -4}}));
+        QCOMPARE(manager().state().tokensCacheMap.value(id(1)).toMap(), (QVariantMap{{u"state"_s, -4}}));
         QVERIFY(!b().host->previewIds().contains(id(1)));
-        QCOMPARE(manager().state().tokensCacheMap.value(id(0)).value(u"state"_s).toInt(), 2);
+        QCOMPARE(manager().state().tokensCacheMap.value(id(0)).toMap().value(u"state"_s).toInt(), 2);
 
         b().server.clearScripts();
         click(1, PreviewGridView::TileZone::content);
-        QTRY_COMPARE(manager().state().tokensCacheMap.value(id(1)).value(u"state"_s).toInt(), 2);
+        QTRY_COMPARE(manager().state().tokensCacheMap.value(id(1)).toMap().value(u"state"_s).toInt(), 2);
         QCOMPARE(b().server.recorder().count(kCredentials), 2u);
         QCOMPARE(openForms(), 0);
         QVERIFY(b().host->previewIds().contains(id(1)));
@@ -207,9 +208,9 @@ class PreviewTileActionsTest : public QObject {
     // Clicks on one phone within the throttle's window act once; clicks on another phone are their own.
     void openIsThrottledPerPhone() {
         showGrid();
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(),
-                                                          {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}},
-                                                           {id(2), {{u"state"_s, 2}, {u"textureId"_s, 42}}}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), test_support::streamEntries({{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}},
+                                                    {id(2), {{u"state"_s, 2}, {u"textureId"_s, 42}}}}));
         click(0, PreviewGridView::TileZone::content);
         click(0, PreviewGridView::TileZone::content);
         click(2, PreviewGridView::TileZone::content);
@@ -224,8 +225,8 @@ class PreviewTileActionsTest : public QObject {
     // In synchronous control a selected own phone follows a selected phone of a grant: consent first.
     void synchronousControlAsksForTheGrantsConsent() {
         showGrid({}, {3});
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(),
-                                                          {{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), test_support::streamEntries({{id(0), {{u"state"_s, 2}, {u"textureId"_s, 40}}}}));
         runTask(manager().selectDevices({phones_[0], phones_[3]}, true));
         runTask(manager().setSyncOperation(true));
         QTRY_VERIFY(manager().state().isSyncOperation);

@@ -92,7 +92,7 @@ class PreviewTileModelTest : public QObject {
         QFETCH(bool, maintained);
         QFETCH(bool, switching);
         PreviewTileInput input{.device = Device{.id = u"1"_s, .code = u"C1"_s}};
-        if (!entry.isEmpty()) input.entry = entry;
+        if (!entry.isEmpty()) input.entry = StreamEntry::fromMap(entry);
         input.windowOpen = windowOpen;
         input.switching = switching;
         if (maintained) input.maintenance = u"2024-05-01 08:00"_s;

@@ -1,6 +1,7 @@
 #include "commons/timings.h"
 #include "provider/device_manager_notifier.h"
 #include "support/device_state_bench.h"
+#include "support/stream_entries.h"
 
 #include <QtTest>
 
@@ -55,7 +56,9 @@ class StreamCredentialsLoadTest : public QObject {
     Bench& b() { return *bench_; }
     NativeHostStandin* host() { return b().host.get(); }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
-    const QHash<QString, QVariantMap>& entries() { return manager().state().tokensCacheMap; }
+    QHash<QString, QVariantMap> entries() {
+        return test_support::streamMaps(manager().state().tokensCacheMap);
+    }
 
     // The first `count` phones of a line, with the line made active.
     QList<Device> phonesOf(SupplierLine line, int count) {
@@ -222,7 +225,7 @@ class StreamCredentialsLoadTest : public QObject {
         QHash<QString, QVariantMap> shown = entries();
         shown[*phones[0].id][u"textureId"_s] = 5;
         shown[*phones[1].id][u"textureId"_s] = -1;
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), shown);
+        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), test_support::streamEntries(shown));
         const QString oldToken = shown.value(*phones[0].id).value(u"token"_s).toString();
         host()->clearCalls();
         b().server.recorder().clear();
@@ -499,7 +502,8 @@ class StreamCredentialsLoadTest : public QObject {
         runTask(b().devices().filterDevices(SupplierLine::aliyun));
         // The entries outlive the switch here: the switch's reset of the preview state is not what
         // this looks at.
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{*phones[0].id, entry}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), test_support::streamEntries({{*phones[0].id, entry}}));
         b().server.recorder().clear();
 
         host()->sendEvent(kTokenExpired, QVariantMap{{u"deviceId"_s, *phones[0].id},
@@ -509,7 +513,8 @@ class StreamCredentialsLoadTest : public QObject {
         // A later report that is taken shows that the first one went nowhere.
         runTask(b().devices().filterDevices(SupplierLine::zebyun));
         runTask(b().devices().selectDevices(phones, true));
-        DeviceManagerNotifier::Testing::setTokensCacheMap(manager(), {{*phones[0].id, entry}});
+        DeviceManagerNotifier::Testing::setTokensCacheMap(
+            manager(), test_support::streamEntries({{*phones[0].id, entry}}));
         b().server.recorder().clear();
         host()->sendEvent(kTokenExpired, QVariantMap{{u"deviceId"_s, *phones[0].id},
                                                      {u"supplierCode"_s, u"zebyun"_s},

@@ -150,7 +150,7 @@ void PreviewGridView::setControlSelection(const QSet<QString>& ids) {
     invalidateModels(changed);
 }
 
-void PreviewGridView::setStreamEntries(const QHash<QString, QVariantMap>& entries) {
+void PreviewGridView::setStreamEntries(const QHash<QString, StreamEntry>& entries) {
     if (entries == streams_) return;
     QStringList changed;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)

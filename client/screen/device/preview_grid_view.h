@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QStaticText>
 #include <QTimer>
-#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -42,7 +41,7 @@ class PreviewGridView : public QAbstractScrollArea {
     const QList<Device>& devices() const { return devices_; }
     // The control selection (outlined tiles) and the stream entries (frames, states).
     void setControlSelection(const QSet<QString>& ids);
-    void setStreamEntries(const QHash<QString, QVariantMap>& entries);
+    void setStreamEntries(const QHash<QString, StreamEntry>& entries);
     // Repaints the tiles of these phones when they are shown.
     void repaintDevices(const QStringList& ids);
     // The phones whose control window is shown, the codes of phones being replaced, and the phones
@@ -154,7 +153,7 @@ class PreviewGridView : public QAbstractScrollArea {
     QList<Device> devices_;
     QHash<QString, int> indexById_;
     QSet<QString> controlSelection_;
-    QHash<QString, QVariantMap> streams_;
+    QHash<QString, StreamEntry> streams_;
     QHash<qint64, QString> deviceByTexture_;
     QHash<QString, qint64> textureByDevice_;
 

@@ -92,7 +92,7 @@ void PreviewTileActions::runOpen(const Device& device) {
     const DeviceManagerState& now = manager.state();
     const QString id = device.id.value_or(QString());
     const bool windowOpen = now.appearedDeviceIds.contains(id);
-    std::optional<QVariantMap> entry;
+    std::optional<StreamEntry> entry;
     if (const auto found = now.tokensCacheMap.constFind(id); found != now.tokensCacheMap.cend())
         entry = *found;
     const CloudPhoneState state = windowOpen ? CloudPhoneState::streaming : cloud_phone_state::ofEntry(entry);

@@ -16,9 +16,9 @@ constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
 namespace preview_tile {
 
-std::optional<qint64> textureOf(const std::optional<QVariantMap>& entry) {
+std::optional<qint64> textureOf(const std::optional<StreamEntry>& entry) {
     if (!entry) return std::nullopt;
-    const QVariant value = entry->value(QStringLiteral("textureId"));
+    const QVariant& value = entry->textureId;
     if (!value.isValid() || value.isNull()) return std::nullopt;
     switch (value.typeId()) {
         case QMetaType::Double:
@@ -53,7 +53,7 @@ PreviewTileModel PreviewTileModel::of(const PreviewTileInput& input) {
     const Device& device = input.device;
     model.state = input.windowOpen ? CloudPhoneState::streaming : cloud_phone_state::ofEntry(input.entry);
     model.texture = preview_tile::textureOf(input.entry);
-    model.kicked = input.entry && input.entry->value(QStringLiteral("kicked")).toBool();
+    model.kicked = input.entry && input.entry->kicked;
     model.selected = input.selected;
     model.dots = input.zoom < 0.6;
     model.minimalPictures = input.zoom < 0.5;

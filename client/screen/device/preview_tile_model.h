@@ -2,10 +2,10 @@
 
 #include "database/device.h"
 #include "provider/cloud_phone_state.h"
+#include "provider/stream_entry.h"
 
 #include <QColor>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -15,7 +15,7 @@ enum class TileContent { maintenance, switching, streaming, texture, spinner, re
 // Everything a tile depends on besides its frame.
 struct PreviewTileInput {
     Device device;
-    std::optional<QVariantMap> entry{};    // the phone's stream entry
+    std::optional<StreamEntry> entry{};    // the phone's stream entry
     bool windowOpen = false;               // its control window is shown
     bool selected = false;                 // in the control selection
     bool switching = false;                // being replaced
@@ -56,7 +56,7 @@ struct PreviewTileModel {
 
 namespace preview_tile {
 // The texture id of a stream entry: numbers truncated, texts parsed; none otherwise.
-std::optional<qint64> textureOf(const std::optional<QVariantMap>& entry);
+std::optional<qint64> textureOf(const std::optional<StreamEntry>& entry);
 // The expiry strip shows below 7 days for own phones, below 3 for phones granted to this account,
 // only from zoom 0.6 and when the setting asks for it.
 bool expiryDue(qint64 days, std::optional<qint64> authType, double zoom, bool showExpiry);

@@ -158,9 +158,9 @@ void pageRun() {
                     for (int index : grid->currentLayout().indicesInViewport(
                              int(page->orderedDevices().size()), grid->scrollOffset(),
                              grid->gridSize().height())) {
-                        const QVariantMap entry =
+                        const StreamEntry entry =
                             manager.state().tokensCacheMap.value(*page->orderedDevices().at(index).id);
-                        if (entry.value(QStringLiteral("state")).toInt() != 2) return false;
+                        if (entry.state != 2) return false;
                     }
                     return true;
                 };
@@ -211,11 +211,11 @@ int main(int argc, char** argv) {
     grid.resize(kWidth, kHeight);
     grid.setGeometryRule(PreviewGridGeometry::forZoom(0.4, false));
     QList<Device> devices;
-    QHash<QString, QVariantMap> streams;
+    QHash<QString, StreamEntry> streams;
     for (int i = 0; i < kPhones; ++i) {
         const QString id = QString::number(100000 + i);
         devices << Device{.id = id, .name = QStringLiteral("云机 %1").arg(i)};
-        streams.insert(id, {{QStringLiteral("state"), 2}, {QStringLiteral("textureId"), i}});
+        streams.insert(id, StreamEntry{.state = 2, .textureId = i});
     }
     grid.setDevices(devices);
     grid.setStreamEntries(streams);

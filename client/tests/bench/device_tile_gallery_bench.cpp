@@ -68,9 +68,9 @@ int gallery(const QString& file) {
 
     QTest::qWait(2500);
     auto& manager = container.get<DeviceManagerNotifier>();
-    QHash<QString, QVariantMap> entries = manager.state().tokensCacheMap;
+    QHash<QString, StreamEntry> entries = manager.state().tokensCacheMap;
     const QString kicked = *chosen.at(6).id;
-    if (entries.contains(kicked)) entries[kicked].insert(QStringLiteral("kicked"), true);
+    if (entries.contains(kicked)) entries[kicked].kicked = true;
     DeviceManagerNotifier::Testing::setTokensCacheMap(manager, entries);
     // Under maintenance as the service names it, with the end of it.
     QMap<QString, QString> maintained = container.get<DeviceMaintenanceNotifier>().state();

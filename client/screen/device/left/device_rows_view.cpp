@@ -246,8 +246,7 @@ void DeviceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     look.handleGap = view_->handleGap();
     look.windowOpen = manager.appearedDeviceIds.contains(id);
     const auto entry = manager.tokensCacheMap.constFind(id);
-    if (entry != manager.tokensCacheMap.constEnd() && entry->contains(u"state"_s))
-        look.previewState = entry->value(u"state"_s).toInt();
+    if (entry != manager.tokensCacheMap.constEnd() && entry->state) look.previewState = *entry->state;
     if (option.state & QStyle::State_MouseOver) painter->fillRect(option.rect, lumo_palette::highlight);
     device_row::paint(*painter, option.rect, device, look);
 }

@@ -332,7 +332,7 @@ QCoro::Task<> DeviceToolbarActions::tileWindows(int value) {
     for (const Device& device : ordered) {
         const QString id = device.id.value_or(QString());
         if (!manager.selectedDeviceIds.contains(id) || !manager.tokensCacheMap.contains(id)) continue;
-        QVariantMap entry = manager.tokensCacheMap.value(id);
+        QVariantMap entry = manager.tokensCacheMap.value(id).toMap();
         entry.insert(QStringLiteral("id"), id);
         entry.insert(QStringLiteral("name"), device.name.value_or(QString()));
         entry.insert(QStringLiteral("supplierCode"), device.supplierCode.value_or(QString()));

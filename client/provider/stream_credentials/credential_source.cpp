@@ -1,0 +1,39 @@
+#include "provider/stream_credentials/credential_source.h"
+
+namespace stream_credentials {
+
+const CredentialSource* sourceFor(SupplierLine line) {
+    switch (line) {
+        case SupplierLine::baiduyun:
+            return &sources::baiduyun;
+        case SupplierLine::huaweiyun:
+            return &sources::huaweiyun;
+        case SupplierLine::aliyun:
+            return &sources::aliyun;
+        case SupplierLine::zebyun:
+            return &sources::zebyun;
+        case SupplierLine::zijieyun:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+Answers answersOf(const QHash<QString, QVariantMap>& credentials) {
+    Answers entries;
+    for (auto it = credentials.cbegin(); it != credentials.cend(); ++it)
+        entries.insert(it.key(), StreamEntry::fromMap(it.value()));
+    return entries;
+}
+
+Json listOf(const Json& data) {
+    if (!data.is_object()) return Json::array();
+    const auto it = data.find("list");
+    return it != data.end() && it->is_array() ? *it : Json::array();
+}
+
+bool asksForRecheck(const Json& data) {
+    const Json* status = data.is_object() ? json_kind::find(data, "status") : nullptr;
+    return status && status->is_boolean() && status->get<bool>();
+}
+
+}  // namespace stream_credentials

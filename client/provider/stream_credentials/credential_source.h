@@ -1,0 +1,52 @@
+#pragma once
+
+#include "commons/json/json_kind.h"
+#include "commons/network/model/api_response.h"
+#include "commons/network/model/base_response.h"
+#include "provider/stream_entry.h"
+#include "provider/supplier_line.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// Where the stream credentials of one provider line come from: the request for its phones and the
+// answers in the envelope's data. zijieyun has none: its phones connect without credentials.
+namespace stream_credentials {
+
+// Answers by the key the line answers with: the phone id, or the cloud id on aliyun.
+using Answers = QHash<QString, StreamEntry>;
+
+struct CredentialSource {
+    // Builds the request for these phones and calls the line's endpoint.
+    QCoro::Task<ApiResponse<BaseResponse>> (*request)(QStringList ids, int forceRefresh);
+    // The answers in the data of an envelope that succeeded.
+    Answers (*answers)(const Json& data);
+    // A refused request shows "拉取云机连接信息失败" and ends the load rather than failing it.
+    bool noticeOnFailure = false;
+    // The answer may say that one of its phones is being swapped meanwhile.
+    bool mayAskForRecheck = false;
+    // A load that went stale during the request ends before the answer is looked at.
+    bool endsWhenStale = false;
+};
+
+const CredentialSource* sourceFor(SupplierLine line);
+
+// The answer's `list` when its data is a map; anything else counts as no items.
+Json listOf(const Json& data);
+// The service marks an answer with `status` true when one of its phones is being swapped meanwhile.
+bool asksForRecheck(const Json& data);
+// Parsed credential maps as entries.
+Answers answersOf(const QHash<QString, QVariantMap>& credentials);
+// aliyun answers by cloud id: {instanceId, ticket}. Also the answer of the aliyun refresh.
+Answers aliyunAnswers(const Json& data);
+
+namespace sources {
+extern const CredentialSource baiduyun;
+extern const CredentialSource huaweiyun;
+extern const CredentialSource aliyun;
+extern const CredentialSource zebyun;
+}  // namespace sources
+
+}  // namespace stream_credentials
