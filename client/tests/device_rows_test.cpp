@@ -1,4 +1,5 @@
 #include "commons/settings.h"
+#include "commons/state/throttler.h"
 #include "commons/widgets/lumo_desktop_menu.h"
 #include "commons/widgets/lumo_palette.h"
 #include "provider/device_manager_notifier.h"
@@ -248,6 +249,9 @@ class DeviceRowsTest : public QObject {
         b().synchronise();
         const Device phone = *b().cached(id);
         QCOMPARE(phone.authType, std::optional(authType));
+        // An earlier row may have opened the same phone moments ago; a second open inside the throttle
+        // window is dropped on purpose, so wait for the window to pass.
+        QTRY_VERIFY(!Throttler::instance().isThrottled(u"doubleSelectDevice"_s + id));
         device_row::open(*b().container, phone, b().window.get());
         if (asksConsent) {
             QTRY_VERIFY(consentDialog());
