@@ -461,6 +461,7 @@ class DeviceCacheBench : public QObject {
         constexpr int kRounds = 3;
         constexpr auto kWatchdog = std::chrono::minutes(3);
         endpoints_harness::Harness service;
+        service.server.setCompressAnswers(true);
         service.server.state().addManyPhones(std::size_t(phones));
         service.signIn();
         test_support::ScopedExecutableDirectory exeDir;

@@ -573,6 +573,35 @@ void logLinesCarryNoQueryNorToken() {
     }
 }
 
+// Answers leave uncompressed unless the stand-in is asked to compress them; then the client's
+// Accept-Encoding decides. The recorder keeps the header either way.
+void compressesAnswersOnlyWhenAsked() {
+    ServiceStandin service;
+    const std::string big(4096, 'a');
+    service.on("GET", "/api/big", [big](const Request&, StandinState&) { return ok(big); });
+    const int port = service.start();
+    httplib::Client client = clientFor(port);
+    client.set_decompress(false);
+    struct Case {
+        bool compress;
+        std::string accepted;
+        std::string encoding;
+    };
+    for (const Case& c : {Case{false, "gzip, deflate, br", ""}, Case{true, "gzip, deflate, br", "br"},
+                          Case{true, "gzip", "gzip"}, Case{true, "", ""}}) {
+        service.setCompressAnswers(c.compress);
+        CHECK_EQ(service.compressesAnswers(), c.compress);
+        httplib::Headers headers;
+        if (!c.accepted.empty()) headers.emplace("Accept-Encoding", c.accepted);
+        auto result = client.Get("/api/big", headers);
+        CHECK(result);
+        CHECK_EQ(result->get_header_value("Content-Encoding"), c.encoding);
+        if (c.encoding.empty()) CHECK_EQ(Json::parse(result->body)["data"], Json(big));
+        if (!c.accepted.empty())
+            CHECK_EQ(service.recorder().last()->header("Accept-Encoding").value_or(""), c.accepted);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -591,6 +620,7 @@ int main() {
         {"loadsFixtures", loadsFixtures},
         {"servesManyPhonesOnRequest", servesManyPhonesOnRequest},
         {"logLinesCarryNoQueryNorToken", logLinesCarryNoQueryNorToken},
+        {"compressesAnswersOnlyWhenAsked", compressesAnswersOnlyWhenAsked},
     };
     int failed = 0;
     for (const auto& c : cases) {
