@@ -529,6 +529,17 @@ void loadsFixtures() {
     CHECK(failed);
     CHECK_EQ(service.state().area("groups")["rows"].size(), 1u);
 
+    // A folder is parsed once per process, yet a changed file is read again; a second stand-in gets its
+    // own copy of what was read.
+    folder.write("broken.json", R"({"a":1})");
+    service.state().loadFixtures(folder.path);
+    CHECK_EQ(service.state().area("groups")["rows"].size(), 0u);
+    CHECK_EQ(service.state().area("broken")["a"].get<int>(), 1);
+    service.state().withArea("broken", [](Json& broken) { broken["a"] = 2; });
+    ServiceStandin other;
+    other.state().loadFixtures(folder.path);
+    CHECK_EQ(other.state().area("broken")["a"].get<int>(), 1);
+
     // The demo set serves the release record.
     service.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
     const int port = service.start();
