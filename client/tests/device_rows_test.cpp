@@ -8,11 +8,11 @@
 #include "screen/device/left/device_row.h"
 #include "screen/device/left/device_rows_view.h"
 #include "screen/device_operation/device_question_dialogs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -41,8 +41,8 @@ Device endingIn(double hours, qint64 authType) {
 class DeviceRowsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
 
     QList<Device> phonesOnLine() { return runTask(b().state().getDevicesInGroup(u"all"_s)); }
 
@@ -68,7 +68,7 @@ class DeviceRowsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();
@@ -232,7 +232,7 @@ class DeviceRowsTest : public QObject {
         QFETCH(qint64, authType);
         QFETCH(bool, consented);
         QFETCH(bool, asksConsent);
-        if (consented) settings::set(settings::authList, QStringList{device_state_bench::kDemoMobile});
+        if (consented) settings::set(settings::authList, QStringList{test_client::kDemoMobile});
         runTask(b().devices().filterDevices(supplierLineOf(line)));
         const QString id = *phonesOnLine().first().id;
         // A grant of the demo account's phone to another account, or of another account's phone to it.

@@ -15,7 +15,7 @@
 #include "screen/device_operation/device_batch_input_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -23,8 +23,8 @@
 Q_DECLARE_METATYPE(SupplierLine)
 Q_DECLARE_METATYPE(toolbar_menu::SubMenuEntry)
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 using toolbar_menu::AppControlMenu;
@@ -53,11 +53,11 @@ QStringList titles(const QList<TondoMenuItemPtr>& items) {
 class DeviceToolbarTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     QList<Device> previewed_;
     DeviceToolbar* toolbar_ = nullptr;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     StateContainer& container() { return *b().container; }
     DeviceManagerNotifier& manager() { return container().get<DeviceManagerNotifier>(); }
     DeviceToolbarActions& actions() { return toolbar_->actions(); }
@@ -128,7 +128,7 @@ class DeviceToolbarTest : public QObject {
     void run(QCoro::Task<> task) { runTask(std::move(task)); }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

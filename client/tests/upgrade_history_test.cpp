@@ -1,17 +1,17 @@
 #include "commons/network/request/utils/notice_module.h"
-#include "endpoints_harness.h"
 #include "screen/device_operation/upgrade/upgrade_history_rows.h"
+#include "support/test_client.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using namespace endpoints_harness;
+using namespace test_client;
 
 // The rows of the upgrade history: which page is asked for, and how an upgrade's state reads.
 class UpgradeHistoryTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
   private Q_SLOTS:
     void init() {
