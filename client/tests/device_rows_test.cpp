@@ -71,8 +71,13 @@ class DeviceRowsTest : public QObject {
     void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
-        b().setUp();
-        b().synchronise();
+        // These rows only derive menus and labels: no service, no synchronisation.
+        if (test_client::currentTestIsOneOf({"menuEntries", "remainingColour", "groupTitles"})) {
+            b().setUpWithoutService();
+        } else {
+            b().setUp();
+            b().synchronise();
+        }
         settings::set(settings::authList, QStringList());
     }
     void cleanup() { b().tearDown(); }

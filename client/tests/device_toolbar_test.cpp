@@ -131,7 +131,11 @@ class DeviceToolbarTest : public QObject {
     void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
-        b().setUp();
+        // Safe file names are derived without the service.
+        if (test_client::currentTestIsOneOf({"screenshotNameParts"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
         settings::set(settings::haveNoAccessDevice, false);
         settings::set(settings::zoomLevel, QString());
         settings::set(settings::landscapeMode, false);

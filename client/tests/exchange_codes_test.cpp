@@ -108,7 +108,11 @@ class ExchangeCodesTest : public QObject {
 
   private slots:
     void init() {
-        bench.setUp();
+        // The time left's colours are derived without the service.
+        if (test_client::currentTestIsOneOf({"timeLeftColours"}))
+            bench.setUpWithoutService();
+        else
+            bench.setUp();
         clockMs = 1'000'000;
         seams = std::make_unique<ScopedTimings<ExchangeTimings>>(
             ExchangeTimings{.detailsDelayMs = 0,

@@ -34,7 +34,13 @@ class ExpiringBannerTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
-    void init() { b().setUp(); }
+    void init() {
+        // The day counters are derived without the service.
+        if (test_client::currentTestIsOneOf({"dayCounters"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
+    }
     void cleanup() { b().tearDown(); }
 
     // Phones with 0, 0 and 5 days left: three in the banner, and on hover two lines.

@@ -123,7 +123,11 @@ class GrantRecordsTest : public QObject {
   private slots:
     void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
-        b().setUp();
+        // The confirmation's wordings are derived without the service.
+        if (test_client::currentTestIsOneOf({"endWordings"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
         b().window->resize(1400, 800);
     }
     void cleanup() {

@@ -134,7 +134,11 @@ class TimedRestartListTest : public QObject {
   private slots:
     void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
-        b().setUp();
+        // The reset's limits are derived without the service.
+        if (test_client::currentTestIsOneOf({"resetRoutineLimits"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
         b().window->resize(1300, 800);
     }
     void cleanup() {

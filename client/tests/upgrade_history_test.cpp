@@ -16,7 +16,8 @@ class UpgradeHistoryTest : public QObject {
   private Q_SLOTS:
     void init() {
         h_.reset();
-        h_.signIn();
+        // The statuses' looks are derived without the service.
+        if (!test_client::currentTestIsOneOf({"statuses"})) h_.signIn();
     }
 
     void pages_data() {

@@ -100,7 +100,8 @@ class UserOrdersTest : public QObject {
     void init() {
         h_.reset();
         h_.openSettings();
-        h_.signIn();
+        // The orders' texts are derived without the service.
+        if (!test_client::currentTestIsOneOf({"texts"})) h_.signIn();
         quickToasts_.emplace(LumoDialogTimings{.toastMs = 1, .noticeMs = 1, .dialogOpenMs = 0, .fadeMs = 0});
         toasts_.clear();
         watcher_.onToast = [this](const QString& text) { toasts_ << text; };

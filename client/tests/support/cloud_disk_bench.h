@@ -30,6 +30,7 @@ inline const QString kPhoneC = QStringLiteral("bdy-f95b08acc2");
 class CloudBench : public test_client::DeviceState {
   public:
     CloudBench() {
+        startService();
         uploader = std::make_unique<UploaderStandin>(QString::fromStdString(server.baseUrl()));
         native_endpoints::install(BaiduOssSdkManager::channelName, uploader.get());
     }

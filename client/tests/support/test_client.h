@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -46,6 +48,13 @@ struct Identity {
     QString platform;
     QString version;
 };
+
+// True while one of the test functions named runs, so that init() can leave the service out of rows that
+// only derive menus, labels or tile models.
+inline bool currentTestIsOneOf(std::initializer_list<const char*> names) {
+    const QByteArrayView current(QTest::currentTestFunction());
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return current == name; });
+}
 
 inline const QString kTestDeviceId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 

@@ -31,11 +31,15 @@ inline Device zebraPhone(const QString& id) {
                   .categoryId = QStringLiteral("1781000000001182")};
 }
 
+inline const QString kNowhere = QStringLiteral("http://127.0.0.1:1");
+
 class DeviceState : public QObject, public SignedIn {
   public:
     DeviceState() {
         directory = std::make_unique<test_support::ScopedExecutableDirectory>();
-        start({.deviceId = kTestDeviceId});
+        // The stand-in starts with the first test that talks to it; until then calls go nowhere.
+        addresses = std::make_unique<ScopedServiceAddresses>(kNowhere);
+        Global::Testing::setDeviceId(kTestDeviceId);
         settingsBox = PersistentDataBox::open(QStringLiteral("cache"), settingsDir.path());
         Global::Testing::setPersistentDataBox(settingsBox.get());
         timings = std::make_unique<ScopedTimings<LumoDialogTimings>>(
@@ -51,9 +55,26 @@ class DeviceState : public QObject, public SignedIn {
     // Fresh demo data, an empty cache, a fresh host and fresh holders, signed in as the demo account.
     void setUp() {
         tearDown();
+        startService();
         resetService();
         signIn();
         server.recorder().clear();
+        freshClient();
+    }
+
+    // Starts the stand-in now, for what needs its address before the first test.
+    void startService() {
+        if (!server.isRunning()) start({.deviceId = kTestDeviceId});
+    }
+
+    // The same without a word to the service, for rows that only derive menus, labels or tile models.
+    void setUpWithoutService() {
+        tearDown();
+        token = QStringLiteral("token-of-no-service");
+        freshClient();
+    }
+
+    void freshClient() {
         test_support::runTask(Global::database().clearDevicesData());
         host = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
         native_endpoints::install(BaiduSdkManager::channelName, host.get());
