@@ -95,11 +95,9 @@ class Service {
         return json_kind::toQString(answer.data->at("token").get<std::string>());
     }
 
-    qsizetype requestsTo(std::string_view path) const { return qsizetype(server.recorder().count(path)); }
-    std::vector<standin::Request> requests(std::string_view path) const {
-        return server.recorder().requests(path);
-    }
-    std::size_t requestCount() const { return server.recorder().count(); }
+    qsizetype requestsTo(std::string_view path) { return qsizetype(server.recorder().count(path)); }
+    std::vector<standin::Request> requests(std::string_view path) { return server.recorder().requests(path); }
+    std::size_t requestCount() { return server.recorder().count(); }
 
     // The log file's text; empty when nothing reached it.
     static QString logText() {
