@@ -4,7 +4,7 @@
 #include "screen/account/account_pages.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/sms_captcha.h"
-#include "support/login_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -35,7 +35,7 @@ QStringList itemsOf(const standin::Request& request) {
 class AccountRegisterTest : public QObject {
     Q_OBJECT
 
-    LoginHarness h_;
+    test_client::Login h_;
     std::vector<Registration> pages_;
 
     AccountRegister* openRegister() {
@@ -48,10 +48,10 @@ class AccountRegisterTest : public QObject {
         return h_.shown<AccountRegister>();
     }
     static void fill(AccountRegister* page, const QString& mobile, const QString& invitation = {}) {
-        LoginHarness::type(page->mobileField(), mobile);
-        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
-        LoginHarness::type(page->passwordField(), kNewPassword);
-        if (!invitation.isEmpty()) LoginHarness::type(page->invitationField(), invitation);
+        test_client::type(page->mobileField(), mobile);
+        test_client::type(page->codeField(), test_client::kCode);
+        test_client::type(page->passwordField(), kNewPassword);
+        if (!invitation.isEmpty()) test_client::type(page->invitationField(), invitation);
     }
     bool captchaShown(AccountRegister* page) {
         return page->captchaField()->input() && page->captchaField()->input()->isVisible();
@@ -107,7 +107,7 @@ class AccountRegisterTest : public QObject {
         QCOMPARE(page->registerButton()->isEnabled(), valid);
         QCOMPARE(page->invitationClearButton()->isVisible(), !shown.isEmpty());
         if (!shown.isEmpty()) {
-            LoginHarness::click(page->invitationClearButton());
+            test_client::Login::click(page->invitationClearButton());
             QCOMPARE(page->invitationField()->text(), QString());
             QVERIFY(page->registerButton()->isEnabled());
         }
@@ -133,7 +133,7 @@ class AccountRegisterTest : public QObject {
         AccountRegister* page = openRegister();
         QVERIFY(page);
         fill(page, kNewMobile, invitation);
-        LoginHarness::click(page->agreementBox());
+        test_client::Login::click(page->agreementBox());
         QVERIFY(page->agreed());
 
         test_support::runTask(page->pressRegister());
@@ -155,12 +155,12 @@ class AccountRegisterTest : public QObject {
     void aRefusedRegistrationKeepsThePage() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        fill(page, LoginHarness::demoMobile);
-        LoginHarness::click(page->agreementBox());
+        fill(page, test_client::kDemoMobile);
+        test_client::Login::click(page->agreementBox());
         test_support::runTask(page->pressRegister());
         QTRY_VERIFY(h_.messages().contains(u"该手机号已注册"_s));
         QCOMPARE(h_.shown<AccountRegister>(), page);
-        QCOMPARE(page->mobileField()->text(), LoginHarness::demoMobile);
+        QCOMPARE(page->mobileField()->text(), test_client::kDemoMobile);
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
     }
 
@@ -180,7 +180,7 @@ class AccountRegisterTest : public QObject {
         auto pressed = page->pressRegister();
         QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
         auto* dialog = h_.shown<LoginAgreementConfirmationDialog>();
-        LoginHarness::click(agree ? dialog->agreeButton() : dialog->cancelButton());
+        test_client::Login::click(agree ? dialog->agreeButton() : dialog->cancelButton());
         test_support::runTask(std::move(pressed));
 
         QCOMPARE(h_.requestsTo("/api/register/v2"), agree ? 1 : 0);
@@ -193,7 +193,7 @@ class AccountRegisterTest : public QObject {
     void anInvalidNumberSendsNoCodeRequest() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        LoginHarness::type(page->mobileField(), u"1234"_s);
+        test_client::type(page->mobileField(), u"1234"_s);
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>(false));
         QTRY_VERIFY(h_.messages().contains(u"请输入有效的电话号码"_s));
         QCOMPARE(h_.requestsTo("/api/public/sms/send/registerV1"), 0);
@@ -202,14 +202,14 @@ class AccountRegisterTest : public QObject {
     void theCodeRequestWithItsCaptcha() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        LoginHarness::type(page->mobileField(), kNewMobile);
+        test_client::type(page->mobileField(), kNewMobile);
         scriptCaptcha();
 
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>(false));
         QTRY_VERIFY(captchaShown(page));
         QVERIFY(h_.messages().isEmpty());
 
-        LoginHarness::type(page->captchaField()->input(), u"8888"_s);
+        test_client::type(page->captchaField()->input(), u"8888"_s);
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>());
         const auto sent = h_.server.recorder().last("/api/public/sms/send/registerV1");
         QVERIFY(sent);
@@ -222,14 +222,14 @@ class AccountRegisterTest : public QObject {
     void aChangedNumberDropsTheCaptcha() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        LoginHarness::type(page->mobileField(), kNewMobile);
+        test_client::type(page->mobileField(), kNewMobile);
         scriptCaptcha();
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>(false));
         QTRY_VERIFY(captchaShown(page));
 
-        LoginHarness::type(page->mobileField(), kNewMobile);  // the same number again
+        test_client::type(page->mobileField(), kNewMobile);  // the same number again
         QVERIFY(captchaShown(page));
-        LoginHarness::type(page->mobileField(), u"13700137001"_s);
+        test_client::type(page->mobileField(), u"13700137001"_s);
         QTRY_VERIFY(!captchaShown(page));
     }
 

@@ -3,7 +3,7 @@
 #include "commons/widgets/lumo_combo_box.h"
 #include "screen/account/account_pages.h"
 #include "screen/account/weak_password_confirmation_dialog.h"
-#include "support/login_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -17,13 +17,13 @@ using namespace Qt::StringLiterals;
 class AccountSecondVerifyTest : public QObject {
     Q_OBJECT
 
-    LoginHarness h_;
+    test_client::Login h_;
     std::vector<Registration> pages_;
 
     void guardByEmail() {
         h_.server.state().withAll([](standin::StandinState::Areas& areas) {
             for (Json& account : areas["accounts"]) {
-                if (account.value("mobile", Json()) == LoginHarness::guardedMobile.toStdString())
+                if (account.value("mobile", Json()) == test_client::kGuardedMobile.toStdString())
                     account["isCheckEmail"] = 1;
             }
             return 0;
@@ -33,9 +33,9 @@ class AccountSecondVerifyTest : public QObject {
     AccountSecondVerify* openByLogin() {
         AccountLogin* login = h_.openLogin();
         if (!login) return nullptr;
-        LoginHarness::type(login->accountBox()->field(), LoginHarness::guardedMobile);
-        LoginHarness::type(login->passwordField(), LoginHarness::guardedPassword);
-        LoginHarness::agree(login);
+        test_client::type(login->accountBox()->field(), test_client::kGuardedMobile);
+        test_client::type(login->passwordField(), test_client::kGuardedPassword);
+        test_client::Login::agree(login);
         h_.pressLogin(login);
         if (!QTest::qWaitFor([this] { return h_.shown<AccountSecondVerify>() && !h_.shown<AccountLogin>(); }))
             return nullptr;
@@ -72,7 +72,7 @@ class AccountSecondVerifyTest : public QObject {
         QTest::addColumn<QString>("sentNotice");
         QTest::addColumn<QString>("verifyPath");
 
-        QTest::newRow("sms") << false << u"验证手机"_s << LoginHarness::guardedMobile
+        QTest::newRow("sms") << false << u"验证手机"_s << test_client::kGuardedMobile
                              << u"/api/public/mobile/newDeviceV1"_s << u"mobile=13500135000"_s
                              << u"验证码已发送至您的手机，请注意查收"_s << u"/api/newDevice/smsLogin"_s;
         QTest::newRow("e-mail") << true << u"验证邮箱"_s << u"guard@tellura.example"_s
@@ -99,22 +99,22 @@ class AccountSecondVerifyTest : public QObject {
         QCOMPARE(queryOf(h_.server.recorder().last(codePath.toStdString())), codeQuery);
         QTRY_VERIFY(h_.messages().contains(sentNotice));
 
-        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        test_client::type(page->codeField(), test_client::kCode);
         test_support::runTask(page->_verification());
         QCOMPARE(queryOf(h_.server.recorder().last(verifyPath.toStdString())),
                  u"mobile=13500135000&code=123456"_s);
         QCOMPARE(h_.server.recorder().last(verifyPath.toStdString())->method, std::string("POST"));
         QTRY_VERIFY(!h_.shown<AccountSecondVerify>());
-        QCOMPARE(h_.session().state().data->mobile, std::optional(LoginHarness::guardedMobile));
+        QCOMPARE(h_.session().state().data->mobile, std::optional(test_client::kGuardedMobile));
     }
 
     void verifyWaitsForSixDigits() {
         AccountSecondVerify* page = openByLogin();
         QVERIFY(page);
         QVERIFY(!page->verifyButton()->isEnabled());
-        LoginHarness::type(page->codeField(), u"12345"_s);
+        test_client::type(page->codeField(), u"12345"_s);
         QVERIFY(!page->verifyButton()->isEnabled());
-        LoginHarness::type(page->codeField(), u"123456"_s);
+        test_client::type(page->codeField(), u"123456"_s);
         QVERIFY(page->verifyButton()->isEnabled());
     }
 
@@ -150,18 +150,18 @@ class AccountSecondVerifyTest : public QObject {
         QVERIFY(page);
         // A token stored for the account before: only a completed verification stores one again.
         h_.container().get<GlobalDataNotifier>().update(
-            [] { return settings::storeUserToken(LoginHarness::guardedMobile, u"old-token"_s); });
+            [] { return settings::storeUserToken(test_client::kGuardedMobile, u"old-token"_s); });
         if (recordRefused)
             h_.server.script("/api/user/info", ScriptedAnswer::envelope(500, "用户信息读取失败"));
 
-        LoginHarness::type(page->codeField(), code);
+        test_client::type(page->codeField(), code);
         test_support::runTask(page->_verification());
 
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
-        QCOMPARE(storedPassword(LoginHarness::guardedMobile).has_value(), passwordKept);
+        QCOMPARE(storedPassword(test_client::kGuardedMobile).has_value(), passwordKept);
         if (passwordKept)
-            QCOMPARE(*storedPassword(LoginHarness::guardedMobile), LoginHarness::guardedPassword);
-        const std::optional<QString> stored = settings::userToken(LoginHarness::guardedMobile);
+            QCOMPARE(*storedPassword(test_client::kGuardedMobile), test_client::kGuardedPassword);
+        const std::optional<QString> stored = settings::userToken(test_client::kGuardedMobile);
         if (token.isEmpty()) QCOMPARE(stored, std::nullopt);
         if (token == u"old"_s) QCOMPARE(stored, std::optional(u"old-token"_s));
         if (token == u"new"_s) QCOMPARE(stored, h_.session().state().token);
@@ -169,7 +169,7 @@ class AccountSecondVerifyTest : public QObject {
             QTRY_VERIFY(!h_.shown<AccountSecondVerify>());
             QVERIFY(h_.session().state().isLoggedIn());
             // The phone lists are synchronised; no expiry reminder follows.
-            QCOMPARE(h_.events, QStringList{u"sync as "_s + LoginHarness::guardedMobile});
+            QCOMPARE(h_.events, QStringList{u"sync as "_s + test_client::kGuardedMobile});
         } else {
             QTRY_VERIFY(h_.messages().contains(failure));
             QCOMPARE(h_.shown<AccountSecondVerify>(), page);
@@ -195,11 +195,11 @@ class AccountSecondVerifyTest : public QObject {
             ScriptedAnswer::envelope(200, "ok", Json{{"token", "guard-session"}, {"isWeakPwd", 1}}));
         if (listed) {
             h_.container().get<GlobalDataNotifier>().update(
-                [] { return settings::add(settings::noWeakPasswordList, LoginHarness::guardedMobile); });
+                [] { return settings::add(settings::noWeakPasswordList, test_client::kGuardedMobile); });
         }
         AccountSecondVerify* page = openByLogin();
         QVERIFY(page);
-        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        test_client::type(page->codeField(), test_client::kCode);
         test_support::runTask(page->_verification());
 
         // The sign-in completes with the reminder on top.

@@ -1,6 +1,6 @@
 #include "screen/account/switch_user_dialog.h"
 #include "screen/dialog/session_notice_dialogs.h"
-#include "support/login_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QtTest>
 
@@ -23,7 +23,7 @@ bool orange(const QColor& c) {
 class AccountSwitcherTest : public QObject {
     Q_OBJECT
 
-    LoginHarness h_;
+    test_client::Login h_;
     static inline const QString kPartnerSession = u"partner-remembered-session"_s;
     static inline const QString kDemoSession = u"demo-remembered-session"_s;
     static inline const QString kGone = u"13600136000"_s;
@@ -86,7 +86,7 @@ class AccountSwitcherTest : public QObject {
 
     // Each account row carries the application's mark in orange on a round, light-orange badge.
     void accountBadgeIsARoundMark() {
-        remember({{kGone, u"token-gone"_s}, {LoginHarness::demoMobile, kDemoSession}});
+        remember({{kGone, u"token-gone"_s}, {test_client::kDemoMobile, kDemoSession}});
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
         SwitchUserRow* row = rowFor(dialog, kGone);
@@ -144,41 +144,41 @@ class AccountSwitcherTest : public QObject {
 
     // Esc while a switch runs under the loading overlay does not cut it short.
     void escDuringASwitchLetsItFinish() {
-        remember({{LoginHarness::partnerMobile, kPartnerSession}, {LoginHarness::demoMobile, kDemoSession}});
+        remember({{test_client::kPartnerMobile, kPartnerSession}, {test_client::kDemoMobile, kDemoSession}});
         // The account's record comes slowly, so the switch is still running well after the Esc.
         h_.server.script("/api/user/info", standin::ScriptedAnswer::delayed(std::chrono::seconds(1)));
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
-        LoginHarness::click(rowFor(dialog, LoginHarness::partnerMobile));
+        test_client::Login::click(rowFor(dialog, test_client::kPartnerMobile));
         QTRY_VERIFY(!h_.shownTexts<LumoLoadingWidget>().isEmpty());
         QTest::keyClick(h_.host().windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(h_.messages().contains(u"更新用户数据成功"_s));
         QVERIFY(h_.session().state().isLoggedIn());
-        QCOMPARE(h_.session().state().data->mobile, std::optional(LoginHarness::partnerMobile));
+        QCOMPARE(h_.session().state().data->mobile, std::optional(test_client::kPartnerMobile));
     }
 
     void theAddRowOpensTheLoginDialog() {
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
-        LoginHarness::click(dialog->rows().first());
+        test_client::Login::click(dialog->rows().first());
         QTRY_VERIFY(h_.shown<AccountLogin>() != nullptr);
         QTRY_VERIFY(h_.shown<SwitchUserDialog>() == nullptr);
     }
 
     void aSwitchMakesTheAccountTheNewest() {
         remember({{kGone, u"stale-token"_s},
-                  {LoginHarness::partnerMobile, kPartnerSession},
-                  {LoginHarness::demoMobile, kDemoSession}});
+                  {test_client::kPartnerMobile, kPartnerSession},
+                  {test_client::kDemoMobile, kDemoSession}});
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
-        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, LoginHarness::partnerMobile, kGone}));
+        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, test_client::kPartnerMobile, kGone}));
 
-        LoginHarness::click(rowFor(dialog, LoginHarness::partnerMobile));
+        test_client::Login::click(rowFor(dialog, test_client::kPartnerMobile));
         QTRY_VERIFY(h_.shown<SwitchUserDialog>() == nullptr);
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
-        QCOMPARE(h_.session().state().data->mobile, std::optional(LoginHarness::partnerMobile));
+        QCOMPARE(h_.session().state().data->mobile, std::optional(test_client::kPartnerMobile));
         QCOMPARE(h_.session().state().token, std::optional(kPartnerSession));
-        QCOMPARE(h_.events, (QStringList{u"sync as "_s + LoginHarness::partnerMobile, u"expiry reminder"_s}));
+        QCOMPARE(h_.events, (QStringList{u"sync as "_s + test_client::kPartnerMobile, u"expiry reminder"_s}));
         QVERIFY(h_.messages().contains(u"更新用户数据成功"_s));
         QCOMPARE(*h_.server.recorder().last("/api/user/info")->header("authorization"),
                  kPartnerSession.toStdString());
@@ -186,21 +186,21 @@ class AccountSwitcherTest : public QObject {
         // The next opening offers the account that was newest before instead.
         dialog = openSwitcher();
         QVERIFY(dialog);
-        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, LoginHarness::demoMobile, kGone}));
+        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, test_client::kDemoMobile, kGone}));
     }
 
     void aRefusedTokenForgetsTheAccountAndKeepsTheSwitcher() {
         remember({{kGone, u"stale-token"_s},
-                  {LoginHarness::partnerMobile, kPartnerSession},
-                  {LoginHarness::demoMobile, kDemoSession}});
+                  {test_client::kPartnerMobile, kPartnerSession},
+                  {test_client::kDemoMobile, kDemoSession}});
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
 
-        LoginHarness::click(rowFor(dialog, kGone));
+        test_client::Login::click(rowFor(dialog, kGone));
         QTRY_VERIFY(h_.messages().contains(u"获取用户信息失败: 登录已失效，请重新登录"_s));
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
         QCOMPARE(h_.shown<SwitchUserDialog>(), dialog);
-        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, LoginHarness::partnerMobile}));
+        QCOMPARE(rowsOf(dialog), (QStringList{u"+"_s, test_client::kPartnerMobile}));
         QVERIFY(!settings::userToken(kGone));
         QVERIFY(!h_.session().state().isLoggedIn());
         QVERIFY(h_.events.isEmpty());
@@ -211,11 +211,11 @@ class AccountSwitcherTest : public QObject {
     void aBannedTokenBringsTheBanNotice() {
         const Registration notices =
             h_.container().get<SessionHolder>().showNotice().plug(&session_notices::show);
-        remember({{kGone, u"banned-session"_s}, {LoginHarness::demoMobile, kDemoSession}});
+        remember({{kGone, u"banned-session"_s}, {test_client::kDemoMobile, kDemoSession}});
         SwitchUserDialog* dialog = openSwitcher();
         QVERIFY(dialog);
 
-        LoginHarness::click(rowFor(dialog, kGone));
+        test_client::Login::click(rowFor(dialog, kGone));
         QTRY_VERIFY(h_.messages().contains(u"获取用户信息失败: 账号已被封禁"_s));
         QTRY_VERIFY(h_.shown<BanConfirmationDialog>());
         QCOMPARE(h_.shown<BanConfirmationDialog>()->notice(),

@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;
 
@@ -60,7 +60,7 @@ void tap(QWidget* widget) {
 class ActivityDialogsTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::DialogHost host_;
     ScopedTimings<LumoDialogTimings> dialogTimings_{
         LumoDialogTimings{.toastMs = 60000, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0}};

@@ -1,6 +1,6 @@
 #include "screen/user/agreement_dialogs.h"
-#include "support/account_dialogs_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
@@ -42,7 +42,7 @@ QWidget* consentParagraph() {
 class AgreementDialogsTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     LicenseAgreementFromUrlDialog* openAgreement() {
         const QString url = QString::fromStdString(h_.server.baseUrl() + kPage);

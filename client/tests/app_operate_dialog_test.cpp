@@ -5,7 +5,7 @@
 #include "provider/device_app_control_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "screen/device_operation/app_control/device_app_operate_dialog.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -36,12 +36,12 @@ Q_DECLARE_METATYPE(Listing)
 class AppOperateDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<ScopedTimings<AppOperateTimings>> timings_;
     // p1, p2, p3; p1 and p3 chosen, previewed in the order p3, p2, p1.
     QList<Device> p_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceAppControlNotifier& apps() { return b().container->get<DeviceAppControlNotifier>(); }
 
     void choosePhones(bool withoutCloudIds = false) {
@@ -107,7 +107,7 @@ class AppOperateDialogTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        bench_ = std::make_unique<Bench>();
+        bench_ = std::make_unique<DeviceState>();
         timings_ = std::make_unique<ScopedTimings<AppOperateTimings>>(AppOperateTimings{.queryDelayMs = 20});
     }
     void cleanupTestCase() {

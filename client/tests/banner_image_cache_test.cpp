@@ -1,10 +1,10 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "screen/commons/banner_image_cache.h"
 
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using namespace Qt::StringLiterals;
 
 // Pictures named by the service, fetched from the stand-in: one fetch for cards that ask together, and
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 class BannerImageCacheTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
     QString address(const QString& name) const {
         return QString::fromStdString(h_.server.baseUrl()) + u"/icons/app/"_s + name + u".png"_s;

@@ -5,21 +5,21 @@
 #include "provider/device_purchase_notifier.h"
 #include "screen/purchase/arrow_scroll_row.h"
 #include "screen/purchase/spaced_text.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 // The shop's catalogue selectors over the demo catalogue, served by the stand-in with its pictures.
 class CatalogueSelectorsTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     ScopedTimings<methods::PageControllerTimings> pageTimings_{
         methods::PageControllerTimings{.pollMs = 5, .giveUpMs = 50}};
 

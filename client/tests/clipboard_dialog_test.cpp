@@ -3,8 +3,8 @@
 #include "screen/device/device_menu_plugs.h"
 #include "screen/device_operation/clipboard/clipboard_download.h"
 #include "screen/device_operation/device_menu_openers.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -33,10 +33,10 @@ Json fileItem(const std::string& name, const std::string& url) {
 class ClipboardDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     QString phone_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     QString base() const { return QString::fromStdString(bench_->server.baseUrl()); }
 
     ClipboardDialog* open() {
@@ -72,7 +72,7 @@ class ClipboardDialogTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

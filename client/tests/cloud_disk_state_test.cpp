@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Json)
@@ -51,7 +51,7 @@ class CloudDiskStateTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
-    std::unique_ptr<Harness> h_;
+    std::unique_ptr<Account> h_;
     test_support::DialogHost host_;
     ScopedTimings<LumoDialogTimings> dialogTimings_{
         LumoDialogTimings{.toastMs = 60000, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0}};
@@ -72,7 +72,7 @@ class CloudDiskStateTest : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         directory_ = std::make_unique<test_support::ScopedExecutableDirectory>();
-        h_ = std::make_unique<Harness>();
+        h_ = std::make_unique<Account>();
     }
     void cleanupTestCase() {
         h_.reset();

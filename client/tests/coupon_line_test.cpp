@@ -13,16 +13,16 @@
 #include "provider/scheduled_task_notifier.h"
 #include "screen/coupon/coupon_select_list.h"
 #include "screen/purchase/purchase_screen.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
-using device_state_bench::Bench;
-using device_state_bench::zebraPhone;
+using test_client::DeviceState;
+using test_client::zebraPhone;
 using namespace Qt::StringLiterals;
 using coupon_select_list_dialog::CouponItem;
 
@@ -43,7 +43,7 @@ CouponInfo couponOf(std::optional<qint64> type, std::optional<double> number) {
 class CouponLineTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     ScopedTimings<methods::PageControllerTimings> pageTimings_{
         methods::PageControllerTimings{.pollMs = 5, .giveUpMs = 50}};
 

@@ -10,8 +10,8 @@
 #include "screen/coupon/all_coupon_list.h"
 #include "screen/coupon/coupon_list_dialog.h"
 #include "screen/coupon/coupon_screens.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,8 +20,8 @@
 #include <QTextDocumentFragment>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -39,7 +39,7 @@ QString plain(const QString& html) {
 class CouponPopUpsTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     std::vector<Registration> screens_;
     Registration subPages_;
     QStringList subPagesShown_;

@@ -1,7 +1,7 @@
 #include "screen/customer/customer_screen.h"
 #include "screen/user/real_name_auth_dialog.h"
-#include "support/account_dialogs_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/methods.h"
 #include "commons/widgets/lumo_text_button.h"
@@ -26,7 +26,7 @@ const std::string kHelp = "/api/help/get/helpContent";
 class CustomerPageTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
     Registration page_;
     std::vector<QUrl> opened_;
     Registration opener_;

@@ -12,15 +12,15 @@
 #include "screen/dialog/daemon/daemon_plan_create.h"
 #include "screen/dialog/daemon/daemon_plan_dialogs.h"
 #include "support/daemon_plan_harness.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 #include <QtTest>
 
 using daemon_plan_harness::typeInto;
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -42,10 +42,10 @@ AppList appsOf(const DaemonPlanState& state) {
 class DaemonPlanEditorTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::optional<bool> closed_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DaemonPlanNotifier& plans() { return daemon_plan::daemonPlanProvider(*b().container); }
     DeviceTreeNotifier& picks() { return b().container->get<DeviceTreeNotifier>(); }
 
@@ -131,7 +131,7 @@ class DaemonPlanEditorTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -12,15 +12,15 @@
 #include "screen/dialog/daemon/plan_execution_logs.h"
 #include "screen/dialog/daemon/plan_execution_logs_data_source.h"
 #include "support/daemon_plan_harness.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QHeaderView>
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using Action = DaemonPlanRecordsView::Action;
 using daemon_plan_harness::clickPage;
 using daemon_plan_harness::typeInto;
@@ -46,9 +46,9 @@ void clickHeader(RecordTableView* view, int section) {
 class DaemonPlanRecordsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DaemonPlanNotifier& plans() { return daemon_plan::daemonPlanProvider(*b().container); }
     std::size_t requests(const std::string& path) { return b().server.recorder().count(path); }
     std::map<std::string, std::string> lastQuery(const std::string& path) {
@@ -91,7 +91,7 @@ class DaemonPlanRecordsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

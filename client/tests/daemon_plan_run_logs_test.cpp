@@ -11,15 +11,15 @@
 #include "screen/dialog/daemon/plan_execution_logs.h"
 #include "screen/dialog/daemon/plan_execution_logs_data_source.h"
 #include "support/daemon_plan_harness.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QComboBox>
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using CardAction = DaemonPlanExecutionLogs::CardAction;
 using daemon_plan_harness::clickPage;
 using namespace Qt::StringLiterals;
@@ -37,10 +37,10 @@ const std::string kDeletePath = "/api/guardPlan/deleteLogs";
 class DaemonPlanRunLogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::optional<bool> closed_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DaemonPlanNotifier& plans() { return daemon_plan::daemonPlanProvider(*b().container); }
     std::size_t requests(const std::string& path) { return b().server.recorder().count(path); }
     std::map<std::string, std::string> lastQuery(const std::string& path) {
@@ -98,7 +98,7 @@ class DaemonPlanRunLogsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -1,10 +1,10 @@
 #include "provider/daemon_plan_notifier.h"
 #include "provider/device_tree_notifier.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -33,9 +33,9 @@ Json restartRecord(qint64 hours, qint64 minutes, qint64 seconds, qint64 times) {
 class DaemonPlanStateTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DaemonPlanNotifier& plans() { return daemon_plan::daemonPlanProvider(*b().container); }
     DeviceTreeNotifier& picks() { return b().container->get<DeviceTreeNotifier>(); }
 
@@ -58,7 +58,7 @@ class DaemonPlanStateTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

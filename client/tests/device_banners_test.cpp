@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/methods.h"
 #include "commons/timings.h"
@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;
 
@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 class DeviceBannersTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::ScopedExecutableDirectory directory_;
     std::unique_ptr<ScopedTimings<BannerTimings>> fast_;
     Registration opener_, messageCenter_, subPages_;

@@ -4,14 +4,14 @@
 #include "screen/device/device_screen.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/preview_grid_view.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -26,7 +26,7 @@ const QString kGroupControl = u"TLR-Native_SetGroupCtrlInfo"_s;
 class DeviceGridPageTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     DevicesControl* control_ = nullptr;
     // Every hand-over: the ids, and "force" when the area emptied the set.
     QList<QSet<QString>> handedOver_;
@@ -35,7 +35,7 @@ class DeviceGridPageTest : public QObject {
     Registration handOverPlug_;
     qint64 now_ = 0;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
     PreviewGridView* grid() { return control_->grid(); }
     QWidget* viewport() { return grid()->viewport(); }
@@ -112,7 +112,7 @@ class DeviceGridPageTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -1,12 +1,12 @@
 #include "provider/device_manager_notifier.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -44,11 +44,11 @@ QSet<QString> cloudIdsOf(const QList<int>& numbers) {
 class DeviceManagerSelectionTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     // Four phones of the active line in the page's display order, previewed last one first.
     QList<Device> shown_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     NativeHostStandin* host() { return b().host.get(); }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
 
@@ -112,7 +112,7 @@ class DeviceManagerSelectionTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -3,12 +3,12 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -36,9 +36,9 @@ Device phone(int n, qint64 authType = 0, qint64 isAuthorizedOperate = 1) {
 class DeviceManagerWindowsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     NativeHostStandin* host() { return b().host.get(); }
     QStringList& shown() { return b().shown; }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
@@ -74,7 +74,7 @@ class DeviceManagerWindowsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -5,11 +5,11 @@
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/group_dialogs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -18,8 +18,8 @@ using test_support::runTask;
 class DevicePageLayoutTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     UserDataNotifier& user() { return b().container->get<UserDataNotifier>(); }
 
     DeviceScreen* makePage() {
@@ -34,7 +34,7 @@ class DevicePageLayoutTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

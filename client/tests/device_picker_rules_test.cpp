@@ -4,7 +4,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_item_status.h"
 #include "provider/device_tree_notifier.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
@@ -188,12 +188,12 @@ class DevicePickerRulesTest : public QObject {
 
     // The service stand-in, the host stand-in and the cache directory; the service is only used by the
     // tests that synchronise.
-    std::unique_ptr<device_state_bench::Bench> bench_;
+    std::unique_ptr<test_client::DeviceState> bench_;
     AppDatabase* db_ = nullptr;
 
   private Q_SLOTS:
     void initTestCase() {
-        bench_ = std::make_unique<device_state_bench::Bench>();
+        bench_ = std::make_unique<test_client::DeviceState>();
         db_ = &Global::database();
     }
     void cleanupTestCase() { bench_.reset(); }

@@ -2,7 +2,7 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_tree_notifier.h"
 #include "screen/device_picker/devices_tree_common.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +12,7 @@
 
 Q_DECLARE_METATYPE(PickBox)
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -31,11 +31,11 @@ QSet<QString> idsOf(const QList<Device>& phones) {
 class DevicePickerTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<StateContainer> scope_;
     std::unique_ptr<DevicesTreeCommon> picker_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTreeNotifier& holder() { return scope_->get<DeviceTreeNotifier>(); }
 
     // A picker of its own dialog scope in `type`'s mode over the synchronised phones.
@@ -76,7 +76,7 @@ class DevicePickerTest : public QObject {
     QSet<QString> picked() { return holder().state().selectedDeviceIds(); }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() {

@@ -1,4 +1,5 @@
 #include "commons/settings.h"
+#include "commons/state/throttler.h"
 #include "commons/widgets/lumo_desktop_menu.h"
 #include "commons/widgets/lumo_palette.h"
 #include "provider/device_manager_notifier.h"
@@ -7,11 +8,11 @@
 #include "screen/device/left/device_row.h"
 #include "screen/device/left/device_rows_view.h"
 #include "screen/device_operation/device_question_dialogs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -40,8 +41,8 @@ Device endingIn(double hours, qint64 authType) {
 class DeviceRowsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
 
     QList<Device> phonesOnLine() { return runTask(b().state().getDevicesInGroup(u"all"_s)); }
 
@@ -67,11 +68,16 @@ class DeviceRowsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
-        b().setUp();
-        b().synchronise();
+        // These rows only derive menus and labels: no service, no synchronisation.
+        if (test_client::currentTestIsOneOf({"menuEntries", "remainingColour", "groupTitles"})) {
+            b().setUpWithoutService();
+        } else {
+            b().setUp();
+            b().synchronise();
+        }
         settings::set(settings::authList, QStringList());
     }
     void cleanup() { b().tearDown(); }
@@ -231,7 +237,7 @@ class DeviceRowsTest : public QObject {
         QFETCH(qint64, authType);
         QFETCH(bool, consented);
         QFETCH(bool, asksConsent);
-        if (consented) settings::set(settings::authList, QStringList{device_state_bench::kDemoMobile});
+        if (consented) settings::set(settings::authList, QStringList{test_client::kDemoMobile});
         runTask(b().devices().filterDevices(supplierLineOf(line)));
         const QString id = *phonesOnLine().first().id;
         // A grant of the demo account's phone to another account, or of another account's phone to it.
@@ -248,6 +254,9 @@ class DeviceRowsTest : public QObject {
         b().synchronise();
         const Device phone = *b().cached(id);
         QCOMPARE(phone.authType, std::optional(authType));
+        // An earlier row may have opened the same phone moments ago; a second open inside the throttle
+        // window is dropped on purpose, so wait for the window to pass.
+        QTRY_VERIFY(!Throttler::instance().isThrottled(u"doubleSelectDevice"_s + id));
         device_row::open(*b().container, phone, b().window.get());
         if (asksConsent) {
             QTRY_VERIFY(consentDialog());

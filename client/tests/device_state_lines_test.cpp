@@ -1,10 +1,10 @@
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
 #include <algorithm>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -28,9 +28,9 @@ QSet<QString> idSet(const QList<Device>& devices) {
 class DeviceStateLinesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     QStringList hostCallsOf(const QStringList& methods) {
         QStringList seen;
         for (const QString& m : b().hostCalls())
@@ -39,7 +39,7 @@ class DeviceStateLinesTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -2,12 +2,12 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/native_bridge_requests.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -27,9 +27,9 @@ QStringList idsOf(const QList<Device>& devices) {
 class DeviceStateSyncTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     // A phone of another account, granted to the demo account on `line`.
     QString grantPhoneHere(SupplierLine line, int operate) {
         const QString id = u"190001"_s;
@@ -57,7 +57,7 @@ class DeviceStateSyncTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }
@@ -210,7 +210,7 @@ class DeviceStateSyncTest : public QObject {
         QCOMPARE(QStringList(info.keys()),
                  (QStringList{u"accessKeyId"_s, u"accessKeySecret"_s, u"accountId"_s, u"productId"_s,
                               u"token"_s, u"userId"_s}));
-        QCOMPARE(info.value(u"userId"_s).toString(), device_state_bench::kDemoMobile);
+        QCOMPARE(info.value(u"userId"_s).toString(), test_client::kDemoMobile);
         QVERIFY(b().host->settings().hasZijieBatchInfo);
     }
 
@@ -229,7 +229,7 @@ class DeviceStateSyncTest : public QObject {
                    R"("connectUserId":"cu-7"})")
             << true << QString() << std::optional(u"cu-7"_s);
         QTest::newRow("the signed-in account")
-            << 200 << full << true << QString() << std::optional(device_state_bench::kDemoMobile);
+            << 200 << full << true << QString() << std::optional(test_client::kDemoMobile);
         QTest::newRow("no mobile in the session")
             << 200 << full << false << QString() << std::optional(QString());
         QTest::newRow("a field missing") << 200 << QByteArray(R"({"accessKeyId":"ak","token":"t"})") << true
@@ -246,7 +246,7 @@ class DeviceStateSyncTest : public QObject {
         b().synchronise();
         // A remembered sign-in keeps the session's token in the settings.
         b().container->get<GlobalDataNotifier>().update(
-            [&] { return settings::storeUserToken(device_state_bench::kDemoMobile, *b().token); });
+            [&] { return settings::storeUserToken(test_client::kDemoMobile, *b().token); });
         if (!withMobile) b().container->get<UserDataNotifier>().login(b().token, UserInfoData{});
         QCOMPARE(settings::userToken(), b().token);
         b().server.script("/api/phone/zjy/connect/v2",

@@ -1,13 +1,13 @@
 #include "commons/log/tlr_logs.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,11 +53,11 @@ const QList<Phone> kPhones = {{u"100001"_s, u"BDY100001"_s, u"bdy-c879c8c292"_s}
 class DeviceSwitchingTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<ScopedTimings<SwitchingTimings>> timings_;
     QtMessageHandler previousHandler_ = nullptr;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceSwitchingNotifier& tracker() { return b().container->get<DeviceSwitchingNotifier>(); }
     const QMap<QString, QString>& maintenance() {
         return b().container->get<DeviceMaintenanceNotifier>().state();
@@ -89,7 +89,7 @@ class DeviceSwitchingTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        bench_ = std::make_unique<Bench>();
+        bench_ = std::make_unique<DeviceState>();
         previousHandler_ = qInstallMessageHandler(keepDebugLines);
     }
     void cleanupTestCase() {

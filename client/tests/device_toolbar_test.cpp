@@ -15,8 +15,8 @@
 #include "screen/device_operation/device_batch_input_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -24,8 +24,8 @@
 Q_DECLARE_METATYPE(SupplierLine)
 Q_DECLARE_METATYPE(toolbar_menu::SubMenuEntry)
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 using toolbar_menu::AppControlMenu;
@@ -54,11 +54,11 @@ QStringList titles(const QList<TondoMenuItemPtr>& items) {
 class DeviceToolbarTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     QList<Device> previewed_;
     DeviceToolbar* toolbar_ = nullptr;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     StateContainer& container() { return *b().container; }
     DeviceManagerNotifier& manager() { return container().get<DeviceManagerNotifier>(); }
     DeviceToolbarActions& actions() { return toolbar_->actions(); }
@@ -129,10 +129,14 @@ class DeviceToolbarTest : public QObject {
     void run(QCoro::Task<> task) { runTask(std::move(task)); }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
-        b().setUp();
+        // Safe file names are derived without the service.
+        if (test_client::currentTestIsOneOf({"screenshotNameParts"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
         settings::set(settings::haveNoAccessDevice, false);
         settings::set(settings::zoomLevel, QString());
         settings::set(settings::landscapeMode, false);

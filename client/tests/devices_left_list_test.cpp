@@ -2,11 +2,11 @@
 #include "commons/state/debouncer.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/frame_plugs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -15,8 +15,8 @@ using test_support::runTask;
 class DevicesLeftListTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     UserDataNotifier& user() { return b().container->get<UserDataNotifier>(); }
 
     std::unique_ptr<DevicesLeftList> showList() {
@@ -27,7 +27,7 @@ class DevicesLeftListTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -4,11 +4,11 @@
 #include "screen/device/left/device_rows_view.h"
 #include "screen/device/left/list_tick_box.h"
 #include "screen/device/left/tree_header.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -27,8 +27,8 @@ QStringList idsOf(const QList<Device>& phones, qsizetype n = -1) {
 class DevicesTreeAllTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
 
     std::unique_ptr<DevicesTreeAll> showTree() {
         auto tree = std::make_unique<DevicesTreeAll>(*b().container, b().window.get());
@@ -40,7 +40,7 @@ class DevicesTreeAllTest : public QObject {
     void search(const QString& keyword) { runTask(b().devices().filterDevices(std::nullopt, keyword)); }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

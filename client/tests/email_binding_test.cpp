@@ -1,18 +1,18 @@
 #include "screen/account/bind_email_dialog.h"
 #include "screen/account/check_email_dialog.h"
 #include "screen/account/sms_captcha.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/widgets/lumo_text_button.h"
 
 #include <QLabel>
 #include <QtTest>
 
-using account_dialogs::kCode;
-using account_dialogs::kDemoEmail;
-using account_dialogs::Sent;
-using account_dialogs::type;
 using standin::ScriptedAnswer;
+using test_client::kCode;
+using test_client::kDemoEmail;
+using test_client::Sent;
+using test_client::type;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -28,7 +28,7 @@ const standin::Json kChallenge{{"uuid", "k1"}, {"img", "data:image/png;base64,aG
 class EmailBindingTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     CheckEmailDialog* openCheck() {
         CheckEmailDialog::open(*h_.container, kDemoEmail);
@@ -59,7 +59,7 @@ class EmailBindingTest : public QObject {
         QCOMPARE(check->findChild<QLabel*>(u"boundEmail"_s)->text(), kDemoEmail);
 
         QCOMPARE(runTask(check->getCode()), std::nullopt);
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"GET"_s, u"/api/email/unbind/codeV1"_s, u"email"_s, QString()}));
         QCOMPARE(h_.toasts(), QStringList{u"验证码已发送至您的邮箱，请注意查收"_s});
         QCOMPARE(h_.toastIcon(), u":/icons/toast_success.svg"_s);
@@ -70,7 +70,7 @@ class EmailBindingTest : public QObject {
         QVERIFY(check->verifyButton()->isEnabled());
         h_.server.recorder().clear();
         runTask(check->verify());
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"POST"_s, u"/api/user/email/unbind/check"_s, QString(), uR"({"code":"123456"})"_s}));
         QTRY_VERIFY(!h_.shown<CheckEmailDialog>());
         BindEmailDialog* bind = h_.settled<BindEmailDialog>();
@@ -82,13 +82,13 @@ class EmailBindingTest : public QObject {
         h_.server.recorder().clear();
         QCOMPARE(runTask(bind->getCode()), std::nullopt);
         QCOMPARE(
-            account_dialogs::sentOf(h_.server.recorder().requests().front()),
+            test_client::sentOf(h_.server.recorder().requests().front()),
             (Sent{u"GET"_s, u"/api/email/binding/codeV1"_s, u"email=new%40tellura.example"_s, QString()}));
         type(bind->codeField(), kCode);
         QVERIFY(bind->bindButton()->isEnabled());
         h_.server.recorder().clear();
         runTask(bind->bind());
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"POST"_s, u"/api/user/email/binding"_s, QString(),
                        uR"({"code":"123456","email":"new@tellura.example","unbindCode":"unbind-10001"})"_s}));
         QCOMPARE(h_.session().state().data->email, std::optional(kNewEmail));

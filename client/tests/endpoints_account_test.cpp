@@ -1,9 +1,9 @@
 #include "commons/network/request/utils/user_module.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include <map>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 using standin::Times;
 
@@ -197,12 +197,12 @@ const char* const kUserRecord = R"({"id":"10001","userNo":"TLR10001","createTime
 class EndpointsAccountTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
   private Q_SLOTS:
     void init() { h_.reset(); }
 
-    void eachRoutineSendsItsRequest_data() { Harness::addWireRows(accountWire()); }
+    void eachRoutineSendsItsRequest_data() { Account::addWireRows(accountWire()); }
     void eachRoutineSendsItsRequest() {
         QFETCH(int, index);
         h_.checkWire(accountWire()[std::size_t(index)]);
@@ -387,7 +387,7 @@ class EndpointsAccountTest : public QObject {
             shown = *result.message->msg();
         }
         QCOMPARE(shown, errorText);
-        const QString log = Harness::logText();
+        const QString log = Account::logText();
         QCOMPARE(log.contains(QStringLiteral("Api Exception")), logged);
         if (logged) QVERIFY(log.contains(errorText));
         for (const QString& text : {log, shown}) {

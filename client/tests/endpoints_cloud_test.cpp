@@ -1,7 +1,7 @@
 #include "commons/network/request/utils/cloud_module.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 Q_DECLARE_METATYPE(Json)
@@ -90,7 +90,7 @@ Json existsData() {
 class EndpointsCloudTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::ScopedExecutableDirectory directory_;
 
   private Q_SLOTS:
@@ -99,7 +99,7 @@ class EndpointsCloudTest : public QObject {
         h_.signIn();
     }
 
-    void cloudRoutinesSendTheirRequests_data() { Harness::addWireRows(cloudWire()); }
+    void cloudRoutinesSendTheirRequests_data() { Account::addWireRows(cloudWire()); }
     void cloudRoutinesSendTheirRequests() {
         QFETCH(int, index);
         h_.checkWire(cloudWire()[std::size_t(index)]);
@@ -184,7 +184,7 @@ class EndpointsCloudTest : public QObject {
         run(cloud_module::getCloudFileAuthParameter());
         h_.server.script("/api/fileUpload/createPostSignature", ScriptedAnswer::httpStatus(503));
         QVERIFY(run(cloud_module::getCloudFileAuthParameter()).status == Status::error);
-        const QString log = Harness::logText();
+        const QString log = Account::logText();
         QVERIFY(!log.contains(QStringLiteral("standin-signature")));
         QVERIFY(!log.contains(QStringLiteral("standin-policy")));
     }

@@ -1,9 +1,9 @@
 #include "commons/network/model/device_availability.h"
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/network/request/utils/device_settings_module.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 Q_DECLARE_METATYPE(Json)
@@ -180,7 +180,7 @@ Json brandEntry() {
 class EndpointsCommandsTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::ScopedExecutableDirectory directory_;
 
   private Q_SLOTS:
@@ -189,13 +189,13 @@ class EndpointsCommandsTest : public QObject {
         h_.signIn();
     }
 
-    void settingRoutinesSendTheirRequests_data() { Harness::addWireRows(settingsWire()); }
+    void settingRoutinesSendTheirRequests_data() { Account::addWireRows(settingsWire()); }
     void settingRoutinesSendTheirRequests() {
         QFETCH(int, index);
         h_.checkWire(settingsWire()[std::size_t(index)]);
     }
 
-    void commandRoutinesSendTheirRequests_data() { Harness::addWireRows(commandsWire()); }
+    void commandRoutinesSendTheirRequests_data() { Account::addWireRows(commandsWire()); }
     void commandRoutinesSendTheirRequests() {
         QFETCH(int, index);
         h_.checkWire(commandsWire()[std::size_t(index)]);
@@ -347,7 +347,7 @@ class EndpointsCommandsTest : public QObject {
             QVERIFY(result.status == Status::error);
             QCOMPARE(result.message->code(), std::optional<qint64>(-1));
             QCOMPARE(result.message->msg(), std::optional<QString>(QStringLiteral("获取随机参数失败")));
-            QVERIFY(Harness::logText().contains(QStringLiteral("Api Exception")));
+            QVERIFY(Account::logText().contains(QStringLiteral("Api Exception")));
             return;
         }
         QCOMPARE(requests.size(), std::size_t(2));
@@ -393,8 +393,8 @@ class EndpointsCommandsTest : public QObject {
         const auto result = run(device_module::batchTokenDouble(baiduToken({kBdy1})));
         QVERIFY(result.status == Status::error);
         QVERIFY(result.message);
-        QVERIFY(!Harness::logText().contains(*h_.token));
-        QVERIFY(!Harness::logText().contains(QStringLiteral("v4Batch")));
+        QVERIFY(!Account::logText().contains(*h_.token));
+        QVERIFY(!Account::logText().contains(QStringLiteral("v4Batch")));
     }
 
     void deviceAvailability_data() {

@@ -1,10 +1,10 @@
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/network/request/utils/user_module.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include <set>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 Q_DECLARE_METATYPE(Json)
@@ -120,7 +120,7 @@ Json groupEntry(const char* id, Json sort) {
 class EndpointsDevicesTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
     QList<DeviceData> phones(QueryParams params = {}) {
         const auto answer = run(device_module::getDevices(std::move(params)));
@@ -136,7 +136,7 @@ class EndpointsDevicesTest : public QObject {
   private Q_SLOTS:
     void init() { h_.reset(); }
 
-    void eachRoutineSendsItsRequest_data() { Harness::addWireRows(devicesWire()); }
+    void eachRoutineSendsItsRequest_data() { Account::addWireRows(devicesWire()); }
     void eachRoutineSendsItsRequest() {
         QFETCH(int, index);
         h_.checkWire(devicesWire()[std::size_t(index)]);
@@ -240,7 +240,7 @@ class EndpointsDevicesTest : public QObject {
         const auto groups = run(device_module::getGroups());
         QVERIFY(!groups.isCompleted());
         QCOMPARE(*groups.message->msg(), QStringLiteral("连接异常"));
-        QVERIFY(Harness::logText().contains(QStringLiteral("Api Exception")));
+        QVERIFY(Account::logText().contains(QStringLiteral("Api Exception")));
 
         Json bad = phoneEntry();
         bad["name"] = 1;

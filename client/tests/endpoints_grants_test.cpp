@@ -1,9 +1,9 @@
 #include "commons/network/request/utils/authorization_module.h"
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/network/request/utils/user_module.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 Q_DECLARE_METATYPE(Json)
@@ -90,7 +90,7 @@ Json transferRecord() {
 class EndpointsGrantsTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
     QList<AuthRecordData> records(int type, int status) {
         const auto answer = run(device_module::deviceAuthRecord(type, QString(), 1, 50, status));
@@ -102,7 +102,7 @@ class EndpointsGrantsTest : public QObject {
   private Q_SLOTS:
     void init() { h_.reset(); }
 
-    void eachRoutineSendsItsRequest_data() { Harness::addWireRows(grantsWire()); }
+    void eachRoutineSendsItsRequest_data() { Account::addWireRows(grantsWire()); }
     void eachRoutineSendsItsRequest() {
         QFETCH(int, index);
         h_.checkWire(grantsWire()[std::size_t(index)]);
@@ -189,7 +189,7 @@ class EndpointsGrantsTest : public QObject {
             run(device_module::deviceAuthOther(grant({QStringLiteral("100001")}, 5, true, false)));
         QVERIFY(!result.isCompleted());
         QCOMPARE(result.message->code(), std::optional<qint64>(6));
-        const QString log = Harness::logText();
+        const QString log = Account::logText();
         QVERIFY(log.contains(QStringLiteral("Api Exception")));
         QVERIFY(!log.contains(kSecurityCode));
         h_.server.script("/api/userProduct/authorizeRecordV2PC",

@@ -1,8 +1,8 @@
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/network/request/utils/proxy_module.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 Q_DECLARE_METATYPE(Json)
@@ -173,7 +173,7 @@ Json notice() {
 class EndpointsServicesTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::ScopedExecutableDirectory directory_;
 
   private Q_SLOTS:
@@ -182,13 +182,13 @@ class EndpointsServicesTest : public QObject {
         h_.signIn();
     }
 
-    void proxyAndPlanRoutinesSendTheirRequests_data() { Harness::addWireRows(proxyWire()); }
+    void proxyAndPlanRoutinesSendTheirRequests_data() { Account::addWireRows(proxyWire()); }
     void proxyAndPlanRoutinesSendTheirRequests() {
         QFETCH(int, index);
         h_.checkWire(proxyWire()[std::size_t(index)]);
     }
 
-    void noticeRoutinesSendTheirRequests_data() { Harness::addWireRows(noticeWire()); }
+    void noticeRoutinesSendTheirRequests_data() { Account::addWireRows(noticeWire()); }
     void noticeRoutinesSendTheirRequests() {
         QFETCH(int, index);
         h_.checkWire(noticeWire()[std::size_t(index)]);
@@ -212,7 +212,7 @@ class EndpointsServicesTest : public QObject {
         QCOMPARE(result.message->code(), std::optional<qint64>(-1));
         QCOMPARE(result.message->msg(), std::optional<QString>(QStringLiteral("解绑代理和解绑设备不能为空")));
         QVERIFY(h_.server.recorder().requests().empty());
-        QVERIFY(Harness::logText().contains(QStringLiteral("Api Exception")));
+        QVERIFY(Account::logText().contains(QStringLiteral("Api Exception")));
     }
 
     void proxyAddedCanBeBoundAndUnbound() {
@@ -244,7 +244,7 @@ class EndpointsServicesTest : public QObject {
         const auto result = run(device_module::checkAgentServices({entry()}));
         QVERIFY(result.status == Status::error);
         QVERIFY(!result.message->toString().contains(QStringLiteral("pw-secret-9")));
-        QVERIFY(!Harness::logText().contains(QStringLiteral("pw-secret-9")));
+        QVERIFY(!Account::logText().contains(QStringLiteral("pw-secret-9")));
     }
 
     void planSavedIsListed() {

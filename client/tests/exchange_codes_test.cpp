@@ -12,9 +12,9 @@
 #include "screen/purchase/exchange_result_dialog.h"
 #include "screen/purchase/exchange_tables.h"
 #include "screen/purchase/purchase_tips_dialog.h"
-#include "support/device_state_bench.h"
 #include "support/picker_dialog_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -25,9 +25,9 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using device_state_bench::Bench;
 using picker_dialog_harness::shownOf;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 
 namespace {
 
@@ -59,7 +59,7 @@ Json rowsOf(std::initializer_list<std::pair<const char*, int>> codes) {
 class ExchangeCodesTest : public QObject {
     Q_OBJECT
 
-    Bench bench;
+    DeviceState bench;
     qint64 clockMs = 1'000'000;
     std::unique_ptr<ScopedTimings<ExchangeTimings>> seams;
     std::unique_ptr<ScopedTimings<DevicePickerTimings>> picker;
@@ -108,7 +108,11 @@ class ExchangeCodesTest : public QObject {
 
   private slots:
     void init() {
-        bench.setUp();
+        // The time left's colours are derived without the service.
+        if (test_client::currentTestIsOneOf({"timeLeftColours"}))
+            bench.setUpWithoutService();
+        else
+            bench.setUp();
         clockMs = 1'000'000;
         seams = std::make_unique<ScopedTimings<ExchangeTimings>>(
             ExchangeTimings{.detailsDelayMs = 0,

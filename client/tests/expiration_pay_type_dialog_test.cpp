@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/timings.h"
@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,7 +44,7 @@ Json payType(const char* name, Json code, const std::string& icon, const char* a
 class ExpirationPayTypeDialogTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     std::unique_ptr<StateContainer> container_;
     test_support::DialogHost host_;
     std::shared_ptr<Outcome> outcome_;

@@ -7,16 +7,16 @@
 #include "screen/device/devices_control.h"
 #include "screen/dialog/expiration_image_dialog.h"
 #include "screen/payment/expiration_pay_type_dialog.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
-using device_state_bench::Bench;
-using device_state_bench::kDemoMobile;
-using device_state_bench::kDemoPassword;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
+using test_client::kDemoMobile;
+using test_client::kDemoPassword;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -45,8 +45,8 @@ QStringList textsOf(const std::optional<ExpirationInfo>& reminder) {
 class ExpirationReminderTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     ScheduledTaskNotifier& poller() { return b().container->get<ScheduledTaskNotifier>(); }
     const ScheduledTaskState& state() { return poller().state(); }
 
@@ -98,7 +98,7 @@ class ExpirationReminderTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -3,13 +3,13 @@
 #include "provider/scheduled_task_notifier.h"
 #include "screen/device/devices_control.h"
 #include "screen/payment/expiration_pay_type_dialog.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QPushButton>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -38,12 +38,12 @@ struct PayCodeOpened {
 class ExpirationRenewalTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<DevicesControl> area_;
     Registration payCodePlug_;
     QList<PayCodeOpened> payCodes_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     ScheduledTaskNotifier& poller() { return b().container->get<ScheduledTaskNotifier>(); }
 
     // The service reminds of phone 100001 with these texts (null for an absent one) and no picture.
@@ -95,7 +95,7 @@ class ExpirationRenewalTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -1,11 +1,11 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/device/left/devices_tree_expire.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -28,13 +28,19 @@ Device expiring(const QString& id, double days, const QString& category = u"12"_
 class ExpiringBannerTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
-    void init() { b().setUp(); }
+    void init() {
+        // The day counters are derived without the service.
+        if (test_client::currentTestIsOneOf({"dayCounters"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
+    }
     void cleanup() { b().tearDown(); }
 
     // Phones with 0, 0 and 5 days left: three in the banner, and on hover two lines.

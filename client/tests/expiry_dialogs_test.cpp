@@ -4,13 +4,13 @@
 #include "provider/device_trade_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QLabel>
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -31,8 +31,8 @@ QStringList idsOf(const QList<Device>& devices) {
 class ExpiryDialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     HomePage page() { return b().container->get<HomePageNotifier>().state().activePage; }
     const DeviceTradeState& trade() { return b().container->get<DeviceTradeNotifier>().state(); }
 
@@ -58,7 +58,7 @@ class ExpiryDialogsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

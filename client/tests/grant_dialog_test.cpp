@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace picker_dialog_harness;
 using namespace Qt::StringLiterals;
@@ -30,9 +30,9 @@ const std::string kSyncPath = "/api/userProduct/rewShiftList";
 class GrantDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTreeNotifier& holder() { return b().container->get<DeviceTreeNotifier>(); }
 
     DeviceAuth* open(int page, QSet<QString> ids = {}) {
@@ -60,7 +60,7 @@ class GrantDialogTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 860);

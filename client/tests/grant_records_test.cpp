@@ -4,8 +4,8 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "screen/dialog/auth/devices_auth_records.h"
 #include "screen/dialog/confirmation/auth_time_confirmation_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -14,8 +14,8 @@
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -65,11 +65,11 @@ void keepPicture(QWidget& window, const QString& name) {
 class GrantRecordsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<DevicesAuthRecordsDataSource> source_;
     DevicesAuthRecords* page_ = nullptr;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
 
     void serveGrants(const QList<Json>& grants) {
         b().server.state().withArea("grants", [&](Json& area) {
@@ -121,9 +121,13 @@ class GrantRecordsTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
-        b().setUp();
+        // The confirmation's wordings are derived without the service.
+        if (test_client::currentTestIsOneOf({"endWordings"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
         b().window->resize(1400, 800);
     }
     void cleanup() {

@@ -6,11 +6,11 @@
 #include "screen/device/left/list_tick_box.h"
 #include "screen/device/left/tree_header.h"
 #include "screen/device_operation/group_dialogs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -20,8 +20,8 @@ using test_support::runTask;
 class GroupTreeTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
 
     std::unique_ptr<DevicesTreeGroup> showTree() {
         auto tree = std::make_unique<DevicesTreeGroup>(*b().container, b().window.get());
@@ -44,7 +44,7 @@ class GroupTreeTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

@@ -3,7 +3,7 @@
 #include "commons/widgets/lumo_combo_box.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "screen/account/sms_captcha.h"
-#include "support/login_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QtTest>
 
@@ -15,15 +15,15 @@ using namespace Qt::StringLiterals;
 class LoginCodeTest : public QObject {
     Q_OBJECT
 
-    LoginHarness h_;
+    test_client::Login h_;
 
     AccountLogin* openCodeTab(const QString& phone) {
         AccountLogin* page = h_.openLogin();
         if (!page) return nullptr;
-        LoginHarness::click(page->tabButton(AccountLogin::codeTab));
+        test_client::Login::click(page->tabButton(AccountLogin::codeTab));
         if (page->tab() != AccountLogin::codeTab) return nullptr;
         QCoreApplication::processEvents();
-        LoginHarness::type(page->phoneField(), phone);
+        test_client::type(page->phoneField(), phone);
         return page;
     }
     std::optional<bool> requestCode(AccountLogin* page) { return test_support::runTask(page->requestCode()); }
@@ -62,7 +62,7 @@ class LoginCodeTest : public QObject {
         if (byEmail) setAccountField("isCheckEmail", 1);
         h_.setting(settings::autoLogin, true);
         h_.setting(settings::rememberMe, true);
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         QVERIFY(page);
         QVERIFY(!page->noticeLabel()->isVisibleTo(page));
 
@@ -71,9 +71,9 @@ class LoginCodeTest : public QObject {
         QVERIFY(page->noticeLabel()->isVisibleTo(page));
         QCOMPARE(page->noticeLabel()->text(), notice);
         QVERIFY(!page->loginButton()->isEnabled());
-        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        test_client::type(page->codeField(), test_client::kCode);
         QVERIFY(page->loginButton()->isEnabled());
-        LoginHarness::agree(page);
+        test_client::Login::agree(page);
 
         h_.pressLogin(page);
 
@@ -82,21 +82,21 @@ class LoginCodeTest : public QObject {
         QCOMPARE(h_.events, (QStringList{u"sync as 13800138000"_s, u"expiry reminder"_s}));
         QTRY_VERIFY(!h_.shown<AccountLogin>());
         // Whatever the boxes say: no token for the next start, no password.
-        QCOMPARE(settings::userToken(LoginHarness::demoMobile), std::nullopt);
+        QCOMPARE(settings::userToken(test_client::kDemoMobile), std::nullopt);
         QVERIFY(settings::get(settings::rememberList).isEmpty());
     }
 
     void aRefusedCodeLoginDropsTheStoredToken() {
         h_.container().get<GlobalDataNotifier>().update(
-            [] { return settings::storeUserToken(LoginHarness::demoMobile, u"earlier-token"_s); });
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
-        LoginHarness::type(page->codeField(), u"000000"_s);
-        LoginHarness::agree(page);
+            [] { return settings::storeUserToken(test_client::kDemoMobile, u"earlier-token"_s); });
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
+        test_client::type(page->codeField(), u"000000"_s);
+        test_client::Login::agree(page);
 
         h_.pressLogin(page);
 
         QTRY_COMPARE(h_.messages(), QStringList{u"验证码错误"_s});
-        QCOMPARE(settings::userToken(LoginHarness::demoMobile), std::nullopt);
+        QCOMPARE(settings::userToken(test_client::kDemoMobile), std::nullopt);
         QVERIFY(!h_.session().state().isLoggedIn());
         QVERIFY(h_.shown<AccountLogin>());
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
@@ -110,7 +110,7 @@ class LoginCodeTest : public QObject {
     }
 
     void theServiceAsksForTheImageCaptcha() {
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         QCOMPARE(requestCode(page), std::nullopt);
         QVERIFY(!captchaShown(page));
 
@@ -127,7 +127,7 @@ class LoginCodeTest : public QObject {
         QCOMPARE(h_.requestsTo("/api/public/sms/send/login/v4"), 2);
 
         const QString key = page->captcha().uuid();
-        LoginHarness::type(page->captchaField()->input(), u" 8888 "_s);
+        test_client::type(page->captchaField()->input(), u" 8888 "_s);
         QCOMPARE(requestCode(page), std::nullopt);
         const auto sent = h_.server.recorder().last("/api/public/sms/send/login/v4");
         QCOMPARE(sent->param("captchaToken"), std::optional<std::string>(key.toStdString()));
@@ -153,7 +153,7 @@ class LoginCodeTest : public QObject {
         h_.server.script(
             "/api/public/sms/send/login/v4",
             ScriptedAnswer::envelope(500, "发送过于频繁", Json{{"uuid", "k-1"}, {"img", img.toStdString()}}));
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
 
         QCOMPARE(requestCode(page), std::optional<bool>(false));
 
@@ -164,14 +164,14 @@ class LoginCodeTest : public QObject {
     }
 
     void aNewPictureEmptiesTheCaptchaField() {
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         requestCode(page);
         requestCode(page);
         QTRY_VERIFY(captchaShown(page));
         const int before = page->captcha().version();
-        LoginHarness::type(page->captchaField()->input(), u"1234"_s);
+        test_client::type(page->captchaField()->input(), u"1234"_s);
 
-        LoginHarness::click(page->captchaField()->pictureBox());
+        test_client::Login::click(page->captchaField()->pictureBox());
 
         QTRY_COMPARE(page->captcha().version(), before + 1);
         QTRY_COMPARE(page->captchaField()->input()->text(), QString());
@@ -179,13 +179,13 @@ class LoginCodeTest : public QObject {
     }
 
     void changingThePhoneHidesTheCaptchaAndTheNotice() {
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         requestCode(page);
         QVERIFY(page->noticeLabel()->isVisibleTo(page));
         requestCode(page);
         QTRY_VERIFY(captchaShown(page));
 
-        LoginHarness::type(page->phoneField(), u"13800138001"_s);
+        test_client::type(page->phoneField(), u"13800138001"_s);
 
         QTRY_VERIFY(!captchaShown(page));
         QVERIFY(!page->captcha().hasCaptcha());
@@ -208,7 +208,7 @@ class LoginCodeTest : public QObject {
         ScopedTimings<LumoFieldTimings> countdown({.codeCountdownSeconds = 1000, .codeCountdownTickMs = 20});
         if (whileSending)
             h_.server.script(sendPath, ScriptedAnswer::delayed(std::chrono::milliseconds(1000)));
-        AccountLogin* page = openCodeTab(LoginHarness::demoMobile);
+        AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         LumoCodeRequestButton* button = page->codeField()->requestButton();
         QVERIFY(test_support::clickWhereShown(button));
         int left = 1000;
@@ -216,7 +216,7 @@ class LoginCodeTest : public QObject {
             QTRY_VERIFY(button->state() == State::counting && button->secondsLeft() < 1000);
             left = button->secondsLeft();
         }
-        LoginHarness::type(page->codeField(), LoginHarness::verificationCode);
+        test_client::type(page->codeField(), test_client::kCode);
         QVERIFY(page->loginButton()->isEnabled());
 
         QVERIFY(test_support::clickWhereShown(page->tabButton(AccountLogin::passwordTab)));
@@ -224,7 +224,7 @@ class LoginCodeTest : public QObject {
         QVERIFY(test_support::clickWhereShown(page->tabButton(AccountLogin::codeTab)));
 
         QCOMPARE(page->tab(), AccountLogin::codeTab);
-        QTRY_COMPARE(page->phoneField()->text(), LoginHarness::demoMobile);
+        QTRY_COMPARE(page->phoneField()->text(), test_client::kDemoMobile);
         QCOMPARE(page->codeField()->text(), QString());
         QVERIFY(!page->loginButton()->isEnabled());
         button = page->codeField()->requestButton();
@@ -235,22 +235,22 @@ class LoginCodeTest : public QObject {
 
     void switchingTabs() {
         h_.rememberPasswords(
-            {{LoginHarness::partnerMobile, u"pw-partner"_s}, {LoginHarness::demoMobile, u"pw-demo"_s}});
+            {{test_client::kPartnerMobile, u"pw-partner"_s}, {test_client::kDemoMobile, u"pw-demo"_s}});
         AccountLogin* page = h_.openLogin();
         QTRY_COMPARE(page->passwordField()->text(), u"pw-demo"_s);
-        LoginHarness::type(page->accountBox()->field(), LoginHarness::partnerMobile);
-        LoginHarness::type(page->passwordField(), u"typed"_s);
+        test_client::type(page->accountBox()->field(), test_client::kPartnerMobile);
+        test_client::type(page->passwordField(), u"typed"_s);
 
-        LoginHarness::click(page->tabButton(AccountLogin::codeTab));
+        test_client::Login::click(page->tabButton(AccountLogin::codeTab));
         QVERIFY(page->tabButton(AccountLogin::codeTab)->isActive());
         QVERIFY(!page->accountBox());
-        QTRY_COMPARE(page->phoneField()->text(), LoginHarness::partnerMobile);
+        QTRY_COMPARE(page->phoneField()->text(), test_client::kPartnerMobile);
 
         // Back on the password tab the fields start as at opening: the newest remembered password.
-        LoginHarness::click(page->tabButton(AccountLogin::passwordTab));
+        test_client::Login::click(page->tabButton(AccountLogin::passwordTab));
         QVERIFY(page->tabButton(AccountLogin::passwordTab)->isActive());
         QVERIFY(!page->phoneField());
-        QTRY_COMPARE(page->accountBox()->field()->text(), LoginHarness::partnerMobile);
+        QTRY_COMPARE(page->accountBox()->field()->text(), test_client::kPartnerMobile);
         QTRY_COMPARE(page->passwordField()->text(), u"pw-demo"_s);
     }
 };

@@ -1,7 +1,7 @@
 #include "screen/app_root.h"
 #include "screen/user/log_events_page.h"
-#include "support/account_dialogs_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
@@ -29,7 +29,7 @@ const std::string kPath = "/api/user/login/info/page";
 const QString kUnfiltered = u"pageNum=1&pageSize=10&loginType&ipAddr&os&mac&startTime&endTime"_s;
 
 void typeInto(LumoTextField* field, const QString& text) {
-    account_dialogs::type(field, text);
+    test_client::type(field, text);
 }
 
 QStringList column(const LogEventsPage& page, int index) {
@@ -45,7 +45,7 @@ QStringList column(const LogEventsPage& page, int index) {
 class LoginEventLogTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     // The page once its first answer arrived.
     LogEventsPage* openPage(QWidget* window = nullptr) {

@@ -4,8 +4,8 @@
 #include "screen/account/account_update_password.h"
 #include "screen/account/login_agreement_confirmation_dialog.h"
 #include "screen/account/weak_password_confirmation_dialog.h"
-#include "support/login_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_dialogs.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -33,7 +33,7 @@ QList<QPair<QString, QString>> accountsOf(const QString& text) {
 class LoginPasswordTest : public QObject {
     Q_OBJECT
 
-    LoginHarness h_;
+    test_client::Login h_;
 
     QString fieldText(AccountLogin* page) { return page->passwordField()->text(); }
     static bool transitionRunsOver(QWidget* widget) {
@@ -117,18 +117,18 @@ class LoginPasswordTest : public QObject {
         QTRY_COMPARE(page->accountBox()->field()->text(), firstAccount);
         QTRY_COMPARE(fieldText(page), firstPassword);
 
-        LoginHarness::type(page->accountBox()->field(), typed);
+        test_client::type(page->accountBox()->field(), typed);
         QCOMPARE(page->accountText(), typed);
         QCOMPARE(fieldText(page), password);
     }
 
     void choosingARememberedAccount() {
         h_.rememberPasswords(
-            {{LoginHarness::demoMobile, u"pw-demo"_s}, {LoginHarness::partnerMobile, u"pw-partner"_s}});
+            {{test_client::kDemoMobile, u"pw-demo"_s}, {test_client::kPartnerMobile, u"pw-partner"_s}});
         AccountLogin* page = h_.openLogin();
-        QTRY_COMPARE(page->accountBox()->field()->text(), LoginHarness::partnerMobile);
+        QTRY_COMPARE(page->accountBox()->field()->text(), test_client::kPartnerMobile);
 
-        QWidget* row = openRowOf(page, LoginHarness::demoMobile);
+        QWidget* row = openRowOf(page, test_client::kDemoMobile);
         QVERIFY(row);
         // Two rows fit: no scroll bar over their remove marks.
         QWidget* list = row;
@@ -141,8 +141,8 @@ class LoginPasswordTest : public QObject {
         // The list lies over the dialog: the row is what the pointer meets there.
         QVERIFY(test_support::clickWhereShown(row, QPoint(10, row->height() / 2)));
 
-        QCOMPARE(page->accountBox()->field()->text(), LoginHarness::demoMobile);
-        QCOMPARE(page->accountText(), LoginHarness::demoMobile);
+        QCOMPARE(page->accountBox()->field()->text(), test_client::kDemoMobile);
+        QCOMPARE(page->accountText(), test_client::kDemoMobile);
         QCOMPARE(fieldText(page), u"pw-demo"_s);
         QVERIFY(!page->accountBox()->isOpen());
     }
@@ -159,11 +159,11 @@ class LoginPasswordTest : public QObject {
         QFETCH(QString, removed);
         QFETCH(QString, boxText);
         h_.rememberPasswords(
-            {{LoginHarness::demoMobile, u"pw-demo"_s}, {LoginHarness::partnerMobile, u"pw-partner"_s}});
+            {{test_client::kDemoMobile, u"pw-demo"_s}, {test_client::kPartnerMobile, u"pw-partner"_s}});
         h_.container().get<GlobalDataNotifier>().update(
             [&] { return settings::storeUserToken(removed, u"kept-token"_s); });
         AccountLogin* page = h_.openLogin();
-        QTRY_COMPARE(page->accountBox()->field()->text(), LoginHarness::partnerMobile);
+        QTRY_COMPARE(page->accountBox()->field()->text(), test_client::kPartnerMobile);
 
         removeItem(page, removed);
 
@@ -176,7 +176,7 @@ class LoginPasswordTest : public QObject {
 
         if (!boxText.isEmpty()) {
             // The box still shows an account, but the page has none until one is typed or chosen.
-            LoginHarness::agree(page);
+            test_client::Login::agree(page);
             h_.pressLogin(page);
             QTRY_COMPARE(h_.messages(), QStringList{u"请输入正确的账号。"_s});
             QCOMPARE(h_.requestsTo("/api/login/v2"), 0);
@@ -207,12 +207,12 @@ class LoginPasswordTest : public QObject {
         QFETCH(bool, enabled);
         QFETCH(bool, refusedOnPress);
         AccountLogin* page = h_.openLogin();
-        LoginHarness::type(page->accountBox()->field(), account);
-        LoginHarness::type(page->passwordField(), password);
+        test_client::type(page->accountBox()->field(), account);
+        test_client::type(page->passwordField(), password);
         QCOMPARE(page->loginButton()->isEnabled(), enabled);
         if (!enabled) return;
 
-        LoginHarness::agree(page);
+        test_client::Login::agree(page);
         h_.pressLogin(page);
         if (refusedOnPress) {
             QTRY_COMPARE(h_.messages(), QStringList{u"请输入正确的账号。"_s});
@@ -236,18 +236,18 @@ class LoginPasswordTest : public QObject {
         QFETCH(bool, rememberMe);
         AccountLogin* page = h_.openLogin();
         // The boxes write the settings the moment they change.
-        if (autoLogin) LoginHarness::click(page->autoLoginBox());
-        if (rememberMe) LoginHarness::click(page->rememberMeBox());
+        if (autoLogin) test_client::Login::click(page->autoLoginBox());
+        if (rememberMe) test_client::Login::click(page->rememberMeBox());
         QCOMPARE(settings::get(settings::autoLogin), autoLogin);
         QCOMPARE(settings::get(settings::rememberMe), rememberMe);
-        LoginHarness::type(page->accountBox()->field(), LoginHarness::demoMobile);
-        LoginHarness::type(page->passwordField(), LoginHarness::demoPassword);
-        LoginHarness::agree(page);
+        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
+        test_client::type(page->passwordField(), test_client::kDemoPassword);
+        test_client::Login::agree(page);
 
         h_.pressLogin(page);
 
         QVERIFY(h_.session().state().isLoggedIn());
-        QCOMPARE(h_.session().state().data->mobile, LoginHarness::demoMobile);
+        QCOMPARE(h_.session().state().data->mobile, test_client::kDemoMobile);
         QCOMPARE(h_.events, (QStringList{u"sync as 13800138000"_s, u"expiry reminder"_s}));
         QTRY_VERIFY(!h_.shown<AccountLogin>());
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
@@ -255,24 +255,24 @@ class LoginPasswordTest : public QObject {
         QCOMPARE(login->param("deviceToken"), std::optional<std::string>("pc-device-1"));
 
         // A stored token is what the next start signs in with.
-        QCOMPARE(settings::userToken(LoginHarness::demoMobile).has_value(), autoLogin);
+        QCOMPARE(settings::userToken(test_client::kDemoMobile).has_value(), autoLogin);
         if (autoLogin) {
-            QCOMPARE(settings::activeUser(), LoginHarness::demoMobile);
-            QCOMPARE(settings::userToken(LoginHarness::demoMobile), h_.session().state().token);
+            QCOMPARE(settings::activeUser(), test_client::kDemoMobile);
+            QCOMPARE(settings::userToken(test_client::kDemoMobile), h_.session().state().token);
         }
-        QCOMPARE(storedPassword(LoginHarness::demoMobile),
-                 rememberMe ? std::optional<QString>(LoginHarness::demoPassword) : std::nullopt);
+        QCOMPARE(storedPassword(test_client::kDemoMobile),
+                 rememberMe ? std::optional<QString>(test_client::kDemoPassword) : std::nullopt);
         if (rememberMe) {
             // At rest only in its protected form: not in the record, not in the file.
             const PersistentData* record = h_.box().get(PersistentDataBox::recordKey);
             const QString stored = record->rememberList.last().second.value_or(QString());
             QVERIFY(protected_value::isProtected(stored));
-            QVERIFY(!stored.contains(LoginHarness::demoPassword));
+            QVERIFY(!stored.contains(test_client::kDemoPassword));
             test_support::runTask(h_.box().whenWritten());
             QFile file(h_.box().filePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
-            QVERIFY(!bytes.contains(LoginHarness::demoPassword.toUtf8()));
+            QVERIFY(!bytes.contains(test_client::kDemoPassword.toUtf8()));
         }
     }
 
@@ -280,17 +280,17 @@ class LoginPasswordTest : public QObject {
         h_.setting(settings::autoLogin, true);
         h_.setting(settings::rememberMe, true);
         AccountLogin* page = h_.openLogin();
-        LoginHarness::type(page->accountBox()->field(), LoginHarness::guardedMobile);
-        LoginHarness::type(page->passwordField(), LoginHarness::guardedPassword);
-        LoginHarness::agree(page);
+        test_client::type(page->accountBox()->field(), test_client::kGuardedMobile);
+        test_client::type(page->passwordField(), test_client::kGuardedPassword);
+        test_client::Login::agree(page);
 
         h_.pressLogin(page);
 
         QTRY_COMPARE(h_.messages(), QStringList{u"新设备首次登录，请进行安全验证"_s});
         QVERIFY(h_.secondVerify);
         QCOMPARE(*h_.secondVerify,
-                 (SecondVerifyOrder{0, LoginHarness::guardedMobile, u"guard@tellura.example"_s,
-                                    LoginHarness::guardedPassword}));
+                 (SecondVerifyOrder{0, test_client::kGuardedMobile, u"guard@tellura.example"_s,
+                                    test_client::kGuardedPassword}));
         QTRY_VERIFY(!h_.shown<AccountLogin>());
         auto* frame = h_.shown<AccountCorrelationDialog>();
         QVERIFY(frame);
@@ -299,8 +299,8 @@ class LoginPasswordTest : public QObject {
         // Nobody is signed in and nothing is stored.
         QVERIFY(!h_.session().state().isLoggedIn());
         QCOMPARE(h_.requestsTo("/api/user/info"), 0);
-        QCOMPARE(settings::userToken(LoginHarness::guardedMobile), std::nullopt);
-        QCOMPARE(storedPassword(LoginHarness::guardedMobile), std::nullopt);
+        QCOMPARE(settings::userToken(test_client::kGuardedMobile), std::nullopt);
+        QCOMPARE(storedPassword(test_client::kGuardedMobile), std::nullopt);
         QVERIFY(h_.events.isEmpty());
     }
 
@@ -314,13 +314,13 @@ class LoginPasswordTest : public QObject {
                                         << ""
                                         << ""
                                         << "账号或密码错误" << false;
-        QTest::newRow("login refused without a message") << LoginHarness::demoPassword << "/api/login/v2"
+        QTest::newRow("login refused without a message") << test_client::kDemoPassword << "/api/login/v2"
                                                          << R"({"code":500})"
                                                          << "未定义错误" << false;
-        QTest::newRow("no answer to the login") << LoginHarness::demoPassword << "/api/login/v2"
+        QTest::newRow("no answer to the login") << test_client::kDemoPassword << "/api/login/v2"
                                                 << "drop"
                                                 << "连接异常" << false;
-        QTest::newRow("user record refused") << LoginHarness::demoPassword << "/api/user/info"
+        QTest::newRow("user record refused") << test_client::kDemoPassword << "/api/user/info"
                                              << R"({"code":500,"msg":"账号已冻结"})"
                                              << "账号已冻结" << true;
     }
@@ -331,7 +331,7 @@ class LoginPasswordTest : public QObject {
         QFETCH(QString, shown);
         QFETCH(bool, tokenSet);
         h_.container().get<GlobalDataNotifier>().update(
-            [] { return settings::storeUserToken(LoginHarness::demoMobile, u"earlier-token"_s); });
+            [] { return settings::storeUserToken(test_client::kDemoMobile, u"earlier-token"_s); });
         if (!scriptedPath.isEmpty()) {
             h_.server.script(scriptedPath.toStdString(),
                              scripted == u"drop"_s
@@ -340,15 +340,15 @@ class LoginPasswordTest : public QObject {
                              standin::Times::Sticky);
         }
         AccountLogin* page = h_.openLogin();
-        LoginHarness::type(page->accountBox()->field(), LoginHarness::demoMobile);
-        LoginHarness::type(page->passwordField(), password);
-        LoginHarness::agree(page);
+        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
+        test_client::type(page->passwordField(), password);
+        test_client::Login::agree(page);
 
         h_.pressLogin(page);
 
         QTRY_COMPARE(h_.messages(), QStringList{shown});
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
-        QCOMPARE(settings::userToken(LoginHarness::demoMobile), std::nullopt);
+        QCOMPARE(settings::userToken(test_client::kDemoMobile), std::nullopt);
         QVERIFY(!h_.session().state().isLoggedIn());
         // A token without a record counts as signed out.
         QCOMPARE(!h_.session().state().token.value_or(QString()).isEmpty(), tokenSet);
@@ -365,8 +365,8 @@ class LoginPasswordTest : public QObject {
     void theAgreementIsAskedForFirst() {
         QFETCH(QString, answer);
         AccountLogin* page = h_.openLogin();
-        LoginHarness::type(page->accountBox()->field(), LoginHarness::demoMobile);
-        LoginHarness::type(page->passwordField(), u"wrong"_s);
+        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
+        test_client::type(page->passwordField(), u"wrong"_s);
         bool ended = false;
         auto pressed = [](AccountLogin* p, bool& done) -> QCoro::Task<> {
             co_await p->login();
@@ -376,9 +376,9 @@ class LoginPasswordTest : public QObject {
         QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
         auto* dialog = h_.shown<LoginAgreementConfirmationDialog>();
         if (answer == u"agree"_s) {
-            LoginHarness::click(dialog->agreeButton());
+            test_client::Login::click(dialog->agreeButton());
         } else if (answer == u"cancel"_s) {
-            LoginHarness::click(dialog->cancelButton());
+            test_client::Login::click(dialog->cancelButton());
         } else {
             dialog->closeButton()->click();
         }
@@ -414,9 +414,9 @@ class LoginPasswordTest : public QObject {
         AccountLogin* login = h_.openLogin();
         QWidget* container = login;
         if (where == u"dialog"_s) {
-            LoginHarness::type(login->accountBox()->field(), LoginHarness::demoMobile);
-            LoginHarness::type(login->passwordField(), u"x"_s);
-            LoginHarness::click(login->loginButton());
+            test_client::type(login->accountBox()->field(), test_client::kDemoMobile);
+            test_client::type(login->passwordField(), u"x"_s);
+            test_client::Login::click(login->loginButton());
             QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
             container = h_.shown<LoginAgreementConfirmationDialog>();
         }
@@ -443,9 +443,9 @@ class LoginPasswordTest : public QObject {
         for (int round = 0; round < 2; ++round) {
             h_.events.clear();
             AccountLogin* page = h_.openLogin();
-            LoginHarness::type(page->accountBox()->field(), LoginHarness::demoMobile);
-            LoginHarness::type(page->passwordField(), u"weak"_s);
-            LoginHarness::agree(page);
+            test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
+            test_client::type(page->passwordField(), u"weak"_s);
+            test_client::Login::agree(page);
             h_.pressLogin(page);
 
             // The sign-in goes on behind the reminder.
@@ -456,10 +456,10 @@ class LoginPasswordTest : public QObject {
                 break;
             }
             QVERIFY(reminder);
-            LoginHarness::click(reminder->noReminderBox());
-            LoginHarness::click(reminder->confirmButton());
+            test_client::Login::click(reminder->noReminderBox());
+            test_client::Login::click(reminder->confirmButton());
             QTRY_VERIFY(!h_.shown<WeakPasswordConfirmationDialog>());
-            QVERIFY(settings::isNoWeakPassword(LoginHarness::demoMobile));
+            QVERIFY(settings::isNoWeakPassword(test_client::kDemoMobile));
         }
     }
 
@@ -510,9 +510,9 @@ class LoginPasswordTest : public QObject {
     void closingThePageWhileTheLoginRuns() {
         h_.server.script("/api/login/v2", ScriptedAnswer::delayed(std::chrono::milliseconds(500)));
         AccountLogin* page = h_.openLogin();
-        LoginHarness::type(page->accountBox()->field(), LoginHarness::demoMobile);
-        LoginHarness::type(page->passwordField(), LoginHarness::demoPassword);
-        LoginHarness::agree(page);
+        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
+        test_client::type(page->passwordField(), test_client::kDemoPassword);
+        test_client::Login::agree(page);
         bool ended = false;
         auto pressed = [](AccountLogin* p, bool& done) -> QCoro::Task<> {
             co_await p->login();

@@ -1,7 +1,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/network/request/utils/user_module.h"
 #include "screen/account/sign_in_flow.h"
-#include "support/login_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QtTest>
 
@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 class LoginSignInFlowTest : public QObject {
     Q_OBJECT
 
-    LoginHarness h_;
+    test_client::Login h_;
     static inline const QString kOpenSession = u"demo-remembered-session"_s;
     static inline const QString kTag = u"switchUserDialog"_s;
 
@@ -21,7 +21,7 @@ class LoginSignInFlowTest : public QObject {
         SignInFlow flow;
         flow.container = &h_.container();
         flow.page = page;
-        flow.account = LoginHarness::demoMobile;
+        flow.account = test_client::kDemoMobile;
         flow.loadingText = u"正在切换用户..."_s;
         flow.loadingFirst = true;
         flow.storedToken = token;
@@ -88,7 +88,7 @@ class LoginSignInFlowTest : public QObject {
         QFETCH(QString, answer);
         QFETCH(QString, shown);
         h_.container().get<GlobalDataNotifier>().update(
-            [] { return settings::storeUserToken(LoginHarness::demoMobile, u"stale-token"_s); });
+            [] { return settings::storeUserToken(test_client::kDemoMobile, u"stale-token"_s); });
         h_.server.script("/api/user/info", ScriptedAnswer::json(Json::parse(answer.toStdString())));
         QWidget* dialog = openDialog();
         QVERIFY(dialog);
@@ -97,7 +97,7 @@ class LoginSignInFlowTest : public QObject {
 
         QTRY_COMPARE(h_.messages(), QStringList{shown});
         QCOMPARE(h_.events, QStringList{u"token stale-token"_s});
-        QCOMPARE(settings::userToken(LoginHarness::demoMobile), std::nullopt);
+        QCOMPARE(settings::userToken(test_client::kDemoMobile), std::nullopt);
         QVERIFY(!h_.session().state().isLoggedIn());
         QVERIFY(h_.host().findChild<QWidget*>(u"switcher"_s));
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
@@ -111,7 +111,7 @@ class LoginSignInFlowTest : public QObject {
         });
         SignInFlow flow = storedTokenFlow(page, kOpenSession);
         flow.request = [] {
-            return user_module::login({std::nullopt, LoginHarness::demoMobile, LoginHarness::demoPassword});
+            return user_module::login({std::nullopt, test_client::kDemoMobile, test_client::kDemoPassword});
         };
 
         QVERIFY(!test_support::runTask(sign_in_flow::run(std::move(flow))));

@@ -56,6 +56,27 @@ bool near(QColor a, QColor b) {
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
 }
 
+// Every toast as it appears, so a short one is not missed between two looks; "two at once" when it
+// appears while another is still up.
+class ToastLog : public QObject {
+  public:
+    explicit ToastLog(QWidget& host) : host_(host) { qApp->installEventFilter(this); }
+    QStringList shown;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* toast = qobject_cast<LumoToastWidget*>(watched); toast && toast->parent() == &host_) {
+            if (test_support::visible<LumoToastWidget>(host_).size() > 1)
+                shown << QStringLiteral("two at once");
+            shown << toast->text();
+        }
+        return false;
+    }
+
+  private:
+    QWidget& host_;
+};
+
 QImage renderOnWhite(QWidget& widget) {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -254,22 +275,16 @@ class LumoDialogTest : public QObject {
     }
 
     void toastsRunOneAfterTheOther() {
-        QStringList seen;
-        auto observe = [&] {
-            const auto toasts = test_support::visible<LumoToastWidget>(*host_);
-            if (toasts.size() > 1) seen << QStringLiteral("two at once");
-            const QString now = toasts.isEmpty() ? QString() : toasts.first()->text();
-            if (seen.isEmpty() || seen.last() != now) seen << now;
-            return seen.endsWith(QString()) && seen.size() > 1;
-        };
+        ToastLog log(*host_);
         LumoDialog::showToast(QStringLiteral("保存成功"), true);
         LumoDialog::showToast(QStringLiteral("请选择需允许操作的云机"));
         QCOMPARE(test_support::visible<LumoToastWidget>(*host_).first()->iconResource(),
                  QStringLiteral(":/icons/toast_success.svg"));
         // Toasts neither dim the window nor take input.
         QVERIFY(pageTakesClicks());
-        QTRY_VERIFY(observe());
-        QCOMPARE(seen, (QStringList{"保存成功", "请选择需允许操作的云机", QString()}));
+        QTRY_COMPARE(log.shown, (QStringList{"保存成功", "请选择需允许操作的云机"}));
+        QTRY_COMPARE(test_support::visible<LumoToastWidget>(*host_).size(), 0);
+        QCOMPARE(log.shown.size(), 2);
     }
 
     void toastContent_data() {

@@ -1,6 +1,6 @@
 #include "screen/user/message_center_dialog.h"
-#include "support/account_dialogs_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -48,7 +48,7 @@ QStringList linkTexts(const MessageCenterDialog& dialog) {
 class MessageCentreTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     MessageCenterDialog* open(QList<NoticeData> notices) {
         HiDefend::spawn(

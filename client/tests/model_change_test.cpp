@@ -5,7 +5,7 @@
 #include "screen/device/device_menu_plugs.h"
 #include "screen/device_operation/device_menu_openers.h"
 #include "screen/device_operation/model_change/model_change_dialogs.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -14,8 +14,8 @@
 
 Q_DECLARE_METATYPE(SupplierLine)
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -53,11 +53,11 @@ Q_DECLARE_METATYPE(Kind)
 class ModelChangeTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     // p1, p2, p3 of the active line; p1 and p3 are chosen, all three previewed in the order p3, p2, p1.
     QList<Device> p_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     StateContainer& container() { return *b().container; }
     DeviceManagerNotifier& manager() { return container().get<DeviceManagerNotifier>(); }
 
@@ -142,7 +142,7 @@ class ModelChangeTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -2,13 +2,13 @@
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
-#include "endpoints_harness.h"
 #include "native_host_standin.h"
 #include "provider/native_bridge_requests.h"
+#include "support/test_client.h"
 
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using namespace Qt::StringLiterals;
 
 // The host's events as the running client answers them: the overlay and toasts on the window, the
@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 class NativeBridgeInClientTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings_;
     std::unique_ptr<NativeHostStandin> host_;
     std::unique_ptr<QWidget> window_;

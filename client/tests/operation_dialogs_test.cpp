@@ -9,8 +9,8 @@
 #include "screen/device_operation/device_name_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -19,10 +19,10 @@
 
 Q_DECLARE_METATYPE(SupplierLine)
 
-using device_state_bench::Bench;
-using device_state_bench::kDemoMobile;
-using device_state_bench::ToastWatcher;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
+using test_client::kDemoMobile;
+using test_client::ToastWatcher;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -71,11 +71,11 @@ Q_DECLARE_METATYPE(Answer)
 class OperationDialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     // Three phones of the active line in the list's order (names ascending).
     QList<Device> p_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     StateContainer& container() { return *b().container; }
     DeviceManagerNotifier& manager() { return container().get<DeviceManagerNotifier>(); }
 
@@ -194,7 +194,7 @@ class OperationDialogsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

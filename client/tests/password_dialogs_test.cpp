@@ -1,20 +1,20 @@
 #include "screen/account/account_update_password.h"
 #include "screen/account/forget_pw_screen.h"
 #include "screen/account/sms_captcha.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
 
 #include <QtTest>
 
-using account_dialogs::kCode;
-using account_dialogs::kDemoEmail;
-using account_dialogs::kDemoMobile;
-using account_dialogs::kDemoPassword;
-using account_dialogs::Sent;
-using account_dialogs::type;
 using standin::ScriptedAnswer;
+using test_client::kCode;
+using test_client::kDemoEmail;
+using test_client::kDemoMobile;
+using test_client::kDemoPassword;
+using test_client::Sent;
+using test_client::type;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -32,7 +32,7 @@ const QString kSuccessIcon = u":/icons/toast_success.svg"_s;
 class PasswordDialogsTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     AccountUpdatePassword* openResetPage() {
         StateContainer* container = h_.container.get();
@@ -121,7 +121,7 @@ class PasswordDialogsTest : public QObject {
 
         const auto submitted = h_.server.recorder().last(submitPath.toStdString());
         QVERIFY(submitted);
-        QCOMPARE(account_dialogs::sentOf(*submitted),
+        QCOMPARE(test_client::sentOf(*submitted),
                  (Sent{u"POST"_s, submitPath, QString(),
                        uR"({"mobile":"13800138000","code":"123456","password":"NewPass2025"})"_s}));
         checkPasswordChanged();
@@ -194,7 +194,7 @@ class PasswordDialogsTest : public QObject {
 
         QCOMPARE(runTask(dialog->_getForgetCode()), std::nullopt);
         QCOMPARE(h_.server.recorder().requests().size(), 1u);
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()), codeRequest);
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()), codeRequest);
         QCOMPARE(h_.notice(), sentMessage);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::success));
 
@@ -204,7 +204,7 @@ class PasswordDialogsTest : public QObject {
         QVERIFY(dialog->submitButton()->isEnabled());
         h_.server.recorder().clear();
         runTask(dialog->_resetPasswd());
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()), submission);
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()), submission);
         checkPasswordChanged();
     }
 

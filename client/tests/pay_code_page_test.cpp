@@ -10,16 +10,16 @@
 #include "screen/payment/expiration_pay_type_dialog.h"
 #include "screen/payment/payment_pay_code.h"
 #include "screen/payment/qr_code_view.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
 
-using device_state_bench::Bench;
-using device_state_bench::kDemoMobile;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
+using test_client::kDemoMobile;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -47,8 +47,8 @@ OrderStrResponse payString(std::optional<QString> url, bool withData = true) {
 class PayCodePageTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     int couponRequests() const { return int(bench_->server.recorder().requests(kCouponPath).size()); }
     QStringList toasts() const {
         QStringList out;
@@ -58,7 +58,7 @@ class PayCodePageTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -5,13 +5,13 @@
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_renew_notifier.h"
 #include "screen/payment/pay_type_items.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -40,8 +40,8 @@ QList<bool> selection(const PayTypeList& list) {
 class PayTypeListTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     DevicePurchaseNotifier& purchase() { return b().container->get<DevicePurchaseNotifier>(); }
     int payTypeRequests() const { return int(bench_->server.recorder().requests(kPayTypesPath).size()); }
     void offer(const Json& types) {
@@ -56,7 +56,7 @@ class PayTypeListTest : public QObject {
     static void tap(QWidget* tile) { QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center()); }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/timings.h"
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;
 
@@ -32,7 +32,7 @@ QStringList shownToasts(QWidget& host) {
 class PayTypesTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::DialogHost host_;
     // Overlays open at once and toasts stay while the test looks at them.
     ScopedTimings<LumoDialogTimings> dialogTimings_{

@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 namespace {
@@ -25,7 +25,7 @@ QStringList shownTexts(QWidget& host) {
 class PcUpgradeTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::DialogHost host_;
 
   private Q_SLOTS:

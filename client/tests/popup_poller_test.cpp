@@ -5,13 +5,13 @@
 #include "screen/activity/activity_dialogs.h"
 #include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
 #include "screen/payment/payment_screens.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
-using device_state_bench::Bench;
-using device_state_bench::kDemoMobile;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
+using test_client::kDemoMobile;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -59,13 +59,13 @@ QStringList collectIds(const QList<CouponInfo>& coupons) {
 class PopupPollerTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     QDateTime now_;
     QList<QStringList> couponPopUps_;
     QStringList activityPopUps_;
     Registration couponPlug_, activityPlug_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     ScheduledTaskNotifier& poller() { return b().container->get<ScheduledTaskNotifier>(); }
     const ScheduledTaskState& state() { return poller().state(); }
     int requestsTo(const std::string& path) const {
@@ -95,7 +95,7 @@ class PopupPollerTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

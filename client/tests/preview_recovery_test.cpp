@@ -4,14 +4,14 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "screen/device/devices_control.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -52,11 +52,11 @@ QString readLog() {
 class PreviewRecoveryTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<ScopedTimings<StreamCredentialTimings>> credentialTimings_;
     std::unique_ptr<ScopedTimings<PreviewTimings>> previewTimings_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     NativeHostStandin* host() { return b().host.get(); }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
     QVariantMap entry(const QString& id) { return manager().state().tokensCacheMap.value(id).toMap(); }
@@ -120,7 +120,7 @@ class PreviewRecoveryTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        bench_ = std::make_unique<Bench>();
+        bench_ = std::make_unique<DeviceState>();
         credentialTimings_ = std::make_unique<ScopedTimings<StreamCredentialTimings>>(
             StreamCredentialTimings{.baiduyunSliceGapMs = 1, .zebExpiryDebounceMs = 20});
     }

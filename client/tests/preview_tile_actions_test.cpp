@@ -9,8 +9,8 @@
 #include "screen/device_operation/device_cancel_auth_dialog.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QClipboard>
 
@@ -18,9 +18,9 @@
 #include <QtTest>
 #include <set>
 
-using device_state_bench::Bench;
-using device_state_bench::kDemoMobile;
-using device_state_bench::ToastWatcher;
+using test_client::DeviceState;
+using test_client::kDemoMobile;
+using test_client::ToastWatcher;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -42,12 +42,12 @@ Q_DECLARE_METATYPE(Standing)
 class PreviewTileActionsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     PreviewGridView* grid_ = nullptr;
     PreviewTileActions* actions_ = nullptr;
     QList<Device> phones_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
     QString id(int i) const { return *phones_.at(i).id; }
 
@@ -119,7 +119,7 @@ class PreviewTileActionsTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

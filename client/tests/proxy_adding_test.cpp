@@ -1,22 +1,22 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "screen/dialog/agent/agent_add_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/picker_dialog_harness.h"
 #include "support/proxy_table_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using picker_dialog_harness::click;
 using picker_dialog_harness::typeInto;
 using proxy_table_harness::Outcome;
 using proxy_table_harness::started;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -33,8 +33,8 @@ const QString kUnreachable = u"10.255.255.1"_s;
 class ProxyAddingTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
 
     template <class W>
     W* shown() {
@@ -94,7 +94,7 @@ class ProxyAddingTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 860);

@@ -6,17 +6,17 @@
 #include "screen/dialog/agent/agent_detail_dialog.h"
 #include "screen/dialog/agent/agent_info_rows.h"
 #include "screen/dialog/confirmation/agent_services_confirmation_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/proxy_table_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -42,10 +42,10 @@ Json phoneRow(int n, const std::string& bound) {
 class ProxyBindingDetailsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     proxy_table_harness::ProxyTable manager_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     AgentInfoSource* lines() { return proxy_table_harness::lines(b()); }
 
     // The proxy-line table over the demo lines, then the details of `line` opened from its count.
@@ -103,7 +103,7 @@ class ProxyBindingDetailsTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 800);

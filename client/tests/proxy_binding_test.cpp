@@ -17,9 +17,9 @@
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using proxy_table_harness::Outcome;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace picker_dialog_harness;
 using namespace Qt::StringLiterals;
@@ -55,10 +55,10 @@ Json line(const std::string& id, Json extra = Json::object()) {
 class ProxyBindingTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::vector<Registration> plugged_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTreeNotifier& holder() { return b().container->get<DeviceTreeNotifier>(); }
     AgentServicesDataSource* appSource() {
         return device_agent::deviceAgentProvider(*b().container).state().source;
@@ -124,7 +124,7 @@ class ProxyBindingTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 860);

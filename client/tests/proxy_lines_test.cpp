@@ -6,9 +6,9 @@
 #include "screen/dialog/agent/agent_info_rows.h"
 #include "screen/dialog/agent/agent_palette.h"
 #include "screen/dialog/confirmation/agent_services_confirmation_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/proxy_table_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -16,10 +16,10 @@
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using proxy_table_harness::Outcome;
 using proxy_table_harness::started;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -54,7 +54,7 @@ Json page(const Json& rows) {
 class ProxyLinesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     proxy_table_harness::ProxyTable table_;
     RecordTableView* view_ = nullptr;
     QStringList bindCalls_;
@@ -62,7 +62,7 @@ class ProxyLinesTest : public QObject {
     Registration unbindPlug_;
     int unbindCalls_ = 0;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     AgentInfoSource* source() { return proxy_table_harness::lines(b()); }
 
     // The table of the app-wide source as the manager shows it, loaded.
@@ -105,7 +105,7 @@ class ProxyLinesTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 800);

@@ -9,10 +9,10 @@
 #include "screen/dialog/agent/bind_agents_to_devices_dialog.h"
 #include "screen/dialog/agent/bind_devices_info_dialog.h"
 #include "screen/dialog/confirmation/agent_services_confirmation_dialogs.h"
-#include "support/device_state_bench.h"
 #include "support/picker_dialog_harness.h"
 #include "support/proxy_table_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,9 +20,9 @@
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using picker_dialog_harness::click;
 using picker_dialog_harness::typeInto;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,9 +35,9 @@ const std::string kListPath = "/api/proxyServices/ipList";
 class ProxyManagerTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::vector<Registration> plugged_;
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
 
     template <class W>
     W* shown() {
@@ -78,7 +78,7 @@ class ProxyManagerTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 860);

@@ -16,8 +16,8 @@
 #include "screen/purchase/purchase_screen.h"
 #include "screen/purchase/purchase_tips_dialog.h"
 #include "screen/user/real_name_auth_dialog.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +25,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,7 +96,7 @@ struct PayCodeOpened {
 class PurchasePagesTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     ScopedTimings<methods::PageControllerTimings> pageTimings_{
         methods::PageControllerTimings{.pollMs = 5, .giveUpMs = 50}};
     PurchaseScreen* screen_ = nullptr;

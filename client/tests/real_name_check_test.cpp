@@ -1,13 +1,13 @@
 #include "screen/user/real_name_auth_dialog.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/widgets/lumo_text_button.h"
 
 #include <QtTest>
 
-using account_dialogs::type;
 using standin::ScriptedAnswer;
 using standin::Times;
+using test_client::type;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -22,7 +22,7 @@ const QString kIdCard = u"11010519491231002X"_s;
 class RealNameCheckTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     RealNameAuthDialog* dialog() { return h_.settled<RealNameAuthDialog>(); }
     void fill(RealNameAuthDialog* d, const QString& name, const QString& idCard) {

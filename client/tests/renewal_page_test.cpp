@@ -14,16 +14,16 @@
 #include "screen/payment/renew_palette.h"
 #include "screen/purchase/select_sku_list.h"
 #include "screen/user/real_name_auth_dialog.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QStackedWidget>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -81,12 +81,12 @@ Json phonesFixture() {
 class RenewalPageTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     PaymentRenew* page_ = nullptr;
     Registration payCodePlug_;
     QList<std::pair<int, Money>> payCodes_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTradeNotifier& trade() { return b().container->get<DeviceTradeNotifier>(); }
     QStringList selectedIds() {
         QStringList ids;
@@ -163,7 +163,7 @@ class RenewalPageTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() {
         b().setUp();

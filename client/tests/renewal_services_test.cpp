@@ -7,12 +7,12 @@
 #include "provider/device_renew_notifier.h"
 #include "provider/device_trade_notifier.h"
 #include "screen/device/left/devices_tree_expire.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QStackedWidget>
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using standin::ScriptedAnswer;
 using test_support::runTask;
@@ -43,8 +43,8 @@ Device zebraPhone(const QString& id, const QString& group) {
 class RenewalServicesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
-    Bench& b() { return *bench_; }
+    std::unique_ptr<DeviceState> bench_;
+    DeviceState& b() { return *bench_; }
     // No page view attaches to the shop here; its sub-page switch gives up waiting for one at once.
     ScopedTimings<methods::PageControllerTimings> pageTimings_{
         methods::PageControllerTimings{.pollMs = 5, .giveUpMs = 50}};
@@ -61,7 +61,7 @@ class RenewalServicesTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

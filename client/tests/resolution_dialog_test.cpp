@@ -5,14 +5,14 @@
 #include "screen/device_operation/device_menu_openers.h"
 #include "screen/device_operation/resolution/device_resolution_config_dialog.h"
 #include "screen/device_picker/devices_tree_common.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Json)
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -35,10 +35,10 @@ Json dictionaryOf(const QList<std::pair<QString, std::optional<QString>>>& entri
 class ResolutionDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     bool closed_ = false;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTreeNotifier& holder() { return b().container->get<DeviceTreeNotifier>(); }
 
     DeviceResolutionConfigDialog* open(Json dictionary, QSet<QString> preselected) {
@@ -77,7 +77,7 @@ class ResolutionDialogTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void cleanupTestCase() { bench_.reset(); }
     void init() { b().setUp(); }
     void cleanup() { b().tearDown(); }

@@ -1,19 +1,19 @@
 #include "screen/account/security_code_dialog.h"
 #include "screen/account/sms_captcha.h"
 #include "screen/account/verification_config_dialog.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/widgets/lumo_text_button.h"
 
 #include <QLabel>
 #include <QtTest>
 
-using account_dialogs::kCode;
-using account_dialogs::kDemoEmail;
-using account_dialogs::kDemoMobile;
-using account_dialogs::Sent;
-using account_dialogs::type;
 using standin::ScriptedAnswer;
+using test_client::kCode;
+using test_client::kDemoEmail;
+using test_client::kDemoMobile;
+using test_client::Sent;
+using test_client::type;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 class SecuritySettingsDialogsTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     void setAccount(int isCheckEmail, const QString& email) {
         h_.server.state().withArea("accounts", [&](standin::Json& accounts) {
@@ -86,7 +86,7 @@ class SecuritySettingsDialogsTest : public QObject {
 
         QCOMPARE(runTask(dialog->_getSecurityCode()), std::nullopt);
         QCOMPARE(h_.server.recorder().requests().size(), 1u);
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"GET"_s, codePath, QString(), QString()}));
         QCOMPARE(h_.notice(), sentMessage);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::success));
@@ -97,7 +97,7 @@ class SecuritySettingsDialogsTest : public QObject {
         QVERIFY(dialog->submitButton()->isEnabled());
         h_.server.recorder().clear();
         runTask(dialog->_modifySecurityCode());
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"POST"_s, u"/api/user/securityCode"_s, QString(),
                        uR"({"codeType":%1,"securityCode":"abC123","code":"123456"})"_s.arg(codeType)}));
         QCOMPARE(h_.toasts(), QStringList{u"安全码设置成功"_s});
@@ -203,7 +203,7 @@ class SecuritySettingsDialogsTest : public QObject {
         QVERIFY(!dialog->submitButton()->isEnabled());
 
         QCOMPARE(runTask(dialog->_getVerificationCode()), std::nullopt);
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"GET"_s, codePath, QString(), QString()}));
         QCOMPARE(h_.notice(), route == 1 ? u"验证码已发送至您的邮箱，请注意查收"_s
                                          : u"验证码已发送至您的手机，请注意查收"_s);
@@ -212,7 +212,7 @@ class SecuritySettingsDialogsTest : public QObject {
         QVERIFY(dialog->submitButton()->isEnabled());
         h_.server.recorder().clear();
         runTask(dialog->_verification());
-        QCOMPARE(account_dialogs::sentOf(h_.server.recorder().requests().front()),
+        QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
                  (Sent{u"POST"_s, u"/api/user/second/verify/status"_s, QString(),
                        uR"({"secondVerifyStatus":%1,"code":"123456"})"_s.arg(sentStatus)}));
         // The session's record follows at once, and so does the service's.

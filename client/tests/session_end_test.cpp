@@ -71,6 +71,9 @@ class SessionEndTest : public QObject {
     Q_OBJECT
 
   private:
+    // Signing out clears the device cache: it must be this program's own, not the one beside the test
+    // programs that others running at the same time use.
+    std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
     standin::ServiceStandin server_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
     QTemporaryDir settingsDir_;
@@ -109,6 +112,7 @@ class SessionEndTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
+        directory_ = std::make_unique<test_support::ScopedExecutableDirectory>();
         server_.start();
         addresses_ = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server_.baseUrl()));
         server_.on("GET", "/api/test/echo", [](const standin::Request&, standin::StandinState&) {
@@ -120,7 +124,10 @@ class SessionEndTest : public QObject {
                                   new NativeHostStandin(NativeHostStandin::Timings{0, 1, 1000}, this));
     }
 
-    void cleanupTestCase() { Global::Testing::setPersistentDataBox(nullptr); }
+    void cleanupTestCase() {
+        Global::Testing::setPersistentDataBox(nullptr);
+        directory_.reset();
+    }
 
     void init() {
         server_.clearScripts();

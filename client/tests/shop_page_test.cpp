@@ -3,13 +3,13 @@
 #include "provider/device_purchase_notifier.h"
 #include "screen/commons/tab_buttons.h"
 #include "screen/purchase/purchase_screen.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,7 +26,7 @@ const std::string kBulkRenewPath = "/api/discounts/queryDiscountsList";
 class ShopPageTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     std::unique_ptr<ScopedTimings<methods::PageControllerTimings>> fast_;
     QPointer<PurchaseScreen> screen_;
 

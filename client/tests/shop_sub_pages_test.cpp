@@ -8,14 +8,14 @@
 #include "provider/home_page_notifier.h"
 #include "screen/device/banners/banner_routes.h"
 #include "screen/device_operation/upgrade/device_upgrade_select_dialog.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QPointer>
 #include <QStackedWidget>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,7 +35,7 @@ QCoro::Task<> flagged(QCoro::Task<> task, std::shared_ptr<bool> done) {
 class ShopSubPagesTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     std::unique_ptr<ScopedTimings<methods::PageControllerTimings>> fast_;
 
     DevicePurchaseNotifier& holder() { return b_.container->get<DevicePurchaseNotifier>(); }

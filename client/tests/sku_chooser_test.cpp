@@ -12,16 +12,16 @@
 #include "screen/purchase/purchase_screen.h"
 #include "screen/purchase/select_sku_list.h"
 #include "screen/user/real_name_auth_dialog.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
-using device_state_bench::Bench;
-using device_state_bench::zebraPhone;
+using test_client::DeviceState;
+using test_client::zebraPhone;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -54,7 +54,7 @@ Json ladders(std::initializer_list<Json> prices) {
 class SkuChooserTest : public QObject {
     Q_OBJECT
 
-    Bench b_;
+    DeviceState b_;
     ScopedTimings<methods::PageControllerTimings> pageTimings_{
         methods::PageControllerTimings{.pollMs = 5, .giveUpMs = 50}};
 

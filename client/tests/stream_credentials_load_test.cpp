@@ -1,13 +1,13 @@
 #include "commons/timings.h"
 #include "provider/device_manager_notifier.h"
-#include "support/device_state_bench.h"
 #include "support/stream_entries.h"
+#include "support/test_client_device_state.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
 
@@ -50,10 +50,10 @@ QStringList sorted(QStringList list) {
 class StreamCredentialsLoadTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<ScopedTimings<StreamCredentialTimings>> timings_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     NativeHostStandin* host() { return b().host.get(); }
     DeviceManagerNotifier& manager() { return b().container->get<DeviceManagerNotifier>(); }
     QHash<QString, QVariantMap> entries() {
@@ -102,7 +102,7 @@ class StreamCredentialsLoadTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        bench_ = std::make_unique<Bench>();
+        bench_ = std::make_unique<DeviceState>();
         timings_ = std::make_unique<ScopedTimings<StreamCredentialTimings>>(
             StreamCredentialTimings{.baiduyunSliceGapMs = 1, .zebExpiryDebounceMs = 20});
     }

@@ -15,8 +15,8 @@
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::clickWhereShown;
 using namespace picker_dialog_harness;
 using namespace Qt::StringLiterals;
@@ -58,10 +58,10 @@ Json schedule(const std::string& id, Json changes = Json::object()) {
 class TimedRestartListTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     DeviceRestartClockingList* page_ = nullptr;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     RecordTableView* view() { return page_->tableView(); }
     RecordTableModel* model() { return view()->model(); }
     RestartEventDataSource* source() { return page_->dataSource(); }
@@ -132,9 +132,13 @@ class TimedRestartListTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
-        b().setUp();
+        // The reset's limits are derived without the service.
+        if (test_client::currentTestIsOneOf({"resetRoutineLimits"}))
+            b().setUpWithoutService();
+        else
+            b().setUp();
         b().window->resize(1300, 800);
     }
     void cleanup() {

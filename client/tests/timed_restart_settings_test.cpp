@@ -11,8 +11,8 @@
 
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using test_support::clickWhereShown;
 using namespace picker_dialog_harness;
 using namespace Qt::StringLiterals;
@@ -44,9 +44,9 @@ char* toString(const Kept& k) {
 class TimedRestartSettingsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTreeNotifier& picks() { return b().container->get<DeviceTreeNotifier>(); }
     Kept kept() {
         const DeviceRestartValues& v = b().container->get<DeviceRestartValues>();
@@ -95,7 +95,7 @@ class TimedRestartSettingsTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1300, 800);

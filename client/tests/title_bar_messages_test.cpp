@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 using standin::Times;
 
@@ -15,7 +15,7 @@ using standin::Times;
 class TitleBarMessagesTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
     test_support::ScopedExecutableDirectory directory_;
     Registration messageCenter_;
     QList<qsizetype> opened_;  // sizes of the lists the message centre was opened with

@@ -13,7 +13,7 @@
 
 #include <QtTest>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 using test_support::runTask;
 using namespace picker_dialog_harness;
 using namespace Qt::StringLiterals;
@@ -32,9 +32,9 @@ const QString kBoundPhone = u"100005"_s;
 class TransferDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceTreeNotifier& holder() { return b().container->get<DeviceTreeNotifier>(); }
 
     DeviceTransfer* open(int page, QSet<QString> ids = {}) {
@@ -76,7 +76,7 @@ class TransferDialogTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1400, 860);

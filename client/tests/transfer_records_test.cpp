@@ -3,15 +3,15 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "screen/dialog/empower/devices_transfer_records.h"
 #include "screen/dialog/record_phones_dialog.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QHeaderView>
 #include <QTableView>
 #include <QtTest>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,11 +55,11 @@ void clickHeader(RecordTableView* view, int section) {
 class TransferRecordsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::unique_ptr<DevicesTransferRecordsDataSource> source_;
     DevicesTransferRecords* page_ = nullptr;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
 
     void serveTransfers(const QList<Json>& transfers) {
         b().server.state().withArea("transfers", [&](Json& area) {
@@ -109,7 +109,7 @@ class TransferRecordsTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { bench_ = std::make_unique<Bench>(); }
+    void initTestCase() { bench_ = std::make_unique<DeviceState>(); }
     void init() {
         b().setUp();
         b().window->resize(1300, 800);

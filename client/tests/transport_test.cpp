@@ -12,6 +12,7 @@
 #include <service_standin.h>
 
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using standin::ScriptedAnswer;
@@ -284,8 +285,11 @@ class TransportTest : public QObject {
         QCOMPARE(BaseResponse::fromJson(outcome.body).toJson(), envelope);
     }
 
-    // A large account's list packs far tighter than Qt's default guard against unpacking bombs allows.
+    // The service compresses its answers; a large account's list packs far tighter than Qt's default
+    // guard against unpacking bombs allows.
     void largeStronglyCompressedAnswerArrivesWhole() {
+        server_.setCompressAnswers(true);
+        const auto plain = qScopeGuard([this] { server_.setCompressAnswers(false); });
         const std::string body = "{\"code\":200,\"data\":\"" + std::string(24 * 1024 * 1024, 'a') + "\"}";
         server_.script("/api/test/echo", ScriptedAnswer::raw(body, "application/json"));
         const auto outcome = call(HttpUtils::get(api("/api/test/echo")));

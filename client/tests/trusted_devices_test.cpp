@@ -1,6 +1,6 @@
 #include "screen/user/hosts_management.h"
-#include "support/account_dialogs_harness.h"
 #include "support/screenshot.h"
+#include "support/test_client_dialogs.h"
 
 #include "commons/widgets/lumo_text_button.h"
 
@@ -45,7 +45,7 @@ char* toString(const RowLook& look) {
 class TrustedDevicesTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     // The page once its list and the first device's history have arrived.
     HostsManagement* openPage() {

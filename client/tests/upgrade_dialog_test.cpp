@@ -6,7 +6,7 @@
 #include "provider/frame_plugs.h"
 #include "screen/home_startup.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 class UpgradeDialogTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
     std::unique_ptr<ScopedTimings<FileDownloadTimings>> retries_;
     Registration dialogPlug_, launcherPlug_, quitPlug_;
     QList<QStringList> launches_;  // program first, then the arguments

@@ -10,7 +10,7 @@
 #include "screen/device_operation/upgrade/devices_upgrade_history_dialog.h"
 #include "screen/device_operation/upgrade/upgrade_phone_lists.h"
 #include "screen/device_operation/upgrade/upgrade_phone_query.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,8 +23,8 @@
 
 #include <algorithm>
 
-using device_state_bench::Bench;
 using standin::ScriptedAnswer;
+using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -85,7 +85,7 @@ QStringList texts(const Json& list) {
 class UpgradeDialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<DeviceState> bench_;
     std::vector<Registration> plugged_;
     // Of the cached phones: four on the first SPU, two on the second, in the cache's order by name.
     QStringList spuAPhones_, spuBPhones_;
@@ -93,7 +93,7 @@ class UpgradeDialogsTest : public QObject {
     // The icon of each toast shown, by its text.
     QHash<QString, QString> toastIcons_;
 
-    Bench& b() { return *bench_; }
+    DeviceState& b() { return *bench_; }
     DeviceUpgradeNotifier& holder() { return b().container->get<DeviceUpgradeNotifier>(); }
     DeviceToolbarPlugs& toolbar() { return b().container->get<DeviceToolbarPlugs>(); }
 
@@ -173,7 +173,7 @@ class UpgradeDialogsTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
-        bench_ = std::make_unique<Bench>();
+        bench_ = std::make_unique<DeviceState>();
         qApp->installEventFilter(this);
     }
     void cleanupTestCase() {

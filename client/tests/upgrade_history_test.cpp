@@ -1,22 +1,23 @@
 #include "commons/network/request/utils/notice_module.h"
-#include "endpoints_harness.h"
 #include "screen/device_operation/upgrade/upgrade_history_rows.h"
+#include "support/test_client.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using namespace endpoints_harness;
+using namespace test_client;
 
 // The rows of the upgrade history: which page is asked for, and how an upgrade's state reads.
 class UpgradeHistoryTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
   private Q_SLOTS:
     void init() {
         h_.reset();
-        h_.signIn();
+        // The statuses' looks are derived without the service.
+        if (!test_client::currentTestIsOneOf({"statuses"})) h_.signIn();
     }
 
     void pages_data() {

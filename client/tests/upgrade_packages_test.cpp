@@ -1,13 +1,13 @@
 #include "commons/network/model/app_exception.h"
-#include "endpoints_harness.h"
 #include "screen/device_operation/upgrade/device_upgrade_queries.h"
+#include "support/test_client.h"
 
 #include <scripted_answer.h>
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 namespace {
@@ -34,7 +34,7 @@ QString outcome(QStringList ids, QStringList* groupNames = nullptr) {
 class UpgradePackagesTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
   private Q_SLOTS:
     void init() {

@@ -1,5 +1,5 @@
 #include "screen/device_operation/upgrade/upgrade_phone_query.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include <scripted_answer.h>
 
@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using namespace endpoints_harness;
+using namespace test_client;
 using standin::ScriptedAnswer;
 
 namespace {
@@ -26,7 +26,7 @@ Json listing(const char* id) {
 class UpgradePhoneQueryTest : public QObject {
     Q_OBJECT
 
-    Harness h_;
+    Account h_;
 
     int requests() {
         int n = 0;

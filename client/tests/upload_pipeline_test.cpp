@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/native/baidu_oss_sdk_manager.h"
 #include "commons/native/baidu_sdk_manager.h"
@@ -23,7 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QtTest>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using namespace Qt::StringLiterals;
 using Outcome = BaiduOssSdkManager::StartOutcome;
 
@@ -59,7 +59,7 @@ class UploadPipelineTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
-    std::unique_ptr<Harness> h_;
+    std::unique_ptr<Account> h_;
     std::unique_ptr<ScopedServiceAddresses> addresses_;
     std::unique_ptr<NativeHostStandin> host_;
     std::unique_ptr<UploaderStandin> uploader_;
@@ -172,7 +172,7 @@ class UploadPipelineTest : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         directory_ = std::make_unique<test_support::ScopedExecutableDirectory>();
-        h_ = std::make_unique<Harness>();
+        h_ = std::make_unique<Account>();
         ServiceAddresses addresses = ServiceAddresses::current();
         addresses.fileHost = fileHost();
         addresses_ = std::make_unique<ScopedServiceAddresses>(addresses);

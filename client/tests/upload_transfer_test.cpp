@@ -1,4 +1,4 @@
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 
 #include "commons/timings.h"
 #include "commons/utils/file_utils.h"
@@ -15,7 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-using namespace endpoints_harness;
+using namespace test_client;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Json)
@@ -96,7 +96,7 @@ class UploadTransferTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test_support::ScopedExecutableDirectory> directory_;
-    std::unique_ptr<Harness> h_;
+    std::unique_ptr<Account> h_;
     test_support::DialogHost host_;
     ScopedTimings<LumoDialogTimings> dialogTimings_{
         LumoDialogTimings{.toastMs = 60000, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0}};
@@ -150,7 +150,7 @@ class UploadTransferTest : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         directory_ = std::make_unique<test_support::ScopedExecutableDirectory>();
-        h_ = std::make_unique<Harness>();
+        h_ = std::make_unique<Account>();
     }
     void cleanupTestCase() {
         h_.reset();

@@ -2,12 +2,12 @@
 #include "provider/user_center_plugs.h"
 #include "screen/commons/tab_buttons.h"
 #include "screen/user_center/user_center_screen.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include <QLabel>
 #include <QtTest>
 
-using account_dialogs::kDemoMobile;
+using test_client::kDemoMobile;
 using namespace Qt::StringLiterals;
 
 // The user centre's frame: its tabs follow the account's new-device verification, and the pages of the
@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 class UserCenterTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
     void setSecondVerifyStatus(const standin::Json& status) {
         h_.server.state().withArea("accounts", [&](standin::Json& accounts) {

@@ -4,7 +4,7 @@
 #include "screen/user/message_center_dialog.h"
 #include "screen/user/user_pages.h"
 #include "screen/user_center/user_center_screen.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include "screen/commons/tab_buttons.h"
 
@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 class UserCentrePagesTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
 
   private Q_SLOTS:
     void initTestCase() { h_.startOnce(); }

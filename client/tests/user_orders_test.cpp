@@ -7,9 +7,9 @@
 #include "screen/payment/user_order_page.h"
 #include "screen/payment/user_order_qr_code_page.h"
 #include "screen/payment/user_order_texts.h"
-#include "support/account_dialogs_harness.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
+#include "support/test_client_dialogs.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -41,9 +41,9 @@ UserOrderData orderCreated(const QString& createTime) {
 class UserOrdersTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
     std::vector<Registration> screens_;
-    device_state_bench::ToastWatcher watcher_;
+    test_client::ToastWatcher watcher_;
     QStringList toasts_;  // every toast, in the order shown
     // Toasts follow each other at once, so that every one of them shows and is seen.
     std::optional<ScopedTimings<LumoDialogTimings>> quickToasts_;
@@ -100,7 +100,8 @@ class UserOrdersTest : public QObject {
     void init() {
         h_.reset();
         h_.openSettings();
-        h_.signIn();
+        // The orders' texts are derived without the service.
+        if (!test_client::currentTestIsOneOf({"texts"})) h_.signIn();
         quickToasts_.emplace(LumoDialogTimings{.toastMs = 1, .noticeMs = 1, .dialogOpenMs = 0, .fadeMs = 0});
         toasts_.clear();
         watcher_.onToast = [this](const QString& text) { toasts_ << text; };

@@ -16,7 +16,7 @@
 #include "screen/account/verification_config_dialog.h"
 #include "screen/user_center/pc_upgrading_dialog.h"
 #include "screen/user_center/user_center_screen.h"
-#include "support/account_dialogs_harness.h"
+#include "support/test_client_dialogs.h"
 
 #include "native_host_standin.h"
 
@@ -24,8 +24,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-using account_dialogs::kDemoEmail;
-using account_dialogs::kDemoMobile;
+using test_client::kDemoEmail;
+using test_client::kDemoMobile;
 using namespace Qt::StringLiterals;
 
 using Sizes = QList<QSize>;  // what the host was told, in order
@@ -36,7 +36,7 @@ using Sizes = QList<QSize>;  // what the host was told, in order
 class UserSettingsPageTest : public QObject {
     Q_OBJECT
 
-    account_dialogs::Harness h_;
+    test_client::Dialogs h_;
     NativeHostStandin* native_ = nullptr;
     std::unique_ptr<UserCenterScreen> screen_;
 

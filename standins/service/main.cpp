@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
         service.state().addManyPhones(static_cast<std::size_t>(manyPhones));
         service.state().addManyPlans(static_cast<std::size_t>(manyPlans));
         service.setLogger([](const std::string& line) { std::cerr << line << '\n'; });
+        // The demo serves the client as the real service does: compressed.
+        service.setCompressAnswers(true);
         service.start(port, host);
     } catch (const std::exception& e) {
         std::cerr << "tlr_service_standin: " << e.what() << '\n';

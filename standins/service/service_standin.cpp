@@ -92,6 +92,8 @@ struct ServiceStandin::Impl {
     std::mutex loggerMutex;
     std::function<void(const std::string&)> logger;
 
+    std::atomic<bool> compressAnswers{false};
+
     mutable std::mutex lifeMutex;
     std::unique_ptr<detail::RecordingHttpServer> server;
     std::thread serverThread;
@@ -103,6 +105,7 @@ struct ServiceStandin::Impl {
     bool stopping = false;
 
     void handle(const httplib::Request& in, httplib::Response& out);
+    void chooseEncoding(const httplib::Request& in);
     void handleUpload(const httplib::Request& in, httplib::Response& out,
                       const httplib::ContentReader& reader);
     bool credentialsIssued(const Request& req);
@@ -154,9 +157,17 @@ void ServiceStandin::Impl::log(const LogEntry& entry) {
     if (logger) logger(formatLogLine(entry));
 }
 
+// httplib picks the answer's encoding from the request's Accept-Encoding after the handler has run; the
+// request it hands to handlers is its own mutable one, passed as const. The recorder keeps the headers as
+// sent, so dropping the header here changes only the answer's encoding.
+void ServiceStandin::Impl::chooseEncoding(const httplib::Request& in) {
+    if (!compressAnswers.load()) const_cast<httplib::Request&>(in).headers.erase("Accept-Encoding");
+}
+
 void ServiceStandin::Impl::handle(const httplib::Request& in, httplib::Response& out) {
     const auto started = Clock::now();
     Request req = requestFrom(in);
+    chooseEncoding(in);
     req.seq = recorder.add(req);
 
     std::optional<ScriptedAnswer> scripted = takeScript(req.method, req.path);
@@ -196,6 +207,7 @@ void ServiceStandin::Impl::handleUpload(const httplib::Request& in, httplib::Res
                                         const httplib::ContentReader& reader) {
     const auto started = Clock::now();
     Request req = requestFrom(in);
+    chooseEncoding(in);
     std::optional<ScriptedAnswer> scripted = takeScript(req.method, req.path);
     const std::string key = req.path.substr(std::string("/oss/").size());
     Answer answer = Answer::json(envelope(200, "ok"));
@@ -368,6 +380,14 @@ StandinState& ServiceStandin::state() {
 void ServiceStandin::setLogger(std::function<void(const std::string&)> logger) {
     std::lock_guard lock(d->loggerMutex);
     d->logger = std::move(logger);
+}
+
+void ServiceStandin::setCompressAnswers(bool on) {
+    d->compressAnswers = on;
+}
+
+bool ServiceStandin::compressesAnswers() const {
+    return d->compressAnswers;
 }
 
 }  // namespace standin

@@ -67,6 +67,11 @@ class ServiceStandin {
     // Receives one line per handled request (see LogEntry); none by default.
     void setLogger(std::function<void(const std::string&)> logger);
 
+    // Answers go out uncompressed by default: compressing every answer costs far more than the loopback
+    // saves. When on, answers are compressed as the client's Accept-Encoding allows (Brotli before gzip).
+    void setCompressAnswers(bool on);
+    bool compressesAnswers() const;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> d;

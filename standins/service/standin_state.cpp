@@ -2,25 +2,42 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace standin {
 
-void StandinState::loadFixtures(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+// What tells one state of a fixture folder from another: its files with their sizes and times.
+struct FolderStamp {
+    std::vector<std::tuple<fs::path, std::uintmax_t, fs::file_time_type>> files;
+    bool operator==(const FolderStamp&) const = default;
+};
+
+FolderStamp stampOf(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         throw std::runtime_error("fixture folder not found: " + folder.string());
     }
-    std::vector<fs::path> files;
+    FolderStamp stamp;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            stamp.files.emplace_back(entry.path(), entry.file_size(), entry.last_write_time());
     }
-    std::sort(files.begin(), files.end());
+    std::sort(stamp.files.begin(), stamp.files.end());
+    return stamp;
+}
 
-    Areas loaded;
-    for (const auto& file : files) {
+StandinState::Areas parseFolder(const FolderStamp& stamp) {
+    StandinState::Areas loaded;
+    for (const auto& [file, size, time] : stamp.files) {
         std::ifstream in(file, std::ios::binary);
         if (!in.is_open()) throw std::runtime_error("cannot read fixture " + file.string());
         std::stringstream text;
@@ -31,7 +48,45 @@ void StandinState::loadFixtures(const std::filesystem::path& folder) {
             throw std::runtime_error("malformed fixture " + file.string() + ": " + e.what());
         }
     }
+    return loaded;
+}
 
+// Stand-ins are started afresh for every test function, all from the same few folders: each folder is
+// parsed once per process and copied after that, until one of its files changes.
+class ParsedFixtures {
+  public:
+    using Areas = StandinState::Areas;
+
+    Areas areasOf(const fs::path& folder) {
+        const fs::path key = fs::absolute(folder).lexically_normal();
+        FolderStamp stamp = stampOf(key);
+        std::lock_guard lock(mutex_);
+        auto it = parsed_.find(key);
+        if (it == parsed_.end() || !(it->second.stamp == stamp)) {
+            Areas areas = parseFolder(stamp);
+            it = parsed_.insert_or_assign(key, Entry{std::move(stamp), std::move(areas)}).first;
+        }
+        return it->second.areas;
+    }
+
+  private:
+    struct Entry {
+        FolderStamp stamp;
+        Areas areas;
+    };
+    std::mutex mutex_;
+    std::map<fs::path, Entry> parsed_;
+};
+
+ParsedFixtures& parsedFixtures() {
+    static ParsedFixtures fixtures;
+    return fixtures;
+}
+
+}  // namespace
+
+void StandinState::loadFixtures(const std::filesystem::path& folder) {
+    Areas loaded = parsedFixtures().areasOf(folder);
     std::lock_guard lock(mutex_);
     for (auto& [name, doc] : loaded) areas_[name] = std::move(doc);
 }

@@ -3,7 +3,7 @@
 #include "commons/network/model/devices_list_response.h"
 #include "commons/network/request/utils/endpoint_routine.h"
 #include "database/app_database.h"
-#include "endpoints_harness.h"
+#include "support/test_client.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
@@ -469,7 +469,8 @@ class DeviceCacheBench : public QObject {
         QFETCH(int, phones);
         constexpr int kRounds = 3;
         constexpr auto kWatchdog = std::chrono::minutes(3);
-        endpoints_harness::Harness service;
+        test_client::Account service;
+        service.server.setCompressAnswers(true);
         service.server.state().addManyPhones(std::size_t(phones));
         service.signIn();
         test_support::ScopedExecutableDirectory exeDir;

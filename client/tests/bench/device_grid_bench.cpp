@@ -19,8 +19,8 @@
 #include "provider/device_manager_notifier.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/preview_grid_view.h"
-#include "support/device_state_bench.h"
 #include "support/screenshot.h"
+#include "support/test_client_device_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,7 +106,7 @@ void runFor(int ms) {
 
 void pageRun() {
     const long baselineKb = residentKb();
-    device_state_bench::Bench bench;
+    test_client::DeviceState bench;
     bench.setUp();
     bench.server.state().addManyPhones(kPhones);
     bench.host->setTimings({.answerMs = 0, .connectMs = 300, .frameIntervalMs = 250});

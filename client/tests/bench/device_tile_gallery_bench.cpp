@@ -9,13 +9,13 @@
 #include "screen/device/devices_control.h"
 #include "screen/device/preview_grid_view.h"
 #include "screen/device/preview_tile_actions.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
 
-using device_state_bench::Bench;
+using test_client::DeviceState;
 
 namespace {
 
@@ -25,7 +25,7 @@ const QString kMaintained = QStringLiteral("100094");
 const QString kReplaced = QStringLiteral("100098");
 
 int gallery(const QString& file) {
-    Bench bench;
+    DeviceState bench;
     bench.setUp();
     bench.host->setTimings({.answerMs = 0, .connectMs = 1500, .frameIntervalMs = 250});
     bench.synchronise();

@@ -9,7 +9,7 @@
 #include "provider/device_manager_notifier.h"
 #include "screen/cloud/cloud_disk_plugs.h"
 #include "screen/cloud/cloud_file_upload.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <uploader_standin.h>
 
@@ -27,9 +27,10 @@ inline const QString kPhoneA = QStringLiteral("bdy-c879c8c292");
 inline const QString kPhoneB = QStringLiteral("bdy-33515c6123");
 inline const QString kPhoneC = QStringLiteral("bdy-f95b08acc2");
 
-class CloudBench : public device_state_bench::Bench {
+class CloudBench : public test_client::DeviceState {
   public:
     CloudBench() {
+        startService();
         uploader = std::make_unique<UploaderStandin>(QString::fromStdString(server.baseUrl()));
         native_endpoints::install(BaiduOssSdkManager::channelName, uploader.get());
     }

@@ -8,7 +8,7 @@
 #include "provider/device_tree_notifier.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "screen/dialog/picker_tabs_dialog.h"
-#include "support/device_state_bench.h"
+#include "support/test_client_device_state.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -34,7 +34,7 @@ inline void click(QWidget* widget) {
 }
 
 // Up to `count` cached phones of a line that the mode lets the picker pick, in cache order.
-inline QSet<QString> pickablePhones(device_state_bench::Bench& bench, DeviceTreeType mode, int count,
+inline QSet<QString> pickablePhones(test_client::DeviceState& bench, DeviceTreeType mode, int count,
                                     SupplierLine line = SupplierLine::baiduyun) {
     QSet<QString> ids;
     for (const Device& d : bench.cachedOn(line)) {
@@ -79,12 +79,12 @@ D* shownDialog(QWidget& window) {
     return dialog;
 }
 
-inline std::vector<standin::Request> sent(device_state_bench::Bench& bench, const std::string& path) {
+inline std::vector<standin::Request> sent(test_client::DeviceState& bench, const std::string& path) {
     return bench.server.recorder().requests(path);
 }
 
 // What was shown of one kind ("toast", "notice", "loading"), in order.
-inline QStringList shownOf(const device_state_bench::Bench& bench, const QString& kind) {
+inline QStringList shownOf(const test_client::DeviceState& bench, const QString& kind) {
     QStringList out;
     for (const QString& s : bench.shown)
         if (s.startsWith(kind + u' ')) out << s.mid(kind.size() + 1);

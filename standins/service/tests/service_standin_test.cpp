@@ -529,6 +529,17 @@ void loadsFixtures() {
     CHECK(failed);
     CHECK_EQ(service.state().area("groups")["rows"].size(), 1u);
 
+    // A folder is parsed once per process, yet a changed file is read again; a second stand-in gets its
+    // own copy of what was read.
+    folder.write("broken.json", R"({"a":1})");
+    service.state().loadFixtures(folder.path);
+    CHECK_EQ(service.state().area("groups")["rows"].size(), 0u);
+    CHECK_EQ(service.state().area("broken")["a"].get<int>(), 1);
+    service.state().withArea("broken", [](Json& broken) { broken["a"] = 2; });
+    ServiceStandin other;
+    other.state().loadFixtures(folder.path);
+    CHECK_EQ(other.state().area("broken")["a"].get<int>(), 1);
+
     // The demo set serves the release record.
     service.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
     const int port = service.start();
@@ -573,6 +584,35 @@ void logLinesCarryNoQueryNorToken() {
     }
 }
 
+// Answers leave uncompressed unless the stand-in is asked to compress them; then the client's
+// Accept-Encoding decides. The recorder keeps the header either way.
+void compressesAnswersOnlyWhenAsked() {
+    ServiceStandin service;
+    const std::string big(4096, 'a');
+    service.on("GET", "/api/big", [big](const Request&, StandinState&) { return ok(big); });
+    const int port = service.start();
+    httplib::Client client = clientFor(port);
+    client.set_decompress(false);
+    struct Case {
+        bool compress;
+        std::string accepted;
+        std::string encoding;
+    };
+    for (const Case& c : {Case{false, "gzip, deflate, br", ""}, Case{true, "gzip, deflate, br", "br"},
+                          Case{true, "gzip", "gzip"}, Case{true, "", ""}}) {
+        service.setCompressAnswers(c.compress);
+        CHECK_EQ(service.compressesAnswers(), c.compress);
+        httplib::Headers headers;
+        if (!c.accepted.empty()) headers.emplace("Accept-Encoding", c.accepted);
+        auto result = client.Get("/api/big", headers);
+        CHECK(result);
+        CHECK_EQ(result->get_header_value("Content-Encoding"), c.encoding);
+        if (c.encoding.empty()) CHECK_EQ(Json::parse(result->body)["data"], Json(big));
+        if (!c.accepted.empty())
+            CHECK_EQ(service.recorder().last()->header("Accept-Encoding").value_or(""), c.accepted);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -591,6 +631,7 @@ int main() {
         {"loadsFixtures", loadsFixtures},
         {"servesManyPhonesOnRequest", servesManyPhonesOnRequest},
         {"logLinesCarryNoQueryNorToken", logLinesCarryNoQueryNorToken},
+        {"compressesAnswersOnlyWhenAsked", compressesAnswersOnlyWhenAsked},
     };
     int failed = 0;
     for (const auto& c : cases) {

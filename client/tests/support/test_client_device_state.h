@@ -1,17 +1,12 @@
 #pragma once
 
-// What the device state tests share: the service stand-in on loopback with the demo data and a
-// signed-in session, the native host stand-in behind the bridge, the device cache in a temporary
-// directory, a settings box, and a window whose overlays and toasts are recorded as they appear.
+// The device state's layer of the test client: the demo account signed in, the native host stand-in
+// behind the bridge, the device cache in a temporary directory, a settings box, and a window whose
+// overlays and toasts are recorded as they appear.
 
 #include "commons/box/persistent_data_box.h"
-#include "commons/global.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/native/channel_endpoint.h"
-#include "commons/network/request/http.h"
-#include "commons/network/request/utils/user_module.h"
-#include "commons/network/service_addresses.h"
-#include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
@@ -19,22 +14,13 @@
 #include "provider/device_data_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "support/test_support.h"
+#include "support/test_client.h"
 
 #include "native_host_standin.h"
 
-#include <service_standin.h>
-
 #include <QCoro/QCoroFuture>
-#include <QtTest>
 
-#include <memory>
-
-namespace device_state_bench {
-
-inline const QString kDemoMobile = QStringLiteral("13800138000");
-inline const QString kDemoPassword = QStringLiteral("Tellura2024");
-inline const std::filesystem::path kDemoFixtures(TLR_STANDIN_FIXTURES_DIR "/demo");
+namespace test_client {
 
 // A phone of the demo's zebra standard model, which both renewal catalogues offer; it expires tomorrow.
 inline Device zebraPhone(const QString& id) {
@@ -45,41 +31,50 @@ inline Device zebraPhone(const QString& id) {
                   .categoryId = QStringLiteral("1781000000001182")};
 }
 
-class Bench : public QObject {
+inline const QString kNowhere = QStringLiteral("http://127.0.0.1:1");
+
+class DeviceState : public QObject, public SignedIn {
   public:
-    Bench() {
+    DeviceState() {
         directory = std::make_unique<test_support::ScopedExecutableDirectory>();
-        server.state().loadFixtures(kDemoFixtures);
-        server.start();
-        addresses = std::make_unique<ScopedServiceAddresses>(QString::fromStdString(server.baseUrl()));
+        // The stand-in starts with the first test that talks to it; until then calls go nowhere.
+        addresses = std::make_unique<ScopedServiceAddresses>(kNowhere);
+        Global::Testing::setDeviceId(kTestDeviceId);
         settingsBox = PersistentDataBox::open(QStringLiteral("cache"), settingsDir.path());
         Global::Testing::setPersistentDataBox(settingsBox.get());
-        Global::Testing::setDeviceId(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
-        Global::Testing::setChannel(QStringLiteral("pc"));
-        Http::_instance().setClientIdentity(Global::clientIdentity());
-        tokenSource = Http::_instance().sessionToken().plug([this] { return token.value_or(QString()); });
         timings = std::make_unique<ScopedTimings<LumoDialogTimings>>(
             LumoDialogTimings{.toastMs = 30, .noticeMs = 30, .dialogOpenMs = 0, .fadeMs = 0});
         qApp->installEventFilter(this);
     }
-    ~Bench() override {
+    ~DeviceState() override {
         qApp->removeEventFilter(this);
         tearDown();
-        tokenSource.reset();
         Global::Testing::setPersistentDataBox(nullptr);
     }
 
     // Fresh demo data, an empty cache, a fresh host and fresh holders, signed in as the demo account.
     void setUp() {
         tearDown();
-        server.clearScripts();
-        server.state().clear();
-        server.state().loadFixtures(kDemoFixtures);
-        const BaseResponse answer =
-            test_support::runTask(user_module::login({std::nullopt, kDemoMobile, kDemoPassword}));
-        QVERIFY(answer.isSuccess());
-        token = json_kind::toQString(answer.data->at("token").get<std::string>());
+        startService();
+        resetService();
+        signIn();
         server.recorder().clear();
+        freshClient();
+    }
+
+    // Starts the stand-in now, for what needs its address before the first test.
+    void startService() {
+        if (!server.isRunning()) start({.deviceId = kTestDeviceId});
+    }
+
+    // The same without a word to the service, for rows that only derive menus, labels or tile models.
+    void setUpWithoutService() {
+        tearDown();
+        token = QStringLiteral("token-of-no-service");
+        freshClient();
+    }
+
+    void freshClient() {
         test_support::runTask(Global::database().clearDevicesData());
         host = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
         native_endpoints::install(BaiduSdkManager::channelName, host.get());
@@ -179,13 +174,9 @@ class Bench : public QObject {
     }
 
     std::unique_ptr<test_support::ScopedExecutableDirectory> directory;
-    standin::ServiceStandin server;
-    std::unique_ptr<ScopedServiceAddresses> addresses;
     QTemporaryDir settingsDir;
     std::unique_ptr<PersistentDataBox> settingsBox;
     std::unique_ptr<ScopedTimings<LumoDialogTimings>> timings;
-    std::optional<QString> token;
-    Registration tokenSource;
     std::unique_ptr<NativeHostStandin> host;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<StateContainer> container;
@@ -221,4 +212,4 @@ class ToastWatcher : public QObject {
     }
 };
 
-}  // namespace device_state_bench
+}  // namespace test_client
