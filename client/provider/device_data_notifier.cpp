@@ -13,6 +13,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
@@ -97,8 +98,8 @@ QCoro::Task<QList<Device>> DeviceDataState::getOrderedDevices(OrderedDevicesArgs
         query.sortField = deviceSort.field();
         query.sortType = deviceSort.type();
     }
-    return awaited(Global::database().getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query,
-                                                        args.count));
+    return awaited(
+        deviceCache(*ref).getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query, args.count));
 }
 
 QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId,
@@ -114,7 +115,7 @@ QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& gro
         query.sortField = args.sortField.value_or(deviceSort.field());
         query.sortType = deviceSort.type();
     }
-    return awaited(Global::database().getDeviceList(query));
+    return awaited(deviceCache(*ref).getDeviceList(query));
 }
 
 std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString& groupId,
@@ -130,18 +131,18 @@ std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString
         query.sortField = sortField.value_or(deviceSort.field());
         query.sortType = deviceSort.type();
     }
-    return Global::database().watchDeviceList(query);
+    return deviceCache(*ref).watchDeviceList(query);
 }
 
 QCoro::Task<QList<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoList(
     std::optional<QString> sortField, std::optional<QString> sortType) const {
-    return awaited(Global::database().getDeviceGroupInfoList(
+    return awaited(deviceCache(*ref).getDeviceGroupInfoList(
         {searchKeyword, sortField.value_or(groupSort.field()), sortType.value_or(groupSort.type()),
          supplierCodeOf(supplierCode)}));
 }
 
 std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceDataState::deviceGroupsInfo() const {
-    return Global::database().watchDeviceGroupInfoList(
+    return deviceCache(*ref).watchDeviceGroupInfoList(
         {searchKeyword, groupSort.field(), groupSort.type(), supplierCodeOf(supplierCode)});
 }
 
@@ -402,12 +403,12 @@ QCoro::Task<> DeviceDataNotifier::sortDeviceList(int tabIndex, std::optional<Dev
 // ---- dragged orders
 
 void DeviceDataNotifier::saveLocalDevicesOrder(const QList<Device>& devices) {
-    HiDefend::spawn(awaited(Global::database().saveLocalDevicesOrder(devices)));
+    HiDefend::spawn(awaited(deviceCache(container()).saveLocalDevicesOrder(devices)));
     setReordered(true, std::nullopt);
 }
 
 void DeviceDataNotifier::saveLocalDeviceGroupsOrder(const QList<DeviceGroup>& groups) {
-    HiDefend::spawn(awaited(Global::database().saveLocalDeviceGroupsOrder(groups)));
+    HiDefend::spawn(awaited(deviceCache(container()).saveLocalDeviceGroupsOrder(groups)));
     setReordered(std::nullopt, true);
 }
 
@@ -421,7 +422,7 @@ void DeviceDataNotifier::setReordered(std::optional<bool> deviceReordered,
 
 QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
     QPointer<DeviceDataNotifier> self(this);
-    AppDatabase& db = Global::database();
+    AppDatabase& db = deviceCache(container());
     const bool devices = state().deviceReordered;
     const bool groups = state().groupReordered;
     user_action::LoadingGuard loading(QStringLiteral("正在保存自定义排序..."));
@@ -466,7 +467,7 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
     try {
         DeviceListQuery onLine;
         onLine.supplierCode = supplierCodeOf(SupplierLine::zijieyun);
-        const QList<Device> phones = co_await Global::database().getDeviceList(onLine);
+        const QList<Device> phones = co_await deviceCache(container()).getDeviceList(onLine);
         const UserDataState session = self ? container().get<UserDataNotifier>().state() : UserDataState();
         auto asking = device_module::deviceTokenZJNew(idsOf(phones));
         auto answer = co_await std::move(asking);
@@ -551,8 +552,9 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         const QList<Device> previous = state().selectedDevices;
         const AppDatabase::SyncRequest request{options.groupId, options.withDetail};
         auto fetches = listFetches(request, options);
-        const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
-            request, std::move(fetches.first), std::move(fetches.second));
+        const DeviceSyncResult synced =
+            co_await deviceCache(container())
+                .syncDevicesData(request, std::move(fetches.first), std::move(fetches.second));
         if (!synced.fetched) LumoDialog::showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
         if (!self) co_return;
         if (synced.expiry)
@@ -571,7 +573,7 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
 
         QSet<QString> previousIds;
         for (const Device& d : previous) previousIds.insert(d.id.value_or(QString()));
-        QList<Device> fresh = co_await Global::database().getOrderedDevices(previousIds, {});
+        QList<Device> fresh = co_await deviceCache(container()).getOrderedDevices(previousIds, {});
         if (!self) co_return;
         QHash<QString, const Device*> freshById;
         for (const Device& d : fresh) freshById.insert(d.id.value_or(QString()), &d);
@@ -639,7 +641,7 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     for (const Device& d : expired) gone.insert(d.id.value_or(QString()));
     QList<Device> remaining = state().selectedDevices;
     remaining.removeIf([&](const Device& d) { return gone.contains(d.id.value_or(QString())); });
-    co_await Global::database().removeDevices(gone);
+    co_await deviceCache(container()).removeDevices(gone);
     if (!self) co_return;
     DeviceDataState next = state();
     next.selectedDevices = remaining;
@@ -672,8 +674,9 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     const quint64 generation = loadGeneration_;
     const AppDatabase::SyncRequest request;
     auto fetches = listFetches(request, {});
-    const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
-        request, std::move(fetches.first), std::move(fetches.second));
+    const DeviceSyncResult synced =
+        co_await deviceCache(container())
+            .syncDevicesData(request, std::move(fetches.first), std::move(fetches.second));
     const QSet<QString> listed = synced.switching ? synced.switching->codes : QSet<QString>();
     qDebug().noquote() << QStringLiteral("[SwitchingRecovery] synced codes=") +
                               QStringList(codes.cbegin(), codes.cend()).join(u',')
@@ -682,7 +685,7 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     if (!synced.switching || !self || line != state().supplierCode || generation != loadGeneration_)
         co_return {};
 
-    const QList<Device> cached = co_await Global::database().getDeviceList({});
+    const QList<Device> cached = co_await deviceCache(container()).getDeviceList({});
     if (!self) co_return {};
     QHash<QString, Device> replacements;
     for (const Device& d : cached) {

@@ -48,7 +48,7 @@ struct DevicesInGroupQuery {
 
 // The device page's data: the provider lines and the active one, the preview selection, the search,
 // the sort options and the expiry counts. Its queries read the session cache as this state says
-// (active line, keyword, tab and sorts) through the client's one cache (Global::database()); each
+// (active line, keyword, tab and sorts) through the container's phone cache (deviceCache); each
 // takes what it needs at the call, so a query may be started on a state that is replaced before it
 // completes.
 struct DeviceDataState {

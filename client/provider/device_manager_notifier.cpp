@@ -10,6 +10,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
@@ -597,7 +598,8 @@ void DeviceManagerNotifier::showUploadWindow(const QString& deviceId) {
     // A phone outside the preview selection is known by its cache record (its cloud id and rights); a
     // bare id would open a picker for no phone, whose pushes would reach the control selection instead.
     spawn(this, [](QPointer<DeviceManagerNotifier> self, QString id) -> QCoro::Task<> {
-        QFuture<QList<Device>> reading = Global::database().getOrderedDevices({id}, DeviceListQuery{});
+        QFuture<QList<Device>> reading =
+            deviceCache(self->container()).getOrderedDevices({id}, DeviceListQuery{});
         const QList<Device> found = co_await reading;
         if (!self) co_return;
         if (found.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -80,7 +81,7 @@ class Bench : public QObject {
         QVERIFY(answer.isSuccess());
         token = json_kind::toQString(answer.data->at("token").get<std::string>());
         server.recorder().clear();
-        test_support::runTask(Global::database().clearDevicesData());
+        test_support::runTask(DeviceCache::unowned().clearDevicesData());
         host = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
         native_endpoints::install(BaiduSdkManager::channelName, host.get());
         window = std::make_unique<QWidget>();
@@ -143,14 +144,14 @@ class Bench : public QObject {
         query.supplierCode = supplierCodeOf(line);
         return test_support::runTask([](QFuture<QList<Device>> f) -> QCoro::Task<QList<Device>> {
             co_return co_await f;
-        }(Global::database().getDeviceList(query)));
+        }(DeviceCache::unowned().getDeviceList(query)));
     }
     std::optional<Device> cached(const QString& id) {
         QSet<QString> ids{id};
         const QList<Device> found =
             test_support::runTask([](QFuture<QList<Device>> f) -> QCoro::Task<QList<Device>> {
                 co_return co_await f;
-            }(Global::database().getOrderedDevices(ids, {})));
+            }(DeviceCache::unowned().getOrderedDevices(ids, {})));
         if (found.isEmpty()) return std::nullopt;
         return found.first();
     }
