@@ -10,9 +10,9 @@
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/action_overlay.h"
 #include "provider/device_cache.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
@@ -207,8 +207,9 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
         auto run = [](QPointer<DeviceDataNotifier> self, std::shared_ptr<QPromise<void>> done,
                       std::function<void()> work, bool showLoading) -> QCoro::Task<> {
             std::exception_ptr failure;
-            user_action::LoadingGuard loading(showLoading ? QStringLiteral("正在清理缓存数据...")
-                                                          : QString());
+            user_action::LoadingGuard loading(
+                self ? actionOverlay(self->container()) : ActionOverlay::shared(),
+                showLoading ? QStringLiteral("正在清理缓存数据...") : QString());
             try {
                 if (self) {
                     ++self->loadGeneration_;
@@ -349,7 +350,8 @@ QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
                                                 std::optional<QString> keyword) {
     QPointer<DeviceDataNotifier> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("正在切换线路，请稍等..."));
+    const user_action::LoadingGuard loading(actionOverlay(container()),
+                                            QStringLiteral("正在切换线路，请稍等..."));
 
     const bool lineChanges = supplierCode && *supplierCode != state().supplierCode;
     if (lineChanges) {
@@ -425,7 +427,8 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
     AppDatabase& db = deviceCache(container());
     const bool devices = state().deviceReordered;
     const bool groups = state().groupReordered;
-    user_action::LoadingGuard loading(QStringLiteral("正在保存自定义排序..."));
+    const OverlayHandle overlay(container());
+    user_action::LoadingGuard loading(*overlay, QStringLiteral("正在保存自定义排序..."));
     auto upload = [](Json order, bool isGroups) -> QCoro::Task<> {
         if (order.size() < 2) co_return;
         QList<device_module::OrderEntry> entries;
@@ -451,9 +454,9 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
         }
         saved = true;
         loading.close();
-        LumoDialog::showToast(QStringLiteral("自定义排序排序保存成功"), true);
+        overlay->showToast(QStringLiteral("自定义排序排序保存成功"), true);
     } catch (...) {
-        LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
+        overlay->showToast(user_action::failureText(std::current_exception()), false);
     }
     loading.close();
     if (saved && self) self->setReordered(false, false);
@@ -463,7 +466,8 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
 
 QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
     QPointer<DeviceDataNotifier> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("更新群控信息..."));
+    const OverlayHandle overlay(container());
+    const user_action::LoadingGuard loading(*overlay, QStringLiteral("更新群控信息..."));
     try {
         DeviceListQuery onLine;
         onLine.supplierCode = supplierCodeOf(SupplierLine::zijieyun);
@@ -486,8 +490,8 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
                                               : std::optional<QString>(json_kind::textOf(connectUserId))));
         co_await BaiduSdkManager::initialize().updateZijieBatchInfo(info);
     } catch (...) {
-        LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("更新群控信息失败: ")),
-                              false);
+        overlay->showToast(failureText(std::current_exception(), QStringLiteral("更新群控信息失败: ")),
+                           false);
     }
 }
 
@@ -547,7 +551,8 @@ std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppD
 
 QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
     QPointer<DeviceDataNotifier> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("同步云机数据..."));
+    const OverlayHandle overlay(container());
+    const user_action::LoadingGuard loading(*overlay, QStringLiteral("同步云机数据..."));
     try {
         const QList<Device> previous = state().selectedDevices;
         const AppDatabase::SyncRequest request{options.groupId, options.withDetail};
@@ -555,7 +560,7 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         const DeviceSyncResult synced =
             co_await deviceCache(container())
                 .syncDevicesData(request, std::move(fetches.first), std::move(fetches.second));
-        if (!synced.fetched) LumoDialog::showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
+        if (!synced.fetched) overlay->showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
         if (!self) co_return;
         if (synced.expiry)
             setDevicesExpireOrAuthedNum(synced.expiry->deviceExpireNum, synced.expiry->deviceAuthedNum,
@@ -610,8 +615,8 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         next.selectedDevices = fresh;
         publish(std::move(next));
     } catch (...) {
-        LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("云机数据同步失败: ")),
-                              false);
+        overlay->showToast(failureText(std::current_exception(), QStringLiteral("云机数据同步失败: ")),
+                           false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "database/app_database.h"
+#include "provider/action_overlay.h"
 #include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_switching_notifier.h"
@@ -518,7 +519,7 @@ QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
 
 QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
                                             std::optional<int> failureToastMs) {
-    const user_action::LoadingGuard loading(loadingText);
+    const user_action::LoadingGuard loading(actionOverlay(container()), loadingText);
     const auto answer = co_await device_module::startSwipe(std::move(cloudIds), label);
     if (!answer.succeeded()) {
         QString text = QStringLiteral("执行摇一摇指令失败");
