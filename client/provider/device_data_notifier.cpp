@@ -99,7 +99,7 @@ QCoro::Task<QList<Device>> DeviceDataState::getOrderedDevices(OrderedDevicesArgs
         query.sortType = deviceSort.type();
     }
     return awaited(
-        deviceCache(*ref).getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query, args.count));
+        (*database).getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query, args.count));
 }
 
 QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId,
@@ -115,7 +115,7 @@ QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& gro
         query.sortField = args.sortField.value_or(deviceSort.field());
         query.sortType = deviceSort.type();
     }
-    return awaited(deviceCache(*ref).getDeviceList(query));
+    return awaited((*database).getDeviceList(query));
 }
 
 std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString& groupId,
@@ -131,18 +131,18 @@ std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString
         query.sortField = sortField.value_or(deviceSort.field());
         query.sortType = deviceSort.type();
     }
-    return deviceCache(*ref).watchDeviceList(query);
+    return (*database).watchDeviceList(query);
 }
 
 QCoro::Task<QList<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoList(
     std::optional<QString> sortField, std::optional<QString> sortType) const {
-    return awaited(deviceCache(*ref).getDeviceGroupInfoList(
-        {searchKeyword, sortField.value_or(groupSort.field()), sortType.value_or(groupSort.type()),
-         supplierCodeOf(supplierCode)}));
+    return awaited((*database).getDeviceGroupInfoList({searchKeyword, sortField.value_or(groupSort.field()),
+                                                       sortType.value_or(groupSort.type()),
+                                                       supplierCodeOf(supplierCode)}));
 }
 
 std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceDataState::deviceGroupsInfo() const {
-    return deviceCache(*ref).watchDeviceGroupInfoList(
+    return (*database).watchDeviceGroupInfoList(
         {searchKeyword, groupSort.field(), groupSort.type(), supplierCodeOf(supplierCode)});
 }
 
@@ -153,6 +153,7 @@ namespace {
 DeviceDataState initialState(StateContainer& container) {
     DeviceDataState state;
     state.ref = &container;
+    state.database = &deviceCache(container);
     // Before the settings box is open (and in tests without one) the lists start unsorted.
     if (Global::persistentDataBox) {
         state.deviceSort = settings::get(settings::deviceSort);

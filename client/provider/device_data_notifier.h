@@ -20,6 +20,8 @@
 #include <optional>
 #include <utility>
 
+class AppDatabase;
+
 struct SupplierItem {
     SupplierLine code;
     QString name;
@@ -53,6 +55,8 @@ struct DevicesInGroupQuery {
 // completes.
 struct DeviceDataState {
     StateContainer* ref = nullptr;
+    // The phone cache; it outlives the container, so a copy of the state that outlives it still reads.
+    AppDatabase* database = nullptr;
     // The lines that have phones in the cache (matching the search), in display order, with counts.
     QList<SupplierItem> supplierCodes = {supplierList().first()};
     SupplierLine supplierCode = SupplierLine::baiduyun;
