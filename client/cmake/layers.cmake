@@ -3,7 +3,8 @@
 #   tlr_kit        the control set (widgets); base only
 #   tlr_transport  the REST transport and its records (network); base only, no widgets
 #   tlr_storage    the settings box, its adapters, the device cache; base only
-#   tlr_client_core the frame's shared pieces, the native bridge and the state holders (provider); all of the above
+#   tlr_app        the process-wide values, the settings, the native channels and the texts; all of the above
+#   tlr_client_core the state holders (provider); all of the above
 #   tlr_screens    the screens and the routes; everything below
 # Each layer compiles against a view of the source tree that holds only its own folders and those of the
 # layers below it, so an include that runs the wrong way fails to compile.

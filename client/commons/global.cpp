@@ -8,10 +8,12 @@
 #include "commons/methods.h"
 #include "commons/network/request/http.h"
 #include "commons/settings.h"
-#include "database/app_database.h"
+#include "commons/state/plug_point.h"
+#include "commons/state/state_container.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -24,6 +26,7 @@ struct Values {
     qint64 versionIterateNo = 0;
     PersistentDataBox* persistentDataBox = nullptr;
     StateContainer* ref = nullptr;
+    QHash<const StateContainer*, const Global::AccountSource*> accountSources;
 };
 
 Values values;
@@ -64,7 +67,6 @@ QCoro::Task<> Global::initialize() {
     values.persistentDataBox = (co_await PersistentDataBox::openForStartup(executableDirectory())).release();
 
     Http::_instance().setClientIdentity(clientIdentity());
-    co_await database().clearDevicesData();
 }
 
 QString Global::directoryOfExecutable(const QString& executablePath) {
@@ -121,30 +123,30 @@ const Global::ZoomOptions& Global::zoomOptions() {
     return options;
 }
 
-AppDatabase& Global::database() {
-    static AppDatabase* instance = nullptr;
-    if (!instance) {
-        instance = new AppDatabase();
-        // Closed with the application object, while Qt can still end the database thread cleanly.
-        qAddPostRoutine([] {
-            delete instance;
-            instance = nullptr;
-        });
-    }
-    return *instance;
-}
-
 void Global::writeResolutionRadio(int index, int width, int height, int flag) {
     settings::set(settings::resolutionRadio,
                   QStringLiteral("%1|%2|%3|%4").arg(index).arg(width).arg(height).arg(flag));
 }
 
-void Global::adoptContainer(StateContainer& container) {
+void Global::adoptContainer(StateContainer& container, const AccountSource& signedInAccount) {
     if (!values.ref) values.ref = &container;
+    values.accountSources.insert(&container, &signedInAccount);
 }
 
 void Global::releaseContainer(const StateContainer& container) {
     if (values.ref == &container) values.ref = nullptr;
+    values.accountSources.remove(&container);
+}
+
+std::optional<QString> Global::signedInAccount() {
+    // The settings holder of Global::ref's scope: its own, or else the nearest one above it.
+    for (const StateContainer* scope = values.ref; scope; scope = scope->parent()) {
+        const AccountSource* source = values.accountSources.value(scope);
+        if (!source) continue;
+        if (!source->isPlugged()) return std::nullopt;
+        return (*source)();
+    }
+    return std::nullopt;
 }
 
 void Global::Testing::setVersion(std::optional<QString> version) {

@@ -11,10 +11,11 @@
 #include <optional>
 
 class StateContainer;
-class AppDatabase;
 class PersistentDataBox;
 class GlobalDataNotifier;
 struct ClientIdentity;
+template <class Signature>
+class PlugPoint;
 
 // Process-wide state, filled once by the start-up sequence and read everywhere. The values are
 // read-only views: only `initialize` and the configuration readers write them (tests go through
@@ -47,8 +48,6 @@ class Global {
     using ZoomOptions = QList<QPair<QString, double>>;
     static const ZoomOptions& zoomOptions();
 
-    static AppDatabase& database();
-
     // The settings record by key (exact, case-sensitive); an unknown key reads as an invalid QVariant.
     // Maps come back as PersistentData::AccountTexts, in their stored order. Callers use the typed
     // accessors of commons/settings.h; these are the record's own entry points.
@@ -59,6 +58,11 @@ class Global {
     static void writeResolutionRadio(int index, int width, int height, int flag);
 
     static QCoro::Task<> forceLogout();
+
+    using AccountSource = PlugPoint<std::optional<QString>()>;
+    // The account the settings of Global::ref's scope resolve against; none until a session holder
+    // plugs one in.
+    static std::optional<QString> signedInAccount();
 
     // Stand-ins for the start-up sequence in tests.
     struct Testing {
@@ -77,6 +81,8 @@ class Global {
     friend class GlobalDataNotifier;
 
     // The settings holder that is created first hands in its container, and takes it back when it goes.
-    static void adoptContainer(StateContainer& container);
+    // Every settings holder also hands in where its container's signed-in account comes from, against
+    // which the per-account settings are resolved.
+    static void adoptContainer(StateContainer& container, const AccountSource& signedInAccount);
     static void releaseContainer(const StateContainer& container);
 };

@@ -4,8 +4,6 @@
 #include "commons/box/persistent_data_box.h"
 #include "commons/global.h"
 #include "commons/secret/protected_value.h"
-#include "commons/state/state_container.h"
-#include "provider/global_data_notifier.h"
 
 #include <QDateTime>
 
@@ -23,9 +21,7 @@ PersistentDataBox& settingsBox() {
 
 Account signedInAccount() {
     // Until a session holder plugs in, nobody counts as signed in.
-    auto* holder = Global::ref ? Global::ref->find<GlobalDataNotifier>() : nullptr;
-    if (!holder || !holder->signedInAccount.isPlugged()) return std::nullopt;
-    Account account = holder->signedInAccount();
+    Account account = Global::signedInAccount();
     if (account && account->isEmpty()) return std::nullopt;
     return account;
 }

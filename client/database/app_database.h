@@ -16,8 +16,9 @@
 #include <memory>
 
 // The device cache: the signed-in account's phones and groups in `cache.dll` beside the executable.
-// One object serves the whole client (Global::database()). All SQLite work runs on the connection's
-// own thread; callers on the UI thread await the QFutures (co_await with <QCoro/QCoroFuture>).
+// One object serves the whole client: the app root opens it and hands it to the holders (DeviceCache). All
+// SQLite work runs on the connection's own thread; callers on the UI thread await the QFutures (co_await with
+// <QCoro/QCoroFuture>).
 class AppDatabase : public QObject {
     Q_OBJECT
   public:

@@ -2,8 +2,8 @@
 
 #include "commons/network/request/utils/purchase_module.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
+#include "provider/action_overlay.h"
 
 using namespace Qt::StringLiterals;
 using namespace shop_catalogue;
@@ -134,7 +134,7 @@ void DeviceBulkRenewNotifier::setUseBulk() {
 
 void DeviceBulkRenewNotifier::setLadder(const BulkLadder& ladder) {
     if (!ladder.isNumberInRange(state().purchaseNumber())) {
-        LumoDialog::showNotify(u"所选云机数量不在该范围内"_s, NoticeType::warning);
+        actionOverlay(container()).showNotify(u"所选云机数量不在该范围内"_s, NoticeType::warning);
         return;
     }
     setIfChanged(&DeviceBulkRenewState::ladderId, &Changes::ladderId, ladder.ladderId.value_or(QString()));

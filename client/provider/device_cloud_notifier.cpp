@@ -3,7 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "provider/action_overlay.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 
@@ -44,12 +44,13 @@ DeviceCloudNotifier::DeviceCloudNotifier(StateContainer& container) : Notifier(c
 }
 
 void DeviceCloudNotifier::getUserCloudFiles() {
-    LumoDialog::showLoading(QStringLiteral("正在获取云盘数据..."));
+    actionOverlay(container()).showLoading(QStringLiteral("正在获取云盘数据..."));
     spawn(this, _loadUserCloudFiles());
 }
 
 QCoro::Task<> DeviceCloudNotifier::_loadUserCloudFiles() {
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    const OverlayHandle overlay(container());
+    const auto closeLoading = qScopeGuard([overlay] { overlay->closeLoading(); });
     QPointer<DeviceCloudNotifier> self(this);
     auto loading = cloud_module::cloudUserFile();
     const ApiResponse<CloudUserFileResponse> answer = co_await std::move(loading);
@@ -57,7 +58,7 @@ QCoro::Task<> DeviceCloudNotifier::_loadUserCloudFiles() {
     if (!answer.succeeded()) {
         const QString message = answer.data ? answer.data->msg.value_or(QString()) : QString();
         const QString failure = QStringLiteral("获取云盘数据失败");
-        LumoDialog::showToast(message.isEmpty() ? failure : failure + QStringLiteral(": ") + message, false);
+        overlay->showToast(message.isEmpty() ? failure : failure + QStringLiteral(": ") + message, false);
         co_return;
     }
     updateCloudFiles(answer.data->data.value_or(QList<UserFileData>()));

@@ -10,9 +10,10 @@
 #include "commons/network/request/utils/device_list_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/action_overlay.h"
+#include "provider/device_cache.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
@@ -97,8 +98,8 @@ QCoro::Task<QList<Device>> DeviceDataState::getOrderedDevices(OrderedDevicesArgs
         query.sortField = deviceSort.field();
         query.sortType = deviceSort.type();
     }
-    return awaited(Global::database().getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query,
-                                                        args.count));
+    return awaited(
+        (*database).getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query, args.count));
 }
 
 QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId,
@@ -114,7 +115,7 @@ QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& gro
         query.sortField = args.sortField.value_or(deviceSort.field());
         query.sortType = deviceSort.type();
     }
-    return awaited(Global::database().getDeviceList(query));
+    return awaited((*database).getDeviceList(query));
 }
 
 std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString& groupId,
@@ -130,18 +131,18 @@ std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString
         query.sortField = sortField.value_or(deviceSort.field());
         query.sortType = deviceSort.type();
     }
-    return Global::database().watchDeviceList(query);
+    return (*database).watchDeviceList(query);
 }
 
 QCoro::Task<QList<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoList(
     std::optional<QString> sortField, std::optional<QString> sortType) const {
-    return awaited(Global::database().getDeviceGroupInfoList(
-        {searchKeyword, sortField.value_or(groupSort.field()), sortType.value_or(groupSort.type()),
-         supplierCodeOf(supplierCode)}));
+    return awaited((*database).getDeviceGroupInfoList({searchKeyword, sortField.value_or(groupSort.field()),
+                                                       sortType.value_or(groupSort.type()),
+                                                       supplierCodeOf(supplierCode)}));
 }
 
 std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceDataState::deviceGroupsInfo() const {
-    return Global::database().watchDeviceGroupInfoList(
+    return (*database).watchDeviceGroupInfoList(
         {searchKeyword, groupSort.field(), groupSort.type(), supplierCodeOf(supplierCode)});
 }
 
@@ -152,6 +153,7 @@ namespace {
 DeviceDataState initialState(StateContainer& container) {
     DeviceDataState state;
     state.ref = &container;
+    state.database = &deviceCache(container);
     // Before the settings box is open (and in tests without one) the lists start unsorted.
     if (Global::persistentDataBox) {
         state.deviceSort = settings::get(settings::deviceSort);
@@ -206,8 +208,9 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
         auto run = [](QPointer<DeviceDataNotifier> self, std::shared_ptr<QPromise<void>> done,
                       std::function<void()> work, bool showLoading) -> QCoro::Task<> {
             std::exception_ptr failure;
-            user_action::LoadingGuard loading(showLoading ? QStringLiteral("正在清理缓存数据...")
-                                                          : QString());
+            user_action::LoadingGuard loading(
+                self ? actionOverlay(self->container()) : ActionOverlay::shared(),
+                showLoading ? QStringLiteral("正在清理缓存数据...") : QString());
             try {
                 if (self) {
                     ++self->loadGeneration_;
@@ -348,7 +351,8 @@ QCoro::Task<> DeviceDataNotifier::sendOrderedDevicesInfo() {
 QCoro::Task<> DeviceDataNotifier::filterDevices(std::optional<SupplierLine> supplierCode,
                                                 std::optional<QString> keyword) {
     QPointer<DeviceDataNotifier> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("正在切换线路，请稍等..."));
+    const user_action::LoadingGuard loading(actionOverlay(container()),
+                                            QStringLiteral("正在切换线路，请稍等..."));
 
     const bool lineChanges = supplierCode && *supplierCode != state().supplierCode;
     if (lineChanges) {
@@ -402,12 +406,12 @@ QCoro::Task<> DeviceDataNotifier::sortDeviceList(int tabIndex, std::optional<Dev
 // ---- dragged orders
 
 void DeviceDataNotifier::saveLocalDevicesOrder(const QList<Device>& devices) {
-    HiDefend::spawn(awaited(Global::database().saveLocalDevicesOrder(devices)));
+    HiDefend::spawn(awaited(deviceCache(container()).saveLocalDevicesOrder(devices)));
     setReordered(true, std::nullopt);
 }
 
 void DeviceDataNotifier::saveLocalDeviceGroupsOrder(const QList<DeviceGroup>& groups) {
-    HiDefend::spawn(awaited(Global::database().saveLocalDeviceGroupsOrder(groups)));
+    HiDefend::spawn(awaited(deviceCache(container()).saveLocalDeviceGroupsOrder(groups)));
     setReordered(std::nullopt, true);
 }
 
@@ -421,10 +425,11 @@ void DeviceDataNotifier::setReordered(std::optional<bool> deviceReordered,
 
 QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
     QPointer<DeviceDataNotifier> self(this);
-    AppDatabase& db = Global::database();
+    AppDatabase& db = deviceCache(container());
     const bool devices = state().deviceReordered;
     const bool groups = state().groupReordered;
-    user_action::LoadingGuard loading(QStringLiteral("正在保存自定义排序..."));
+    const OverlayHandle overlay(container());
+    user_action::LoadingGuard loading(*overlay, QStringLiteral("正在保存自定义排序..."));
     auto upload = [](Json order, bool isGroups) -> QCoro::Task<> {
         if (order.size() < 2) co_return;
         QList<device_module::OrderEntry> entries;
@@ -450,9 +455,9 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
         }
         saved = true;
         loading.close();
-        LumoDialog::showToast(QStringLiteral("自定义排序排序保存成功"), true);
+        overlay->showToast(QStringLiteral("自定义排序排序保存成功"), true);
     } catch (...) {
-        LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
+        overlay->showToast(user_action::failureText(std::current_exception()), false);
     }
     loading.close();
     if (saved && self) self->setReordered(false, false);
@@ -462,11 +467,12 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
 
 QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
     QPointer<DeviceDataNotifier> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("更新群控信息..."));
+    const OverlayHandle overlay(container());
+    const user_action::LoadingGuard loading(*overlay, QStringLiteral("更新群控信息..."));
     try {
         DeviceListQuery onLine;
         onLine.supplierCode = supplierCodeOf(SupplierLine::zijieyun);
-        const QList<Device> phones = co_await Global::database().getDeviceList(onLine);
+        const QList<Device> phones = co_await deviceCache(container()).getDeviceList(onLine);
         const UserDataState session = self ? container().get<UserDataNotifier>().state() : UserDataState();
         auto asking = device_module::deviceTokenZJNew(idsOf(phones));
         auto answer = co_await std::move(asking);
@@ -485,8 +491,8 @@ QCoro::Task<> DeviceDataNotifier::updateBatchInfoZijie() {
                                               : std::optional<QString>(json_kind::textOf(connectUserId))));
         co_await BaiduSdkManager::initialize().updateZijieBatchInfo(info);
     } catch (...) {
-        LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("更新群控信息失败: ")),
-                              false);
+        overlay->showToast(failureText(std::current_exception(), QStringLiteral("更新群控信息失败: ")),
+                           false);
     }
 }
 
@@ -565,14 +571,16 @@ std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppD
 
 QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
     QPointer<DeviceDataNotifier> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("同步云机数据..."));
+    const OverlayHandle overlay(container());
+    const user_action::LoadingGuard loading(*overlay, QStringLiteral("同步云机数据..."));
     try {
         const QList<Device> previous = state().selectedDevices;
         const AppDatabase::SyncRequest request{options.groupId, options.withDetail};
         auto fetches = listFetches(request, options);
-        const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
-            request, std::move(fetches.first), std::move(fetches.second));
-        if (!synced.fetched) LumoDialog::showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
+        const DeviceSyncResult synced =
+            co_await deviceCache(container())
+                .syncDevicesData(request, std::move(fetches.first), std::move(fetches.second));
+        if (!synced.fetched) overlay->showNotify(QStringLiteral("获取云机数据失败"), NoticeType::failure);
         if (!self) co_return;
         if (synced.expiry)
             setDevicesExpireOrAuthedNum(synced.expiry->deviceExpireNum, synced.expiry->deviceAuthedNum,
@@ -590,7 +598,7 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
 
         QSet<QString> previousIds;
         for (const Device& d : previous) previousIds.insert(d.id.value_or(QString()));
-        QList<Device> fresh = co_await Global::database().getOrderedDevices(previousIds, {});
+        QList<Device> fresh = co_await deviceCache(container()).getOrderedDevices(previousIds, {});
         if (!self) co_return;
         QHash<QString, const Device*> freshById;
         for (const Device& d : fresh) freshById.insert(d.id.value_or(QString()), &d);
@@ -627,8 +635,8 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
         next.selectedDevices = fresh;
         publish(std::move(next));
     } catch (...) {
-        LumoDialog::showToast(failureText(std::current_exception(), QStringLiteral("云机数据同步失败: ")),
-                              false);
+        overlay->showToast(failureText(std::current_exception(), QStringLiteral("云机数据同步失败: ")),
+                           false);
     }
 }
 
@@ -658,7 +666,7 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     for (const Device& d : expired) gone.insert(d.id.value_or(QString()));
     QList<Device> remaining = state().selectedDevices;
     remaining.removeIf([&](const Device& d) { return gone.contains(d.id.value_or(QString())); });
-    co_await Global::database().removeDevices(gone);
+    co_await deviceCache(container()).removeDevices(gone);
     if (!self) co_return;
     DeviceDataState next = state();
     next.selectedDevices = remaining;
@@ -691,8 +699,9 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     const quint64 generation = loadGeneration_;
     const AppDatabase::SyncRequest request;
     auto fetches = listFetches(request, {});
-    const DeviceSyncResult synced = co_await Global::database().syncDevicesData(
-        request, std::move(fetches.first), std::move(fetches.second));
+    const DeviceSyncResult synced =
+        co_await deviceCache(container())
+            .syncDevicesData(request, std::move(fetches.first), std::move(fetches.second));
     const QSet<QString> listed = synced.switching ? synced.switching->codes : QSet<QString>();
     qDebug().noquote() << QStringLiteral("[SwitchingRecovery] synced codes=") +
                               QStringList(codes.cbegin(), codes.cend()).join(u',')
@@ -701,7 +710,7 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     if (!synced.switching || !self || line != state().supplierCode || generation != loadGeneration_)
         co_return {};
 
-    const QList<Device> cached = co_await Global::database().getDeviceList({});
+    const QList<Device> cached = co_await deviceCache(container()).getDeviceList({});
     if (!self) co_return {};
     QHash<QString, Device> replacements;
     for (const Device& d : cached) {

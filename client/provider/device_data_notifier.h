@@ -20,6 +20,8 @@
 #include <optional>
 #include <utility>
 
+class AppDatabase;
+
 struct SupplierItem {
     SupplierLine code;
     QString name;
@@ -48,11 +50,13 @@ struct DevicesInGroupQuery {
 
 // The device page's data: the provider lines and the active one, the preview selection, the search,
 // the sort options and the expiry counts. Its queries read the session cache as this state says
-// (active line, keyword, tab and sorts) through the client's one cache (Global::database()); each
+// (active line, keyword, tab and sorts) through the container's phone cache (deviceCache); each
 // takes what it needs at the call, so a query may be started on a state that is replaced before it
 // completes.
 struct DeviceDataState {
     StateContainer* ref = nullptr;
+    // The phone cache; it outlives the container, so a copy of the state that outlives it still reads.
+    AppDatabase* database = nullptr;
     // The lines that have phones in the cache (matching the search), in display order, with counts.
     QList<SupplierItem> supplierCodes = {supplierList().first()};
     SupplierLine supplierCode = SupplierLine::baiduyun;

@@ -10,6 +10,8 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "database/app_database.h"
+#include "provider/action_overlay.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
@@ -503,7 +505,7 @@ QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
 
 QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
                                             std::optional<int> failureToastMs) {
-    const user_action::LoadingGuard loading(loadingText);
+    const user_action::LoadingGuard loading(actionOverlay(container()), loadingText);
     const auto answer = co_await device_module::startSwipe(std::move(cloudIds), label);
     if (!answer.succeeded()) {
         QString text = QStringLiteral("执行摇一摇指令失败");
@@ -583,7 +585,8 @@ void DeviceManagerNotifier::showUploadWindow(const QString& deviceId) {
     // A phone outside the preview selection is known by its cache record (its cloud id and rights); a
     // bare id would open a picker for no phone, whose pushes would reach the control selection instead.
     spawn(this, [](QPointer<DeviceManagerNotifier> self, QString id) -> QCoro::Task<> {
-        QFuture<QList<Device>> reading = Global::database().getOrderedDevices({id}, DeviceListQuery{});
+        QFuture<QList<Device>> reading =
+            deviceCache(self->container()).getOrderedDevices({id}, DeviceListQuery{});
         const QList<Device> found = co_await reading;
         if (!self) co_return;
         if (found.isEmpty()) {

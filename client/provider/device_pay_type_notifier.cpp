@@ -4,7 +4,7 @@
 #include "commons/global.h"
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "provider/action_overlay.h"
 #include "provider/device_bulk_purchase_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_renew_notifier.h"
@@ -25,14 +25,14 @@ QString PayType::toString() const {
 QCoro::Task<> DevicePayTypeNotifier::getPayTypeInfo() {
     const QString failure = QStringLiteral("获取支付方式失败");
     QPointer<DevicePayTypeNotifier> self(this);
+    const OverlayHandle overlay(container());
     try {
         auto fetch = payment_module::getPayType();
         const ApiResponse<PayTypeResponseData> answer = co_await std::move(fetch);
         if (!self) co_return;
         if (!answer.succeeded()) {
             const QString message = answer.data ? answer.data->msg.value_or(QString()) : QString();
-            LumoDialog::showToast(message.isEmpty() ? failure : failure + QStringLiteral("：") + message,
-                                  false);
+            overlay->showToast(message.isEmpty() ? failure : failure + QStringLiteral("：") + message, false);
             co_return;
         }
         DevicePayTypeState next = state();
@@ -46,7 +46,7 @@ QCoro::Task<> DevicePayTypeNotifier::getPayTypeInfo() {
             Global::ref->get<DeviceRenewNotifier>().setPayTypeCode(1);
         }
     } catch (...) {
-        LumoDialog::showToast(failure + QStringLiteral(": ") + describeException(std::current_exception()),
-                              false);
+        overlay->showToast(failure + QStringLiteral(": ") + describeException(std::current_exception()),
+                           false);
     }
 }

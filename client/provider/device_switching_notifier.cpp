@@ -7,6 +7,7 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 
@@ -74,8 +75,8 @@ std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
 
 DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container) : Notifier(container) {
     _fetchMaintenance = [] { return device_module::getMaintenanceDevices(); };
-    _loadCachedDevices = []() -> QCoro::Task<QList<Device>> {
-        auto phones = Global::database().getDeviceList({});
+    _loadCachedDevices = [&container]() -> QCoro::Task<QList<Device>> {
+        auto phones = deviceCache(container).getDeviceList({});
         co_return co_await std::move(phones);
     };
     _readTokens = [&container] { return container.get<DeviceManagerNotifier>().state().tokensCacheMap; };

@@ -6,6 +6,7 @@
 #include "commons/widgets/lumo_page_controller.h"
 #include "database/app_database.h"
 #include "provider/device_bulk_renew_notifier.h"
+#include "provider/device_cache.h"
 #include "provider/device_renew_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
@@ -25,7 +26,7 @@ DeviceTradeState initialState(StateContainer& container) {
     DeviceTradeState state;
     state.container = &container;
     state.pageController = freshController();
-    state.database = &Global::database();
+    state.database = &deviceCache(container);
     return state;
 }
 

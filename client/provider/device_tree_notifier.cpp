@@ -4,6 +4,7 @@
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
 #include "provider/device_agent_notifier.h"
+#include "provider/device_cache.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -137,7 +138,7 @@ std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceTreeState::deviceGro
 }
 
 DeviceTreeNotifier::DeviceTreeNotifier(StateContainer& container)
-    : DeviceTreeNotifier(container, Global::database()) {}
+    : DeviceTreeNotifier(container, deviceCache(container)) {}
 
 DeviceTreeNotifier::DeviceTreeNotifier(StateContainer& container, AppDatabase& database)
     : Notifier(container, initialState(container, database)) {}

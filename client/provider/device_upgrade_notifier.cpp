@@ -1,7 +1,8 @@
 #include "provider/device_upgrade_notifier.h"
 
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "provider/action_overlay.h"
 #include "provider/device_purchase_notifier.h"
 
 namespace {
@@ -120,7 +121,8 @@ void DeviceUpgradeNotifier::selectDevices(const QList<Device>& devices, bool rem
                 continue;
             }
             if (selection.size() >= DeviceUpgradeNotifier::kMaxDevices) {
-                LumoDialog::showNotify(QStringLiteral("单次升级最多支持200台设备"), NoticeType::warning);
+                actionOverlay(container())
+                    .showNotify(QStringLiteral("单次升级最多支持200台设备"), NoticeType::warning);
                 break;
             }
             selection << d;

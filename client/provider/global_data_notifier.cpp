@@ -16,7 +16,7 @@ QStringList GlobalDataState::userList() const {
 }
 
 GlobalDataNotifier::GlobalDataNotifier(StateContainer& container) : Notifier(container) {
-    Global::adoptContainer(container);
+    Global::adoptContainer(container, signedInAccount);
 }
 
 GlobalDataNotifier::~GlobalDataNotifier() {

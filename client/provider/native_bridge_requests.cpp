@@ -3,7 +3,7 @@
 
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "provider/action_overlay.h"
 #include "provider/device_data_notifier.h"
 
 NativeBridgeRequests::NativeBridgeRequests(StateContainer& container)
@@ -37,23 +37,23 @@ QCoro::Task<BaiduSdkManager::EnvelopeOutcome> NativeBridgeRequests::toggleCloudP
 }
 
 void NativeBridgeRequests::showLoading(const QString& text) {
-    LumoDialog::showLoading(text);
+    actionOverlay(container_).showLoading(text);
 }
 
 void NativeBridgeRequests::closeLoading() {
-    LumoDialog::closeLoading();
+    actionOverlay(container_).closeLoading();
 }
 
 void NativeBridgeRequests::toast(const QString& text, BaiduSdkManager::ToastKind kind) {
     switch (kind) {
         case BaiduSdkManager::ToastKind::plain:
-            LumoDialog::showToast(text);
+            actionOverlay(container_).showToast(text);
             break;
         case BaiduSdkManager::ToastKind::success:
-            LumoDialog::showToast(text, true);
+            actionOverlay(container_).showToast(text, true);
             break;
         case BaiduSdkManager::ToastKind::failure:
-            LumoDialog::showToast(text, false);
+            actionOverlay(container_).showToast(text, false);
             break;
     }
 }

@@ -5,30 +5,32 @@
 #include "commons/global.h"
 #include "commons/methods.h"
 #include "commons/network/request/utils/user_module.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "provider/action_overlay.h"
 
 void PcUpgradeNotifier::getPcUpgradingInformation() {
     spawn(this, checkForRelease());
 }
 
 QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
-    user_action::LoadingGuard loading(QStringLiteral("正在获取后台的PC版本..."));
+    const OverlayHandle overlay(container());
+    user_action::LoadingGuard loading(*overlay, QStringLiteral("正在获取后台的PC版本..."));
     const auto answer = co_await user_module::getPcUpgradeInfo();
     loading.close();
 
     if (answer.succeeded()) {
         const auto& now = answer.data->now;
         if (!now) {
-            LumoDialog::showNotify(QStringLiteral("您当前使用的已是最新版本"), NoticeType::success);
+            overlay->showNotify(QStringLiteral("您当前使用的已是最新版本"), NoticeType::success);
             co_return;
         }
         setState({*now}, /*republish=*/true);
         if (Global::getVersionCode() >= now->versionCode.value_or(0))
-            LumoDialog::showToast(QStringLiteral("当前版本已经是最新版本"), true);
+            overlay->showToast(QStringLiteral("当前版本已经是最新版本"), true);
         co_return;
     }
 
-    LumoDialog::showToast(
+    overlay->showToast(
         methods::withMessage(QStringLiteral("获取PC版本失败"), answer.data ? answer.data->msg : std::nullopt),
         false);
 }

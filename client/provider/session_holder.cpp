@@ -7,6 +7,7 @@
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "provider/action_overlay.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -25,7 +26,8 @@ std::optional<QString> accountToForget(StateContainer& container) {
 
 // Without a state container only the overlay and the login dialog remain.
 QCoro::Task<> signOut(StateContainer* container) {
-    user_action::LoadingGuard loading(QStringLiteral("正在清理数据..."));
+    user_action::LoadingGuard loading(container ? actionOverlay(*container) : ActionOverlay::shared(),
+                                      QStringLiteral("正在清理数据..."));
     if (container) {
         // Without an account there is no token to drop.
         if (const auto account = accountToForget(*container)) {

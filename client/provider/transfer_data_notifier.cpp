@@ -5,7 +5,8 @@
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/state/state_container.h"
 #include "commons/utils/file_utils.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "provider/action_overlay.h"
 #include "provider/device_cloud_notifier.h"
 
 #include <QDir>
@@ -133,10 +134,10 @@ QCoro::Task<> TransferDataNotifier::onUploadResult(QVariant arguments) {
         bool statusRead = false;
         const int status = event.value(QStringLiteral("status")).toInt(&statusRead);
         if (!statusRead || status != 0) {
-            LumoDialog::showNotify(task.appName + QStringLiteral(" 上传失败：") +
-                                       textOf(event, QStringLiteral("message")) +
-                                       QStringLiteral(", 请稍后再试"),
-                                   NoticeType::failure);
+            actionOverlay(container())
+                .showNotify(task.appName + QStringLiteral(" 上传失败：") +
+                                textOf(event, QStringLiteral("message")) + QStringLiteral(", 请稍后再试"),
+                            NoticeType::failure);
             removeUploadTask(task);
             co_return;
         }
@@ -178,13 +179,15 @@ QCoro::Task<> TransferDataNotifier::_saveFinishedTask(FileChannel task) {
     const ApiResponse<BaseResponse> answer = co_await std::move(saving);
     if (!self) co_return;
     if (answer.succeeded()) {
-        LumoDialog::showNotify(task.appName + QStringLiteral(" 上传成功"), NoticeType::success);
+        actionOverlay(container())
+            .showNotify(task.appName + QStringLiteral(" 上传成功"), NoticeType::success);
         container().get<DeviceCloudNotifier>().requestReload();
     } else {
         const QString message = answer.data ? answer.data->msg.value_or(QString()).trimmed() : QString();
-        LumoDialog::showNotify(task.appName + QStringLiteral(" 上传失败") +
-                                   (message.isEmpty() ? QString() : QStringLiteral("：") + message),
-                               NoticeType::failure);
+        actionOverlay(container())
+            .showNotify(task.appName + QStringLiteral(" 上传失败") +
+                            (message.isEmpty() ? QString() : QStringLiteral("：") + message),
+                        NoticeType::failure);
     }
     removeUploadTask(FileChannel(task.fileName));
 }

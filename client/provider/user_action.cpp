@@ -1,7 +1,6 @@
 #include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/widgets/lumo_dialog.h"
 
 namespace user_action {
 
@@ -26,8 +25,11 @@ QString failureText(const QString& what, std::exception_ptr error) {
     return what + QStringLiteral(": ") + describeException(error);
 }
 
-LoadingGuard::LoadingGuard(const QString& text) : open_(!text.isNull()) {
-    if (open_) LumoDialog::showLoading(text);
+LoadingGuard::LoadingGuard(const QString& text) : LoadingGuard(ActionOverlay::shared(), text) {}
+
+LoadingGuard::LoadingGuard(ActionOverlay& overlay, const QString& text)
+    : overlay_(&overlay), open_(!text.isNull()) {
+    if (open_) overlay.showLoading(text);
 }
 
 LoadingGuard::~LoadingGuard() {
@@ -37,19 +39,7 @@ LoadingGuard::~LoadingGuard() {
 void LoadingGuard::close() {
     if (!open_) return;
     open_ = false;
-    LumoDialog::closeLoading();
+    ActionOverlay::orShared(overlay_).closeLoading();
 }
-
-namespace detail {
-
-void showFailureText(const QString& text) {
-    LumoDialog::showToast(text, false);
-}
-
-void showFailure(std::exception_ptr error) {
-    LumoDialog::showToast(failureText(error), false);
-}
-
-}  // namespace detail
 
 }  // namespace user_action

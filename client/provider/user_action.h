@@ -2,6 +2,7 @@
 
 #include "commons/json/json_kind.h"
 #include "commons/network/model/api_response.h"
+#include "provider/action_overlay.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -41,16 +42,14 @@ std::optional<qint64> codeOf(const C& code) {
     }
 }
 
-void showFailure(std::exception_ptr error);
-void showFailureText(const QString& text);
-
 }  // namespace detail
 
 // The loading overlay for as long as the guard lives: closed on every way out of the scope, exceptions
-// included. A null text shows none.
+// included. A null text shows none. Without an overlay, LumoDialog's.
 class LoadingGuard {
   public:
     explicit LoadingGuard(const QString& text);
+    LoadingGuard(ActionOverlay& overlay, const QString& text);
     ~LoadingGuard();
     LoadingGuard(const LoadingGuard&) = delete;
     LoadingGuard& operator=(const LoadingGuard&) = delete;
@@ -59,6 +58,7 @@ class LoadingGuard {
     void close();
 
   private:
+    QPointer<ActionOverlay> overlay_;
     bool open_ = false;
 };
 
@@ -96,12 +96,15 @@ R accepted(ApiResponse<R> answer) {
 //  3. on success `onSuccess` (optional) runs, still under the overlay;
 //  4. any failure in 2 or 3 shows a failure toast (see failureText, or `failure` when given);
 //  5. the overlay closes on every path.
-// Gives the record of the successful answer, none after a failure.
+// Gives the record of the successful answer, none after a failure. Overlay and toasts go through
+// `overlay` (a holder's: actionOverlay(container())).
 template <class R>
-QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task<ApiResponse<R>>()> call,
+QCoro::Task<std::optional<R>> run(ActionOverlay& overlay, QString loadingText,
+                                  std::function<QCoro::Task<ApiResponse<R>>()> call,
                                   std::function<QCoro::Task<>(const R&)> onSuccess = {},
                                   std::function<QString(std::exception_ptr)> failure = {}) {
-    LoadingGuard loading(loadingText);
+    const QPointer<ActionOverlay> shown(&overlay);
+    LoadingGuard loading(overlay, loadingText);
     std::optional<R> record;
     try {
         // Each awaited task is built in its own statement: GCC 12 destroys temporaries of an awaited
@@ -114,12 +117,19 @@ QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task
         }
         record = std::move(answered);
     } catch (...) {
-        if (failure)
-            detail::showFailureText(failure(std::current_exception()));
-        else
-            detail::showFailure(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        ActionOverlay::orShared(shown).showToast(failure ? failure(error) : failureText(error), false);
     }
     co_return record;
+}
+
+// The same through LumoDialog, for the screens.
+template <class R>
+QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task<ApiResponse<R>>()> call,
+                                  std::function<QCoro::Task<>(const R&)> onSuccess = {},
+                                  std::function<QString(std::exception_ptr)> failure = {}) {
+    return run<R>(ActionOverlay::shared(), std::move(loadingText), std::move(call), std::move(onSuccess),
+                  std::move(failure));
 }
 
 }  // namespace user_action

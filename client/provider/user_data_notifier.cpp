@@ -8,6 +8,7 @@
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<> UserDataNotifier::switchUser() {
     if (!co_await runCleanUp(UserCleanUp::renewalSelection)) co_return;
     if (!co_await runCleanUp(UserCleanUp::deviceData)) co_return;
     // The phones and groups of the previous account leave the device cache.
-    co_await Global::database().clearDevicesData();
+    co_await deviceCache(container()).clearDevicesData();
     if (!self) co_return;
     for (UserCleanUp place :
          {UserCleanUp::cloudSelection, UserCleanUp::controlSelection, UserCleanUp::exchangeSelection}) {
@@ -93,7 +94,7 @@ QCoro::Task<> UserDataNotifier::logoutAndClean() {
         container().get<GlobalDataNotifier>().update([&] { return settings::dropUserToken(account); });
     }
     if (!co_await runCleanUp(UserCleanUp::deviceData)) co_return;
-    co_await Global::database().clearDevicesData();
+    co_await deviceCache(container()).clearDevicesData();
     if (!self) co_return;
     for (UserCleanUp place : {UserCleanUp::cloudSelection, UserCleanUp::controlSelection}) {
         if (!co_await runCleanUp(place)) co_return;

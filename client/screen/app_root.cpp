@@ -8,6 +8,8 @@
 #include "commons/widgets/first_frame.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_theme.h"
+#include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_trade_notifier.h"
@@ -52,7 +54,10 @@ void AppRoot::setUpApplication() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) lumo_theme::apply(*app);
 }
 
-AppRoot::AppRoot() {
+AppRoot::AppRoot() : AppRoot(std::make_unique<AppDatabase>()) {}
+
+AppRoot::AppRoot(std::unique_ptr<AppDatabase> database) : database_(std::move(database)) {
+    DeviceCache::handIn(container_, *database_);
     setUpApplication();
     // Reading the settings holder sets Global::ref for code outside the screens.
     container_.get<GlobalDataNotifier>();
@@ -145,15 +150,18 @@ void AppRoot::onMainWindowReady() {
 }
 
 QCoro::Task<std::unique_ptr<AppRoot>> startClient() {
+    std::unique_ptr<AppDatabase> database;
     try {
         auto initializing = Global::initialize();
         co_await std::move(initializing);
+        database = std::make_unique<AppDatabase>();
+        co_await database->clearDevicesData();
     } catch (...) {
         TlrLogs::error(QStringLiteral("应用初始化失败，主窗口可能无法显示。"),
                        describeException(std::current_exception()));
         co_return std::unique_ptr<AppRoot>();
     }
-    auto root = std::make_unique<AppRoot>();
+    auto root = std::make_unique<AppRoot>(std::move(database));
     root->onMainWindowReady();
     co_return root;
 }

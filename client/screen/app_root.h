@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class AppDatabase;
 class HomeStartup;
 class MainWindow;
 
@@ -15,7 +16,9 @@ class MainWindow;
 // the start-up sequence has succeeded; tearing it down removes the tray icon.
 class AppRoot {
   public:
+    // With the phone cache at its usual place, or with one the start-up sequence opened already.
     AppRoot();
+    explicit AppRoot(std::unique_ptr<AppDatabase> database);
     ~AppRoot();
 
     StateContainer& container() { return container_; }
@@ -29,6 +32,8 @@ class AppRoot {
     static void setUpApplication();
 
   private:
+    // Handed to the holders through the container, so it outlives them.
+    std::unique_ptr<AppDatabase> database_;
     StateContainer container_;
     std::unique_ptr<HomeStartup> startup_;
     std::unique_ptr<MainWindow> window_;

@@ -1,3 +1,4 @@
+#include "provider/device_cache.h"
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "database/app_database.h"
@@ -495,8 +496,8 @@ class DeviceCacheTest : public QObject {
 
     void clearEmptiesBothTables() {
         ScopedExecutableDirectory exeDir;
-        AppDatabase& db = Global::database();
-        QCOMPARE(&Global::database(), &db);
+        AppDatabase& db = DeviceCache::unowned();
+        QCOMPARE(&DeviceCache::unowned(), &db);
         QCOMPARE(db.filePath(), exeDir.filePath(QStringLiteral("cache.dll")));
         await(db.batch(insertBatch({Device{.id = QStringLiteral("1")}, Device{.id = QStringLiteral("2")}},
                                    {DeviceGroup{.id = QStringLiteral("g")}})));

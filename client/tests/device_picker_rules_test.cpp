@@ -1,6 +1,7 @@
 #include "commons/global.h"
 #include "commons/state/state_container.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_item_status.h"
 #include "provider/device_tree_notifier.h"
@@ -194,7 +195,7 @@ class DevicePickerRulesTest : public QObject {
   private Q_SLOTS:
     void initTestCase() {
         bench_ = std::make_unique<test_client::DeviceState>();
-        db_ = &Global::database();
+        db_ = &DeviceCache::unowned();
     }
     void cleanupTestCase() { bench_.reset(); }
 

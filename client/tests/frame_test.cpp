@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
@@ -151,7 +152,7 @@ void cacheLines(StateContainer& container, const QList<std::pair<SupplierLine, i
         }
     }
     test_support::runTask([](SqlBatch b) -> QCoro::Task<> {
-        co_await Global::database().batch(std::move(b));
+        co_await DeviceCache::unowned().batch(std::move(b));
     }(std::move(batch)));
     test_support::runTask(container.get<DeviceDataNotifier>().getSupplierCodes());
 }
@@ -166,7 +167,7 @@ class FrameTest : public QObject {
         native_endpoints::install(QStringLiteral("com.tlr.sdk_manager/methods"), host_);
         // The device cache stays in this directory for the whole run.
         cacheDirectory_ = std::make_unique<ScopedExecutableDirectory>();
-        Global::database();
+        DeviceCache::unowned();
     }
 
     void init() {

@@ -1,10 +1,8 @@
 #include "support/test_client.h"
 
 #include "commons/network/request/utils/payment_module.h"
-#include "commons/timings.h"
-#include "commons/widgets/lumo_dialog.h"
-#include "commons/widgets/lumo_overlay_widgets.h"
 #include "provider/device_pay_type_notifier.h"
+#include "support/recording_overlay.h"
 
 #include <QFile>
 #include <QtTest>
@@ -21,29 +19,15 @@ QList<qint64> codesOf(const DevicePayTypeState& state) {
     return codes;
 }
 
-QStringList shownToasts(QWidget& host) {
-    QStringList texts;
-    for (LumoToastWidget* toast : test_support::visible<LumoToastWidget>(host)) texts << toast->text();
-    return texts;
-}
-
 }  // namespace
 
 class PayTypesTest : public QObject {
     Q_OBJECT
 
     Account h_;
-    test_support::DialogHost host_;
-    // Overlays open at once and toasts stay while the test looks at them.
-    ScopedTimings<LumoDialogTimings> dialogTimings_{
-        LumoDialogTimings{.toastMs = 60000, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0}};
 
   private Q_SLOTS:
-    void init() {
-        h_.reset();
-        host_ = test_support::dialogHost({800, 600});
-    }
-    void cleanup() { host_.reset(); }
+    void init() { h_.reset(); }
 
     // The holder first holds the demo service's pay types, then asks again and meets `answer`.
     void secondFetch_data() {
@@ -66,12 +50,14 @@ class PayTypesTest : public QObject {
         QFETCH(QList<qint64>, codes);
         QFETCH(QString, toast);
 
+        // No window: the holder's toasts go to the recording overlay of its container.
         StateContainer container;
+        const auto& overlay = test_support::RecordingOverlay::into(container);
         auto& holder = container.get<DevicePayTypeNotifier>();
         QVERIFY(holder.state().payTypes.isEmpty());
         run(holder.getPayTypeInfo());
         QCOMPARE(codesOf(holder.state()), QList<qint64>({12, 13, 1}));
-        QCOMPARE(shownToasts(*host_), QStringList());
+        QCOMPARE(overlay.toasts, QStringList());
 
         const QString path = QStringLiteral("/api/paymentMethod/getPayType");
         if (answer == u"none offered") {
@@ -92,11 +78,12 @@ class PayTypesTest : public QObject {
 
         QCOMPARE(codesOf(holder.state()), codes);
         QCOMPARE(published, codes.isEmpty() ? 1 : 0);
-        const QStringList toasts = shownToasts(*host_);
+        const QStringList& toasts = overlay.toasts;
         if (toast.isEmpty()) {
             QCOMPARE(toasts, QStringList());
         } else {
             QCOMPARE(toasts.size(), 1);
+            QCOMPARE(overlay.toastSuccess, QList<std::optional<bool>>({false}));
             QVERIFY2(toast.endsWith(u": ") ? toasts.first().startsWith(toast) && toasts.first() != toast
                                            : toasts.first() == toast,
                      qPrintable(toasts.first()));

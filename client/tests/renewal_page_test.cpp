@@ -2,6 +2,7 @@
 #include "commons/widgets/lumo_page_controller.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_bulk_renew_notifier.h"
+#include "provider/device_cache.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_renew_notifier.h"
 #include "provider/device_trade_notifier.h"
@@ -103,7 +104,7 @@ class RenewalPageTest : public QObject {
             return [list]() -> QCoro::Task<FetchedList> { co_return FetchedList{true, list}; };
         };
         const DeviceSyncResult result =
-            runTask(Global::database().syncDevicesData({}, fetch(groups), fetch(phones)));
+            runTask(DeviceCache::unowned().syncDevicesData({}, fetch(groups), fetch(phones)));
         QVERIFY(result.fetched);
     }
     // The page opened with its catalogues loaded and the picker on its groups.

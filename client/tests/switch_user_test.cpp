@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/device.h"
 #include "database/device_group.h"
+#include "provider/device_cache.h"
 #include "provider/user_data_notifier.h"
 #include "support/test_support.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 qint64 rowsOf(const QString& table) {
     return test_support::runTask([](QString name) -> QCoro::Task<qint64> {
-        co_return co_await Global::database().read<qint64>(
+        co_return co_await DeviceCache::unowned().read<qint64>(
             [name](SqlSession& s) { return *s.integerValue(u"SELECT count(*) FROM \"%1\""_s.arg(name)); });
     }(table));
 }
@@ -29,7 +30,7 @@ void cachePhoneAndGroup() {
     batch.insert(DeviceGroups::tableName, DeviceGroups::columnNames(), group.toColumns());
     batch.insert(Devices::tableName, Devices::columnNames(), phone.toColumns());
     test_support::runTask([](SqlBatch b) -> QCoro::Task<> {
-        co_await Global::database().batch(std::move(b));
+        co_await DeviceCache::unowned().batch(std::move(b));
     }(std::move(batch)));
 }
 

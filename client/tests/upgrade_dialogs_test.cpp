@@ -2,6 +2,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "commons/widgets/lumo_text_button.h"
+#include "provider/device_cache.h"
 #include "provider/device_upgrade_notifier.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/device_menu_openers.h"
@@ -62,7 +63,7 @@ void clickPhone(DeviceUpgradeSelectDialog* dialog, int row) {
 
 QList<std::pair<QString, QList<Device>>> cachedBySeries() {
     return test_support::runTask([]() -> QCoro::Task<QList<std::pair<QString, QList<Device>>>> {
-        auto reading = Global::database().getUpgradeDeviceListGroupBySpuId();
+        auto reading = DeviceCache::unowned().getUpgradeDeviceListGroupBySpuId();
         co_return co_await std::move(reading);
     }());
 }

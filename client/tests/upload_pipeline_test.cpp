@@ -9,7 +9,9 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/transfer_data_notifier.h"
+#include "provider/upload_holders.h"
 #include "screen/cloud/file_upload_process_dialog.h"
 #include "support/screenshot.h"
 
@@ -68,6 +70,7 @@ class UploadPipelineTest : public QObject {
     std::unique_ptr<QTemporaryDir> userFolder_;
     ShownOverlays shown_;
     Registration dialogPlug_;
+    Registration holdersPlug_;
 
     BaiduOssSdkManager& manager() { return BaiduOssSdkManager::instance(); }
     TransferDataNotifier& transfers() { return h_->container.get<TransferDataNotifier>(); }
@@ -122,7 +125,7 @@ class UploadPipelineTest : public QObject {
         batch.insert(Devices::tableName, Devices::columnNames(), phone.toColumns());
         test_support::runTask([](QFuture<void> done) -> QCoro::Task<> {
             co_await done;
-        }(Global::database().batch(std::move(batch))));
+        }(DeviceCache::unowned().batch(std::move(batch))));
     }
 
     // The notice shown now; each stays until the next replaces it.
@@ -182,11 +185,13 @@ class UploadPipelineTest : public QObject {
         native_endpoints::install(BaiduOssSdkManager::channelName, uploader_.get());
         manager();
         dialogPlug_ = manager().useProgressDialog([] { FileUploadProcessDialog::open(); });
+        holdersPlug_ = upload_holders::install(h_->container);
         qApp->installEventFilter(&shown_);
     }
     void cleanupTestCase() {
         qApp->removeEventFilter(&shown_);
         dialogPlug_.reset();
+        holdersPlug_.reset();
         uploader_.reset();
         host_.reset();
         addresses_.reset();
@@ -200,7 +205,7 @@ class UploadPipelineTest : public QObject {
             LumoDialogTimings{.toastMs = 1, .noticeMs = 60000, .dialogOpenMs = 0, .fadeMs = 0});
         window_ = test_support::dialogHost({1000, 720});
         userFolder_ = std::make_unique<QTemporaryDir>();
-        test_support::runTask(Global::database().clearDevicesData());
+        test_support::runTask(DeviceCache::unowned().clearDevicesData());
         cachePhone(0, 1);
         uploader_->releaseUploads();
         uploader_->clearCalls();
@@ -480,7 +485,7 @@ class UploadPipelineTest : public QObject {
         QFETCH(qint64, authType);
         QFETCH(qint64, operate);
         QFETCH(std::size_t, pushed);
-        test_support::runTask(Global::database().clearDevicesData());
+        test_support::runTask(DeviceCache::unowned().clearDevicesData());
         cachePhone(authType, operate);
         const QByteArray bytes = QByteArray("dropped page ").repeated(50);
         const QString path = writeFile(u"page.pdf"_s, bytes);

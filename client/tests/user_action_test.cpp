@@ -4,6 +4,7 @@
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
+#include "support/recording_overlay.h"
 #include "support/test_support.h"
 
 #include <service_standin.h>
@@ -208,6 +209,49 @@ class UserActionTest : public QObject {
         QCOMPARE(failure.code().value_or(-1), code);
         QCOMPARE(failure.shownText(), shown);
         QVERIFY(!failure.failureKind());
+    }
+
+    // A holder's action shows through its container's overlay, not through the window.
+    void holderActionShowsThroughItsContainer_data() {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::newRow("success") << ScriptedAnswer::envelope(200, "操作成功", 3) << QStringList();
+        QTest::newRow("refused") << ScriptedAnswer::envelope(500, "服务器繁忙")
+                                 << QStringList{QStringLiteral("服务器繁忙")};
+    }
+
+    void holderActionShowsThroughItsContainer() {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QStringList, toasts);
+        server_.script("/api/userNotice/statistics", answer);
+        StateContainer container;
+        auto& overlay = test_support::RecordingOverlay::into(container);
+        const auto record = runTask(user_action::run<BaseResponse>(
+            actionOverlay(container), QStringLiteral("正在保存..."),
+            watched<BaseResponse>([] { return device_module::getNoticeAllRead(); })));
+        QCOMPARE(record.has_value(), toasts.isEmpty());
+        QVERIFY(!overlayDuringCall_);
+        QCOMPARE(overlay.loadings, QStringList{QStringLiteral("正在保存...")});
+        QVERIFY(!overlay.loadingOpen);
+        QCOMPARE(overlay.toasts, toasts);
+        QVERIFY(test_support::visible<LumoToastWidget>(*host_).isEmpty());
+    }
+
+    // An action that outlives its holders' container falls back to the window's overlay for what is left.
+    void actionOutlivesItsContainer() {
+        timings_ = std::make_unique<ScopedTimings<LumoDialogTimings>>(
+            LumoDialogTimings{.toastMs = 60000, .noticeMs = 400, .dialogOpenMs = 0, .fadeMs = 0});
+        server_.script("/api/userNotice/statistics", ScriptedAnswer::envelope(500, "服务器繁忙"));
+        auto container = std::make_unique<StateContainer>();
+        const auto& overlay = test_support::RecordingOverlay::into(*container);
+        auto action = user_action::run<BaseResponse>(actionOverlay(*container), QStringLiteral("正在保存..."),
+                                                     [] { return device_module::getNoticeAllRead(); });
+        QVERIFY(overlay.loadingOpen);
+        container.reset();
+        QVERIFY(!runTask(std::move(action)));
+        QTRY_COMPARE(test_support::visible<LumoToastWidget>(*host_).size(), 1);
+        QCOMPARE(test_support::visible<LumoToastWidget>(*host_).first()->text(),
+                 QStringLiteral("服务器繁忙"));
     }
 
     void noOverlayWithoutLoadingText() {

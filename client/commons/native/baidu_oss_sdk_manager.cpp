@@ -2,22 +2,15 @@
 
 #include "commons/app_paths.h"
 #include "commons/async/hi_defend.h"
-#include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/cloud_module.h"
 #include "commons/network/service_addresses.h"
-#include "commons/state/state_container.h"
 #include "commons/utils/android_app_file.h"
 #include "commons/utils/file_utils.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
-#include "database/app_database.h"
-#include "provider/device_cloud_notifier.h"
-#include "provider/device_manager_notifier.h"
-#include "provider/transfer_data_notifier.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -38,10 +31,6 @@ class UploadEventError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-TransferDataNotifier* transfers() {
-    return Global::ref ? &Global::ref->get<TransferDataNotifier>() : nullptr;
-}
 
 bool isOk(const std::optional<double>& code) {
     return code && *code == 200;
@@ -77,6 +66,14 @@ BaiduOssSdkManager::BaiduOssSdkManager() : _methodChannel(channelName) {}
 
 Registration BaiduOssSdkManager::useProgressDialog(std::function<void()> open) {
     return _progressDialog.plug(std::move(open));
+}
+
+Registration BaiduOssSdkManager::useHolders(std::shared_ptr<UploadHolders> holders) {
+    return _holdersPoint.plug([holders = std::move(holders)] { return holders.get(); });
+}
+
+UploadHolders* BaiduOssSdkManager::_holders() const {
+    return _holdersPoint.isPlugged() ? _holdersPoint() : nullptr;
 }
 
 QString BaiduOssSdkManager::safeExtension(const QString& extension) {
@@ -172,13 +169,12 @@ QCoro::Task<> BaiduOssSdkManager::_uploadWhenSigned(UploadFileRequest request) {
 
 QCoro::Task<> BaiduOssSdkManager::uploadFile(UploadFileRequest request) {
     QPointer<BaiduOssSdkManager> self(this);
-    TransferDataNotifier* transferState = transfers();
-    if (!transferState) co_return;
-    QPointer<TransferDataNotifier> state(transferState);
+    UploadHolders* holders = _holders();
+    if (!holders) co_return;
     const QString extension = safeExtension(request.extension);
     const QString md5Name = request.fileMd5 + extension;
     const QString taskId = taskPrefix + u"/"_s + md5Name;
-    const auto& listed = state->state().uploadFileList;
+    const QList<FileChannel> listed = holders->uploadTasks();
     if (_startingTasks.contains(taskId) ||
         std::any_of(listed.cbegin(), listed.cend(),
                     [&](const FileChannel& task) { return task.fileName == taskId; }))
@@ -201,7 +197,7 @@ QCoro::Task<> BaiduOssSdkManager::uploadFile(UploadFileRequest request) {
 
     _startingTasks.insert(taskId);
     try {
-        auto adding = state->addUploadTask(task);
+        auto adding = holders->addUploadTask(task);
         co_await std::move(adding);
     } catch (const std::exception& failure) {
         if (self) _startingTasks.remove(taskId);
@@ -210,10 +206,12 @@ QCoro::Task<> BaiduOssSdkManager::uploadFile(UploadFileRequest request) {
         LumoDialog::showNotify(task.appName + u" 上传失败"_s, NoticeType::failure);
         co_return;
     }
-    if (!self || !state) co_return;
+    if (!self) co_return;
     _startingTasks.remove(taskId);
+    holders = _holders();
+    if (!holders) co_return;
 
-    const QList<FileProgressChannel> parts = state->state().uploadProgress.value(taskId);
+    const QList<FileProgressChannel> parts = holders->uploadParts(taskId);
     for (const FileProgressChannel& part : parts) {
         const QVariantMap arguments{{u"taskId"_s, taskId},
                                     {u"filePath"_s, part.filePath},
@@ -229,11 +227,12 @@ QCoro::Task<> BaiduOssSdkManager::uploadFile(UploadFileRequest request) {
             co_await std::move(calling);
         } catch (const std::exception&) {
             // A task whose upload never started would otherwise sit in the list at 0.00% for good.
-            if (state) state->removeUploadTask(FileChannel(taskId));
+            if (UploadHolders* current = self ? _holders() : nullptr)
+                current->removeUploadTask(FileChannel(taskId));
             LumoDialog::showNotify(task.appName + u" 上传失败"_s, NoticeType::failure);
             co_return;
         }
-        if (!self || !state) co_return;
+        if (!self || !_holders()) co_return;
     }
     LumoDialog::showToast(u"添加传输任务成功，请至传输列表查看进度"_s);
 }
@@ -286,16 +285,6 @@ QCoro::Task<> BaiduOssSdkManager::dragUploadFile(QString podId, QVariantList fil
     }
 }
 
-QCoro::Task<bool> BaiduOssSdkManager::_isOperable(QString cloudId) {
-    SqlArgs arguments;
-    arguments << SqlValue(cloudId);
-    QFuture<QList<Device>> reading =
-        Global::database().select<Device>(QStringLiteral("SELECT * FROM devices WHERE cloudId = ?"),
-                                          arguments, [](const SqlRow& row) { return Devices::map(row); });
-    const QList<Device> phones = co_await reading;
-    co_return !phones.isEmpty() && std::all_of(phones.cbegin(), phones.cend(), isOperable);
-}
-
 QCoro::Task<> BaiduOssSdkManager::filePush(QString fileMd5, QString cloudId,
                                            std::optional<qsizetype> minimumFiles) {
     QPointer<BaiduOssSdkManager> self(this);
@@ -309,17 +298,15 @@ QCoro::Task<> BaiduOssSdkManager::filePush(QString fileMd5, QString cloudId,
         co_return;
     }
     const QList<UserFileData> files = answer.data->data.value_or(QList<UserFileData>());
-    if (Global::ref) {
-        DeviceCloudNotifier& cloud = Global::ref->get<DeviceCloudNotifier>();
-        cloud.updateCloudFiles(files);
-        spawn(&cloud, cloud.updateCloudDisk());
-    }
+    if (UploadHolders* holders = _holders()) holders->cloudFilesLoaded(files);
     if (minimumFiles && files.size() < *minimumFiles) co_return;
     QList<UserFileData> matching;
     for (const UserFileData& file : files)
         if (file.fileMd5 == fileMd5) matching << file;
     if (matching.isEmpty()) co_return;
-    auto checking = _isOperable(cloudId);
+    UploadHolders* holders = _holders();
+    if (!holders) co_return;
+    auto checking = holders->isOperable(cloudId);
     const bool operable = co_await std::move(checking);
     if (!self) co_return;
     if (!operable) {
@@ -342,10 +329,10 @@ QCoro::Task<> BaiduOssSdkManager::filePush(QString fileMd5, QString cloudId,
 QCoro::Task<QVariant> BaiduOssSdkManager::_handleMethodCall(MethodCall call) {
     const QString& method = call.method;
     if (method == QLatin1String("TLR_Upload_Progress")) {
-        if (TransferDataNotifier* state = transfers()) state->onUploadProgress(call.arguments);
+        if (UploadHolders* holders = _holders()) holders->onUploadProgress(call.arguments);
     } else if (method == QLatin1String("TLR_Upload_Result")) {
-        if (TransferDataNotifier* state = transfers()) {
-            auto applying = state->onUploadResult(call.arguments);
+        if (UploadHolders* holders = _holders()) {
+            auto applying = holders->onUploadResult(call.arguments);
             co_await std::move(applying);
         }
         const QVariantMap arguments = call.arguments.toMap();
@@ -359,7 +346,7 @@ QCoro::Task<QVariant> BaiduOssSdkManager::_handleMethodCall(MethodCall call) {
         if (status.toLongLong() == 1 && !cloudId.toString().isEmpty())
             spawn(this, filePush(md5.toString(), cloudId.toString()));
     } else if (method == QLatin1String("TLR_Download_Progress")) {
-        if (TransferDataNotifier* state = transfers()) state->onDownloadProgress(call.arguments);
+        if (UploadHolders* holders = _holders()) holders->onDownloadProgress(call.arguments);
     }
     co_return QVariant(qint64(0));
 }

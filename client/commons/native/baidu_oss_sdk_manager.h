@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/native/method_channel.h"
+#include "commons/native/upload_holders.h"
 #include "commons/state/plug_point.h"
 #include "commons/utils/lumo_parser_apk_info/apk_info.h"
 
@@ -60,6 +61,9 @@ class BaiduOssSdkManager : public QObject {
 
     // Brings up the upload progress dialog; the screens provide it.
     [[nodiscard]] Registration useProgressDialog(std::function<void()> open);
+    // The holders the uploads and the uploader's events go to; the holder layer provides them, and they
+    // stay in use until the handle goes.
+    [[nodiscard]] Registration useHolders(std::shared_ptr<UploadHolders> holders);
 
     // Up to 16 letters, digits, "_" or "-" after a dot, at most twice (".tar.gz"); anything else is reduced
     // to that form, so no extension can change an object key, a stored name or an archive entry.
@@ -81,9 +85,10 @@ class BaiduOssSdkManager : public QObject {
 
     QCoro::Task<QVariant> _handleMethodCall(MethodCall call);
     QCoro::Task<> _uploadWhenSigned(UploadFileRequest request);
-    QCoro::Task<bool> _isOperable(QString cloudId);
+    UploadHolders* _holders() const;
 
     MethodChannel _methodChannel;
     PlugPoint<void()> _progressDialog{QStringLiteral("The upload progress dialog")};
+    PlugPoint<UploadHolders*()> _holdersPoint{QStringLiteral("The upload holders")};
     QSet<QString> _startingTasks;  // task ids between the duplicate check and their listing
 };

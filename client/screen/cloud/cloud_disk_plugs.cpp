@@ -7,6 +7,7 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/transfer_data_notifier.h"
+#include "provider/upload_holders.h"
 #include "screen/cloud/cloud_file_select.h"
 #include "screen/cloud/cloud_file_upload.h"
 #include "screen/cloud/cloud_screen.h"
@@ -23,6 +24,7 @@ std::vector<Registration> install(StateContainer& container) {
     std::vector<Registration> handles;
     handles.push_back(
         container.get<DeviceToolbarPlugs>().clearChosenCloudFiles.plug([&cloud] { cloud.clearSelected(); }));
+    handles.push_back(upload_holders::install(container));
     handles.push_back(
         BaiduOssSdkManager::instance().useProgressDialog([] { FileUploadProcessDialog::open(); }));
     handles.push_back(

@@ -14,6 +14,7 @@
 #include "commons/utils/file_utils.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/transfer_data_notifier.h"
+#include "provider/upload_holders.h"
 #include "screen/cloud/file_upload_process_dialog.h"
 #include "support/test_support.h"
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     Global::Testing::setChannel(QStringLiteral("pc"));
     Global::Testing::setPlatform(QStringLiteral("windows"));
     Global::Testing::setRef(&container);
+    const Registration holders = upload_holders::install(container);
     Http::_instance().setClientIdentity(Global::clientIdentity());
     std::optional<QString> token;
     Registration tokenSource =

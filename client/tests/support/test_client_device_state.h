@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -75,7 +76,7 @@ class DeviceState : public QObject, public SignedIn {
     }
 
     void freshClient() {
-        test_support::runTask(Global::database().clearDevicesData());
+        test_support::runTask(DeviceCache::unowned().clearDevicesData());
         host = std::make_unique<NativeHostStandin>(NativeHostStandin::Timings{0, 1, 1000});
         native_endpoints::install(BaiduSdkManager::channelName, host.get());
         window = std::make_unique<QWidget>();
@@ -138,14 +139,14 @@ class DeviceState : public QObject, public SignedIn {
         query.supplierCode = supplierCodeOf(line);
         return test_support::runTask([](QFuture<QList<Device>> f) -> QCoro::Task<QList<Device>> {
             co_return co_await f;
-        }(Global::database().getDeviceList(query)));
+        }(DeviceCache::unowned().getDeviceList(query)));
     }
     std::optional<Device> cached(const QString& id) {
         QSet<QString> ids{id};
         const QList<Device> found =
             test_support::runTask([](QFuture<QList<Device>> f) -> QCoro::Task<QList<Device>> {
                 co_return co_await f;
-            }(Global::database().getOrderedDevices(ids, {})));
+            }(DeviceCache::unowned().getOrderedDevices(ids, {})));
         if (found.isEmpty()) return std::nullopt;
         return found.first();
     }

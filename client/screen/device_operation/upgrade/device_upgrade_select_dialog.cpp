@@ -9,6 +9,7 @@
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "database/app_database.h"
+#include "provider/device_cache.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_upgrade_notifier.h"
 #include "provider/user_action.h"
@@ -171,7 +172,7 @@ QCoro::Task<> DeviceUpgradeSelectDialog::_readPhones() {
     const int read = ++reads_;
     QList<std::pair<QString, QList<Device>>> grouped;
     try {
-        auto reading = Global::database().getUpgradeDeviceListGroupBySpuId();
+        auto reading = deviceCache(container_).getUpgradeDeviceListGroupBySpuId();
         grouped = co_await std::move(reading);
     } catch (...) {
         // An unreadable cache shows no phones, as before the first read.
