@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/network/model/record_io.h"
+#include "commons/json/record_io.h"
 
 // The 49 keys of one rented phone, in reading and writing order. `any` keys are held as sent; the phone
 // cache needs them as: id, userId, groupId, skuId, spuId, mark, orderId, uuid, categoryId, icon, channel,

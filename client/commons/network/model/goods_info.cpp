@@ -1,6 +1,6 @@
 #include "commons/network/model/goods_info.h"
 
-#include "commons/network/model/record_io.h"
+#include "commons/json/record_io.h"
 
 #include <algorithm>
 #include <cmath>

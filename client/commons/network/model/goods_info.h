@@ -1,8 +1,8 @@
 #pragma once
 
 #include "commons/json/json_kind.h"
+#include "commons/json/record_io.h"
 #include "commons/money.h"
-#include "commons/network/model/record_io.h"
 
 #include <QList>
 #include <QString>

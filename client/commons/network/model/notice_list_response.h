@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/network/model/record_io.h"
+#include "commons/json/record_io.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "commons/network/model/payment_records.h"
 
-#include "commons/network/model/record_io.h"
+#include "commons/json/record_io.h"
 
 #include <limits>
 

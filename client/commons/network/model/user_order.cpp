@@ -1,6 +1,6 @@
 #include "commons/network/model/user_order.h"
 
-#include "commons/network/model/record_io.h"
+#include "commons/json/record_io.h"
 
 template <class Self, class Io>
 void AccelerateOrder::fields(Self& r, Io& io) {
