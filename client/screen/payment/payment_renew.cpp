@@ -634,16 +634,18 @@ QCoro::Task<> PaymentRenew::_submit(std::optional<SkuList> sku, std::optional<QS
             container.get<DeviceRenewNotifier>().refresh();
             container.get<DeviceBulkRenewNotifier>().refresh();
             const OrderData data = created.data->data.value_or(OrderData{});
-            std::optional<ApiResponse<OrderStrResponse>> payString;
-            if (!container.get<DevicePayTypeNotifier>().state().payTypes.isEmpty())
-                payString = co_await payment_module::getSvrOrderStr(data.orderNo, payTypeCode);
-            else
-                payString = co_await payment_module::orderStr(RequestOrderStr{data.orderNo, payTypeCode});
-            if (!payString->succeeded()) {
-                LumoDialog::showToast(
-                    methods::withMessage(u"获取支付参数失败"_s, answeredMessage(*payString)), false);
+            // One task awaited in a statement of its own: awaiting either call straight into an optional,
+            // branch by branch, corrupted the heap under GCC 12 once the answers came quickly.
+            const bool servicePayTypes = !container.get<DevicePayTypeNotifier>().state().payTypes.isEmpty();
+            QCoro::Task<ApiResponse<OrderStrResponse>> fetch =
+                servicePayTypes ? payment_module::getSvrOrderStr(data.orderNo, payTypeCode)
+                                : payment_module::orderStr(RequestOrderStr{data.orderNo, payTypeCode});
+            const ApiResponse<OrderStrResponse> payString = co_await std::move(fetch);
+            if (!payString.succeeded()) {
+                LumoDialog::showToast(methods::withMessage(u"获取支付参数失败"_s, answeredMessage(payString)),
+                                      false);
             } else if (self && self->isVisible()) {
-                container.get<FramePlugs>().openPayCode(1, *payString->data, payableAmount, payTypeCode);
+                container.get<FramePlugs>().openPayCode(1, *payString.data, payableAmount, payTypeCode);
             }
         }
     } catch (...) {
