@@ -17,10 +17,9 @@ const QString kPath = u"/api/sys/upgrade/v2/queryUpgradeConfigAppUsage"_s;
 // "-" when the query gives groups, else the failure as "(code)msg".
 QString outcome(QStringList ids, QStringList* groupNames = nullptr) {
     try {
-        const Json groups = run(device_upgrade::queryPackageGroups(std::move(ids)));
+        const QList<UpgradeGroup> groups = run(device_upgrade::queryPackageGroups(std::move(ids)));
         if (groupNames) {
-            for (const Json& g : groups)
-                *groupNames << json_kind::toQString(g.value("spuName", std::string()));
+            for (const UpgradeGroup& g : groups) *groupNames << g.spuName.value_or(QString());
         }
         return u"-"_s;
     } catch (const AppException& e) {
@@ -73,6 +72,34 @@ class UpgradePackagesTest : public QObject {
         h_.server.script(kPath.toStdString(), ScriptedAnswer::envelope(code, code == 200 ? "" : "不可升级",
                                                                        Json::parse(data.toStdString())));
         QCOMPARE(outcome({u"100004"_s}), failure);
+    }
+
+    // Odd groups are still groups: shown nameless or without packages, never failing the step.
+    void groupsReadLeniently_data() {
+        QTest::addColumn<QString>("groups");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("entry not a map")
+            << u"[5,{\"spuName\":\"A\",\"categories\":[{\"categoryId\":12,\"interiorName\":\"p\"}]}]"_s
+            << QStringList{u"-:"_s, u"A:12"_s};
+        QTest::newRow("packages not a list")
+            << u"[{\"spuName\":\"B\",\"categories\":\"x\"}]"_s << QStringList{u"B:"_s};
+        QTest::newRow("name as a number")
+            << u"[{\"spuName\":7,\"categories\":[{},{\"categoryId\":\"u-1\"}]}]"_s
+            << QStringList{u"7:-,u-1"_s};
+    }
+    void groupsReadLeniently() {
+        QFETCH(QString, groups);
+        QFETCH(QStringList, shown);
+        const Json data = Json::array({Json{{"goodsSpuUpgradeVo", Json::parse(groups.toStdString())}}});
+        h_.server.script(kPath.toStdString(), ScriptedAnswer::envelope(200, "", data));
+        QStringList read;
+        for (const UpgradeGroup& group : run(device_upgrade::queryPackageGroups({u"100004"_s}))) {
+            QStringList packages;
+            for (const UpgradePackage& package : group.packages())
+                packages << package.categoryId.value_or(u"-"_s);
+            read << group.spuName.value_or(u"-"_s) + u":"_s + packages.join(u","_s);
+        }
+        QCOMPARE(read, shown);
     }
 
     void transportFailure() {

@@ -94,6 +94,30 @@ class UpgradePhoneQueryTest : public QObject {
         QCOMPARE(changes.count(), 5);  // three questions, two answers
     }
 
+    // Ids go back as the service wrote them; a listed phone without one is shown but never sent.
+    void idsSentBack_data() {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("texts and numbers")
+            << u"[{\"id\":\"a\"},{\"id\":7}]"_s << QStringList{u"a"_s, u"7"_s} << 2;
+        QTest::newRow("no id, null id") << u"[{\"id\":\"a\"},{},{\"id\":null}]"_s << QStringList{u"a"_s} << 3;
+        QTest::newRow("entry not a map") << u"[{\"id\":\"a\"},5]"_s << QStringList{u"a"_s} << 2;
+        QTest::newRow("not a list") << u"\"x\""_s << QStringList{} << 0;
+    }
+    void idsSentBack() {
+        QFETCH(QString, listed);
+        QFETCH(QStringList, ids);
+        QFETCH(int, rows);
+        const Json data = Json::array({Json{{"userProductList", Json::parse(listed.toStdString())}}});
+        h_.server.script(kPath, ScriptedAnswer::envelope(200, "", data));
+        UpgradePhoneQuery query;
+        query.ask({{u"100004"_s}, u"u-12"_s, true});
+        QTRY_COMPARE(query.phase(), UpgradePhoneQuery::Phase::ready);
+        QCOMPARE(query.phoneIds(), ids);
+        QCOMPARE(query.phones().size(), rows);
+    }
+
     void oddAnswers_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("data");

@@ -139,10 +139,62 @@ class ConvertingReader {
     void integer(const char* key, std::optional<qint64>& field) {
         field = integerOf(json_kind::find(object_, key));
     }
+    // Only a text counts; any other value reads as none.
+    void textIfText(const char* key, std::optional<QString>& field) {
+        const Json* value = json_kind::find(object_, key);
+        field =
+            value && value->is_string() ? std::optional<QString>(json_kind::textOf(*value)) : std::nullopt;
+    }
+    // Only a number counts; any other value reads as none.
+    void number(const char* key, std::optional<double>& field) {
+        const Json* value = json_kind::find(object_, key);
+        field = value && value->is_number() ? std::optional<double>(value->get<double>()) : std::nullopt;
+    }
+    // Only true or false counts; any other value reads as none.
+    void boolean(const char* key, std::optional<bool>& field) {
+        const Json* value = json_kind::find(object_, key);
+        field = value && value->is_boolean() ? std::optional<bool>(value->get<bool>()) : std::nullopt;
+    }
+    // A list of the entries' text forms (a null entry as "null"); any other value reads as none.
+    void textList(const char* key, std::optional<QStringList>& field) {
+        const Json* value = json_kind::find(object_, key);
+        field.reset();
+        if (!value || !value->is_array()) return;
+        QStringList texts;
+        for (const Json& item : *value) texts << json_kind::textOf(item);
+        field = std::move(texts);
+    }
     // The value as received, null included; none only when the key is missing.
     void asSent(const char* key, std::optional<Json>& field) {
         const auto it = object_.find(key);
         field = it != object_.end() ? std::optional<Json>(*it) : std::nullopt;
+    }
+
+    // A list reads entry by entry, an entry that is no map as an empty record; any other value reads as none.
+    template <class R>
+    void list(const char* key, std::optional<QList<R>>& field) {
+        const Json* value = json_kind::find(object_, key);
+        field.reset();
+        if (!value || !value->is_array()) return;
+        QList<R> items;
+        items.reserve(qsizetype(value->size()));
+        for (const Json& item : *value) {
+            R record;
+            ConvertingReader io(item);
+            R::fields(record, io);
+            items << std::move(record);
+        }
+        field = std::move(items);
+    }
+
+    // A key that is there reads as a list, an empty one when its value is no list (null included); none
+    // only when the key is missing.
+    template <class R>
+    void listIfPresent(const char* key, std::optional<QList<R>>& field) {
+        field.reset();
+        if (!object_.contains(key)) return;
+        list(key, field);
+        if (!field) field = QList<R>();
     }
 
     static std::optional<qint64> integerOf(const Json* value);
@@ -164,6 +216,7 @@ class Writer {
     void textForm(const char* key, const std::optional<QString>& field) {
         out[key] = json_kind::value(field);
     }
+    void textIfText(const char* key, const std::optional<QString>& field) { text(key, field); }
     void number(const char* key, const std::optional<double>& field) { out[key] = json_kind::value(field); }
     void numeral(const char* key, const std::optional<double>& field) { out[key] = numeralValue(field); }
     void numeral(const char* key, double field) { out[key] = numeralValue(field); }
@@ -216,6 +269,10 @@ class Writer {
     template <class R>
     void recordOrNone(const char* key, const std::optional<R>& field, Absent absent = Absent::null) {
         record(key, field, absent);
+    }
+    template <class R>
+    void listIfPresent(const char* key, const std::optional<QList<R>>& field) {
+        list(key, field, Absent::omitted);
     }
 
     void checkText(const char*) {}
@@ -284,4 +341,13 @@ Json writeList(const QList<R>& records) {
     }                                    \
     Json R::toJson() const {             \
         return record_io::write(*this);  \
+    }
+
+// The same for a record read with ConvertingReader.
+#define TLR_RECORD_IO_CONVERTING_JSON(R)           \
+    R R::fromJson(const Json& json) {              \
+        return record_io::readConverting<R>(json); \
+    }                                              \
+    Json R::toJson() const {                       \
+        return record_io::write(*this);            \
     }

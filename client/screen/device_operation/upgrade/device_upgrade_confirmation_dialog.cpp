@@ -31,19 +31,6 @@ namespace {
 using namespace Qt::StringLiterals;
 namespace rows = upgrade_rows;
 
-Json packagesOf(const Json& group) {
-    const Json packages = group.is_object() ? group.value("categories", Json()) : Json();
-    return packages.is_array() ? packages : Json::array();
-}
-
-std::optional<QString> categoryIdOf(const Json& package) {
-    return package.is_object() ? json_kind::textForm(package, "categoryId") : std::nullopt;
-}
-
-std::optional<QString> textOf(const Json& record, const char* key) {
-    return record.is_object() ? json_kind::textForm(record, key) : std::nullopt;
-}
-
 QLabel* fixedColumn(const QString& text, const QString& colour, QWidget* parent) {
     auto* label = rows::text(text, 13, false, colour, parent);
     label->setFixedWidth(160);
@@ -53,11 +40,12 @@ QLabel* fixedColumn(const QString& text, const QString& colour, QWidget* parent)
 
 }  // namespace
 
-DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer& container, Json groups,
-                                                                 QStringList ids, QWidget* parent)
+DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer& container,
+                                                                 QList<UpgradeGroup> groups, QStringList ids,
+                                                                 QWidget* parent)
     : LumoDialogBox(rows::stepFrame(u"选择升级套餐"_s, [this] { _cancel(); }), new QWidget, parent),
       holder_(container.get<DeviceUpgradeNotifier>()),
-      groups_(groups.is_array() ? std::move(groups) : Json::array()),
+      groups_(std::move(groups)),
       ids_(std::move(ids)) {
     auto* columns = new QHBoxLayout(body());
     columns->setContentsMargins(24, 16, 24, 24);
@@ -151,15 +139,16 @@ DeviceUpgradeConfirmationDialog::DeviceUpgradeConfirmationDialog(StateContainer&
     // After the first frame: open the first group that offers packages and choose its first one.
     QTimer::singleShot(0, this, [this] {
         for (int i = 0; i < int(groups_.size()); ++i) {
-            const Json packages = packagesOf(groups_[i]);
-            if (packages.empty()) continue;
-            holder_.setSpuCategory(categoryIdOf(packages.front()), i);
+            const QList<UpgradePackage> packages = groups_[i].packages();
+            if (packages.isEmpty()) continue;
+            holder_.setSpuCategory(packages.front().categoryId, i);
             return;
         }
     });
 }
 
-void DeviceUpgradeConfirmationDialog::open(StateContainer& container, Json groups, QStringList ids) {
+void DeviceUpgradeConfirmationDialog::open(StateContainer& container, QList<UpgradeGroup> groups,
+                                           QStringList ids) {
     StateContainer* scope = &container;
     LumoDialog::Builder builder = [scope, groups = std::move(groups), ids = std::move(ids)] {
         return static_cast<QWidget*>(new DeviceUpgradeConfirmationDialog(*scope, groups, ids));
@@ -177,8 +166,8 @@ bool DeviceUpgradeConfirmationDialog::eventFilter(QObject* watched, QEvent* even
 
 QWidget* DeviceUpgradeConfirmationDialog::groupBlock(int index) {
     const DeviceUpgradeState& state = holder_.state();
-    const Json& group = groups_[index];
-    const Json packages = packagesOf(group);
+    const UpgradeGroup& group = groups_[index];
+    const QList<UpgradePackage> packages = group.packages();
     const bool open = state.spuIndex == index;
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
@@ -186,7 +175,7 @@ QWidget* DeviceUpgradeConfirmationDialog::groupBlock(int index) {
     column->setSpacing(0);
 
     const std::optional<QString> firstPackage =
-        packages.empty() ? std::nullopt : categoryIdOf(packages.front());
+        packages.isEmpty() ? std::nullopt : packages.front().categoryId;
     auto* header = new rows::TapRow(40, 12, false, [this, index, firstPackage] {
         const int openIndex = holder_.state().spuIndex;
         const bool isOpen = openIndex == index;
@@ -198,18 +187,17 @@ QWidget* DeviceUpgradeConfirmationDialog::groupBlock(int index) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
-    headerRow->addWidget(rows::picture(
-        group.is_object() ? std::optional<Json>(group.value("optImgUrl", Json())) : std::nullopt, header));
-    headerRow->addWidget(rows::text(rows::named(textOf(group, "spuName")), 14, true,
-                                    lumo_palette::dialogTitle.name(), header));
+    headerRow->addWidget(rows::picture(group.optImgUrl, header));
+    headerRow->addWidget(
+        rows::text(rows::named(group.spuName), 14, true, lumo_palette::dialogTitle.name(), header));
     headerRow->addStretch(1);
     headerRow->addWidget(rows::arrow(open, header));
     column->addWidget(header);
     groupRows_ << header;
 
     if (!open) return block;
-    for (const Json& package : packages) {
-        const std::optional<QString> categoryId = categoryIdOf(package);
+    for (const UpgradePackage& package : packages) {
+        const std::optional<QString>& categoryId = package.categoryId;
         const bool chosen = categoryId.value_or(QString()) == state.categoryId;
         auto* row =
             new rows::TapRow(40, 36, chosen, [this, categoryId] { holder_.setSpuCategory(categoryId); });
@@ -219,8 +207,8 @@ QWidget* DeviceUpgradeConfirmationDialog::groupBlock(int index) {
         auto* radio = new LumoCircleCheckbox(chosen, QString(), row);
         radio->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(radio);
-        line->addWidget(rows::text(rows::named(textOf(package, "interiorName")), 13, false,
-                                   lumo_palette::normalLabel.name(), row));
+        line->addWidget(
+            rows::text(rows::named(package.interiorName), 13, false, lumo_palette::normalLabel.name(), row));
         line->addStretch(1);
         line->addWidget(rows::rightArrow(row));
         column->addWidget(row);
@@ -262,7 +250,7 @@ void DeviceUpgradeConfirmationDialog::_redrawPhones() {
     }
     listedModel_->setRows(query_->phones());
     confirm_->setEnabled(agreed_ && query_->phase() == UpgradePhoneQuery::Phase::ready &&
-                         !query_->phones().empty());
+                         !query_->phones().isEmpty());
 }
 
 void DeviceUpgradeConfirmationDialog::_cancel() {

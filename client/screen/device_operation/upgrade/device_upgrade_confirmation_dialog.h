@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/device_upgrade_info.h"
 #include "commons/widgets/lumo_dialog_box.h"
 
 #include <QCoro/QCoroTask>
@@ -28,10 +28,10 @@ class DeviceUpgradeConfirmationDialog : public LumoDialogBox {
   public:
     static inline const QString tag = QStringLiteral("deviceUpgradeConfirmationDialog");
 
-    DeviceUpgradeConfirmationDialog(StateContainer& container, Json groups, QStringList ids,
+    DeviceUpgradeConfirmationDialog(StateContainer& container, QList<UpgradeGroup> groups, QStringList ids,
                                     QWidget* parent = nullptr);
     // Not awaited.
-    static void open(StateContainer& container, Json groups, QStringList ids);
+    static void open(StateContainer& container, QList<UpgradeGroup> groups, QStringList ids);
 
     // What is drawn now; a redraw replaces the rows.
     QWidget* groupRow(int index) const { return groupRows_.value(index); }
@@ -60,7 +60,7 @@ class DeviceUpgradeConfirmationDialog : public LumoDialogBox {
     QWidget* groupBlock(int index);
 
     DeviceUpgradeNotifier& holder_;
-    Json groups_;
+    QList<UpgradeGroup> groups_;
     QStringList ids_;
     bool agreed_ = false;
     bool closing_ = false;

@@ -287,7 +287,7 @@ QCoro::Task<> DeviceUpgradeSelectDialog::_next() {
     const QStringList ids = holder_.state().selectedDeviceIds();
     try {
         auto query = device_upgrade::queryPackageGroups(ids);
-        Json groups = co_await std::move(query);
+        QList<UpgradeGroup> groups = co_await std::move(query);
         LumoDialog::dismiss(tag, true);
         DeviceUpgradeConfirmationDialog::open(*container, std::move(groups), ids);
     } catch (...) {

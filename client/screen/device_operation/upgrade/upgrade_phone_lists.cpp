@@ -46,10 +46,6 @@ QString phoneName(const Device& d) {
     return upgrade_rows::named(d.nickName);
 }
 
-std::optional<QString> textOf(const Json& record, const char* key) {
-    return record.is_object() ? json_kind::textForm(record, key) : std::nullopt;
-}
-
 }  // namespace
 
 void ChoiceModel::setRows(QList<Device> phones, QSet<QString> chosen) {
@@ -118,11 +114,9 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-void ListedModel::setRows(const Json& phones) {
+void ListedModel::setRows(QList<UpgradePhone> phones) {
     beginResetModel();
-    phones_.clear();
-    if (phones.is_array())
-        for (const Json& phone : phones) phones_ << phone;
+    phones_ = std::move(phones);
     endResetModel();
 }
 
@@ -136,15 +130,13 @@ int ListedModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListedModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= phones_.size()) return {};
-    const Json& phone = phones_[index.row()];
+    const UpgradePhone& phone = phones_[index.row()];
     switch (role) {
         case Qt::DisplayRole:
-            if (index.column() == 0) {
-                std::optional<QString> name = textOf(phone, "name");
-                if (!name || name->isEmpty()) name = textOf(phone, "nickName");
-                return upgrade_rows::named(name);
-            }
-            return textOf(phone, index.column() == 1 ? "daysBeforeUpgrade" : "daysAfterUpgrade")
+            if (index.column() == 0)
+                return upgrade_rows::named(phone.name && !phone.name->isEmpty() ? phone.name
+                                                                                : phone.nickName);
+            return (index.column() == 1 ? phone.daysBeforeUpgrade : phone.daysAfterUpgrade)
                 .value_or(QString());
         case Qt::ForegroundRole:
             return index.column() == 0 ? lumo_palette::normalLabel : lumo_palette::accent;

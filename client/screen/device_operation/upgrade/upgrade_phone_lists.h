@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/device_upgrade_info.h"
 #include "database/device.h"
 
 #include <QAbstractTableModel>
@@ -48,7 +48,7 @@ class ListedModel : public QAbstractTableModel {
   public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRows(const Json& phones);
+    void setRows(QList<UpgradePhone> phones);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,7 +56,7 @@ class ListedModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
-    QList<Json> phones_;
+    QList<UpgradePhone> phones_;
 };
 
 // A header-less, grid-less table of 45-high rows over a white ground, rows parted by thin lines.

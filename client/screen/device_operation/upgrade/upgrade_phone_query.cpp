@@ -2,7 +2,6 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/network/request/utils/notice_module.h"
-#include "screen/device_operation/upgrade/device_upgrade_queries.h"
 
 #include <QPointer>
 
@@ -10,18 +9,15 @@ void UpgradePhoneQuery::ask(const Question& question) {
     if (asked_ && *asked_ == question) return;
     asked_ = question;
     phase_ = Phase::loading;
-    phones_ = Json::array();
+    phones_.clear();
     Q_EMIT changed();
     spawn(this, fetch(question, ++generation_));
 }
 
 QStringList UpgradePhoneQuery::phoneIds() const {
     QStringList out;
-    for (const Json& phone : phones_) {
-        if (phone.is_object())
-            out << json_kind::toQString(phone.value("id", Json()).is_string()
-                                            ? phone["id"].get<std::string>()
-                                            : phone.value("id", Json()).dump());
+    for (const UpgradePhone& phone : phones_) {
+        if (std::optional<QString> id = phone.idText()) out << *id;
     }
     return out;
 }
@@ -35,9 +31,8 @@ QCoro::Task<> UpgradePhoneQuery::fetch(Question question, int generation) {
         phase_ = Phase::failed;
     } else {
         phase_ = Phase::ready;
-        const Json first = answer.data->isSuccess() ? device_upgrade::firstRecord(answer.data->data) : Json();
-        const Json listed = first.is_object() ? first.value("userProductList", Json()) : Json();
-        phones_ = listed.is_array() ? listed : Json::array();
+        phones_ = answer.data->isSuccess() ? DeviceUpgradeInfo::fromData(answer.data->data).phones()
+                                           : QList<UpgradePhone>();
     }
     Q_EMIT changed();
 }

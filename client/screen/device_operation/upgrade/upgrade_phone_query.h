@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/device_upgrade_info.h"
 
 #include <QObject>
 #include <QStringList>
@@ -28,7 +28,7 @@ class UpgradePhoneQuery : public QObject {
 
     Phase phase() const { return phase_; }
     // The listed phones: empty unless the answer was a success holding a list.
-    const Json& phones() const { return phones_; }
+    const QList<UpgradePhone>& phones() const { return phones_; }
     QStringList phoneIds() const;
 
   Q_SIGNALS:
@@ -40,5 +40,5 @@ class UpgradePhoneQuery : public QObject {
     std::optional<Question> asked_;
     int generation_ = 0;
     Phase phase_ = Phase::loading;
-    Json phones_ = Json::array();
+    QList<UpgradePhone> phones_;
 };
