@@ -1,29 +1,16 @@
 #include "provider/daemon_plan_notifier.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/model/daemon_plan_record.h"
 #include "provider/device_tree_notifier.h"
 
 namespace {
 
 using namespace Qt::StringLiterals;
 
-// A record value that counts as given: present, not null, and not an empty text.
-std::optional<QString> filledText(const Json& object, const char* key) {
-    const Json* value = json_kind::find(object, key);
-    if (!value) return std::nullopt;
-    QString text = json_kind::textOf(*value);
-    if (text.isEmpty()) return std::nullopt;
-    return text;
-}
-
-bool isOne(const Json& object, const char* key) {
-    const Json* value = json_kind::find(object, key);
-    return value && value->is_number() && *value == 1;
-}
-
-Json valueOr(const Json& object, const char* key, Json fallback) {
-    const Json* value = json_kind::find(object, key);
-    return value ? *value : fallback;
+// A timer value as sent, or the fallback when there is none.
+Json valueOr(const std::optional<Json>& value, Json fallback) {
+    return value && !value->is_null() ? *value : fallback;
 }
 
 }  // namespace
@@ -180,41 +167,36 @@ void DaemonPlanNotifier::updatePlan(Json value, std::optional<DaemonType> type) 
         return;
     }
     if (!value.is_object()) return;
+    const DaemonPlanRecord plan = DaemonPlanRecord::fromJson(value);
 
     DaemonPlans plans;
-    if (isOne(value, "isKeepAlive"))
+    if (DaemonPlanRecord::isOn(plan.isKeepAlive))
         plans.insert(DaemonType::daemon, daemon_plan::defaultSettings(DaemonType::daemon));
-    if (isOne(value, "isTimedReboot")) {
+    if (DaemonPlanRecord::isOn(plan.isTimedReboot)) {
         Json record = Json::object();
-        record["hours"] = valueOr(value, "hours", 0);
-        record["minutes"] = valueOr(value, "minutes", 0);
-        record["seconds"] = valueOr(value, "seconds", 0);
-        record["times"] = valueOr(value, "cycleCount", 1);
+        record["hours"] = valueOr(plan.hours, 0);
+        record["minutes"] = valueOr(plan.minutes, 0);
+        record["seconds"] = valueOr(plan.seconds, 0);
+        record["times"] = valueOr(plan.cycleCount, 1);
         plans.insert(DaemonType::restart, std::move(record));
     }
 
     DaemonApps apps;
-    if (const Json* list = json_kind::find(value, "targetAppsVoList"); list && list->is_array()) {
-        for (const Json& app : *list) {
-            if (!app.is_object()) continue;
-            const std::optional<QString> packageName = filledText(app, "packageName");
-            const std::optional<QString> appName = filledText(app, "appName");
-            if (packageName && appName) apps.insert(*packageName, *appName);
-        }
+    for (const DaemonPlanApp& app : plan.targetAppsVoList.value_or(QList<DaemonPlanApp>())) {
+        // An app counts only with both names given.
+        const QString packageName = app.packageName.value_or(QString());
+        const QString appName = app.appName.value_or(QString());
+        if (!packageName.isEmpty() && !appName.isEmpty()) apps.insert(packageName, appName);
     }
 
-    QStringList phones;
-    if (const Json* ids = json_kind::find(value, "userProductIds"); ids && ids->is_array()) {
-        for (const Json& id : *ids) phones << json_kind::textOf(id);
-    }
+    const QStringList phones = plan.userProductIds.value_or(QStringList());
     if (!phones.isEmpty()) {
         DeviceTreeNotifier::SelectOptions replace;
         replace.init = true;
         spawn(this, container().get<DeviceTreeNotifier>().selectDevices(phones, replace));
     }
 
-    const Json* id = json_kind::find(value, "id");
-    publish(state().copyWith({.id = id ? json_kind::textOf(*id) : QString(),
+    publish(state().copyWith({.id = plan.id.value_or(QString()),
                               .plans = std::move(plans),
                               .apps = std::move(apps),
                               .activePageCode = daemon_plan::editorPage}));

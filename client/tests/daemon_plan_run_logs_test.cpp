@@ -260,11 +260,11 @@ class DaemonPlanRunLogsTest : public QObject {
         DaemonPlanExecutionDetails* details = detailsOf(dialog);
         QList<QStringList> labels;
         QSet<int> statuses;
-        for (const Json& entry : details->model()->entries()) {
+        for (const DaemonRunDetail& entry : details->model()->entries()) {
             const auto lines = DaemonPlanExecutionDetailsModel::linesOf(entry);
             QStringList shown;
             for (const auto& line : lines) shown << line.label;
-            const int status = entry.at("status").get<int>();
+            const int status = entry.status->get<int>();
             statuses << status;
             const QColor colour = status == 1   ? daemon_palette::succeeded
                                   : status == 2 ? daemon_palette::failed
@@ -281,7 +281,7 @@ class DaemonPlanRunLogsTest : public QObject {
         QTRY_COMPARE(plans().state().detailLogType, std::optional(2));
         details = detailsOf(dialog);
         QTRY_VERIFY(!details->model()->entries().isEmpty());
-        for (const Json& entry : details->model()->entries()) {
+        for (const DaemonRunDetail& entry : details->model()->entries()) {
             for (const auto& line : DaemonPlanExecutionDetailsModel::linesOf(entry))
                 QVERIFY(line.label != u"包名：");
         }
@@ -334,9 +334,9 @@ class DaemonPlanRunLogsTest : public QObject {
         clickCard(dialog, 1, CardAction::details);
         QTRY_COMPARE(answered.count(), 1);
         QTRY_COMPARE(dialog->detailsAnswered(), 2);
-        const QList<Json> entries = dialog->detailsBox()->model()->entries();
+        const QList<DaemonRunDetail> entries = dialog->detailsBox()->model()->entries();
         QVERIFY(!entries.isEmpty());
-        for (const Json& entry : entries) QCOMPARE(entry.at("operationType").get<int>(), 2);
+        for (const DaemonRunDetail& entry : entries) QCOMPARE(entry.operationType->get<int>(), 2);
         QCOMPARE(answered.count(), 1);
     }
 

@@ -1,6 +1,7 @@
 #include "screen/dialog/daemon/daemon_plan_records.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/model/daemon_plan_record.h"
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
@@ -101,14 +102,8 @@ void drawLines(QPainter& painter, const QRect& area, const QStringList& lines, Q
 }
 
 // The timer values as the service sent them; an absent one as 0.
-QString timerValue(const Json& plan, const char* key) {
-    const Json* value = json_kind::find(plan, key);
-    return value ? json_kind::textOf(*value) : u"0"_s;
-}
-
-bool isOne(const Json& plan, const char* key) {
-    const Json* value = json_kind::find(plan, key);
-    return value && value->is_number() && *value == Json(1);
+QString timerValue(const std::optional<Json>& value) {
+    return value && !value->is_null() ? json_kind::textOf(*value) : u"0"_s;
 }
 
 const char* headingOf(DaemonPlanRecordsView::Column column) {
@@ -212,40 +207,35 @@ class PlanRowDelegate : public QStyledItemDelegate {
 namespace daemon_plan_records {
 
 QString nameOf(const Json& plan) {
-    const Json* name = json_kind::find(plan, "planName");
-    return name ? json_kind::textOf(*name) : QString();
+    return DaemonPlanRecord::fromJson(plan).planName.value_or(QString());
 }
 
 QString appsOf(const Json& plan) {
-    const Json* list = json_kind::find(plan, "targetAppsVoList");
-    if (!list || !list->is_array()) return {};
+    const std::optional<QList<DaemonPlanApp>> apps = DaemonPlanRecord::fromJson(plan).targetAppsVoList;
+    if (!apps) return {};
     QStringList names;
-    for (const Json& app : *list) {
-        const Json* name = app.is_object() ? json_kind::find(app, "appName") : nullptr;
-        names << (name ? json_kind::textOf(*name) : QString());
-    }
+    for (const DaemonPlanApp& app : *apps) names << app.appName.value_or(QString());
     return names.join(u","_s);
 }
 
 int phoneCountOf(const Json& plan) {
-    const Json* ids = json_kind::find(plan, "userProductIds");
-    return ids && ids->is_array() ? int(ids->size()) : 0;
+    return int(DaemonPlanRecord::fromJson(plan).userProductIds.value_or(QStringList()).size());
 }
 
-QStringList contentOf(const Json& plan) {
+QStringList contentOf(const Json& json) {
+    const DaemonPlanRecord plan = DaemonPlanRecord::fromJson(json);
     QStringList lines;
-    if (isOne(plan, "isKeepAlive")) lines << daemon_type::labelOf(DaemonType::daemon);
-    if (isOne(plan, "isTimedReboot")) {
-        lines << daemon_type::labelOf(DaemonType::restart) + u"（循环："_s + timerValue(plan, "cycleCount") +
-                     u"次｜间隔："_s + timerValue(plan, "hours") + u"时"_s + timerValue(plan, "minutes") +
-                     u"分"_s + timerValue(plan, "seconds") + u"秒）"_s;
+    if (DaemonPlanRecord::isOn(plan.isKeepAlive)) lines << daemon_type::labelOf(DaemonType::daemon);
+    if (DaemonPlanRecord::isOn(plan.isTimedReboot)) {
+        lines << daemon_type::labelOf(DaemonType::restart) + u"（循环："_s + timerValue(plan.cycleCount) +
+                     u"次｜间隔："_s + timerValue(plan.hours) + u"时"_s + timerValue(plan.minutes) + u"分"_s +
+                     timerValue(plan.seconds) + u"秒）"_s;
     }
     return lines;
 }
 
 QString idOf(const Json& plan) {
-    const Json* id = json_kind::find(plan, "id");
-    return id ? json_kind::textOf(*id) : QString();
+    return DaemonPlanRecord::fromJson(plan).id.value_or(QString());
 }
 
 }  // namespace daemon_plan_records
@@ -410,9 +400,8 @@ void DaemonPlanRecords::_onAction(int row, DaemonPlanRecordsView::Action action)
 
 QCoro::Task<> DaemonPlanRecords::_rename(Json plan) {
     QPointer<DaemonPlanRecords> self(this);
-    const Json* name = json_kind::find(plan, "planName");
-    auto asked = DaemonPlanRename::ask(container_, daemon_plan_records::idOf(plan),
-                                       name ? std::optional(json_kind::textOf(*name)) : std::nullopt);
+    const DaemonPlanRecord record = DaemonPlanRecord::fromJson(plan);
+    auto asked = DaemonPlanRename::ask(container_, record.id.value_or(QString()), record.planName);
     const bool renamed = co_await std::move(asked);
     if (self && renamed) reload();
 }

@@ -145,8 +145,8 @@ class DetailCardDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    static const Json& entryAt(const QModelIndex& index) {
-        static const Json none = Json::object();
+    static const DaemonRunDetail& entryAt(const QModelIndex& index) {
+        static const DaemonRunDetail none;
         const auto* model = qobject_cast<const DaemonPlanExecutionDetailsModel*>(index.model());
         if (!model || index.row() < 0 || index.row() >= model->entries().size()) return none;
         return model->entries().at(index.row());
@@ -180,16 +180,10 @@ class DetailCardDelegate : public QStyledItemDelegate {
     }
 };
 
-QColor statusColour(const Json& entry) {
-    const Json* status = json_kind::find(entry, "status");
-    if (status && status->is_number() && *status == Json(1)) return daemon_palette::succeeded;
-    if (status && status->is_number() && *status == Json(2)) return daemon_palette::failed;
+QColor statusColour(const DaemonRunDetail& entry) {
+    if (DaemonRunDetail::isNumber(entry.status, 1)) return daemon_palette::succeeded;
+    if (DaemonRunDetail::isNumber(entry.status, 2)) return daemon_palette::failed;
     return daemon_palette::otherStatus;
-}
-
-bool isNumber(const Json& entry, const char* key, int wanted) {
-    const Json* value = json_kind::find(entry, key);
-    return value && value->is_number() && *value == Json(wanted);
 }
 
 // The operation type of a log as a kind code; -1 when it has none.
@@ -200,20 +194,23 @@ int operationTypeOf(const Json& row) {
 
 }  // namespace
 
-void DaemonPlanExecutionDetailsModel::setEntries(QList<Json> entries) {
+void DaemonPlanExecutionDetailsModel::setEntries(QList<DaemonRunDetail> entries) {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
 }
 
-QList<DaemonPlanExecutionDetailsModel::Line> DaemonPlanExecutionDetailsModel::linesOf(const Json& entry) {
+QList<DaemonPlanExecutionDetailsModel::Line> DaemonPlanExecutionDetailsModel::linesOf(
+    const DaemonRunDetail& entry) {
     const QColor result = statusColour(entry);
-    QList<Line> lines{{u"对应设备："_s, textAt(entry, "productCode"), daemon_palette::text}};
-    if (isNumber(entry, "operationType", daemon_type::codeOf(DaemonType::daemon))) {
-        lines << Line{u"包名："_s, textAt(entry, "packageName"), daemon_palette::text};
+    const auto shown = [](const std::optional<QString>& text) { return text.value_or(QString()); };
+    QList<Line> lines{{u"对应设备："_s, shown(entry.productCode), daemon_palette::text}};
+    if (DaemonRunDetail::isNumber(entry.operationType, daemon_type::codeOf(DaemonType::daemon))) {
+        lines << Line{u"包名："_s, shown(entry.packageName), daemon_palette::text};
     }
-    lines << Line{u"执行结果："_s, textAt(entry, "statusName"), result};
-    if (isNumber(entry, "status", 2)) lines << Line{u"描述："_s, textAt(entry, "description"), result};
+    lines << Line{u"执行结果："_s, shown(entry.statusName), result};
+    if (DaemonRunDetail::isNumber(entry.status, 2))
+        lines << Line{u"描述："_s, shown(entry.description), result};
     return lines;
 }
 
@@ -223,7 +220,7 @@ int DaemonPlanExecutionDetailsModel::rowCount(const QModelIndex& parent) const {
 
 QVariant DaemonPlanExecutionDetailsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= entries_.size()) return {};
-    if (role == Qt::DisplayRole) return textAt(entries_.at(index.row()), "productCode");
+    if (role == Qt::DisplayRole) return entries_.at(index.row()).productCode.value_or(QString());
     return {};
 }
 
@@ -396,10 +393,10 @@ QCoro::Task<> DaemonPlanExecutionLogs::_loadDetails() {
     ++detailAnswers_;
     if (generation != detailGeneration_ || !details_) co_return;
     // A failed or empty answer leaves the panel empty, without a message.
-    QList<Json> entries;
+    QList<DaemonRunDetail> entries;
     if (answer.isCompleted() && answer.data && answer.data->data && answer.data->data->is_array()) {
         for (const Json& entry : *answer.data->data) {
-            if (entry.is_object()) entries << entry;
+            if (entry.is_object()) entries << DaemonRunDetail::fromJson(entry);
         }
     }
     details_->model()->setEntries(std::move(entries));

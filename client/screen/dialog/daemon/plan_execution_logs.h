@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/daemon_plan_record.h"
 #include "commons/widgets/lumo_dialog_box.h"
 
 #include <QAbstractListModel>
@@ -23,21 +23,21 @@ class DaemonPlanExecutionDetailsModel : public QAbstractListModel {
     Q_OBJECT
   public:
     using QAbstractListModel::QAbstractListModel;
-    void setEntries(QList<Json> entries);
-    const QList<Json>& entries() const { return entries_; }
+    void setEntries(QList<DaemonRunDetail> entries);
+    const QList<DaemonRunDetail>& entries() const { return entries_; }
     // The label and value lines of an entry's card, with the colour of each value.
     struct Line {
         QString label;
         QString value;
         QColor colour;
     };
-    static QList<Line> linesOf(const Json& entry);
+    static QList<Line> linesOf(const DaemonRunDetail& entry);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
-    QList<Json> entries_;
+    QList<DaemonRunDetail> entries_;
 };
 
 // "明细记录": what one run did on each phone, with a search over package names and phone ids.
