@@ -53,6 +53,10 @@ QString textOf(const Json& row, const QString& key) {
     return it->is_string() ? json_kind::toQString(it->get<std::string>()) : json_kind::toQString(it->dump());
 }
 
+Json valueOf(const Json& row, const QString& key) {
+    return row.is_object() ? row.value(key.toStdString(), Json()) : Json();
+}
+
 }  // namespace record_table
 
 QCoro::Task<std::optional<RecordTablePage>> RecordTableSource::getRows(int firstRow, int count) {

@@ -46,6 +46,8 @@ void sortRows(QList<Json>& rows, const QString& key, bool ascending);
 
 // The text of a row value: texts as they are, numbers in their JSON form, null and absent as "".
 QString textOf(const Json& row, const QString& key);
+// A row value as it is; null when absent or when the row is no map.
+Json valueOf(const Json& row, const QString& key);
 
 inline const QString emptyText = QStringLiteral("这里空空如也");
 inline const QString errorText = QStringLiteral("请求出错，您可尝试重新加载数据");

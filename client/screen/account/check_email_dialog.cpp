@@ -1,6 +1,7 @@
 #include "screen/account/check_email_dialog.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/network/model/email_check.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/widgets/lumo_code_text_field.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -73,11 +74,8 @@ QCoro::Task<> CheckEmailDialog::verify() {
         QStringLiteral("正在验证原邮箱..."),
         [code = code_->text()] { return user_module::checkOldEmail(code); },
         [container](const BaseResponse& answer) -> QCoro::Task<> {
-            QString unbindCode;
-            if (answer.data && answer.data->is_object()) {
-                const Json value = answer.data->value("unbindCode", Json());
-                if (value.is_string()) unbindCode = QString::fromStdString(value.get<std::string>());
-            }
+            const QString unbindCode =
+                EmailCheckData::fromJson(answer.data.value_or(Json())).unbindCode.value_or(QString());
             BindEmailDialog::open(*container, unbindCode);
             LumoDialog::dismiss(tag);
             co_return;

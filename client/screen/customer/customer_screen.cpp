@@ -87,11 +87,6 @@ QCoro::Task<> openLink(QString address) {
 
 namespace {
 
-QString textAt(const Json& map, const char* key) {
-    const Json value = map.is_object() ? map.value(key, Json()) : Json();
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
 class WhiteBox : public LumoRoundedPanel {
   public:
     explicit WhiteBox(QWidget* parent = nullptr) : LumoRoundedPanel(lumo_palette::white, 8, parent) {
@@ -200,16 +195,17 @@ QWidget* followPicture(const QString& resource, const QString& caption, const QS
 
 }  // namespace
 
-HelpCategoryView::HelpCategoryView(const Json& category, int position, QWidget* parent) : QWidget(parent) {
+HelpCategoryView::HelpCategoryView(const HelpCategory& category, int position, QWidget* parent)
+    : QWidget(parent) {
     const QString news = customer_service::newsPage().toString();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
     auto* top = new QHBoxLayout;
-    title_ = style::label(textAt(category, "title"), 16, true);
+    title_ = style::label(category.title.value_or(QString()), 16, true);
     top->addWidget(title_);
     top->addStretch();
-    const QString more = textAt(category, "contentUrl");
+    const QString more = category.contentUrl.value_or(QString());
     more_ = more.isEmpty() ? news : more;
     auto* moreLink = style::linkLabel(QStringLiteral("了解更多Tellura资讯"), more_, 13);
     moreLink->setObjectName(QStringLiteral("moreLink"));
@@ -222,12 +218,11 @@ HelpCategoryView::HelpCategoryView(const Json& category, int position, QWidget* 
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    const Json children = category.is_object() ? category.value("childHelps", Json()) : Json();
-    if (children.is_array()) {
-        for (const Json& child : children) {
-            const QString address = textAt(child, "contentUrl");
+    if (category.childHelps) {
+        for (const HelpArticle& child : *category.childHelps) {
+            const QString address = child.contentUrl.value_or(QString());
             const QString target = address.isEmpty() ? news : address;
-            const QString title = textAt(child, "title");
+            const QString title = child.title.value_or(QString());
             const QString shown = title.isEmpty() ? address : title;
             articles_ << qMakePair(shown, target);
             auto* row = new QHBoxLayout;
@@ -338,12 +333,12 @@ QCoro::Task<> CustomerScreen::loadHelp() {
     help_->setCurrentIndex(0);
     QPointer<CustomerScreen> self(this);
     std::optional<QString> failure;
-    QList<Json> categories;
+    QList<HelpCategory> categories;
     try {
         auto request = user_module::getHelpContent();
         const auto answer = co_await std::move(request);
         if (answer.data && answer.data->data && answer.data->data->is_array())
-            for (const Json& category : *answer.data->data) categories << category;
+            for (const Json& category : *answer.data->data) categories << HelpCategory::fromJson(category);
     } catch (...) {
         failure = describeException(std::current_exception());
     }
@@ -359,7 +354,7 @@ QCoro::Task<> CustomerScreen::loadHelp() {
     emit self->helpSettled();
 }
 
-void CustomerScreen::showCategories(const QList<Json>& categories) {
+void CustomerScreen::showCategories(const QList<HelpCategory>& categories) {
     for (int i = 0; i < halfHolders_.size(); ++i) {
         QLayout* holder = halfHolders_[i]->layout();
         while (QLayoutItem* item = holder->takeAt(0)) {

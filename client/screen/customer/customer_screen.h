@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/help_content.h"
 #include "commons/state/plug_point.h"
 
 #include <QCoro/QCoroTask>
@@ -42,7 +42,7 @@ QCoro::Task<> openLink(QString address);
 class HelpCategoryView : public QWidget {
     Q_OBJECT
   public:
-    HelpCategoryView(const Json& category, int position, QWidget* parent = nullptr);
+    HelpCategoryView(const HelpCategory& category, int position, QWidget* parent = nullptr);
 
     QString title() const;
     // The "了解更多Tellura资讯" link's target.
@@ -81,7 +81,7 @@ class CustomerScreen : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void showCategories(const QList<Json>& categories);
+    void showCategories(const QList<HelpCategory>& categories);
 
     HelpState helpState_ = HelpState::loading;
     QStackedLayout* help_ = nullptr;

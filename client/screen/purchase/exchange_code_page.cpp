@@ -63,8 +63,7 @@ QList<TableColumnConfig> recordColumns() {
 
 exchange_tables::Cell recordCell(const Json& row, const QString& key) {
     using exchange_tables::Cell;
-    if (key == u"exchangeType")
-        return exchange_tables::typeBadge(row.is_object() ? row.value("exchangeType", Json()) : Json());
+    if (key == u"exchangeType") return exchange_tables::typeBadge(record_table::valueOf(row, key));
     const QString text = record_table::textOf(row, key);
     if (key == u"exchangeTime")
         return Cell{.text = text.isEmpty() ? text : exchange_tables::localTime(text),

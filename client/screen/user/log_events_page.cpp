@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
+#include "commons/network/model/login_events_page.h"
 #include "commons/network/request/utils/user_module.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_rounded_panel.h"
@@ -56,14 +57,6 @@ std::optional<QDate> dayOf(const std::optional<QString>& text) {
     return day.isValid() ? std::optional(day) : std::nullopt;
 }
 
-QList<Json> rowsOf(const Json& answer) {
-    QList<Json> rows;
-    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
-    if (data.is_array())
-        for (const Json& row : data) rows << row;
-    return rows;
-}
-
 }  // namespace
 
 LogEventsDataSource::LogEventsDataSource(QObject* parent) : PaginatorController(parent) {}
@@ -83,14 +76,10 @@ QCoro::Task<> LogEventsDataSource::refresh(int pageNum, int size, std::optional<
         emit answered();
         co_return;
     }
-    const Json& envelope = *answer.data;
-    const Json code = envelope.is_object() ? envelope.value("code", Json()) : Json();
-    if (!(code.is_number_integer() && code.get<qint64>() == 200)) LumoDialog::showToast(kFailed, false);
-    const Json total = envelope.is_object() ? envelope.value("total", Json()) : Json();
-    total_ = total.is_number()
-                 ? int(std::clamp(total.get<double>(), 0.0, double(std::numeric_limits<int>::max())))
-                 : 0;
-    data_ = rowsOf(envelope);
+    const LoginEventsPage page = LoginEventsPage::fromJson(*answer.data);
+    if (!page.isSuccess()) LumoDialog::showToast(kFailed, false);
+    total_ = int(std::clamp(page.total.value_or(0), 0.0, double(std::numeric_limits<int>::max())));
+    data_ = page.rows();
     emit rowsChanged();
     emit changed();
     emit answered();

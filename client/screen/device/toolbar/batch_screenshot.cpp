@@ -95,7 +95,8 @@ bool writeInside(const QDir& dir, const QString& name, const QByteArray& bytes) 
 
 }  // namespace
 
-QCoro::Task<> saveBase64Image(StateContainer& container, Json items, QHash<QString, Device> lookup) {
+QCoro::Task<> saveBase64Image(StateContainer& container, QList<ScreenshotItem> items,
+                              QHash<QString, Device> lookup) {
     const QString path = folder();
     TlrLogs::debug(QStringLiteral("截图保存目录：") + path);
     QDir dir(path);
@@ -103,16 +104,12 @@ QCoro::Task<> saveBase64Image(StateContainer& container, Json items, QHash<QStri
         TlrLogs::warn(QStringLiteral("截图目录无法创建：") + path);
         co_return;
     }
-    if (!items.empty()) container.get<DeviceManagerNotifier>().batchScreenSave();
-    for (const Json& item : items) {
-        if (!item.is_object() || item.value("success", Json()) != Json(true)) continue;
-        const Json cmNo = item.value("cmNo", Json());
-        if (!cmNo.is_string()) continue;
-        const auto phone = lookup.constFind(json_kind::toQString(cmNo.get<std::string>()));
+    if (!items.isEmpty()) container.get<DeviceManagerNotifier>().batchScreenSave();
+    for (const ScreenshotItem& item : items) {
+        if (item.success != true || !item.cmNo || !item.url) continue;
+        const auto phone = lookup.constFind(*item.cmNo);
         if (phone == lookup.constEnd()) continue;
-        const Json url = item.value("url", Json());
-        if (!url.is_string()) continue;
-        const QString text = json_kind::toQString(url.get<std::string>());
+        const QString& text = *item.url;
         QByteArray bytes;
         if (phone->aliasSupplierCode == QStringLiteral("baiduAPaas")) {
             auto fetch = download(QUrl(text));
@@ -147,13 +144,13 @@ QCoro::Task<> take(StateContainer& container) {
     ids.sort();
     auto call = device_module::batchScreenshot(ids);
     const ApiResponse<BaseResponse> answer = co_await std::move(call);
-    if (answer.succeeded() && answer.data->data && answer.data->data->is_object() &&
-        answer.data->data->contains("list")) {
-        const Json list = answer.data->data->at("list");
-        if (list.is_array()) {
-            auto save = saveBase64Image(container, list, lookup);
-            co_await std::move(save);
-        }
+    const std::optional<QList<ScreenshotItem>> shots =
+        answer.succeeded() && answer.data->data && answer.data->data->is_object()
+            ? BatchScreenshotData::fromJson(*answer.data->data).list
+            : std::nullopt;
+    if (shots) {
+        auto save = saveBase64Image(container, *shots, lookup);
+        co_await std::move(save);
         co_return;
     }
     const QString msg = answer.data && answer.data->msg ? answer.data->msg->trimmed() : QString();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/batch_screenshot_data.h"
 #include "database/device.h"
 
 #include <QByteArray>
@@ -38,7 +38,8 @@ QString fileName(const Device& device, const QDateTime& at);
 QCoro::Task<> take(StateContainer& container);
 // Writes the successful items of the service's list for the phones of `lookup` (by cloud id); a
 // failing item is skipped with a warning in the log.
-QCoro::Task<> saveBase64Image(StateContainer& container, Json items, QHash<QString, Device> lookup);
+QCoro::Task<> saveBase64Image(StateContainer& container, QList<ScreenshotItem> items,
+                              QHash<QString, Device> lookup);
 // A plain GET of an APaas picture: http or https only, none of the service's headers, a time-out and a
 // size cap; nothing unless the answer is a 200 within them.
 QCoro::Task<std::optional<QByteArray>> download(QUrl url);

@@ -39,8 +39,7 @@ namespace {
 
 RecordCell historyCell(const Json& record, const TableColumnConfig& column) {
     if (column.key == u"upgradeStatus") {
-        const auto look =
-            upgrade_history::statusLook(record.is_object() ? record.value("upgradeStatus", Json()) : Json());
+        const auto look = upgrade_history::statusLook(record_table::valueOf(record, column.key));
         return {look.text, look.colour};
     }
     return {record_table::textOf(record, column.key)};

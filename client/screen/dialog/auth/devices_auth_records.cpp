@@ -33,7 +33,7 @@ RecordCellButton imageButton(const QString& tooltip, const QString& picture, con
 }
 
 RecordCell statusCell(const Json& row) {
-    const Json status = row.is_object() ? row.value("status", Json()) : Json();
+    const Json status = record_table::valueOf(row, u"status"_s);
     const qint64 code = status.is_number_integer() ? status.get<qint64>() : 0;
     switch (code) {
         case 1:
