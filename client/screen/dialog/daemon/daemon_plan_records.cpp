@@ -1,7 +1,6 @@
 #include "screen/dialog/daemon/daemon_plan_records.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/network/model/daemon_plan_record.h"
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
@@ -162,7 +161,7 @@ class PlanRowDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         using Column = DaemonPlanRecordsView::Column;
-        const Json plan = DaemonPlanRecordsModel::planAt(index);
+        const DaemonPlanRecord& plan = DaemonPlanRecordsModel::recordAt(index);
         const QRect row = option.rect;
         painter->save();
         painter->setPen(daemon_palette::tableLine);
@@ -206,24 +205,22 @@ class PlanRowDelegate : public QStyledItemDelegate {
 
 namespace daemon_plan_records {
 
-QString nameOf(const Json& plan) {
-    return DaemonPlanRecord::fromJson(plan).planName.value_or(QString());
+QString nameOf(const DaemonPlanRecord& plan) {
+    return plan.planName.value_or(QString());
 }
 
-QString appsOf(const Json& plan) {
-    const std::optional<QList<DaemonPlanApp>> apps = DaemonPlanRecord::fromJson(plan).targetAppsVoList;
-    if (!apps) return {};
+QString appsOf(const DaemonPlanRecord& plan) {
+    if (!plan.targetAppsVoList) return {};
     QStringList names;
-    for (const DaemonPlanApp& app : *apps) names << app.appName.value_or(QString());
+    for (const DaemonPlanApp& app : *plan.targetAppsVoList) names << app.appName.value_or(QString());
     return names.join(u","_s);
 }
 
-int phoneCountOf(const Json& plan) {
-    return int(DaemonPlanRecord::fromJson(plan).userProductIds.value_or(QStringList()).size());
+int phoneCountOf(const DaemonPlanRecord& plan) {
+    return plan.userProductIds ? int(plan.userProductIds->size()) : 0;
 }
 
-QStringList contentOf(const Json& json) {
-    const DaemonPlanRecord plan = DaemonPlanRecord::fromJson(json);
+QStringList contentOf(const DaemonPlanRecord& plan) {
     QStringList lines;
     if (DaemonPlanRecord::isOn(plan.isKeepAlive)) lines << daemon_type::labelOf(DaemonType::daemon);
     if (DaemonPlanRecord::isOn(plan.isTimedReboot)) {
@@ -234,8 +231,28 @@ QStringList contentOf(const Json& json) {
     return lines;
 }
 
+QString idOf(const DaemonPlanRecord& plan) {
+    return plan.id.value_or(QString());
+}
+
+QString nameOf(const Json& plan) {
+    return nameOf(DaemonPlanRecord::fromJson(plan));
+}
+
+QString appsOf(const Json& plan) {
+    return appsOf(DaemonPlanRecord::fromJson(plan));
+}
+
+int phoneCountOf(const Json& plan) {
+    return phoneCountOf(DaemonPlanRecord::fromJson(plan));
+}
+
+QStringList contentOf(const Json& plan) {
+    return contentOf(DaemonPlanRecord::fromJson(plan));
+}
+
 QString idOf(const Json& plan) {
-    return DaemonPlanRecord::fromJson(plan).id.value_or(QString());
+    return idOf(DaemonPlanRecord::fromJson(plan));
 }
 
 }  // namespace daemon_plan_records
@@ -243,7 +260,17 @@ QString idOf(const Json& plan) {
 void DaemonPlanRecordsModel::setPlans(QList<Json> plans) {
     beginResetModel();
     plans_ = std::move(plans);
+    records_.clear();
+    records_.reserve(plans_.size());
+    for (const Json& plan : plans_) records_ << DaemonPlanRecord::fromJson(plan);
     endResetModel();
+}
+
+const DaemonPlanRecord& DaemonPlanRecordsModel::recordAt(const QModelIndex& index) {
+    static const DaemonPlanRecord none;
+    const auto* plans = qobject_cast<const DaemonPlanRecordsModel*>(index.model());
+    if (!plans || index.row() < 0 || index.row() >= plans->records_.size()) return none;
+    return plans->records_.at(index.row());
 }
 
 Json DaemonPlanRecordsModel::planAt(const QModelIndex& index) {
@@ -258,11 +285,10 @@ int DaemonPlanRecordsModel::rowCount(const QModelIndex& parent) const {
 
 QVariant DaemonPlanRecordsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= plans_.size()) return {};
-    const Json& plan = plans_.at(index.row());
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return daemon_plan_records::nameOf(plan);
+            return daemon_plan_records::nameOf(records_.at(index.row()));
         default:
             return {};
     }
@@ -298,8 +324,7 @@ QRect DaemonPlanRecordsView::actionRect(int row, Action action) const {
     const QModelIndex index = model()->index(row, 0);
     const QRect area = visualRect(index);
     if (action == Action::phones) {
-        const Json plan = DaemonPlanRecordsModel::planAt(index);
-        const int count = daemon_plan_records::phoneCountOf(plan);
+        const int count = daemon_plan_records::phoneCountOf(DaemonPlanRecordsModel::recordAt(index));
         if (count == 0) return {};
         const QRect cell = columnRect(area, Column::phones);
         const QFontMetrics metrics(textFont(font()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commons/json/json_kind.h"
+#include "commons/network/model/daemon_plan_record.h"
 #include "screen/device_operation/operation_dialog.h"
 #include "screen/dialog/record_phones_dialog.h"
 
@@ -19,12 +19,19 @@ class StateContainer;
 namespace daemon_plan_records {
 
 // What a plan row shows, from the plan record as the service lists it.
-QString nameOf(const Json& plan);
+QString nameOf(const DaemonPlanRecord& plan);
 // The "appName" of every target app joined by ",", an app without one as an empty text.
-QString appsOf(const Json& plan);
+QString appsOf(const DaemonPlanRecord& plan);
 // The number of the plan's phones; 0 without a list.
-int phoneCountOf(const Json& plan);
+int phoneCountOf(const DaemonPlanRecord& plan);
 // "应用保活" and the timed-restart line, each when the plan has that kind.
+QStringList contentOf(const DaemonPlanRecord& plan);
+QString idOf(const DaemonPlanRecord& plan);
+
+// The same, read from the plan's map.
+QString nameOf(const Json& plan);
+QString appsOf(const Json& plan);
+int phoneCountOf(const Json& plan);
 QStringList contentOf(const Json& plan);
 QString idOf(const Json& plan);
 
@@ -39,12 +46,15 @@ class DaemonPlanRecordsModel : public QAbstractListModel {
     const QList<Json>& plans() const { return plans_; }
     // The plan of a row of this model; an empty map for any other index.
     static Json planAt(const QModelIndex& index);
+    // The same plan read once when the plans were set; an empty record for any other index.
+    static const DaemonPlanRecord& recordAt(const QModelIndex& index);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   private:
     QList<Json> plans_;
+    QList<DaemonPlanRecord> records_;
 };
 
 // The plan rows under the list's heading: name, apps, phone count, content and the four actions, all
