@@ -8,7 +8,7 @@
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
 #include "provider/action_overlay.h"
 #include "provider/device_cache.h"
@@ -505,12 +505,13 @@ QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
 
 QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
                                             std::optional<int> failureToastMs) {
-    const user_action::LoadingGuard loading(actionOverlay(container()), loadingText);
+    const OverlayHandle overlay(container());
+    const user_action::LoadingGuard loading(*overlay, loadingText);
     const auto answer = co_await device_module::startSwipe(std::move(cloudIds), label);
     if (!answer.succeeded()) {
         QString text = QStringLiteral("执行摇一摇指令失败");
         if (answer.data && answer.data->msg) text += QStringLiteral(": ") + *answer.data->msg;
-        LumoDialog::showToast(
+        overlay->showToast(
             text, false,
             failureToastMs ? std::optional(std::chrono::milliseconds(*failureToastMs)) : std::nullopt);
     }
@@ -524,7 +525,7 @@ QCoro::Task<> DeviceManagerNotifier::setAllPhoneSwipe(int code) {
             cloudIds << *device.cloudId;
     }
     if (cloudIds.isEmpty()) {
-        LumoDialog::showToast(kChooseOperable, false);
+        actionOverlay(container()).showToast(kChooseOperable, false);
         co_return;
     }
     if (code == 200) {
@@ -545,7 +546,7 @@ QCoro::Task<> DeviceManagerNotifier::setPhoneSwipe(QString deviceId, double code
 
 void DeviceManagerNotifier::batchScreenSave() {
     if (state().selectedDeviceIds.isEmpty()) {
-        LumoDialog::showToast(kChooseOperable, false);
+        actionOverlay(container()).showToast(kChooseOperable, false);
         return;
     }
     QStringList ids(state().selectedDeviceIds.begin(), state().selectedDeviceIds.end());
@@ -562,15 +563,16 @@ QCoro::Task<> DeviceManagerNotifier::setSyncOperation(bool value) {
 }
 
 void DeviceManagerNotifier::hintOperateFormOver() {
-    LumoDialog::showNotify(QStringLiteral("建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"),
-                           NoticeType::warning);
+    actionOverlay(container())
+        .showNotify(QStringLiteral("建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"),
+                    NoticeType::warning);
 }
 
 namespace {
 
 void openUploadWindowFor(DeviceManagerNotifier& notifier, const Device& device) {
     if (!isOperable(device)) {
-        LumoDialog::showToast(QStringLiteral("该云机没有操作权限！"), false);
+        actionOverlay(notifier.container()).showToast(QStringLiteral("该云机没有操作权限！"), false);
         return;
     }
     notifier.openCloudFileSelect(device.cloudId.value_or(QString()));
