@@ -12,8 +12,6 @@
 #include "database/app_database.h"
 #include "provider/action_overlay.h"
 #include "provider/device_cache.h"
-#include "provider/device_data_notifier.h"
-#include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 
@@ -56,7 +54,9 @@ bool isOperable(const Device& device) {
     return device.authType.value_or(0) != 2 || device.isAuthorizedOperate.value_or(1) != 0;
 }
 
-DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifier(container) {
+DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePageView page,
+                                             SwitchingTracker& switching)
+    : Notifier(container), page_(std::move(page)), switching_(switching) {
     _zebExpiryTimer.setSingleShot(true);
     connect(&_zebExpiryTimer, &QTimer::timeout, this, [this] { spawn(this, _refreshZebExpiredTokens()); });
     _previewReconnectTimer.setSingleShot(true);
@@ -65,10 +65,9 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
 
     auto& bridge = BaiduSdkManager::initialize();
     // Emitted before controllerVisible, so the tracker has seen the state change first.
-    connect(&bridge, &BaiduSdkManager::switchingConnection, this,
-            [this](QString deviceId, std::optional<int> status) {
-                this->container().get<DeviceSwitchingNotifier>().onConnection(deviceId, status);
-            });
+    connect(
+        &bridge, &BaiduSdkManager::switchingConnection, this,
+        [this](QString deviceId, std::optional<int> status) { switching_.onConnection(deviceId, status); });
     connect(&bridge, &BaiduSdkManager::controllerVisible, this,
             [this](QString deviceId, std::optional<bool> shown, std::optional<int> status) {
                 onControllerVisible(deviceId, shown, status);
@@ -121,7 +120,7 @@ void DeviceManagerNotifier::init() {
     _closingControllerIds.clear();
     _openControllerCodes.clear();
     _openControllerCloudIds.clear();
-    container().get<DeviceSwitchingNotifier>().reset();
+    switching_.reset();
     _update([](DeviceManagerState& s) {
         s.selectedDeviceIds.clear();
         s.selectedDeviceCloudIds.clear();
@@ -140,25 +139,24 @@ void DeviceManagerNotifier::dispose() {
 }
 
 SupplierLine DeviceManagerNotifier::_activeLine() const {
-    return container().get<DeviceDataNotifier>().state().supplierCode;
+    return page_.supplierCode();
 }
 
 QList<Device> DeviceManagerNotifier::_previewSelection() const {
-    return container().get<DeviceDataNotifier>().state().selectedDevices;
+    return page_.selectedDevices();
 }
 
 QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString> ids,
                                                                   std::optional<int> count) {
-    return container().get<DeviceDataNotifier>().state().getOrderedDevices(
-        {.deviceIds = std::move(ids), .count = count});
+    return page_.orderedDevices(std::move(ids), count);
 }
 
 bool DeviceManagerNotifier::_isUnderMaintenance(const QString& id) const {
-    return container().get<DeviceMaintenanceNotifier>().state().contains(id);
+    return switching_.isUnderMaintenance(id);
 }
 
 bool DeviceManagerNotifier::_isSwitching(const QString& code) const {
-    return container().get<DeviceSwitchingNotifier>().state().contains(code);
+    return switching_.isSwitching(code);
 }
 
 QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString> ids, bool cloud) {
@@ -226,9 +224,8 @@ QCoro::Task<> DeviceManagerNotifier::selectDevices(QList<Device> devices, bool s
         QStringList givenCodes;
         for (const Device& device : devices)
             if (device.code) givenCodes << *device.code;
-        auto& tracker = container().get<DeviceSwitchingNotifier>();
-        tracker.forgetConnections(givenIds);
-        tracker.forgetWaitingDevices(givenIds, givenCodes);
+        switching_.forgetConnections(givenIds);
+        switching_.forgetWaitingDevices(givenIds, givenCodes);
         _update([&](DeviceManagerState& s) {
             s.selectedDeviceIds = ids;
             s.selectedDeviceCloudIds = cloudIds;
@@ -390,7 +387,7 @@ void DeviceManagerNotifier::removeDevicesToken(const QStringList& ids) {
         _pendingPreviewReconnects.remove(id);
         _kickedDevices.remove(id);
     }
-    container().get<DeviceSwitchingNotifier>().forgetConnections(ids);
+    switching_.forgetConnections(ids);
     const auto before = state().tokensCacheMap.size();
     DeviceManagerState next = state();
     for (const QString& id : ids) {

@@ -11,9 +11,7 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "provider/action_overlay.h"
 #include "provider/cloud_phone_state.h"
-#include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "provider/device_switching_notifier.h"
 #include "provider/stream_credentials/credential_source.h"
 #include "provider/stream_credentials/entry_merge.h"
 #include "provider/user_action.h"
@@ -122,7 +120,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     QPointer<DeviceManagerNotifier> self(this);
     const OverlayHandle overlay(container());
     quint64 generation = _tokenLoadGeneration;
-    auto& tracker = container().get<DeviceSwitchingNotifier>();
+    SwitchingTracker& tracker = switching_;
     {
         QStringList ids;
         for (const Device& device : devices)
@@ -142,7 +140,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     }
     if (candidates.isEmpty()) co_return;
 
-    co_await container().get<DeviceDataNotifier>().waitForPreviewClear();
+    co_await page_.waitForPreviewClear();
     if (!self) co_return;
     generation = _tokenLoadGeneration;
     {
