@@ -50,10 +50,6 @@ QStringList inOrderOf(const QSet<QString>& ids, const QList<Device>& reference) 
 
 }  // namespace
 
-bool isOperable(const Device& device) {
-    return device.authType.value_or(0) != 2 || device.isAuthorizedOperate.value_or(1) != 0;
-}
-
 DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePageView page,
                                              SwitchingTracker& switching)
     : Notifier(container), page_(std::move(page)), switching_(switching) {
@@ -426,7 +422,7 @@ QCoro::Task<> DeviceManagerNotifier::popupDevices(Device device) {
     entry.insert(QStringLiteral("isLandscape"), settings::get(settings::landscapeMode));
     entry.insert(QStringLiteral("deviceCode"), text(device.code));
     entry.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    entry.insert(QStringLiteral("controllable"), !(device.authType == 2 && device.isAuthorizedOperate == 0));
+    entry.insert(QStringLiteral("controllable"), isOperable(device));
     entry.insert(QStringLiteral("owner"), device.authType != 2);
     if (device.code) _openControllerCodes.insert(id, *device.code);
     if (device.cloudId) _openControllerCloudIds.insert(id, *device.cloudId);

@@ -5,6 +5,7 @@
 #include "commons/state/notifier.h"
 #include "commons/state/plug_point.h"
 #include "database/device.h"
+#include "provider/device_rights.h"
 #include "provider/stream_entry.h"
 #include "provider/supplier_line.h"
 #include "provider/switching_tracker.h"
@@ -22,9 +23,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// A phone may be operated unless it was granted to this account for viewing only.
-bool isOperable(const Device& device);
 
 // Durations of the credential work; tests shorten them through ScopedTimings.
 struct StreamCredentialTimings {

@@ -36,10 +36,6 @@ constexpr int kZebSliceSize = 512;
 constexpr int kBaiduyunSliceSize = 20;
 constexpr int kBaiduyunAutomaticReconnects = 2;
 
-bool isControllable(const Device& device) {
-    return !(device.authType == 2 && device.isAuthorizedOperate == 0);
-}
-
 QVariant textOrNull(const std::optional<QString>& value) {
     return value ? QVariant(*value) : QVariant();
 }
@@ -74,7 +70,7 @@ QVariantMap withPhoneKeys(const StreamEntry& stored, const Device& device, const
 QVariantMap previewRecord(const StreamEntry& entry, const Device& device, const PreviewSettings& preview) {
     QVariantMap record = withPhoneKeys(entry, device, preview);
     record.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    record.insert(QStringLiteral("controllable"), isControllable(device));
+    record.insert(QStringLiteral("controllable"), isOperable(device));
     return record;
 }
 
@@ -400,7 +396,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
                                                    .instanceId = answer.instanceId,
                                                    .ticket = answer.ticket,
                                                    .reconnect = 1,
-                                                   .controllable = isControllable(device)});
+                                                   .controllable = isOperable(device)});
                 } else {
                     entries.insert(id, StreamEntry{.state = code(CloudPhoneState::failed)});
                 }
