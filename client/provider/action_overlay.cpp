@@ -12,8 +12,9 @@ void ActionOverlay::closeLoading() {
     LumoDialog::closeLoading();
 }
 
-void ActionOverlay::showToast(const QString& text, std::optional<bool> success) {
-    LumoDialog::showToast(text, success);
+void ActionOverlay::showToast(const QString& text, std::optional<bool> success,
+                              std::optional<std::chrono::milliseconds> duration) {
+    LumoDialog::showToast(text, success, duration);
 }
 
 void ActionOverlay::showNotify(const QString& text, NoticeType type) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class StateContainer;
@@ -19,7 +20,8 @@ class ActionOverlay : public QObject {
 
     virtual void showLoading(const QString& text);
     virtual void closeLoading();
-    virtual void showToast(const QString& text, std::optional<bool> success = std::nullopt);
+    virtual void showToast(const QString& text, std::optional<bool> success = std::nullopt,
+                           std::optional<std::chrono::milliseconds> duration = std::nullopt);
     virtual void showNotify(const QString& text, NoticeType type);
 
     // The LumoDialog one, for callers without a container.

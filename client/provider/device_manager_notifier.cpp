@@ -8,12 +8,10 @@
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
 #include "database/app_database.h"
 #include "provider/action_overlay.h"
 #include "provider/device_cache.h"
-#include "provider/device_data_notifier.h"
-#include "provider/device_switching_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 
@@ -52,11 +50,9 @@ QStringList inOrderOf(const QSet<QString>& ids, const QList<Device>& reference) 
 
 }  // namespace
 
-bool isOperable(const Device& device) {
-    return device.authType.value_or(0) != 2 || device.isAuthorizedOperate.value_or(1) != 0;
-}
-
-DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifier(container) {
+DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePageView page,
+                                             SwitchingTracker& switching)
+    : Notifier(container), page_(std::move(page)), switching_(switching) {
     _zebExpiryTimer.setSingleShot(true);
     connect(&_zebExpiryTimer, &QTimer::timeout, this, [this] { spawn(this, _refreshZebExpiredTokens()); });
     _previewReconnectTimer.setSingleShot(true);
@@ -65,10 +61,9 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container) : Notifi
 
     auto& bridge = BaiduSdkManager::initialize();
     // Emitted before controllerVisible, so the tracker has seen the state change first.
-    connect(&bridge, &BaiduSdkManager::switchingConnection, this,
-            [this](QString deviceId, std::optional<int> status) {
-                this->container().get<DeviceSwitchingNotifier>().onConnection(deviceId, status);
-            });
+    connect(
+        &bridge, &BaiduSdkManager::switchingConnection, this,
+        [this](QString deviceId, std::optional<int> status) { switching_.onConnection(deviceId, status); });
     connect(&bridge, &BaiduSdkManager::controllerVisible, this,
             [this](QString deviceId, std::optional<bool> shown, std::optional<int> status) {
                 onControllerVisible(deviceId, shown, status);
@@ -121,7 +116,7 @@ void DeviceManagerNotifier::init() {
     _closingControllerIds.clear();
     _openControllerCodes.clear();
     _openControllerCloudIds.clear();
-    container().get<DeviceSwitchingNotifier>().reset();
+    switching_.reset();
     _update([](DeviceManagerState& s) {
         s.selectedDeviceIds.clear();
         s.selectedDeviceCloudIds.clear();
@@ -140,25 +135,24 @@ void DeviceManagerNotifier::dispose() {
 }
 
 SupplierLine DeviceManagerNotifier::_activeLine() const {
-    return container().get<DeviceDataNotifier>().state().supplierCode;
+    return page_.supplierCode();
 }
 
 QList<Device> DeviceManagerNotifier::_previewSelection() const {
-    return container().get<DeviceDataNotifier>().state().selectedDevices;
+    return page_.selectedDevices();
 }
 
 QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString> ids,
                                                                   std::optional<int> count) {
-    return container().get<DeviceDataNotifier>().state().getOrderedDevices(
-        {.deviceIds = std::move(ids), .count = count});
+    return page_.orderedDevices(std::move(ids), count);
 }
 
 bool DeviceManagerNotifier::_isUnderMaintenance(const QString& id) const {
-    return container().get<DeviceMaintenanceNotifier>().state().contains(id);
+    return switching_.isUnderMaintenance(id);
 }
 
 bool DeviceManagerNotifier::_isSwitching(const QString& code) const {
-    return container().get<DeviceSwitchingNotifier>().state().contains(code);
+    return switching_.isSwitching(code);
 }
 
 QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString> ids, bool cloud) {
@@ -226,9 +220,8 @@ QCoro::Task<> DeviceManagerNotifier::selectDevices(QList<Device> devices, bool s
         QStringList givenCodes;
         for (const Device& device : devices)
             if (device.code) givenCodes << *device.code;
-        auto& tracker = container().get<DeviceSwitchingNotifier>();
-        tracker.forgetConnections(givenIds);
-        tracker.forgetWaitingDevices(givenIds, givenCodes);
+        switching_.forgetConnections(givenIds);
+        switching_.forgetWaitingDevices(givenIds, givenCodes);
         _update([&](DeviceManagerState& s) {
             s.selectedDeviceIds = ids;
             s.selectedDeviceCloudIds = cloudIds;
@@ -390,7 +383,7 @@ void DeviceManagerNotifier::removeDevicesToken(const QStringList& ids) {
         _pendingPreviewReconnects.remove(id);
         _kickedDevices.remove(id);
     }
-    container().get<DeviceSwitchingNotifier>().forgetConnections(ids);
+    switching_.forgetConnections(ids);
     const auto before = state().tokensCacheMap.size();
     DeviceManagerState next = state();
     for (const QString& id : ids) {
@@ -429,7 +422,7 @@ QCoro::Task<> DeviceManagerNotifier::popupDevices(Device device) {
     entry.insert(QStringLiteral("isLandscape"), settings::get(settings::landscapeMode));
     entry.insert(QStringLiteral("deviceCode"), text(device.code));
     entry.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    entry.insert(QStringLiteral("controllable"), !(device.authType == 2 && device.isAuthorizedOperate == 0));
+    entry.insert(QStringLiteral("controllable"), isOperable(device));
     entry.insert(QStringLiteral("owner"), device.authType != 2);
     if (device.code) _openControllerCodes.insert(id, *device.code);
     if (device.cloudId) _openControllerCloudIds.insert(id, *device.cloudId);
@@ -505,12 +498,13 @@ QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
 
 QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
                                             std::optional<int> failureToastMs) {
-    const user_action::LoadingGuard loading(actionOverlay(container()), loadingText);
+    const OverlayHandle overlay(container());
+    const user_action::LoadingGuard loading(*overlay, loadingText);
     const auto answer = co_await device_module::startSwipe(std::move(cloudIds), label);
     if (!answer.succeeded()) {
         QString text = QStringLiteral("执行摇一摇指令失败");
         if (answer.data && answer.data->msg) text += QStringLiteral(": ") + *answer.data->msg;
-        LumoDialog::showToast(
+        overlay->showToast(
             text, false,
             failureToastMs ? std::optional(std::chrono::milliseconds(*failureToastMs)) : std::nullopt);
     }
@@ -524,7 +518,7 @@ QCoro::Task<> DeviceManagerNotifier::setAllPhoneSwipe(int code) {
             cloudIds << *device.cloudId;
     }
     if (cloudIds.isEmpty()) {
-        LumoDialog::showToast(kChooseOperable, false);
+        actionOverlay(container()).showToast(kChooseOperable, false);
         co_return;
     }
     if (code == 200) {
@@ -545,7 +539,7 @@ QCoro::Task<> DeviceManagerNotifier::setPhoneSwipe(QString deviceId, double code
 
 void DeviceManagerNotifier::batchScreenSave() {
     if (state().selectedDeviceIds.isEmpty()) {
-        LumoDialog::showToast(kChooseOperable, false);
+        actionOverlay(container()).showToast(kChooseOperable, false);
         return;
     }
     QStringList ids(state().selectedDeviceIds.begin(), state().selectedDeviceIds.end());
@@ -562,15 +556,16 @@ QCoro::Task<> DeviceManagerNotifier::setSyncOperation(bool value) {
 }
 
 void DeviceManagerNotifier::hintOperateFormOver() {
-    LumoDialog::showNotify(QStringLiteral("建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"),
-                           NoticeType::warning);
+    actionOverlay(container())
+        .showNotify(QStringLiteral("建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"),
+                    NoticeType::warning);
 }
 
 namespace {
 
 void openUploadWindowFor(DeviceManagerNotifier& notifier, const Device& device) {
     if (!isOperable(device)) {
-        LumoDialog::showToast(QStringLiteral("该云机没有操作权限！"), false);
+        actionOverlay(notifier.container()).showToast(QStringLiteral("该云机没有操作权限！"), false);
         return;
     }
     notifier.openCloudFileSelect(device.cloudId.value_or(QString()));

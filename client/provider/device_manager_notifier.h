@@ -5,8 +5,10 @@
 #include "commons/state/notifier.h"
 #include "commons/state/plug_point.h"
 #include "database/device.h"
+#include "provider/device_rights.h"
 #include "provider/stream_entry.h"
 #include "provider/supplier_line.h"
+#include "provider/switching_tracker.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -18,11 +20,9 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
-
-// A phone may be operated unless it was granted to this account for viewing only.
-bool isOperable(const Device& device);
 
 // Durations of the credential work; tests shorten them through ScopedTimings.
 struct StreamCredentialTimings {
@@ -78,9 +78,21 @@ struct DeviceManagerState {
     bool operator==(const DeviceManagerState&) const = default;
 };
 
+// What the preview holder reads of the device page. The page's holder drives this one and is never
+// reached from it; these are read when needed, so they always give the page as it is now.
+struct DevicePageView {
+    std::function<SupplierLine()> supplierCode;
+    // The phones of the preview section.
+    std::function<QList<Device>()> selectedDevices;
+    // The phones with these ids in display order, the first `count` of them when given.
+    std::function<QCoro::Task<QList<Device>>(QSet<QString> ids, std::optional<int> count)> orderedDevices;
+    // Waits until the page's running preview clear-out is over.
+    std::function<QCoro::Task<>()> waitForPreviewClear;
+};
+
 class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
   public:
-    explicit DeviceManagerNotifier(StateContainer& container);
+    DeviceManagerNotifier(StateContainer& container, DevicePageView page, SwitchingTracker& switching);
     ~DeviceManagerNotifier() override;
 
     // Forgets the selection, the shown windows, the stream entries and the previewed sets (without
@@ -236,6 +248,9 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     QSet<QString> _pendingPreviewReconnects;
     QHash<QString, int> _previewReconnectAttempts;
     QHash<QString, QString> _kickedDevices;
+
+    DevicePageView page_;
+    SwitchingTracker& switching_;
 
     Registration syncOperationPlug_;
     Registration controlSelectionCleanUp_;

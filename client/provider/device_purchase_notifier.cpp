@@ -180,7 +180,8 @@ const QList<ShopPage>& DevicePurchaseNotifier::shopPages() {
 
 QCoro::Task<> DevicePurchaseNotifier::syncGoodsInfo() {
     return load_.join([self = QPointer<DevicePurchaseNotifier>(this)]() -> QCoro::Task<> {
-        auto goods = co_await shop_catalogue::load(purchase_module::getPurchaseGoodsInfo(),
+        auto goods = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
+                                                   purchase_module::getPurchaseGoodsInfo(),
                                                    u"同步商品信息..."_s, u"同步商品信息失败"_s);
         if (self && goods)
             self->setState(self->state().copyWith(changing(&Changes::goods, std::move(*goods))));

@@ -8,8 +8,6 @@
 #include "commons/timings.h"
 #include "database/app_database.h"
 #include "provider/device_cache.h"
-#include "provider/device_data_notifier.h"
-#include "provider/device_manager_notifier.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -73,19 +71,17 @@ std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
     return codes;
 }
 
-DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container) : Notifier(container) {
+DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container, SwitchingLinks links)
+    : Notifier(container) {
     _fetchMaintenance = [] { return device_module::getMaintenanceDevices(); };
     _loadCachedDevices = [&container]() -> QCoro::Task<QList<Device>> {
         auto phones = deviceCache(container).getDeviceList({});
         co_return co_await std::move(phones);
     };
-    _readTokens = [&container] { return container.get<DeviceManagerNotifier>().state().tokensCacheMap; };
-    _reconnectSwitched = [&container](QSet<QString> codes, bool waiting) {
-        return container.get<DeviceDataNotifier>().reconnectSwitchedDevices(std::move(codes), waiting);
-    };
-    _reconnectMaintained = [&container](QStringList ids) {
-        return container.get<DeviceDataNotifier>().reconnectMaintainedDevices(std::move(ids));
-    };
+    _readTokens = std::move(links.readTokens);
+    _reconnectSwitched = std::move(links.reconnectSwitched);
+    _reconnectMaintained = std::move(links.reconnectMaintained);
+    _closeUnavailableControllers = std::move(links.closeUnavailableControllers);
 
     _requeryTimer.setSingleShot(true);
     connect(&_requeryTimer, &QTimer::timeout, this, [this] {
@@ -108,6 +104,10 @@ DeviceSwitchingNotifier::~DeviceSwitchingNotifier() {
 void DeviceSwitchingNotifier::dispose() {
     _requeryTimer.stop();
     _pollTimer.stop();
+}
+
+bool DeviceSwitchingNotifier::isUnderMaintenance(const QString& id) const {
+    return _maintenance().contains(id);
 }
 
 const QMap<QString, QString>& DeviceSwitchingNotifier::_maintenance() const {
@@ -256,7 +256,7 @@ QCoro::Task<> DeviceSwitchingNotifier::_closeWaitingControllers() {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self || generation != _generation) co_return;
     try {
-        auto closing = container().get<DeviceManagerNotifier>().closeUnavailableControllers();
+        auto closing = _closeUnavailableControllers();
         co_await std::move(closing);
     } catch (...) {
         debugLine(u"[DeviceWaiting] close controllers failed error="_s +

@@ -6,6 +6,7 @@
 #include "commons/state/notifier.h"
 #include "database/device.h"
 #include "provider/stream_entry.h"
+#include "provider/switching_tracker.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -48,36 +49,45 @@ struct SwitchingCandidate {
 std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
                                                         const QList<SwitchingCandidate>& phones);
 
+// What the tracker starts in the holders above it: it reads the stream entries, hands phones back for
+// reconnection and closes the control windows of phones that cannot be used now.
+struct SwitchingLinks {
+    std::function<QHash<QString, StreamEntry>()> readTokens;
+    std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> reconnectSwitched;
+    std::function<QCoro::Task<>(QStringList ids)> reconnectMaintained;
+    std::function<QCoro::Task<>()> closeUnavailableControllers;
+};
+
 // The device codes of the phones the service is replacing. With DeviceMaintenanceNotifier it keeps the
 // preview and control code away from phones that cannot be used now, asks the service while anything
 // waits, and hands the phones back for reconnection once they are usable again.
-class DeviceSwitchingNotifier : public Notifier<QSet<QString>> {
+class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public SwitchingTracker {
     Q_OBJECT
   public:
-    explicit DeviceSwitchingNotifier(StateContainer& container);
+    DeviceSwitchingNotifier(StateContainer& container, SwitchingLinks links);
     ~DeviceSwitchingNotifier() override;
 
     // After each fresh device list: its replaced phones' codes and maintained phones' ids.
     void updateFromList(const QSet<QString>& allCodes, const QSet<QString>& switchingCodes,
                         const QSet<QString>& maintenanceIds);
-    // Phones about to be previewed; true when one that was not tracked yet is under maintenance.
-    bool trackPreviewDevices(const QStringList& ids);
-    // Waits for a running query, then runs a forced one and waits for it.
-    QCoro::Task<> refresh();
-    // Every preview state change of a phone with a stream entry.
-    void onConnection(const QString& id, std::optional<int> status);
-    void forgetConnections(const QStringList& ids);
-    void forgetWaitingDevices(const QStringList& ids, const QStringList& codes);
-    void reset();
+    bool trackPreviewDevices(const QStringList& ids) override;
+    QCoro::Task<> refresh() override;
+    void onConnection(const QString& id, std::optional<int> status) override;
+    void forgetConnections(const QStringList& ids) override;
+    void forgetWaitingDevices(const QStringList& ids, const QStringList& codes) override;
+    void reset() override;
+    bool isSwitching(const QString& code) const override { return state().contains(code); }
+    bool isUnderMaintenance(const QString& id) const override;
     void dispose();
 
     // The service's maintenance answer, the cached phones, the stream entries and the two reconnects.
-    // The constructor sets them to the real routines; tests may watch them.
+    // The constructor sets them to the real routines and the given links; tests may watch them.
     std::function<QCoro::Task<ApiResponse<BaseResponse>>()> _fetchMaintenance;
     std::function<QCoro::Task<QList<Device>>()> _loadCachedDevices;
     std::function<QHash<QString, StreamEntry>()> _readTokens;
     std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> _reconnectSwitched;
     std::function<QCoro::Task<>(QStringList ids)> _reconnectMaintained;
+    std::function<QCoro::Task<>()> _closeUnavailableControllers;
 
     bool isPolling() const { return _pollTimer.isActive(); }
 

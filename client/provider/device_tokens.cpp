@@ -8,11 +8,10 @@
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
-#include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_overlay_widgets.h"
+#include "provider/action_overlay.h"
 #include "provider/cloud_phone_state.h"
-#include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "provider/device_switching_notifier.h"
 #include "provider/stream_credentials/credential_source.h"
 #include "provider/stream_credentials/entry_merge.h"
 #include "provider/user_action.h"
@@ -36,10 +35,6 @@ const QString kAliCloseFailed = QStringLiteral("删除云机连接信息失败")
 constexpr int kZebSliceSize = 512;
 constexpr int kBaiduyunSliceSize = 20;
 constexpr int kBaiduyunAutomaticReconnects = 2;
-
-bool isControllable(const Device& device) {
-    return !(device.authType == 2 && device.isAuthorizedOperate == 0);
-}
 
 QVariant textOrNull(const std::optional<QString>& value) {
     return value ? QVariant(*value) : QVariant();
@@ -75,7 +70,7 @@ QVariantMap withPhoneKeys(const StreamEntry& stored, const Device& device, const
 QVariantMap previewRecord(const StreamEntry& entry, const Device& device, const PreviewSettings& preview) {
     QVariantMap record = withPhoneKeys(entry, device, preview);
     record.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    record.insert(QStringLiteral("controllable"), isControllable(device));
+    record.insert(QStringLiteral("controllable"), isOperable(device));
     return record;
 }
 
@@ -119,8 +114,9 @@ QCoro::Task<> DeviceManagerNotifier::setTokensCache(QList<Device> devices, Token
 
 QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoadOptions options) {
     QPointer<DeviceManagerNotifier> self(this);
+    const OverlayHandle overlay(container());
     quint64 generation = _tokenLoadGeneration;
-    auto& tracker = container().get<DeviceSwitchingNotifier>();
+    SwitchingTracker& tracker = switching_;
     {
         QStringList ids;
         for (const Device& device : devices)
@@ -140,7 +136,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     }
     if (candidates.isEmpty()) co_return;
 
-    co_await container().get<DeviceDataNotifier>().waitForPreviewClear();
+    co_await page_.waitForPreviewClear();
     if (!self) co_return;
     generation = _tokenLoadGeneration;
     {
@@ -152,7 +148,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     const SupplierLine line = _activeLine();
     const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
 
-    if (options.loading) LumoDialog::showLoading(kLoadingText);
+    if (options.loading) overlay->showLoading(kLoadingText);
     QList<Device> reconnectList;
     // Asked for, and taken out of the host's preview first: a failure leaves these failed.
     QStringList fetch;
@@ -197,8 +193,8 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                 if (!self || (source->endsWhenStale && !isCurrent())) co_return;
                 if (source->noticeOnFailure && !answer.succeeded()) {
                     if (isCurrent()) {
-                        LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
-                        LumoDialog::closeLoading();
+                        overlay->showNotify(kAliFetchFailed, NoticeType::error);
+                        overlay->closeLoading();
                     }
                     co_return;
                 }
@@ -290,11 +286,11 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
         co_await std::move(syncing);
     } catch (...) {
         if (isCurrent()) {
-            LumoDialog::showToast(failureToastText(std::current_exception()), false);
+            overlay->showToast(failureToastText(std::current_exception()), false);
             _markFetchFailed(fetch, refetch);
         }
     }
-    if (options.loading && isCurrent()) LumoDialog::closeLoading();
+    if (options.loading && isCurrent()) overlay->closeLoading();
 }
 
 // The phones a failed load asked for show as failed, so a click asks again, instead of spinning with
@@ -347,23 +343,25 @@ QCoro::Task<> DeviceManagerNotifier::_addPreviewTokensInBatches(QVariantList rec
 // ---- aliyun
 
 QCoro::Task<> DeviceManagerNotifier::setAliCloseTokensCache(QList<Device> devices) {
+    const OverlayHandle overlay(container());
     QStringList ids;
     for (const Device& device : devices) ids << device.id.value_or(QString());
     const auto answer = co_await device_module::deviceCloseAliConnect(ids);
     if (!answer.succeeded()) {
-        LumoDialog::showNotify(kAliCloseFailed, NoticeType::error);
-        LumoDialog::closeLoading();
+        overlay->showNotify(kAliCloseFailed, NoticeType::error);
+        overlay->closeLoading();
     }
 }
 
 QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devices) {
     QPointer<DeviceManagerNotifier> self(this);
+    const OverlayHandle overlay(container());
     const SupplierLine line = _activeLine();
     const quint64 generation = _tokenLoadGeneration;
     // An answer that arrives after a line switch or a reset belongs to a preview that is gone: it shows
     // nothing, publishes nothing and leaves the overlay to the switch, as a stale load does.
     const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
-    LumoDialog::showLoading(kAliRefreshLoadingText);
+    overlay->showLoading(kAliRefreshLoadingText);
     try {
         const PreviewSettings preview = PreviewSettings::read();
         QHash<QString, StreamEntry> entries = state().tokensCacheMap;
@@ -374,8 +372,8 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
             const auto answer = co_await device_module::deviceRefreshAliConnect(ids);
             if (!isCurrent()) co_return;
             if (!answer.succeeded()) {
-                LumoDialog::showNotify(kAliFetchFailed, NoticeType::error);
-                LumoDialog::closeLoading();
+                overlay->showNotify(kAliFetchFailed, NoticeType::error);
+                overlay->closeLoading();
                 co_return;
             }
             answers = stream_credentials::aliyunAnswers(dataOf(*answer.data));
@@ -398,7 +396,7 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
                                                    .instanceId = answer.instanceId,
                                                    .ticket = answer.ticket,
                                                    .reconnect = 1,
-                                                   .controllable = isControllable(device)});
+                                                   .controllable = isOperable(device)});
                 } else {
                     entries.insert(id, StreamEntry{.state = code(CloudPhoneState::failed)});
                 }
@@ -418,9 +416,9 @@ QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devi
             }
         });
     } catch (...) {
-        LumoDialog::showToast(failureToastText(std::current_exception()), false);
+        overlay->showToast(failureToastText(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
+    overlay->closeLoading();
 }
 
 // ---- zebyun token expiry

@@ -8,9 +8,7 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "provider/cloud_phone_state.h"
-#include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "provider/device_switching_notifier.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -82,7 +80,7 @@ void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantM
     const auto found = state().tokensCacheMap.constFind(id);
     if (found == state().tokensCacheMap.constEnd()) return;
     const bool hasState = changes.contains(kState);
-    if (hasState) container().get<DeviceSwitchingNotifier>().onConnection(id, intOf(changes.value(kState)));
+    if (hasState) switching_.onConnection(id, intOf(changes.value(kState)));
     // Looked up again: the tracker's work may have changed the state meanwhile.
     const auto current = state().tokensCacheMap.constFind(id);
     if (current == state().tokensCacheMap.constEnd()) return;

@@ -8,9 +8,7 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "provider/cloud_phone_state.h"
-#include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
-#include "provider/device_switching_notifier.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>

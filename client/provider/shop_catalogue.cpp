@@ -3,7 +3,6 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
 #include "provider/device_trade_notifier.h"
 
 #include <QCoro/QCoroSignal>
@@ -165,19 +164,22 @@ std::optional<CouponInfo> renewalCoupon(const QList<CouponInfo>& eligible,
 }
 
 QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
-    QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString overlay, QString failure) {
+    QPointer<ActionOverlay> overlay, QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString loadingText,
+    QString failure) {
     std::optional<QList<GoodsInfoResponseData>> goods;
-    const user_action::LoadingGuard loading(overlay);
+    const user_action::LoadingGuard loading(ActionOverlay::orShared(overlay), loadingText);
     try {
         const ApiResponse<GoodsInfoResponse> answer = co_await std::move(request);
         if (answer.succeeded()) {
             goods = answer.data->data;
         } else {
             const QString msg = answer.data ? answer.data->msg.value_or(QString()) : QString();
-            LumoDialog::showToast(msg.isEmpty() ? failure : failure + u"："_s + msg, false);
+            ActionOverlay::orShared(overlay).showToast(msg.isEmpty() ? failure : failure + u"："_s + msg,
+                                                       false);
         }
     } catch (...) {
-        LumoDialog::showToast(failure + u": "_s + describeException(std::current_exception()), false);
+        ActionOverlay::orShared(overlay).showToast(
+            failure + u": "_s + describeException(std::current_exception()), false);
     }
     co_return goods;
 }

@@ -4,6 +4,7 @@
 #include "commons/network/model/api_response.h"
 #include "commons/network/model/goods_info.h"
 #include "commons/state/notifier.h"
+#include "provider/action_overlay.h"
 #include "provider/scheduled_task_notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -91,10 +92,11 @@ QString settleCollectId(const QList<CouponInfo>& eligible, const std::optional<Q
 std::optional<CouponInfo> renewalCoupon(const QList<CouponInfo>& eligible,
                                         const std::optional<QString>& collectId);
 
-// Loads a catalogue under the loading overlay `overlay`; `failure` begins the toast of a refused or
-// failed load. The catalogue on code 200, else none.
+// Loads a catalogue under the loading text `loadingText` on `overlay`; `failure` begins the toast of a
+// refused or failed load. The catalogue on code 200, else none.
 QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
-    QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString overlay, QString failure);
+    QPointer<ActionOverlay> overlay, QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString loadingText,
+    QString failure);
 
 }  // namespace shop_catalogue
 
@@ -215,7 +217,8 @@ class ShopHolder : public Notifier<State> {
     QCoro::Task<> syncCatalogue(std::function<QCoro::Task<ApiResponse<GoodsInfoResponse>>()> request,
                                 QString overlay, QString failure) {
         return load_.join([self = QPointer<ShopHolder>(this), request, overlay, failure]() -> QCoro::Task<> {
-            auto goods = co_await shop_catalogue::load(request(), overlay, failure);
+            auto goods = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
+                                                       request(), overlay, failure);
             if (self && goods) self->copyWith(with(&Changes::goods, std::move(*goods)));
         });
     }

@@ -1,4 +1,6 @@
 #include "provider/device_manager_notifier.h"
+#include "provider/device_state_links.h"
+#include "support/recording_overlay.h"
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
 
@@ -375,6 +377,37 @@ class DeviceManagerSelectionTest : public QObject {
         QCOMPARE(changed.size(), 0);
         QVERIFY(manager().state().selectedDeviceCloudIds.isEmpty());
         QCOMPARE(manager().state().selectedDeviceIds, idsOf({1, 2}));
+    }
+
+    // Device-page commands with nothing to act on are told on the holder's own overlay; no window is
+    // needed for that.
+    void commandsWithNothingToActOn_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("screenshots of no selection")
+            << u"screenshots"_s << QStringList{u"请选择需允许操作的云机"_s} << QStringList();
+        QTest::newRow("shaking no selection")
+            << u"shake all"_s << QStringList{u"请选择需允许操作的云机"_s} << QStringList();
+        QTest::newRow("too many control windows")
+            << u"windows over"_s << QStringList()
+            << QStringList{u"建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"_s};
+    }
+    void commandsWithNothingToActOn() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, toasts);
+        QFETCH(QStringList, notices);
+        StateContainer container;
+        device_state::install(container);
+        const auto& overlay = test_support::RecordingOverlay::into(container);
+        auto& holder = container.get<DeviceManagerNotifier>();
+        if (command == u"screenshots") holder.batchScreenSave();
+        if (command == u"shake all") runTask(holder.setAllPhoneSwipe(200));
+        if (command == u"windows over") holder.hintOperateFormOver();
+        QCOMPARE(overlay.toasts, toasts);
+        QCOMPARE(overlay.toastSuccess, QList<std::optional<bool>>(toasts.size(), false));
+        QCOMPARE(overlay.notices, notices);
+        QVERIFY(overlay.loadings.isEmpty());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "database/app_database.h"
 #include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
+#include "provider/device_state_links.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -359,6 +360,7 @@ class FrameTest : public QObject {
         QFETCH(QString, refused);
         QFETCH(SupplierLine, line);
         StateContainer container;
+        device_state::install(container);
         cacheLines(container, {{SupplierLine::baiduyun, 3}, {SupplierLine::huaweiyun, 2}});
         auto& devices = container.get<DeviceDataNotifier>();
         QTRY_COMPARE(host_->settings().supplierCode, QStringLiteral("baiduyun"));
@@ -414,6 +416,7 @@ class FrameTest : public QObject {
 
     void titleBarTexts() {
         StateContainer container;
+        device_state::install(container);
         QWidget window;
         auto* bar = new AppTitleBar(container, &window);
         QCOMPARE(bar->userText(), QStringLiteral("未登录"));
@@ -443,6 +446,7 @@ class FrameTest : public QObject {
     // of them match.
     void selectorCountsTheLinesPhonesDuringASearch() {
         StateContainer container;
+        device_state::install(container);
         QWidget window;
         auto* bar = new AppTitleBar(container, &window);
         window.show();

@@ -4,13 +4,17 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 // Owns the client's state holders. A holder is created on first use (`get<T>()`, which constructs
-// `T(StateContainer&)`) and lives until the container dies. A child container (a dialog's scope)
-// creates fresh holders for the types it overrides and hands out its parent's for the rest.
+// `T(StateContainer&)`, or calls the factory added for T) and lives until the container dies. A child
+// container (a dialog's scope) creates fresh holders for the types it overrides and hands out its parent's
+// for the rest.
 class StateContainer {
   public:
     explicit StateContainer(StateContainer* parent = nullptr) : parent_(parent) {}
@@ -26,8 +30,11 @@ class StateContainer {
         T* holder = nullptr;
         if (auto factory = overrides_.find(type); factory != overrides_.end() && factory->second) {
             holder = static_cast<T*>(factory->second(*this));
-        } else {
+        } else if constexpr (std::is_constructible_v<T, StateContainer&>) {
             holder = new T(*this);
+        } else {
+            // A holder that takes its links from outside is only made by the factory its installer adds.
+            throw std::logic_error(std::string("No factory is installed for ") + typeid(T).name());
         }
         holders_.emplace(type, Owned(holder, [](void* p) { delete static_cast<T*>(p); }));
         order_.push_back(type);

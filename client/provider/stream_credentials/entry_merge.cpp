@@ -1,6 +1,7 @@
 #include "provider/stream_credentials/entry_merge.h"
 
 #include "provider/cloud_phone_state.h"
+#include "provider/device_rights.h"
 
 using cloud_phone_state::code;
 
@@ -10,10 +11,6 @@ namespace {
 
 SupplierLine effectiveLine(SupplierLine line, const Device& phone) {
     return supplierLineOf(phone.supplierCode.value_or(QString())).value_or(line);
-}
-
-bool isControllable(const Device& phone) {
-    return !(phone.authType == 2 && phone.isAuthorizedOperate == 0);
 }
 
 StreamEntry withState(StreamEntry entry, CloudPhoneState state) {
@@ -72,7 +69,7 @@ StreamEntry aliyunEntry(const std::optional<StreamEntry>& answer,
 
 StreamEntry zijieyunEntry(const Device& phone, const std::optional<StreamEntry>& previous) {
     StreamEntry entry = previous.value_or(StreamEntry());
-    entry.controllable = isControllable(phone);
+    entry.controllable = isOperable(phone);
     entry.owner = phone.authType != 2;
     return withState(entry, CloudPhoneState::starting);
 }

@@ -28,7 +28,8 @@ class RecordingOverlay : public ActionOverlay {
         loadingOpen = true;
     }
     void closeLoading() override { loadingOpen = false; }
-    void showToast(const QString& text, std::optional<bool> success) override {
+    void showToast(const QString& text, std::optional<bool> success,
+                   std::optional<std::chrono::milliseconds> = std::nullopt) override {
         toasts << text;
         toastSuccess << success;
     }
