@@ -7,11 +7,20 @@
 #include "screen/app_root.h"
 
 #include <QApplication>
+#ifdef Q_OS_LINUX
+#include <QDBusConnection>
+#endif
 #include <QFontDatabase>
 #include <QThreadPool>
 
 int main(int argc, char* argv[]) {
     releaseLargeBlocksToTheSystem();
+#ifdef Q_OS_LINUX
+    // The platform's accessibility bridge opens the session bus when the event loop starts, and without a
+    // running bus the attempt holds the main thread for milliseconds; opened here, it overlaps with the
+    // application's construction and the window's.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+#endif
     TlrApplication app(argc, argv);
     StartupProbe::installIfAsked(app);
     // The font database is filled on first use, which the first window's texts would wait for: it is
@@ -29,8 +38,8 @@ int main(int argc, char* argv[]) {
         failure = !slot;
         if (failure) QCoreApplication::exit(1);
     };
-    // Started before the loop runs, so that its first steps overlap with what the loop does when it
-    // starts (the platform's accessibility connection); a start that fails before the loop runs ends here.
+    // Started before the loop runs, so that the window is built while the cache is cleared; a start that
+    // fails before the loop runs ends here.
     HiDefend::spawn(start(root, failed));
     if (failed) {
         // The font database is still being filled on a pool thread; it needs the application to the end.

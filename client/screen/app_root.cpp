@@ -152,18 +152,21 @@ void AppRoot::onMainWindowReady() {
 }
 
 QCoro::Task<std::unique_ptr<AppRoot>> startClient() {
-    std::unique_ptr<AppDatabase> database;
+    std::unique_ptr<AppRoot> root;
     try {
         auto initializing = Global::initialize();
         co_await std::move(initializing);
-        database = std::make_unique<AppDatabase>();
-        co_await database->clearDevicesData();
+        auto database = std::make_unique<AppDatabase>();
+        // The cache is cleared on the database thread while the window is built; whatever the window's
+        // holders ask of the cache queues behind the clearing.
+        auto clearing = database->clearDevicesData();
+        root = std::make_unique<AppRoot>(std::move(database));
+        co_await std::move(clearing);
     } catch (...) {
         TlrLogs::error(QStringLiteral("应用初始化失败，主窗口可能无法显示。"),
                        describeException(std::current_exception()));
         co_return std::unique_ptr<AppRoot>();
     }
-    auto root = std::make_unique<AppRoot>(std::move(database));
     root->onMainWindowReady();
     co_return root;
 }

@@ -1,21 +1,20 @@
 #include "commons/secret/protected_value.h"
 
+#include "commons/secret/protection_cipher.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QMutex>
 #include <QStandardPaths>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <memory>
 
 // Stand-in for the Windows data protection: AES-256-GCM under a random key of the current user,
 // kept in a file only that user can read. The blob is header, nonce, ciphertext and tag.
@@ -25,9 +24,9 @@ namespace {
 
 constexpr char kHeader[] = {'T', 'L', 'R', 'P', '\x01'};
 constexpr int kHeaderSize = sizeof(kHeader);
-constexpr int kKeySize = 32;
-constexpr int kNonceSize = 12;
-constexpr int kTagSize = 16;
+using protection_cipher::kKeySize;
+using protection_cipher::kNonceSize;
+using protection_cipher::kTagSize;
 const QString kKeyFileName = QStringLiteral("protection.key");
 
 struct KeyState {
@@ -40,6 +39,39 @@ struct KeyState {
 KeyState& keyState() {
     static KeyState state;
     return state;
+}
+
+struct Cipher {
+    protection_cipher::RandomFunction random = nullptr;
+    protection_cipher::SealFunction seal = nullptr;
+    protection_cipher::OpenFunction open = nullptr;
+};
+
+// Loaded once, from beside the executable only; the module stays loaded.
+const Cipher& cipher() {
+    static const Cipher loaded = [] {
+        QLibrary library(QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QLatin1String(protection_cipher::kModuleName)));
+        Cipher c;
+        c.random = reinterpret_cast<protection_cipher::RandomFunction>(
+            library.resolve(protection_cipher::kRandomSymbol));
+        c.seal = reinterpret_cast<protection_cipher::SealFunction>(
+            library.resolve(protection_cipher::kSealSymbol));
+        c.open = reinterpret_cast<protection_cipher::OpenFunction>(
+            library.resolve(protection_cipher::kOpenSymbol));
+        if (!c.random || !c.seal || !c.open) c = {};
+        return c;
+    }();
+    if (!loaded.random) throw ProtectionError(QStringLiteral("The protection is not available."));
+    return loaded;
+}
+
+const unsigned char* bytes(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+unsigned char* bytes(QByteArray& data) {
+    return reinterpret_cast<unsigned char*>(data.data());
 }
 
 QString keyDirectory(const KeyState& state) {
@@ -58,7 +90,7 @@ QByteArray readKeyFile(const QString& path) {
 // at once agree on one key and nobody ever reads a half-written file.
 bool createKeyFile(const QString& path) {
     QByteArray key(kKeySize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) return false;
+    if (!cipher().random(bytes(key), kKeySize)) return false;
     const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".%1.tmp").arg(::getpid()));
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -95,8 +127,6 @@ QByteArray loadKey(bool createWhenMissing) {
     return key;
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
 std::optional<QByteArray> decodeBlob(const QString& stored) {
     const auto decoded =
         QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -114,34 +144,18 @@ bool isProtected(const QString& stored) {
 QString protect(const QString& plain) {
     const QByteArray key = loadKey(true);
     const QByteArray input = plain.toUtf8();
-    QByteArray blob(kHeader, kHeaderSize);
+    const QByteArray header(kHeader, kHeaderSize);
     QByteArray nonce(kNonceSize, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1) {
+    if (!cipher().random(bytes(nonce), kNonceSize)) {
         throw ProtectionError(QStringLiteral("No random bytes for the protection."));
     }
-    blob.append(nonce);
-    QByteArray cipher(input.size(), Qt::Uninitialized);
+    QByteArray sealed(input.size(), Qt::Uninitialized);
     QByteArray tag(kTagSize, Qt::Uninitialized);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int length = 0;
-    int finalLength = 0;
-    const auto* header = reinterpret_cast<const unsigned char*>(kHeader);
-    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-                    EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                                       reinterpret_cast<const unsigned char*>(key.constData()),
-                                       reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), nullptr, &length, header, kHeaderSize) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()), &length,
-                                      reinterpret_cast<const unsigned char*>(input.constData()),
-                                      int(input.size())) == 1 &&
-                    EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()) + length,
-                                        &finalLength) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
-    if (!ok) throw ProtectionError(QStringLiteral("The protection failed."));
-    blob.append(cipher);
-    blob.append(tag);
-    return QString::fromLatin1(blob.toBase64());
+    if (!cipher().seal(bytes(key), bytes(nonce), bytes(header), kHeaderSize, bytes(input), int(input.size()),
+                       bytes(sealed), bytes(tag))) {
+        throw ProtectionError(QStringLiteral("The protection failed."));
+    }
+    return QString::fromLatin1((header + nonce + sealed + tag).toBase64());
 }
 
 std::optional<QString> unprotect(const QString& stored) {
@@ -155,27 +169,18 @@ std::optional<QString> unprotect(const QString& stored) {
     }
     if (key.isEmpty()) return std::nullopt;
     const QByteArray nonce = blob->sliced(kHeaderSize, kNonceSize);
-    const QByteArray cipher =
+    const QByteArray sealed =
         blob->sliced(kHeaderSize + kNonceSize, blob->size() - kHeaderSize - kNonceSize - kTagSize);
-    QByteArray tag = blob->right(kTagSize);
-    QByteArray plain(cipher.size(), Qt::Uninitialized);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int length = 0;
-    int finalLength = 0;
-    const auto* header = reinterpret_cast<const unsigned char*>(kHeader);
-    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-                    EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                                       reinterpret_cast<const unsigned char*>(key.constData()),
-                                       reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), nullptr, &length, header, kHeaderSize) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                                      reinterpret_cast<const unsigned char*>(cipher.constData()),
-                                      int(cipher.size())) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-                    EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
-                                        &finalLength) == 1;
-    if (!ok) return std::nullopt;
+    const QByteArray tag = blob->right(kTagSize);
+    const QByteArray header(kHeader, kHeaderSize);
+    QByteArray plain(sealed.size(), Qt::Uninitialized);
+    try {
+        if (!cipher().open(bytes(key), bytes(nonce), bytes(header), kHeaderSize, bytes(sealed),
+                           int(sealed.size()), bytes(tag), bytes(plain)))
+            return std::nullopt;
+    } catch (const ProtectionError&) {
+        return std::nullopt;
+    }
     return QString::fromUtf8(plain);
 }
 
