@@ -8,15 +8,20 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "provider/action_overlay.h"
 
+#include <QPointer>
+
 void PcUpgradeNotifier::getPcUpgradingInformation() {
     spawn(this, checkForRelease());
 }
 
 QCoro::Task<> PcUpgradeNotifier::checkForRelease() {
     const OverlayHandle overlay(container());
+    QPointer<PcUpgradeNotifier> self(this);
     user_action::LoadingGuard loading(*overlay, QStringLiteral("正在获取后台的PC版本..."));
     const auto answer = co_await user_module::getPcUpgradeInfo();
     loading.close();
+    // Signed out or closed meanwhile: the answer belongs to nobody.
+    if (!self) co_return;
 
     if (answer.succeeded()) {
         const auto& now = answer.data->now;

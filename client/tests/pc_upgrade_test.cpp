@@ -105,6 +105,21 @@ class PcUpgradeTest : public QObject {
         QTRY_COMPARE(notifier.state().release.versionCode.value_or(0), qint64(7));
         QTRY_COMPARE(notifier.state().release.versionCode.value_or(0), qint64(5));
     }
+
+    // The holder goes while its check is in flight: the late answer changes nothing and shows nothing.
+    void holderGoneBeforeTheAnswer() {
+        h_.server.script("/api/getVersion",
+                         ScriptedAnswer::json(Json::parse(R"({"code":200,"data":{"now":{"versionCode":5}}})"))
+                             .after(std::chrono::milliseconds(200)));
+        {
+            PcUpgradeNotifier notifier(h_.container);
+            notifier.getPcUpgradingInformation();
+            QCOMPARE(shownTexts<LumoLoadingWidget>(*host_), QStringList{"正在获取后台的PC版本..."});
+        }
+        QTRY_VERIFY(shownTexts<LumoLoadingWidget>(*host_).isEmpty());
+        QCOMPARE(shownTexts<LumoToastWidget>(*host_), QStringList{});
+        QCOMPARE(shownTexts<LumoNotifyWidget>(*host_), QStringList{});
+    }
 };
 
 QTEST_MAIN(PcUpgradeTest)
