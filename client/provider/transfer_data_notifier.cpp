@@ -121,14 +121,14 @@ void TransferDataNotifier::onUploadProgress(const QVariant& arguments) {
     setState(std::move(next));
 }
 
-QCoro::Task<> TransferDataNotifier::onUploadResult(QVariant arguments) {
+QCoro::Task<bool> TransferDataNotifier::onUploadResult(QVariant arguments) {
     try {
-        if (arguments.typeId() != QMetaType::QVariantMap) co_return;
+        if (arguments.typeId() != QMetaType::QVariantMap) co_return false;
         const QVariantMap event = arguments.toMap();
         const QString taskId = textOf(event, QStringLiteral("taskId"));
         const auto found = std::find_if(state().uploadFileList.cbegin(), state().uploadFileList.cend(),
                                         [&](const FileChannel& task) { return task.fileName == taskId; });
-        if (found == state().uploadFileList.cend()) co_return;
+        if (found == state().uploadFileList.cend()) co_return false;
         const FileChannel task = *found;
 
         bool statusRead = false;
@@ -139,7 +139,7 @@ QCoro::Task<> TransferDataNotifier::onUploadResult(QVariant arguments) {
                                 textOf(event, QStringLiteral("message")) + QStringLiteral(", 请稍后再试"),
                             NoticeType::failure);
             removeUploadTask(task);
-            co_return;
+            co_return false;
         }
 
         const QString key = textOf(event, QStringLiteral("fileName"));
@@ -154,12 +154,13 @@ QCoro::Task<> TransferDataNotifier::onUploadResult(QVariant arguments) {
             const bool allDone = std::all_of(parts->cbegin(), parts->cend(),
                                              [](const FileProgressChannel& part) { return part.isDone(); });
             setState(std::move(next));
-            if (!allDone) co_return;
+            if (!allDone) co_return true;
         }
         co_await _saveFinishedTask(task);
     } catch (...) {
         // A broken event must not take the client down; the task stays listed until the user drops it.
     }
+    co_return false;
 }
 
 QCoro::Task<> TransferDataNotifier::_saveFinishedTask(FileChannel task) {

@@ -32,7 +32,8 @@ class TransferDataNotifier : public Notifier<TransferDataState> {
     QCoro::Task<> addUploadTask(FileChannel task);
     // The uploader's events; malformed ones and those for tasks not listed are ignored.
     void onUploadProgress(const QVariant& arguments);
-    QCoro::Task<> onUploadResult(QVariant arguments);
+    // True while other parts of the event's task are still on their way.
+    QCoro::Task<bool> onUploadResult(QVariant arguments);
     void onDownloadProgress(const QVariant& arguments);
     // Drops every task with this task id and its parts (the native upload goes on regardless).
     void removeUploadTask(const FileChannel& task);

@@ -29,7 +29,7 @@ class ContainerUploadHolders : public UploadHolders {
     void removeUploadTask(const FileChannel& task) override { transfers().removeUploadTask(task); }
 
     void onUploadProgress(const QVariant& arguments) override { transfers().onUploadProgress(arguments); }
-    QCoro::Task<> onUploadResult(QVariant arguments) override {
+    QCoro::Task<bool> onUploadResult(QVariant arguments) override {
         return transfers().onUploadResult(std::move(arguments));
     }
     void onDownloadProgress(const QVariant& arguments) override { transfers().onDownloadProgress(arguments); }

@@ -145,7 +145,10 @@ class UploadTransferTest : public QObject {
     }
 
     // Runs a result event to its end, save included.
-    void deliver(const QVariantMap& event) { test_support::runTask(transfers().onUploadResult(event)); }
+    // True while other parts of the task are still on their way.
+    bool deliver(const QVariantMap& event) {
+        return test_support::runTask(transfers().onUploadResult(event));
+    }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -323,15 +326,16 @@ class UploadTransferTest : public QObject {
         QCOMPARE(entries.first().bytes, bytes);
     }
 
-    // One part done: no save yet. Both done: one save, the notice, the views asked to reload, the task gone
-    // and the archive deleted; the path the event names is never touched.
+    // One part done: no save yet, and the other part still awaited. Both done: one save, the notice, the
+    // views asked to reload, the task gone and the archive deleted; the path the event names is never
+    // touched.
     void finishingAnUpload() {
         const FileChannel task = added(u"report.pdf"_s, 2);
         const QString archive = archiveOf(task);
         const QString archiveKey = u"files/"_s + task.fileMd5 + u".tar"_s;
         QSignalSpy reloads(&container_->get<DeviceCloudNotifier>(), &DeviceCloudNotifier::reloadRequested);
 
-        deliver(result(task.fileName, archiveKey, 0, task.filePath));
+        QVERIFY(deliver(result(task.fileName, archiveKey, 0, task.filePath)));
 
         QVERIFY(QFile::exists(task.filePath));
         QVERIFY(!QFile::exists(archive));
@@ -341,7 +345,7 @@ class UploadTransferTest : public QObject {
         QVERIFY(!parts.first().isDone());
         QVERIFY(parts.last().isDone());
 
-        deliver(result(task.fileName, task.fileName, 0, task.filePath));
+        QVERIFY(!deliver(result(task.fileName, task.fileName, 0, task.filePath)));
 
         const auto saves = h_->server.recorder().requests("/api/cloudDisk/userFile");
         QCOMPARE(saves.size(), std::size_t(1));

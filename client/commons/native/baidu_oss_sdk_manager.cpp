@@ -331,9 +331,10 @@ QCoro::Task<QVariant> BaiduOssSdkManager::_handleMethodCall(MethodCall call) {
     if (method == QLatin1String("TLR_Upload_Progress")) {
         if (UploadHolders* holders = _holders()) holders->onUploadProgress(call.arguments);
     } else if (method == QLatin1String("TLR_Upload_Result")) {
+        bool partsPending = false;
         if (UploadHolders* holders = _holders()) {
             auto applying = holders->onUploadResult(call.arguments);
-            co_await std::move(applying);
+            partsPending = co_await std::move(applying);
         }
         const QVariantMap arguments = call.arguments.toMap();
         const QVariant status = arguments.value(u"autoUploadStatus"_s);
@@ -343,7 +344,9 @@ QCoro::Task<QVariant> BaiduOssSdkManager::_handleMethodCall(MethodCall call) {
             throw UploadEventError(
                 "TLR_Upload_Result: autoUploadStatus, autoUploadCloudId or autoUploadFileMd5 "
                 "missing or of another kind");
-        if (status.toLongLong() == 1 && !cloudId.toString().isEmpty())
+        // A task of several parts is pushed once, after its last part: an earlier part's push could find
+        // the record already saved and push it a second time.
+        if (status.toLongLong() == 1 && !cloudId.toString().isEmpty() && !partsPending)
             spawn(this, filePush(md5.toString(), cloudId.toString()));
     } else if (method == QLatin1String("TLR_Download_Progress")) {
         if (UploadHolders* holders = _holders()) holders->onDownloadProgress(call.arguments);

@@ -23,7 +23,8 @@ class UploadHolders {
 
     // The uploader's events.
     virtual void onUploadProgress(const QVariant& arguments) = 0;
-    virtual QCoro::Task<> onUploadResult(QVariant arguments) = 0;
+    // True while other parts of the event's task are still on their way.
+    virtual QCoro::Task<bool> onUploadResult(QVariant arguments) = 0;
     virtual void onDownloadProgress(const QVariant& arguments) = 0;
 
     // The disk's file list as it was just loaded.
