@@ -292,21 +292,18 @@ class Writer {
     }
 };
 
-// Reads one record object; a value that is not a map fails like a wrong kind.
-template <class R>
+// Reads one record object; with Reader, a value that is not a map fails like a wrong kind.
+template <class R, class Io = Reader>
 R read(const Json& object) {
     R record;
-    Reader io(object);
+    Io io(object);
     R::fields(record, io);
     return record;
 }
 
 template <class R>
 R readConverting(const Json& object) {
-    R record;
-    ConvertingReader io(object);
-    R::fields(record, io);
-    return record;
+    return read<R, ConvertingReader>(object);
 }
 
 template <class R>
@@ -334,20 +331,15 @@ Json writeList(const QList<R>& records) {
     static void fields(Self& r, Io& io); \
     bool operator==(const R&) const = default;
 
-// Defines R::fromJson (one record object) and R::toJson through R::fields.
-#define TLR_RECORD_IO_JSON(R)            \
-    R R::fromJson(const Json& json) {    \
-        return record_io::read<R>(json); \
-    }                                    \
-    Json R::toJson() const {             \
-        return record_io::write(*this);  \
+// Defines R::fromJson (one record object, read with `Io`) and R::toJson through R::fields.
+#define TLR_RECORD_IO_JSON_WITH(R, Io)       \
+    R R::fromJson(const Json& json) {        \
+        return record_io::read<R, Io>(json); \
+    }                                        \
+    Json R::toJson() const {                 \
+        return record_io::write(*this);      \
     }
 
+#define TLR_RECORD_IO_JSON(R) TLR_RECORD_IO_JSON_WITH(R, record_io::Reader)
 // The same for a record read with ConvertingReader.
-#define TLR_RECORD_IO_CONVERTING_JSON(R)           \
-    R R::fromJson(const Json& json) {              \
-        return record_io::readConverting<R>(json); \
-    }                                              \
-    Json R::toJson() const {                       \
-        return record_io::write(*this);            \
-    }
+#define TLR_RECORD_IO_CONVERTING_JSON(R) TLR_RECORD_IO_JSON_WITH(R, record_io::ConvertingReader)
