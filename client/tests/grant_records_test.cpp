@@ -110,10 +110,7 @@ class GrantRecordsTest : public QObject {
     }
     void clickRowButton(int row, int button) {
         const QModelIndex index = model()->index(row, model()->columnOf(u"operation"_s));
-        const QList<QRect> places = page_->tableView()->buttonRects(index);
-        QVERIFY(button < places.size());
-        QTest::mouseClick(page_->tableView()->table()->viewport(), Qt::LeftButton, {},
-                          places[button].center());
+        QVERIFY(test_support::clickCellButton(*page_->tableView(), index, button));
     }
     template <class W>
     W* shown() {

@@ -79,9 +79,7 @@ class ProxyLinesTest : public QObject {
         return out;
     }
     void clickLink(int row, int link) {
-        const QList<QRect> places = view_->buttonRects(indexOf(row, u"options"_s));
-        QVERIFY(link < places.size());
-        QTest::mouseClick(view_->table()->viewport(), Qt::LeftButton, {}, places[link].center());
+        QVERIFY(test_support::clickCellButton(*view_, indexOf(row, u"options"_s), link));
     }
     void clickHeader(const QString& key) {
         QHeaderView* header = view_->table()->horizontalHeader();

@@ -97,9 +97,7 @@ class TimedRestartListTest : public QObject {
     }
     void clickRowButton(int row, int button) {
         const QModelIndex index = model()->index(row, model()->columnOf(u"operation"_s));
-        const QList<QRect> places = view()->buttonRects(index);
-        QVERIFY(button < places.size());
-        QVERIFY(clickWhereShown(view()->table()->viewport(), places[button].center()));
+        QVERIFY(test_support::clickCellButton(*view(), index, button));
     }
     void clickHeader(RecordTableView* table, int section) {
         QHeaderView* header = table->table()->horizontalHeader();

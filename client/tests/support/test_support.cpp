@@ -3,6 +3,7 @@
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/record_table.h"
 
 #include <QPointer>
 #include <QTest>
@@ -51,6 +52,17 @@ bool clickWhereShown(QWidget* target, std::optional<QPoint> local) {
         clickAt(*window, target->mapTo(window, local.value_or(target->rect().center())));
     // The click may have closed what it reached.
     return reached && (reached == target || target->isAncestorOf(reached));
+}
+
+bool clickCellButton(RecordTableView& view, const QModelIndex& index, int button) {
+    QList<QRect> places = view.buttonRects(index);
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::processEvents();
+        const QList<QRect> settled = view.buttonRects(index);
+        if (settled == places) break;
+        places = settled;
+    }
+    return button < places.size() && clickWhereShown(view.table()->viewport(), places[button].center());
 }
 
 }  // namespace test_support

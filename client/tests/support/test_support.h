@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+class RecordTableView;
+
 namespace test_support {
 
 // Leaves the dialog service without a window when the host goes.
@@ -87,6 +89,9 @@ QWidget* clickAt(QWidget& window, QPoint pos);
 // Clicks `target` where it shows in its window (its middle unless `local` says otherwise). Returns
 // whether the click reached `target` or one of its children rather than something over it.
 bool clickWhereShown(QWidget* target, std::optional<QPoint> local = std::nullopt);
+// Clicks button `button` of a table cell where it shows, once the table's columns have settled (a
+// stretched header lays its sections out after the rows arrive). False when the cell has no such button.
+bool clickCellButton(RecordTableView& view, const QModelIndex& index, int button);
 
 // The widgets of one kind under `host` that are shown.
 template <class W>
