@@ -246,6 +246,8 @@ class ProxyLinesTest : public QObject {
         source()->refresh(std::nullopt, given + u"1"_s, std::nullopt, std::nullopt, std::nullopt,
                           std::nullopt, true);
         QCOMPARE(reloads.count(), 1);
+        // Its answer must not reach the next test, whose scripted list it would take.
+        QTRY_COMPARE(view_->controller()->phase(), RecordTableController::Phase::ready);
     }
 
     void unbindWithoutPhonesOnlyTells_data() {
