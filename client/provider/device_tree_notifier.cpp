@@ -198,9 +198,12 @@ QCoro::Task<> DeviceTreeNotifier::syncDevicesData(int isGuardPlan) {
 QCoro::Task<QList<SupplierItem>> DeviceTreeNotifier::getSupplierCodes() {
     QPointer<DeviceTreeNotifier> self(this);
     QList<SupplierItem> lines;
+    // Every line is counted under the keyword and filter the count began with, even when the user types
+    // meanwhile.
+    const DeviceTreeState counted = state();
     for (const SupplierItem& line : supplierList()) {
         if (supplierCodeOf(line.code).trimmed().isEmpty()) continue;
-        const QList<Device> devices = co_await state().getDevicesInGroup(line.code);
+        const QList<Device> devices = co_await counted.getDevicesInGroup(line.code);
         if (!self) co_return lines;
         if (!devices.isEmpty()) lines << SupplierItem{line.code, line.name, qint64(devices.size())};
     }

@@ -542,6 +542,12 @@ class DevicePickerRulesTest : public QObject {
         QCOMPARE(picker.state().agentBindFilterType, AgentBindFilterType::all);
         QVERIFY(picker.state().allowAgentBoundSelection);
 
+        // A keyword typed while the lines are counted does not cut the count short.
+        QCoro::Task<QList<SupplierItem>> counting = picker.getSupplierCodes();
+        await(picker.filterDevices(QStringLiteral("无此云机"), std::nullopt));
+        QCOMPARE(linesOf(test_support::runTask(std::move(counting))),
+                 (QStringList{"baiduyun:2", "huaweiyun:3", "zebyun:1"}));
+
         // A search that matches no phone leaves the first line, empty.
         await(picker.filterDevices(QStringLiteral("无此云机"), SupplierLine::zebyun));
         test_support::runTask(picker.getSupplierCodes());

@@ -353,7 +353,7 @@ class ExchangeCodesTest : public QObject {
 
         // Another line empties them.
         QComboBox* lines = common->lineBox();
-        // The search refills the line list; the lines are there again once it has.
+        // The refresh may still be recounting the lines.
         QTRY_VERIFY_WITH_TIMEOUT(lines->count() > 1, kWait);
         lines->setFocus();
         QTest::keyClick(lines, lines->currentIndex() + 1 < lines->count() ? Qt::Key_Down : Qt::Key_Up);
