@@ -6,6 +6,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_svg.h"
+#include "commons/widgets/lumo_theme.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QWindow>
@@ -53,15 +55,13 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("appTitleBar"));
     setFixedHeight(kHeight);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#appTitleBar { background: %1; } QLabel { color: %2; font-size: 13px; }")
-                      .arg(lumo_palette::titleBarBackground.name(), lumo_palette::titleBarText.name()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 0, 0);
     row->setSpacing(0);
 
-    row->addWidget(new QLabel(QStringLiteral("线路："), this));
+    row->addWidget(
+        lumo_theme::plainLabel(QStringLiteral("线路："), this, 13, false, lumo_palette::titleBarText));
     lines_ = new QComboBox(this);
     lines_->setFixedWidth(116);
     lines_->setPlaceholderText(QStringLiteral("暂无设备"));
@@ -75,7 +75,7 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     chipRow->setSpacing(6);
     avatar_ = new QLabel(chip);
     avatar_->setFixedSize(18, 18);
-    userLabel_ = new QLabel(chip);
+    userLabel_ = lumo_theme::plainLabel(QString(), chip, 13, false, lumo_palette::titleBarText);
     chipRow->addWidget(avatar_);
     chipRow->addWidget(userLabel_);
     chip->onPress = [this] { pressUserChip(); };
@@ -117,6 +117,11 @@ AppTitleBar::AppTitleBar(StateContainer& container, QWidget* parent)
     refreshLines();
     refreshUser();
     if (window()) maximised_ = window()->isMaximized();
+}
+
+// Painted rather than styled, which would add a style sheet to the styling of every control below.
+void AppTitleBar::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), lumo_palette::titleBarBackground);
 }
 
 void AppTitleBar::refreshLines() {

@@ -35,6 +35,7 @@ class AppTitleBar : public QWidget {
     static constexpr int kHeight = 40;
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -61,9 +61,6 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     : QWidget(parent), container_(container), tabs_(std::move(tabs)) {
     setObjectName(QStringLiteral("homeLeftBar"));
     setFixedWidth(kWidth);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(
-        QStringLiteral("#homeLeftBar { background: %1; }").arg(lumo_palette::leftBarBackground.name()));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 16);
@@ -79,7 +76,6 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* list = new QWidget(scroll);
     auto* tabsLayout = new QVBoxLayout(list);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +89,9 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     }
     tabsLayout->addStretch(1);
     scroll->setWidget(list);
+    // The bar's own colour shows through: the scroll area fills its page and viewport by default.
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto& pages = container_.get<HomePageNotifier>();
@@ -101,6 +100,11 @@ HomeLeftBar::HomeLeftBar(StateContainer& container, QList<LeftBarTab> tabs, QWid
     };
     connect(&pages, &NotifierBase::changed, this, refresh);
     refresh();
+}
+
+// Painted rather than styled, which would add a style sheet to the styling of every tab below.
+void HomeLeftBar::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), lumo_palette::leftBarBackground);
 }
 
 HomePage HomeLeftBar::pageOf(int index) const {

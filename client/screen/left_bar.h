@@ -28,6 +28,9 @@ class HomeLeftBar : public QWidget {
     static constexpr int kTabHeight = 52;
     static constexpr int kTabSpacing = 30;
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     StateContainer& container_;
     QList<LeftBarTab> tabs_;

@@ -6,6 +6,7 @@
 #include "screen/home_screen.h"
 #include "screen/payment/payment_pay_code.h"
 
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,9 +16,6 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent)
       }) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlag(Qt::FramelessWindowHint, true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#mainWindow { background: %1; border: 1px solid %2; }")
-                      .arg(lumo_palette::white.name(), lumo_palette::accent.name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     pages_ = new QStackedWidget(this);
@@ -35,6 +33,14 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent)
             connect(payCode, &PaymentPayCode::finished, this, [this, payCode] { popPage(payCode); });
             pushPage(payCode);
         });
+}
+
+// Painted rather than styled: a style sheet here would be merged into the styling of every widget below.
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), lumo_palette::white);
+    painter.setPen(lumo_palette::accent);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void MainWindow::pushPage(QWidget* page) {

@@ -28,6 +28,9 @@ class MainWindow : public QWidget {
     static constexpr int kMinimumWidth = 1600;
     static constexpr int kMinimumHeight = 900;
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     RouteManager router_;
     HomeScreen* home_ = nullptr;
