@@ -52,23 +52,26 @@ class PreviewGridViewTest : public QObject {
         QCOMPARE(image.pixelColor(r.right() - r.width() / 4, r.bottom()), right);
     }
 
-  private slots:
-    void init() {
+    // A shown grid of `phones` playing phones, phone i on texture `textures` + i.
+    void showGrid(int phones, qint64 textures, QSize size, double zoom) {
         grid_ = std::make_unique<PreviewGridView>();
-        grid_->resize(900, 600);
-        grid_->setGeometryRule(PreviewGridGeometry::forZoom(1.0, false));
+        grid_->resize(size);
+        grid_->setGeometryRule(PreviewGridGeometry::forZoom(zoom, false));
         QList<Device> devices;
         QHash<QString, QVariantMap> streams;
-        for (int i = 0; i < kPhones; ++i) {
+        for (int i = 0; i < phones; ++i) {
             const QString id = QString::number(500 + i);
             devices << Device{.id = id, .name = u"云机 %1"_s.arg(i)};
-            streams.insert(id, {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + i}});
+            streams.insert(id, {{u"state"_s, 2}, {u"textureId"_s, textures + i}});
         }
         grid_->setDevices(devices);
         grid_->setStreamEntries(test_support::streamEntries(streams));
         grid_->show();
         QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
     }
+
+  private slots:
+    void init() { showGrid(kPhones, kTextureBase, QSize(900, 600), 1.0); }
 
     void cleanup() {
         grid_.reset();
@@ -208,6 +211,32 @@ class PreviewGridViewTest : public QObject {
             compareTile(0, Qt::cyan, Qt::magenta);
         else
             compareTile(0, Qt::red, Qt::blue);
+    }
+
+    // A screenful of tiles whose frames all arrived while they were scrolled away: the paint that brings
+    // them back composes every one of them, and each tile shows its own frame.
+    void aScreenfulOfNewFramesInOnePaint() {
+        constexpr int phones = 600;
+        constexpr qint64 textures = kTextureBase + 2000;
+        showGrid(phones, textures, QSize(1600, 1400), 0.4);
+        grid_->setScrollOffset(grid_->verticalScrollBar()->maximum());
+        shot();
+        const int height = grid_->viewport()->height();
+        const QList<int> top = grid_->currentLayout().indicesInViewport(phones, 0, height);
+        QVERIFY(top.size() > 100);
+        auto colourOf = [](int i) { return QColor(QColor::fromHsv(i * 7 % 360, 200 + i % 50, 255).rgb()); };
+        for (int i : top) frames().publishFrame(textures + i, twoTone(colourOf(i), colourOf(i)));
+        grid_->setScrollOffset(0);
+        const QImage image = shot();
+        int checked = 0;
+        for (int i : top) {
+            const QPoint centre = picture(i).center();
+            if (centre.y() >= height) continue;
+            QCOMPARE(image.pixelColor(centre), colourOf(i));
+            ++checked;
+        }
+        QVERIFY(checked > 80);
+        for (int i = 0; i < phones; ++i) frames().releaseTexture(textures + i);
     }
 
     // One clock turns every ring: a tick repaints the tiles showing one and no other, and the clock

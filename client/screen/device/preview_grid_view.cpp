@@ -387,12 +387,12 @@ void PreviewGridView::ensureStrips(TileCache& tile, int width) {
                       : QPixmap();
 }
 
-const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, QSize size, int gap) {
-    if (texture < 0 || size.isEmpty()) return nullptr;
+QPixmap PreviewGridView::composedFrame(qint64 texture, TileCache& tile, QSize size, int gap) {
+    if (texture < 0 || size.isEmpty()) return {};
     const QImage frame = TextureFrameSource::instance().latestFrame(texture);
     if (frame.isNull()) {
         scaledFrames_.remove(texture);
-        return nullptr;
+        return {};
     }
     ensureStrips(tile, size.width());
     ScaledFrame& cached = scaledFrames_[texture];
@@ -419,7 +419,7 @@ const QPixmap* PreviewGridView::composedFrame(qint64 texture, TileCache& tile, Q
         cached.pixmap = QPixmap::fromImage(std::move(composed));
         ++drawnFrames_;
     }
-    return &cached.pixmap;
+    return cached.pixmap;
 }
 
 // The header strip over the picture's top, the expiry strip over its bottom when due, and the
@@ -726,7 +726,7 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
         layout_.indicesInViewport(int(devices_.size()), offset + dirty.top(), dirty.height());
     // The dirty region may be a few scattered tiles (rings, new frames): only those are painted.
     const QRegion region = event->region();
-    QList<const QPixmap*> frames(rows.size(), nullptr);
+    QList<QPixmap> frames(rows.size());
     QList<bool> shown(rows.size(), false);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QRectF box = viewportRectOf(rows[i]);
@@ -751,7 +751,7 @@ void PreviewGridView::paintEvent(QPaintEvent* event) {
 // frame carries the gap to its right already: filling those narrow columns line by line cost more
 // than the blits themselves.
 void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices,
-                                      const QList<const QPixmap*>& frames) {
+                                      const QList<QPixmap>& frames) {
     const QBrush background = palette().window();
     if (indices.isEmpty()) {
         painter.fillRect(dirty, background);
@@ -770,7 +770,8 @@ void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, con
         const double top = row * layout_.mainAxisStride() - offset;
         for (int column = 0; column < inRow; ++column) {
             const qsizetype at = i - indices[i] % columns + column;
-            if (at >= 0 && at < frames.size() && frames[at] && indices[at] == row * columns + column)
+            if (at >= 0 && at < frames.size() && !frames[at].isNull() &&
+                indices[at] == row * columns + column)
                 continue;
             const double right = column * layout_.crossAxisStride() + layout_.tileWidth;
             const double next = column + 1 < inRow ? (column + 1) * layout_.crossAxisStride() : width;
@@ -786,9 +787,9 @@ void PreviewGridView::paintBackground(QPainter& painter, const QRect& dirty, con
 
 // The picture (frame, ring, mark or maintenance picture), the header strip over its top, the expiry
 // strip over its bottom when due, and the name bar under it.
-const QPixmap* PreviewGridView::tileFrame(int index, const QRectF& box) {
+QPixmap PreviewGridView::tileFrame(int index, const QRectF& box) {
     TileCache& tile = tileCache(index);
-    if (tile.model.content != TileContent::texture) return nullptr;
+    if (tile.model.content != TileContent::texture) return {};
     return composedFrame(tile.model.texture.value_or(-1), tile, pictureRect(box).size(), rightGap(index));
 }
 
@@ -802,7 +803,7 @@ int PreviewGridView::rightGap(int index) const {
     return std::max(0, next - right);
 }
 
-void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box, const QPixmap* frame) {
+void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box, const QPixmap& frame) {
     ++paintedTiles_;
     const Device& device = devices_.at(index);
     ++paintsById_[device.id.value_or(QString())];
@@ -810,8 +811,8 @@ void PreviewGridView::paintTile(QPainter& painter, int index, const QRectF& box,
     const PreviewTileModel& model = tile.model;
     const QRect picture = pictureRect(box);
     ensureStrips(tile, picture.width());
-    if (frame) {
-        painter.drawPixmap(picture.topLeft(), *frame);
+    if (!frame.isNull()) {
+        painter.drawPixmap(picture.topLeft(), frame);
         return;
     }
     paintContent(painter, model, picture);

@@ -121,18 +121,19 @@ class PreviewGridView : public QAbstractScrollArea {
     void repaintIndex(int index);
     void repaintTexture(qint64 textureId);
     void paintBackground(QPainter& painter, const QRect& dirty, const QList<int>& indices,
-                         const QList<const QPixmap*>& frames);
-    const QPixmap* tileFrame(int index, const QRectF& box);
+                         const QList<QPixmap>& frames);
+    QPixmap tileFrame(int index, const QRectF& box);
     int rightGap(int index) const;
-    void paintTile(QPainter& painter, int index, const QRectF& box, const QPixmap* frame);
+    void paintTile(QPainter& painter, int index, const QRectF& box, const QPixmap& frame);
     void paintContent(QPainter& painter, const PreviewTileModel& model, const QRect& picture);
     void paintSpinner(QPainter& painter, const QRectF& area, double diameter, double stroke);
     static QRect pictureRect(const QRectF& box);
     struct TileCache;
     // The newest frame of the tile's texture scaled to its picture, with the tile's strips and corners
     // already drawn over it, its name bar under it and `gap` columns of the page's ground to its right;
-    // null while the texture has no frame.
-    const QPixmap* composedFrame(qint64 texture, TileCache& tile, QSize size, int gap);
+    // null while the texture has no frame. Returned by value: composing another tile's frame may move the
+    // cached ones.
+    QPixmap composedFrame(qint64 texture, TileCache& tile, QSize size, int gap);
     void ensureStrips(TileCache& tile, int width);
     void paintStrips(QPainter& painter, const TileCache& tile, const QRect& picture);
     const QPixmap& headerPixmap(const PreviewTileModel& model, int width);
