@@ -166,7 +166,6 @@ QCoro::Task<DeviceSyncResult> AppDatabase::syncDevicesData(SyncRequest request, 
     if (request.withDetail) writes << Devices::tableName;
     const std::optional<QString> partial = request.partialGroupId();
     const bool withDetail = request.withDetail;
-    // Built outside the co_await: GCC 12 destroys a lambda temporary of an awaited expression twice.
     std::function<std::optional<device_sync::PhoneInsertOutcome>(SqlSession&)> replace =
         [groups, phones, partial, withDetail](SqlSession& s) {
             std::optional<device_sync::PhoneInsertOutcome> out;

@@ -238,7 +238,8 @@ QCoro::Task<> DeviceManagerNotifier::selectDevices(QList<Device> devices, bool s
 
     if (!removed.isEmpty()) {
         if (takesChanges(line)) {
-            co_await _sendChanges(removed, {});
+            auto sending = _sendChanges(removed, {});
+            co_await std::move(sending);
         } else {
             co_await _sendOrderedSelection(ids, line, false);
         }
@@ -296,7 +297,8 @@ QCoro::Task<> DeviceManagerNotifier::selectNumberDevices(int n) {
 QCoro::Task<> DeviceManagerNotifier::unselectDevices() {
     QPointer<DeviceManagerNotifier> self(this);
     const quint64 generation = _tokenLoadGeneration;
-    co_await BaiduSdkManager::initialize().setGroupCtrlInfo({}, false);
+    auto clearing = BaiduSdkManager::initialize().setGroupCtrlInfo({}, false);
+    co_await std::move(clearing);
     if (!self || generation != _tokenLoadGeneration) co_return;
     _update([](DeviceManagerState& s) {
         s.selectedDeviceIds.clear();

@@ -320,7 +320,8 @@ QCoro::Task<> DeviceTreeNotifier::preselectCheckableDevices(QSet<QString> ids,
         next.supplierCode = target;
         publish(std::move(next));
     }
-    co_await selectDevices(std::move(taken), SelectOptions{.init = true, .status = std::nullopt});
+    auto selecting = selectDevices(std::move(taken), SelectOptions{.init = true, .status = std::nullopt});
+    co_await std::move(selecting);
 }
 
 namespace device_tree {

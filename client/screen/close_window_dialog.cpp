@@ -80,7 +80,6 @@ LumoDialogBox::Options CloseWindowDialog::frameOptions() {
 
 QCoro::Task<std::optional<int>> CloseWindowDialog::show(StateContainer& container) {
     const QString tag = QString::fromLatin1(kTag);
-    // Built outside the co_await: GCC 12 mishandles temporaries inside its operand.
     LumoDialog::Builder builder = [&container, tag] {
         LumoDialogBox::Options options = frameOptions();
         options.onClose = [tag] { LumoDialog::dismiss(tag); };

@@ -18,8 +18,9 @@ namespace {
 
 qint64 rowsOf(const QString& table) {
     return test_support::runTask([](QString name) -> QCoro::Task<qint64> {
-        co_return co_await DeviceCache::unowned().read<qint64>(
+        auto counting = DeviceCache::unowned().read<qint64>(
             [name](SqlSession& s) { return *s.integerValue(u"SELECT count(*) FROM \"%1\""_s.arg(name)); });
+        co_return co_await std::move(counting);
     }(table));
 }
 

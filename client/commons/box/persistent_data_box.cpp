@@ -227,7 +227,8 @@ QCoro::Task<std::unique_ptr<PersistentDataBox>> PersistentDataBox::openForStartu
         co_await box->protectPlainSecrets();
         co_return box;
     }
-    co_await box->put(recordKey, PersistentData{});
+    auto writing = box->put(recordKey, PersistentData{});
+    co_await std::move(writing);
     // A first start shows the preview expiration times; a stored record that lacks the field reads it
     // as false. Written as the settings accessor would: started, not awaited.
     PersistentData first;
@@ -262,7 +263,6 @@ QCoro::Task<> PersistentDataBox::put(const QString& key, PersistentData record) 
     if (!error.isEmpty()) throw BoxError(error);
 }
 
-// Outside the coroutine: g++ 12 mishandles lambda captures built inside one.
 QFuture<QString> PersistentDataBox::startWrite(const QString& key, QByteArray frame, bool compactAfter) {
     Storage* storage = storage_.get();
     return QtConcurrent::run(&writer_,

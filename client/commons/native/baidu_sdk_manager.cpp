@@ -120,7 +120,7 @@ QCoro::Task<> BaiduSdkManager::_sendAwaitingAnswer(QString method, QVariant argu
 
 QCoro::Task<> BaiduSdkManager::closeDeviceControllers(QStringList ids, QStringList cloudIds) {
     if (ids.isEmpty()) co_return;
-    QVariantMap arguments;  // built outside the co_await: GCC 12 miscompiles brace lists there
+    QVariantMap arguments;
     arguments.insert(kIds, cv::textList(ids));
     arguments.insert(u"cloudIds"_s, cv::textList(cloudIds));
     co_await _sendAwaitingAnswer(u"TLR-Native_CloseControllers"_s, arguments);

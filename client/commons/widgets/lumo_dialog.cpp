@@ -526,7 +526,6 @@ QWidget* LumoDialog::host() {
 }
 
 QCoro::Task<std::optional<QVariant>> LumoDialog::show(Builder builder, QString tag, bool clickMaskDismiss) {
-    // A named awaiter: GCC 12 destroys a temporary one twice inside `co_return co_await`.
     WaiterAwaitable awaiter{OverlayLayer::instance().open(builder, tag, clickMaskDismiss)};
     std::optional<QVariant> result = co_await awaiter;
     co_return result;

@@ -125,7 +125,6 @@ QCoro::Task<std::optional<bool>> AccountUpdatePassword::_getResetCode() {
     }
     QPointer<AccountUpdatePassword> self(this);
     const QString mobile = mobileText_;
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto request = code_request::run(
         *captcha_,
         [self, mobile](QString captchaCode, QString captchaToken) {
@@ -155,7 +154,6 @@ QCoro::Task<> AccountUpdatePassword::_resetPasswd() {
         co_return;
     }
     StateContainer* container = &container_;
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在修改密码..."),
         [code = code_->text(), mobile = mobileText_, password = password_->text(), route = route_] {

@@ -76,7 +76,6 @@ QCoro::Task<std::optional<bool>> BindEmailDialog::getCode() {
         LumoDialog::showNotify(invalidAddress, NoticeType::error);
         co_return false;
     }
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto request = code_request::run(
         *captcha_,
         [email = emailText_](QString captchaCode, QString captchaToken) {
@@ -89,7 +88,6 @@ QCoro::Task<std::optional<bool>> BindEmailDialog::getCode() {
 QCoro::Task<> BindEmailDialog::bind() {
     StateContainer* container = &container_;
     const QString email = emailText_;
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在绑定新邮箱..."),
         [code = code_->text(), email, unbindCode = unbindCode_] {

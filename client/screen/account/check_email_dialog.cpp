@@ -69,7 +69,6 @@ QCoro::Task<std::optional<bool>> CheckEmailDialog::getCode() {
 
 QCoro::Task<> CheckEmailDialog::verify() {
     StateContainer* container = &container_;
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在验证原邮箱..."),
         [code = code_->text()] { return user_module::checkOldEmail(code); },

@@ -100,7 +100,6 @@ QCoro::Task<> ForgetPWScreen::_resetPasswd() {
         co_return;
     }
     StateContainer* container = &container_;
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在修改密码..."),
         [request = RequestResetPw{code_->text(), password_->text()}, route = route_] {

@@ -114,7 +114,6 @@ QCoro::Task<> SecurityCodeDialog::_modifySecurityCode() {
         LumoDialog::showNotify(mismatch, NoticeType::error);
         co_return;
     }
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在设置安全码..."),
         [route = route_, code = code_->text(), securityCode = securityCode_->text()] {

@@ -231,7 +231,6 @@ QCoro::Task<std::optional<bool>> run(SmsCaptchaController& captcha, Send send, O
     const QString code = captcha.codeParam().value_or(QString());
     const QString token = captcha.tokenParam().value_or(QString());
     try {
-        // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
         auto call = send(code, token);
         const ApiResponse<BaseResponse> answer = co_await std::move(call);
         if (answer.succeeded()) {

@@ -110,7 +110,6 @@ QCoro::Task<> VerificationConfigDialog::_verification() {
     // The service's status: 0 is on, 1 is off; the switch turns it over.
     const int next = on_ ? 1 : 0;
     StateContainer* container = &container_;
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         QStringLiteral("正在验证..."),
         [on = on_, code = code_->text()] { return user_module::setVerification(on ? 1 : 0, code); },

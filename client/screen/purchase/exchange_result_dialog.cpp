@@ -142,7 +142,6 @@ ExchangeResultDialog::ExchangeResultDialog(StateContainer& container, QString ba
 
 void ExchangeResultDialog::show(StateContainer& container, QString batchOrdersNo) {
     HiDefend::spawn([](StateContainer* scope, QString number) -> QCoro::Task<> {
-        // Built in a statement of its own: GCC 12 destroys the temporaries of an awaited expression twice.
         auto showing = LumoDialog::show(
             [scope, number] { return static_cast<QWidget*>(new ExchangeResultDialog(*scope, number)); }, tag);
         co_await std::move(showing);

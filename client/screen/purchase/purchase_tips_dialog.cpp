@@ -73,7 +73,6 @@ PurchaseTipsDialog::PurchaseTipsDialog(const QString& message, QWidget* parent) 
 }
 
 QCoro::Task<> PurchaseTipsDialog::show(QString message) {
-    // Built in its own statement: GCC 12 destroys the builder of an awaited full-expression twice.
     auto shown =
         LumoDialog::show([message] { return static_cast<QWidget*>(new PurchaseTipsDialog(message)); }, tag);
     co_await std::move(shown);

@@ -42,7 +42,6 @@ QCoro::Task<ToolRun> run(QString program, QStringList arguments) {
 QCoro::Task<std::optional<QString>> getAaptApp(QString directory) {
     const QString path = QDir(directory).filePath(toolFileName());
     if (!QFileInfo(path).isFile()) co_return std::nullopt;
-    // Built before the await: g++ 12 cannot keep a string literal's array alive across it.
     const QStringList arguments{QStringLiteral("version")};
     const ToolRun answer = co_await run(path, arguments);
     if (answer.finished && answer.exitCode == 0 &&

@@ -89,7 +89,6 @@ void AgentInfoRows::trigger(const Json& row, const QString& action) {
 
 QCoro::Task<> AgentInfoRows::run(Json row, QString action) {
     const QString id = AgentInfoSource::idOf(row);
-    // Each awaited task in its own statement: GCC 12 destroys temporaries of an awaited expression twice.
     QCoro::Task<> step = [&]() -> QCoro::Task<> {
         if (action == remarkAction) return _showRemarkDialog(id, record_table::textOf(row, u"remark"_s));
         if (action == bindAction) return _showBindDialog(id);
