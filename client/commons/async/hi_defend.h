@@ -1,5 +1,15 @@
 #pragma once
 
+// The coroutine rule. g++ 12 destroys twice the temporaries that a full-expression holding a co_await
+// builds by aggregate initialisation: a lambda that captures by copy (also when it becomes a
+// std::function argument) and an aggregate temporary (`Options{...}`, `{...}` for a parameter, or
+// `Options(a, b)`). It also evaluates both arms of `co_await (flag ? first() : second())`. So a task
+// built from such a temporary is built in a statement of its own and awaited from a named local:
+//     auto shown = LumoDialog::show([message] { return new TipsBox(message); }, tag);
+//     co_await std::move(shown);
+// scripts/check-coroutines (run by scripts/test) fails on the shapes it can see: copying lambdas, braces
+// and an awaited conditional; an aggregate built with parentheses it cannot tell from a call.
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
