@@ -268,8 +268,11 @@ QCoro::Task<QList<SupplierItem>> DeviceDataNotifier::getSupplierCodes() {
     const DeviceDataState asked = state();
     QList<SupplierItem> lines;
     for (const SupplierItem& line : supplierList()) {
-        const QList<Device> phones = co_await asked.getDevicesInGroup(
-            QStringLiteral("all"), {.sortField = QString(), .supplierCode = line.code});
+        DevicesInGroupQuery query;
+        query.sortField = QString();
+        query.supplierCode = line.code;
+        auto counting = asked.getDevicesInGroup(QStringLiteral("all"), std::move(query));
+        const QList<Device> phones = co_await std::move(counting);
         if (!phones.isEmpty()) lines << SupplierItem{line.code, line.name, phones.size()};
     }
     if (!self) co_return lines;
@@ -598,7 +601,8 @@ QCoro::Task<> DeviceDataNotifier::syncDevicesData(SyncOptions options) {
 
         QSet<QString> previousIds;
         for (const Device& d : previous) previousIds.insert(d.id.value_or(QString()));
-        QList<Device> fresh = co_await deviceCache(container()).getOrderedDevices(previousIds, {});
+        auto ordering = deviceCache(container()).getOrderedDevices(previousIds, DeviceListQuery());
+        QList<Device> fresh = co_await std::move(ordering);
         if (!self) co_return;
         QHash<QString, const Device*> freshById;
         for (const Device& d : fresh) freshById.insert(d.id.value_or(QString()), &d);
@@ -710,7 +714,8 @@ QCoro::Task<QSet<QString>> DeviceDataNotifier::reconnectSwitchedDevices(QSet<QSt
     if (!synced.switching || !self || line != state().supplierCode || generation != loadGeneration_)
         co_return {};
 
-    const QList<Device> cached = co_await deviceCache(container()).getDeviceList({});
+    auto listing = deviceCache(container()).getDeviceList(DeviceListQuery());
+    const QList<Device> cached = co_await std::move(listing);
     if (!self) co_return {};
     QHash<QString, Device> replacements;
     for (const Device& d : cached) {
