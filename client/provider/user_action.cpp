@@ -11,6 +11,8 @@ QString failureText(std::exception_ptr error) {
         return failure.shownText();
     } catch (...) {
     }
+    // An answer of the wrong shape is the service's fault, not ours.
+    if (isUnreadableAnswer(error)) return describeException(error);
     return QStringLiteral("内部错误: ") + describeException(error);
 }
 

@@ -17,7 +17,7 @@
 namespace user_action {
 
 // The failure toast for what went wrong: the AppException's message ("未定义错误" when it has none),
-// any other error "内部错误: " and its text.
+// "响应数据格式错误" for an answer of the wrong shape, any other error "内部错误: " and its text.
 QString failureText(std::exception_ptr error);
 // The failure toast of the pages that name what failed: `what`, then ": " and the message of the answer
 // or of the transport failure when it has one; any other error ": " and its text.

@@ -30,6 +30,7 @@ const std::string kListPath = "/api/userProduct/custom/restart/list/v2";
 const std::string kChangePath = "/api/userProduct/update/custom/restart";
 const std::string kDeletePath = "/api/userProduct/delete/custom/macro";
 const std::string kPhonesPath = "/api/userProduct/custom/restart/userProductList";
+const std::string kSyncPath = "/api/userProduct/rewShiftList";
 
 Json schedule(const std::string& id, Json changes = Json::object()) {
     Json s{{"id", id},
@@ -91,6 +92,10 @@ class TimedRestartListTest : public QObject {
         return model()->index(row, model()->columnOf(key)).data().toString();
     }
     QString idAt(int row) { return source()->rowKeyAt(row); }
+    QString loadingText() {
+        const auto shown = test_support::visible<LumoLoadingWidget>(*b().window);
+        return shown.isEmpty() ? QString() : shown.first()->text();
+    }
     void clickRowBox(int row) {
         QTableView* table = view()->table();
         QVERIFY(clickWhereShown(table->viewport(), table->visualRect(model()->index(row, 0)).center()));
@@ -280,6 +285,35 @@ class TimedRestartListTest : public QObject {
         QCOMPARE(view()->controller()->phase(), RecordTableController::Phase::ready);
         clickRowBox(0);
         QCOMPARE(page_->selectedCount(), 1);
+    }
+
+    // A service that never answers the phone list: the overlay over the whole window goes once nothing has
+    // come for the transport's limit, which no request is without, the failure shows, and the dialog takes
+    // clicks again.
+    void aSilentServiceLetsGoOfTheWindow() {
+        const int limitMs = TransportTimings{}.receiveTimeoutMs;
+        QVERIFY2(limitMs > 0 && limitMs <= 30000, qPrintable(QString::number(limitMs)));
+        const ScopedTimings<TransportTimings> shortened({.connectTimeoutMs = 0, .receiveTimeoutMs = 1000});
+        b().server.script(kSyncPath, ScriptedAnswer::delayed(std::chrono::minutes(2)));
+        HiDefend::spawn(DeviceRestart::show(*b().container, 1));
+        QTRY_COMPARE(loadingText(), u"同步云机数据..."_s);
+        QTRY_COMPARE(shownOf(b(), u"notice"_s), QStringList{u"获取云机数据失败"_s});
+        QTRY_VERIFY(!b().loadingShown());
+        DeviceRestart* dialog = shownDialog<DeviceRestart>(*b().window);
+        QWidget* under = QApplication::widgetAt(dialog->mapToGlobal(dialog->rect().center()));
+        QVERIFY(under && (under == dialog || dialog->isAncestorOf(under)));
+        QCOMPARE(sent(b(), kSyncPath).size(), 1u);
+    }
+
+    // A phone list with a value of the wrong kind: the toast says so in the user's words, and the reader's
+    // detail, which names keys and kinds, goes to the log only.
+    void aWronglyKindedPhoneListIsToldInWords() {
+        b().server.state().withArea("devices", [](Json& phones) { phones[0]["name"] = 1714000000; });
+        HiDefend::spawn(DeviceRestart::show(*b().container, 1));
+        QTRY_COMPARE(shownOf(b(), u"toast"_s), QStringList{u"云机数据同步失败: 响应数据格式错误"_s});
+        QVERIFY(!shownOf(b(), u"toast"_s).first().contains(QRegularExpression(u"[A-Za-z]"_s)));
+        QVERIFY(test_client::Service::logText().contains(u"data[0].name"_s));
+        QTRY_VERIFY(!b().loadingShown());
     }
 
     // The change dialog's checks, with the fields as a user fills them; nothing is sent.

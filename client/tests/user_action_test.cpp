@@ -154,6 +154,19 @@ class UserActionTest : public QObject {
             QCOMPARE(toasts.first()->iconResource(), QStringLiteral(":/icons/toast_failure.svg"));
     }
 
+    // A record holding a value of the wrong kind: the reader's words name keys and kinds in English, so the
+    // user reads the service's fault instead.
+    void wronglyKindedAnswerIsTheServicesFault() {
+        server_.script("/api/userNotice/list",
+                       ScriptedAnswer::envelope(200, "操作成功", Json::array({Json{{"title", 7}}})));
+        const auto record = runTask(user_action::run<NoticeListResponse>(
+            QStringLiteral("正在保存..."), [] { return device_module::noticeList(2); }));
+        QVERIFY(!record);
+        QTRY_COMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), 0);
+        const auto toasts = test_support::visible<LumoToastWidget>(*host_);
+        QCOMPARE(toasts.isEmpty() ? QString() : toasts.first()->text(), QStringLiteral("响应数据格式错误"));
+    }
+
     void failureKeepsItsKind() {
         server_.script("/api/userNotice/statistics", ScriptedAnswer::drop(), standin::Times::Sticky);
         try {

@@ -216,19 +216,25 @@ class UserOrdersTest : public QObject {
     }
 
     void loadFailures_data() {
-        QTest::addColumn<bool>("malformed");
+        QTest::addColumn<QString>("answer");  // "refusal", "malformed" or "wrong kind"
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QString>("toast");  // a text ending in a blank: the start of it
-        QTest::newRow("no msg") << false << u""_s << u"加载失败"_s;
-        QTest::newRow("with msg") << false << u"服务繁忙"_s << u"加载失败: 服务繁忙"_s;
-        QTest::newRow("unreadable answer") << true << u""_s << u"加载失败: "_s;
+        QTest::newRow("no msg") << u"refusal"_s << u""_s << u"加载失败"_s;
+        QTest::newRow("with msg") << u"refusal"_s << u"服务繁忙"_s << u"加载失败: 服务繁忙"_s;
+        QTest::newRow("unreadable answer") << u"malformed"_s << u""_s << u"加载失败: "_s;
+        QTest::newRow("a value of the wrong kind")
+            << u"wrong kind"_s << u""_s << u"加载失败: 响应数据格式错误"_s;
     }
     void loadFailures() {
-        QFETCH(bool, malformed);
+        QFETCH(QString, answer);
         QFETCH(QString, msg);
         QFETCH(QString, toast);
-        h_.server.script("/api/order/list", malformed ? ScriptedAnswer::malformed()
-                                                      : ScriptedAnswer::envelope(500, msg.toStdString()));
+        if (answer == u"wrong kind"_s)
+            h_.server.state().withArea("orders", [](Json& orders) { orders[0]["name"] = 1714000000; });
+        else
+            h_.server.script("/api/order/list", answer == u"malformed"_s
+                                                    ? ScriptedAnswer::malformed()
+                                                    : ScriptedAnswer::envelope(500, msg.toStdString()));
         UserOrderPage* page = openPage();
         QCOMPARE(page->orderItems().size(), 0);
         QCOMPARE(toasts_.size(), 1);
@@ -237,6 +243,8 @@ class UserOrdersTest : public QObject {
             QVERIFY2(shown.startsWith(toast) && shown.size() > toast.size(), qPrintable(shown));
         else
             QCOMPARE(shown, toast);
+        // What a reader or the HTTP client says in English stays out of the user's sight.
+        QVERIFY2(!shown.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(shown));
     }
 
     void tabsRefetchAndFilter() {

@@ -1,5 +1,6 @@
 #include "commons/async/hi_defend.h"
 
+#include "commons/json/json_kind.h"
 #include "commons/log/tlr_logs.h"
 
 #include <QDebug>
@@ -30,14 +31,14 @@ void spawn(const QObject* context, QCoro::Task<> task) {
         try {
             co_await std::move(inner);
         } catch (...) {
-            HiDefend::reportError(describeException(std::current_exception()),
+            HiDefend::reportError(exceptionDetail(std::current_exception()),
                                   QStringLiteral("started by ") + owner);
         }
     }(std::move(task), owner);
 }
 
 void HiDefend::reportError(std::exception_ptr error, const QString& stackTrace) {
-    reportError(describeException(error), stackTrace);
+    reportError(exceptionDetail(error), stackTrace);
 }
 
 void HiDefend::reportError(const QString& errorText, const QString& stackTrace) {
@@ -47,12 +48,12 @@ void HiDefend::reportError(const QString& errorText, const QString& stackTrace) 
 void HiDefend::installTerminateHandler() {
     std::set_terminate([] {
         const auto error = std::current_exception();
-        HiDefend::reportError(error ? describeException(error) : QStringLiteral("terminate called"));
+        HiDefend::reportError(error ? exceptionDetail(error) : QStringLiteral("terminate called"));
         std::abort();
     });
 }
 
-QString describeException(std::exception_ptr error) {
+QString exceptionDetail(std::exception_ptr error) {
     if (!error) return QStringLiteral("null");
     try {
         std::rethrow_exception(error);
@@ -63,4 +64,32 @@ QString describeException(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("unknown exception");
     }
+}
+
+bool isUnreadableAnswer(std::exception_ptr error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const JsonKindError&) {
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString describeException(std::exception_ptr error) {
+    if (!isUnreadableAnswer(error)) return exceptionDetail(error);
+    QString detail;
+    try {
+        std::rethrow_exception(error);
+    } catch (const nlohmann::json::parse_error& e) {
+        // Its text quotes the bytes last read, which may belong to a token.
+        detail = QStringLiteral("JSON parse error at byte %1").arg(e.byte);
+    } catch (...) {
+        detail = exceptionDetail(error);
+    }
+    TlrLogs::warn(QStringLiteral("An answer could not be read: ") + detail);
+    return QStringLiteral("响应数据格式错误");
 }

@@ -51,5 +51,11 @@ void spawn(const QObject* context, QCoro::Task<T> task) {
     spawn(context, [](QCoro::Task<T> inner) -> QCoro::Task<> { co_await std::move(inner); }(std::move(task)));
 }
 
-// The text form of an exception, for log entries and failure texts.
+// The text form of an exception for log entries: all that it says.
+QString exceptionDetail(std::exception_ptr error);
+// The text form of an exception for failure texts. A reader's complaint about an answer of the wrong
+// shape names keys and kinds in English: it reads "响应数据格式错误" instead, and its detail goes to the
+// log.
 QString describeException(std::exception_ptr error);
+// Whether the error is a reader's complaint about an answer of the wrong shape.
+bool isUnreadableAnswer(std::exception_ptr error);

@@ -1,5 +1,6 @@
 #include "screen/cloud/cloud_file_upload.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/global.h"
 #include "commons/native/baidu_oss_sdk_manager.h"
 #include "commons/state/state_container.h"
@@ -82,8 +83,8 @@ QCoro::Task<> uploadOne(QString path, From from) {
                               (outcome.message.isEmpty() ? QString() : u"："_s + outcome.message));
                 break;
         }
-    } catch (const std::exception& e) {
-        voice.failure(u"文件上传失败: "_s + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        voice.failure(u"文件上传失败: "_s + describeException(std::current_exception()));
     }
 }
 

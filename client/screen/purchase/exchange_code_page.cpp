@@ -235,8 +235,8 @@ QCoro::Task<> ExchangeCodePanel::_exchange() {
             auto buying = _buyNew(codes);
             co_await std::move(buying);
         }
-    } catch (const std::exception& error) {
-        LumoDialog::showToast(u"兑换失败: "_s + QString::fromUtf8(error.what()), false);
+    } catch (const std::exception&) {
+        LumoDialog::showToast(u"兑换失败: "_s + describeException(std::current_exception()), false);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screen/purchase/exchange_tables.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_palette.h"
 #include "screen/purchase/exchange_palette.h"
 
@@ -117,8 +118,8 @@ QCoro::Task<std::optional<QList<Json>>> loadRows(QString loadingText,
             for (const Json& row : *answer.data->data) rows.append(row);
             co_return rows;
         }
-    } catch (const std::exception& error) {
-        LumoDialog::showToast(errorHead + QString::fromUtf8(error.what()), false);
+    } catch (const std::exception&) {
+        LumoDialog::showToast(errorHead + describeException(std::current_exception()), false);
     }
     co_return std::nullopt;
 }

@@ -36,15 +36,15 @@ class CancelHandle : public QObject {
     void cancelled();
 };
 
-// Per-attempt bookkeeping that lives as long as its reply: the time-outs and whether we aborted it.
+// Per-attempt bookkeeping that lives as long as its reply: the connect time-out and whether we aborted it.
 // Qt reports the request as sent only when it had a body; otherwise the first sign of the answer is the
-// earliest we know the request went out.
+// earliest we know the request went out. The time-out between bytes is Qt's own transfer time-out.
 class ReplyWatch : public QObject {
   public:
     ReplyWatch(QNetworkReply* reply, CancelHandle* cancellation) : QObject(reply), reply_(reply) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            abortedAs = connecting_ ? HttpFailureKind::connectionTimeout : HttpFailureKind::receiveTimeout;
+            abortedAs = HttpFailureKind::connectionTimeout;
             reply_->abort();
         });
         connect(cancellation, &CancelHandle::cancelled, this, [this] {
@@ -54,13 +54,8 @@ class ReplyWatch : public QObject {
         connect(reply, &QNetworkReply::requestSent, this, &ReplyWatch::progressed);
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::progressed);
         connect(reply, &QNetworkReply::downloadProgress, this, &ReplyWatch::progressed);
-        const auto& limits = timings<TransportTimings>();
-        if (limits.connectTimeoutMs > 0) {
-            connecting_ = true;
-            timer_.start(limits.connectTimeoutMs);
-        } else if (limits.receiveTimeoutMs > 0) {
-            timer_.start(limits.receiveTimeoutMs);
-        }
+        const int connectMs = timings<TransportTimings>().connectTimeoutMs;
+        if (connectMs > 0) timer_.start(connectMs);
     }
 
     bool sent = false;
@@ -69,18 +64,11 @@ class ReplyWatch : public QObject {
   private:
     void progressed() {
         sent = true;
-        connecting_ = false;
-        const int receiveMs = timings<TransportTimings>().receiveTimeoutMs;
-        if (receiveMs > 0) {
-            timer_.start(receiveMs);
-        } else {
-            timer_.stop();
-        }
+        timer_.stop();
     }
 
     QNetworkReply* reply_;
     QTimer timer_;
-    bool connecting_ = false;
 };
 
 // A request body that is read once. Qt's HTTP client sends a request again when its connection closes
@@ -111,6 +99,8 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error, const ReplyWatch& watc
     switch (error) {
         case QNetworkReply::TimeoutError:
             return watch.sent ? HttpFailureKind::receiveTimeout : HttpFailureKind::connectionTimeout;
+        case QNetworkReply::OperationCanceledError:  // Qt's transfer time-out; our own aborts are known above
+            return HttpFailureKind::receiveTimeout;
         case QNetworkReply::SslHandshakeFailedError:
             return HttpFailureKind::badCertificate;
         case QNetworkReply::ConnectionRefusedError:
@@ -249,16 +239,20 @@ HeaderMap Http::getAuthorizationHeader() const {
 }
 
 QCoro::Task<Json> Http::get(QString url, QueryParams params) {
-    return send("GET", std::move(url), std::move(params), {}, true);
+    return send("GET", std::move(url), std::move(params), {}, true, false);
+}
+
+QCoro::Task<Json> Http::getOnce(QString url, QueryParams params) {
+    return send("GET", std::move(url), std::move(params), {}, true, true);
 }
 
 QCoro::Task<Json> Http::post(QString url, std::optional<Json> data, QueryParams params) {
-    return send("POST", std::move(url), std::move(params), bodyOf(data), true);
+    return send("POST", std::move(url), std::move(params), bodyOf(data), true, true);
 }
 
 QCoro::Task<Json> Http::put(QueryParams params) {
     return send("PUT", ServiceAddresses::api(QStringLiteral("/api/userProduct")), std::move(params), {},
-                false);
+                false, true);
 }
 
 HttpFailure Http::throughChain(HttpFailure failure) const {
@@ -267,9 +261,10 @@ HttpFailure Http::throughChain(HttpFailure failure) const {
 }
 
 QCoro::Task<Json> Http::send(QByteArray method, QString url, QueryParams params, QByteArray body,
-                             bool inspect) {
+                             bool inspect, bool once) {
     HttpRequestOptions request;
     request.method = std::move(method);
+    request.once = once;
     request.headers = getAuthorizationHeader();
     request.body = std::move(body);
     QByteArray address = url.toUtf8();
@@ -364,11 +359,14 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request,
         }
         // A large account's phone list compresses far beyond Qt's default ratio check.
         outgoing.setDecompressedSafetyCheckThreshold(kDecompressedSafetyThreshold);
+        outgoing.setTransferTimeout(timings<TransportTimings>().receiveTimeoutMs);
         QNetworkReply* reply = nullptr;
-        if (request.method == "GET") {
+        if (!request.once) {
             reply = client_->sendCustomRequest(outgoing, request.method, request.body);
         } else {
-            // Anything but a GET may change something on the service: it is sent once at most.
+            // A request that may change something on the service is sent once at most, a GET as well: Qt
+            // re-sends any request whose connection closed while it waited for the answer, unless its body
+            // refuses to rewind (an empty one too).
             auto* body = new OneTimeBody(request.body);
             reply = client_->sendCustomRequest(outgoing, request.method, body);
             body->setParent(reply);

@@ -18,12 +18,12 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Durations of the transport. No time-outs by default: a request waits for its answer however long the
-// service takes. 0 means none.
+// Durations of the transport; 0 means none.
 struct TransportTimings {
     int connectTimeoutMs = 0;  // until the request is known to have gone out
-    int receiveTimeoutMs =
-        0;  // from then on (from the start when there is no connect limit), between pieces of the answer
+    // A request that moves no byte, out or in, for this long ends as a time-out: a service that never
+    // answers must not keep a loading overlay over the window for good.
+    int receiveTimeoutMs = 30000;
 };
 
 // Who is asking, as every request tells the service: fixed once the start-up sequence has read the
@@ -60,6 +60,9 @@ class Http {
     static Http& _instance();
 
     QCoro::Task<Json> get(QString url, QueryParams params = {});
+    // A GET that changes something on the service (deletes, cancels, sends a code): it reaches the service
+    // once at most, even when the connection closes before the answer.
+    QCoro::Task<Json> getOnce(QString url, QueryParams params = {});
     // `data`: a map or a list is sent as JSON, a JSON text is sent as it stands, none sends an empty body.
     QCoro::Task<Json> post(QString url, std::optional<Json> data = std::nullopt, QueryParams params = {});
     // The phone rename: PUT /api/userProduct with the parameters in the query and no body; its answer is
@@ -106,7 +109,8 @@ class Http {
 
   private:
     Http();
-    QCoro::Task<Json> send(QByteArray method, QString url, QueryParams params, QByteArray body, bool inspect);
+    QCoro::Task<Json> send(QByteArray method, QString url, QueryParams params, QByteArray body, bool inspect,
+                           bool once);
     struct Received;
     QCoro::Task<Received> receive(HttpRequestOptions request,
                                   std::function<void(qint64, qint64)> progress = {});

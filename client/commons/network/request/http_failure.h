@@ -23,6 +23,8 @@ struct HttpRequestOptions {
     QUrl url;  // with its encoded query
     HeaderMap headers;
     QByteArray body;
+    // Never sent a second time, as anything but a GET that only reads.
+    bool once = false;
 };
 
 // An answer of the service: its status and the decoded body (null when there was none).

@@ -8,6 +8,10 @@ class HttpUtils {
     static QCoro::Task<Json> get(QString url, QueryParams params = {}) {
         return Http::_instance().get(std::move(url), std::move(params));
     }
+    // For the GETs that change something on the service: sent once at most.
+    static QCoro::Task<Json> getOnce(QString url, QueryParams params = {}) {
+        return Http::_instance().getOnce(std::move(url), std::move(params));
+    }
     static QCoro::Task<Json> post(QString url, std::optional<Json> data = std::nullopt,
                                   QueryParams params = {}) {
         return Http::_instance().post(std::move(url), std::move(data), std::move(params));

@@ -43,7 +43,7 @@ QCoro::Task<ApiResponse<BaseResponse>> applyRandomModel(const RequestBatchManage
     for (const QString& id : request.productIds.value_or(QStringList()))
         query.push_back({QStringLiteral("upIds"), id});
     query.push_back({QStringLiteral("mbId"), json_kind::textOf(mbId)});
-    return endpoint_routine::api(HttpUtils::get(url("/api/userProduct/randomMobile"), std::move(query)));
+    return endpoint_routine::api(HttpUtils::getOnce(url("/api/userProduct/randomMobile"), std::move(query)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> randomModelExchange(RequestBatchManager request,
@@ -110,7 +110,7 @@ QCoro::Task<ApiResponse<BaseResponse>> batchManger(RequestBatchManager request, 
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> replaceDevices(QString id, qint64 ipTransfer) {
-    return endpoint_routine::api(HttpUtils::get(
+    return endpoint_routine::api(HttpUtils::getOnce(
         url("/api/phone/newPhone3"),
         {{QStringLiteral("productId"), id}, {QStringLiteral("ipTransfer"), QString::number(ipTransfer)}}));
 }

@@ -33,7 +33,7 @@ QCoro::Task<ApiResponse<NoticeListResponse>> noticeList(qint64 type) {
 
 QCoro::Task<ApiResponse<BaseResponse>> getAnnouncementDetail(QString id) {
     return endpoint_routine::api(
-        HttpUtils::get(url("/api/userNotice/getNotice"), {{QStringLiteral("id"), id}}));
+        HttpUtils::getOnce(url("/api/userNotice/getNotice"), {{QStringLiteral("id"), id}}));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getNoticeAllRead() {

@@ -32,7 +32,7 @@ QCoro::Task<ApiResponse<BaseResponse>> orderCancel(QString id) {
         co_return endpoint_routine::refused(QStringLiteral("订单ID无效"));
     // Every byte outside the unreserved set is escaped ("/" included), so the id stays one segment.
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(id));
-    co_return co_await endpoint_routine::api(HttpUtils::get(url("/api/order/cancel/") + segment));
+    co_return co_await endpoint_routine::api(HttpUtils::getOnce(url("/api/order/cancel/") + segment));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getSvrOrderState(RequestOrderState request) {

@@ -143,7 +143,7 @@ QCoro::Task<ApiResponse<BaseResponse>> renameDaemonPlan(Json body) {
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> removeDaemonPlan(QueryParams query) {
-    return endpoint_routine::api(HttpUtils::get(url("/api/guardPlan/deleteGuardPlan"), std::move(query)));
+    return endpoint_routine::api(HttpUtils::getOnce(url("/api/guardPlan/deleteGuardPlan"), std::move(query)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> getDaemonPlanDevices(qint64 pageNum, qint64 pageSize, QString planId) {

@@ -53,8 +53,8 @@ QCoro::Task<ApiResponse<BaseResponse>> register_(RequestRegister request) {
 QCoro::Task<ApiResponse<BaseResponse>> smsLoginCode(QString mobile, QString captchaCode,
                                                     QString captchaToken) {
     return endpoint_routine::api(
-        HttpUtils::get(url("/api/public/sms/send/login/v4"),
-                       _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+        HttpUtils::getOnce(url("/api/public/sms/send/login/v4"),
+                           _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> refreshSmsCaptchaImage() {
@@ -77,13 +77,13 @@ QCoro::Task<ApiResponse<BaseResponse>> getVerificationCode(int type, QString cap
                                                            QString captchaToken, std::optional<QString> email,
                                                            QString mobile) {
     if (type == 1) {
-        return endpoint_routine::api(HttpUtils::get(
+        return endpoint_routine::api(HttpUtils::getOnce(
             url("/api/public/email/send/thirdLoginV1"),
             _withCaptcha({param("mobile", mobile), param("email", email)}, captchaToken, captchaCode)));
     }
     return endpoint_routine::api(
-        HttpUtils::get(url("/api/public/mobile/newDeviceV1"),
-                       _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+        HttpUtils::getOnce(url("/api/public/mobile/newDeviceV1"),
+                           _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<BaseResponse> resetPsw(QString code, QString account, QString password, int type) {
@@ -94,8 +94,8 @@ QCoro::Task<BaseResponse> resetPsw(QString code, QString account, QString passwo
 
 QCoro::Task<BaseResponse> getResetCode(QString mobile, QString captchaCode, QString captchaToken) {
     return endpoint_routine::envelope(
-        HttpUtils::get(url("/api/public/reset/pwd/codeV1"),
-                       _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
+        HttpUtils::getOnce(url("/api/public/reset/pwd/codeV1"),
+                           _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<BaseResponse> resetPw(RequestResetPw request, int type) {
@@ -108,8 +108,8 @@ QCoro::Task<BaseResponse> resetPw(RequestResetPw request, int type) {
 QCoro::Task<BaseResponse> getForgetCode(int type, QString mobile, QString captchaToken, QString captchaCode) {
     // The e-mail variant names no address: the service uses the signed-in account's.
     if (type == 1) {
-        return endpoint_routine::envelope(
-            HttpUtils::get(url("/api/update/pwd/email/codeV1"), _withCaptcha({}, captchaToken, captchaCode)));
+        return endpoint_routine::envelope(HttpUtils::getOnce(url("/api/update/pwd/email/codeV1"),
+                                                             _withCaptcha({}, captchaToken, captchaCode)));
     }
     return endpoint_routine::envelope(postQuery(
         "/api/user/sms/send/resetV1", _withCaptcha({param("mobile", mobile)}, captchaToken, captchaCode)));
@@ -124,8 +124,8 @@ QCoro::Task<ApiResponse<BaseResponse>> bindNewEmail(QString code, QString email,
 QCoro::Task<ApiResponse<BaseResponse>> getEmailBindCode(int type, QString captchaCode, QString captchaToken,
                                                         std::optional<QString> email) {
     return endpoint_routine::api(
-        HttpUtils::get(url(type == 1 ? "/api/email/unbind/codeV1" : "/api/email/binding/codeV1"),
-                       _withCaptcha({param("email", email)}, captchaToken, captchaCode)));
+        HttpUtils::getOnce(url(type == 1 ? "/api/email/unbind/codeV1" : "/api/email/binding/codeV1"),
+                           _withCaptcha({param("email", email)}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> checkOldEmail(QString code) {
@@ -152,8 +152,8 @@ QCoro::Task<ApiResponse<BaseResponse>> modifySecurityCode(int codeType, QString 
 QCoro::Task<ApiResponse<BaseResponse>> getMobileSecurityCode(int type, QString captchaCode,
                                                              QString captchaToken) {
     return endpoint_routine::api(
-        HttpUtils::get(url(type == 1 ? "/api/email/securityCodeV1" : "/api/mobile/securityCodeV1"),
-                       _withCaptcha({}, captchaToken, captchaCode)));
+        HttpUtils::getOnce(url(type == 1 ? "/api/email/securityCodeV1" : "/api/mobile/securityCodeV1"),
+                           _withCaptcha({}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> setVerification(int secondVerifyStatus, QString code) {
@@ -168,7 +168,7 @@ QCoro::Task<ApiResponse<BaseResponse>> getSetVerificationCode(int type, int seco
     const char* path =
         type == 1 ? (close ? "/api/email/second/verify/close/codeV1" : "/api/email/second/verify/open/codeV1")
                   : (close ? "/api/sms/second/verify/close/codeV1" : "/api/sms/second/verify/open/codeV1");
-    return endpoint_routine::api(HttpUtils::get(url(path), _withCaptcha({}, captchaToken, captchaCode)));
+    return endpoint_routine::api(HttpUtils::getOnce(url(path), _withCaptcha({}, captchaToken, captchaCode)));
 }
 
 QCoro::Task<UserInfoResponse> userInfo() {
@@ -176,7 +176,7 @@ QCoro::Task<UserInfoResponse> userInfo() {
 }
 
 QCoro::Task<ApiResponse<BaseResponse>> logout() {
-    return endpoint_routine::api(HttpUtils::get(url("/api/logout")));
+    return endpoint_routine::api(HttpUtils::getOnce(url("/api/logout")));
 }
 
 QCoro::Task<ApiResponse<Json>> getUserClientList() {
