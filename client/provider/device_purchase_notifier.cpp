@@ -180,11 +180,13 @@ const QList<ShopPage>& DevicePurchaseNotifier::shopPages() {
 
 QCoro::Task<> DevicePurchaseNotifier::syncGoodsInfo() {
     return load_.join([self = QPointer<DevicePurchaseNotifier>(this)]() -> QCoro::Task<> {
-        auto goods = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
-                                                   purchase_module::getPurchaseGoodsInfo(),
-                                                   u"同步商品信息..."_s, u"同步商品信息失败"_s);
-        if (self && goods)
-            self->setState(self->state().copyWith(changing(&Changes::goods, std::move(*goods))));
+        auto loaded = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
+                                                    purchase_module::getPurchaseGoodsInfo(),
+                                                    u"同步商品信息..."_s, u"同步商品信息失败"_s);
+        if (!self || !loaded.accepted) co_return;
+        Changes changes;
+        changes.goods = std::move(loaded.goods);
+        self->setState(self->state().copyWith(changes));
     });
 }
 

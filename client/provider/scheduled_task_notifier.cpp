@@ -149,10 +149,12 @@ qint64 floorDiv(qint64 a, qint64 b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// The saving of a discount coupon that still pays `percent` on `amount` fen, before any bounds.
+// The saving of a discount coupon that still pays `percent` on `amount` fen, before any bounds. A discount
+// that names no percentage takes nothing off: read as 0 % still paid it would make the order free.
 qint64 discountSaving(qint64 amount, std::optional<double> percent) {
-    const qint64 tenths = percent ? wholeTenths(*percent).value_or(0) : 0;
-    return amount - floorDiv(amount * tenths, 1000);
+    const auto tenths = percent ? wholeTenths(*percent) : std::nullopt;
+    if (!tenths) return 0;
+    return amount - floorDiv(amount * *tenths, 1000);
 }
 
 QStringList idList(const Json& item, const char* key) {
@@ -314,7 +316,7 @@ std::optional<CouponInfo> getBestCoupon(const QList<CouponInfo>& coupons, Money 
                 dayCoupon = &coupon;
                 bestDays = n;
             }
-        } else if (coupon.couponType == 2) {
+        } else if (coupon.couponType == 2 && coupon.couponNumber) {
             const qint64 s = discountSaving(a, coupon.couponNumber);
             if (s > bestSaving || (s == bestSaving && kind == Kind::none)) {
                 savingCoupon = &coupon;

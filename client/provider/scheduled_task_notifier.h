@@ -115,7 +115,7 @@ struct CouponInfo {
 
     // What the coupon takes off an eligible amount, never less than 0 nor more than the amount: a
     // discount pays the amount × whole(couponNumber × 10) / 1000 rounded down to the fen, an amount
-    // off applies from its threshold on; days take nothing off.
+    // off applies from its threshold on; days, and a discount without its number, take nothing off.
     Money discountOn(Money eligible) const;
 
     QString toString() const;
@@ -124,7 +124,8 @@ struct CouponInfo {
 namespace CouponInfoListExtensions {
 
 // The coupon that saves most on `amount`: a day coupon (most days) before any saving, an amount off
-// before an equal discount, the first of equal ones; none for an empty list.
+// before an equal discount, the first of equal ones; none for an empty list. A discount without its number
+// is never chosen.
 std::optional<CouponInfo> getBestCoupon(const QList<CouponInfo>& coupons, Money amount);
 // Display order, stable: by type (none last); then by number, ascending for discounts and descending
 // for the others (none last).

@@ -163,15 +163,15 @@ std::optional<CouponInfo> renewalCoupon(const QList<CouponInfo>& eligible,
     return entryAt(eligible, 0);
 }
 
-QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
-    QPointer<ActionOverlay> overlay, QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString loadingText,
-    QString failure) {
-    std::optional<QList<GoodsInfoResponseData>> goods;
+QCoro::Task<LoadedCatalogue> load(QPointer<ActionOverlay> overlay,
+                                  QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString loadingText,
+                                  QString failure) {
+    LoadedCatalogue loaded;
     const user_action::LoadingGuard loading(ActionOverlay::orShared(overlay), loadingText);
     try {
         const ApiResponse<GoodsInfoResponse> answer = co_await std::move(request);
         if (answer.succeeded()) {
-            goods = answer.data->data;
+            loaded = {true, answer.data->data};
         } else {
             const QString msg = answer.data ? answer.data->msg.value_or(QString()) : QString();
             ActionOverlay::orShared(overlay).showToast(msg.isEmpty() ? failure : failure + u"："_s + msg,
@@ -181,7 +181,7 @@ QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
         ActionOverlay::orShared(overlay).showToast(
             failure + u": "_s + describeException(std::current_exception()), false);
     }
-    co_return goods;
+    co_return loaded;
 }
 
 }  // namespace shop_catalogue

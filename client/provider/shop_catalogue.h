@@ -92,11 +92,19 @@ QString settleCollectId(const QList<CouponInfo>& eligible, const std::optional<Q
 std::optional<CouponInfo> renewalCoupon(const QList<CouponInfo>& eligible,
                                         const std::optional<QString>& collectId);
 
+// What a catalogue load brought: whether the service accepted it (code 200), and the catalogue it sent,
+// none when the answer carried no data. An accepted answer without data keeps the catalogue held and only
+// settles the selection and the coupon again.
+struct LoadedCatalogue {
+    bool accepted = false;
+    std::optional<QList<GoodsInfoResponseData>> goods;
+};
+
 // Loads a catalogue under the loading text `loadingText` on `overlay`; `failure` begins the toast of a
-// refused or failed load. The catalogue on code 200, else none.
-QCoro::Task<std::optional<QList<GoodsInfoResponseData>>> load(
-    QPointer<ActionOverlay> overlay, QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString loadingText,
-    QString failure);
+// refused or failed load.
+QCoro::Task<LoadedCatalogue> load(QPointer<ActionOverlay> overlay,
+                                  QCoro::Task<ApiResponse<GoodsInfoResponse>> request, QString loadingText,
+                                  QString failure);
 
 }  // namespace shop_catalogue
 
@@ -217,9 +225,12 @@ class ShopHolder : public Notifier<State> {
     QCoro::Task<> syncCatalogue(std::function<QCoro::Task<ApiResponse<GoodsInfoResponse>>()> request,
                                 QString overlay, QString failure) {
         return load_.join([self = QPointer<ShopHolder>(this), request, overlay, failure]() -> QCoro::Task<> {
-            auto goods = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
-                                                       request(), overlay, failure);
-            if (self && goods) self->copyWith(with(&Changes::goods, std::move(*goods)));
+            auto loaded = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
+                                                        request(), overlay, failure);
+            if (!self || !loaded.accepted) co_return;
+            Changes changes;
+            changes.goods = std::move(loaded.goods);
+            self->copyWith(changes);
         });
     }
     template <class T, class V>

@@ -16,9 +16,12 @@
 #include "screen/device/banners/banner_timings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -245,6 +248,50 @@ class ActivityDialogsTest : public QObject {
         tap(rules->findChild<LumoDialogBox*>()->closeButton());
         QTRY_VERIFY(!rulesGuard);
         QVERIFY(host_->findChild<ActivityConfirmationDialog*>());
+    }
+
+    // The rule dialog is 500 wide and as high as its text, within the window less 80 across and 40 down;
+    // a text that does not fit scrolls.
+    void ruleDialogBounds_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<QSize>("bound");  // the largest the dialog may be
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short rules, wide window") << QSize(1000, 760) << 1 << QSize(500, 720) << false;
+        QTest::newRow("long rules, wide window") << QSize(1000, 760) << 60 << QSize(500, 720) << true;
+        QTest::newRow("long rules, narrow window") << QSize(420, 300) << 60 << QSize(340, 260) << true;
+        QTest::newRow("some rules, narrow window") << QSize(450, 760) << 8 << QSize(370, 720) << false;
+    }
+    void ruleDialogBounds() {
+        QFETCH(QSize, window);
+        QFETCH(int, paragraphs);
+        QFETCH(QSize, bound);
+        QFETCH(bool, scrolls);
+        host_->resize(window);
+        QTRY_COMPARE(host_->size(), window);
+        QStringList lines;
+        for (int i = 1; i <= paragraphs; ++i)
+            lines
+                << u"%1. 活动期间续费满3个月的云手机，每台赠送7天使用时长，赠送时长在续费成功后自动到账，可在云手机列表查看。"_s
+                       .arg(i);
+        const QString rules = lines.join(u'\n');
+        HiDefend::spawn(LumoDialog::show([rules] { return new ActivityRuleDialog(rules); },
+                                         QString::fromLatin1(ActivityRuleDialog::tag)));
+        auto* dialog = host_->findChild<ActivityRuleDialog*>();
+        QVERIFY(dialog);
+        host_->grab();
+        auto* box = dialog->findChild<LumoDialogBox*>();
+        const QRect shown(box->mapTo(host_.get(), QPoint(0, 0)), box->size());
+        QCOMPARE(shown.width(), bound.width());
+        QVERIFY2(shown.height() <= bound.height(), qPrintable(QString::number(shown.height())));
+        QVERIFY(QRect(QPoint(0, 0), window).contains(shown));
+        QWidget* underPointer = QApplication::widgetAt(host_->mapToGlobal(shown.center()));
+        QVERIFY(underPointer && (underPointer == box || box->isAncestorOf(underPointer)));
+        auto* scroll = box->findChild<QScrollArea*>();
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        // Rules that fit keep the dialog as low as they need.
+        if (!scrolls) QVERIFY(shown.height() < bound.height());
+        LumoDialog::dismiss(QString::fromLatin1(ActivityRuleDialog::tag));
     }
 
     void closeIcon_data() {

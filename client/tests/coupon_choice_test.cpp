@@ -64,6 +64,13 @@ class CouponChoiceTest : public QObject {
         QTest::newRow("the larger discount")
             << QList<CouponInfo>{coupon(u"a"_s, 2, 90), coupon(u"b"_s, 2, 85)} << "19.90"
             << "b";
+        // Read as 0 % still paid, a discount without its number would make the order free.
+        QTest::newRow("a discount without number is never chosen")
+            << QList<CouponInfo>{coupon(u"blank"_s, 2, std::nullopt)} << "100"
+            << "";
+        QTest::newRow("a discount without number loses to one saving nothing")
+            << QList<CouponInfo>{coupon(u"blank"_s, 2, std::nullopt), coupon(u"none"_s, 2, 100)} << "100"
+            << "none";
         QTest::newRow("no type is passed over")
             << QList<CouponInfo>{coupon(u"x"_s, std::nullopt, 50)} << "100"
             << "";
@@ -97,6 +104,8 @@ class CouponChoiceTest : public QObject {
                                              << "0.00";
         QTest::newRow("days") << coupon(u"d"_s, 1, 3) << "10"
                               << "0.00";
+        QTest::newRow("discount without number") << coupon(u"p"_s, 2, std::nullopt) << "10"
+                                                 << "0.00";
     }
     void discountShown() {
         QFETCH(CouponInfo, used);

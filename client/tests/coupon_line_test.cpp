@@ -95,6 +95,17 @@ class CouponLineTest : public QObject {
                                      << QStringList{u"8"_s, QString()};
         QTest::newRow("discount 82.5") << couponOf(2, 82.5) << QStringList{u"8.25"_s, u"折"_s, u"折扣券"_s}
                                        << QStringList{u"8"_s, u".25"_s};
+        // The percentage is divided as the decimal the service sent, never as a binary number.
+        QTest::newRow("discount 88.8") << couponOf(2, 88.8) << QStringList{u"8.88"_s, u"折"_s, u"折扣券"_s}
+                                       << QStringList{u"8"_s, u".88"_s};
+        QTest::newRow("discount 77.7") << couponOf(2, 77.7) << QStringList{u"7.77"_s, u"折"_s, u"折扣券"_s}
+                                       << QStringList{u"7"_s, u".77"_s};
+        QTest::newRow("discount 66.6") << couponOf(2, 66.6) << QStringList{u"6.66"_s, u"折"_s, u"折扣券"_s}
+                                       << QStringList{u"6"_s, u".66"_s};
+        QTest::newRow("discount 90") << couponOf(2, 90) << QStringList{u"9"_s, u"折"_s, u"折扣券"_s}
+                                     << QStringList{u"9"_s, QString()};
+        QTest::newRow("discount 5") << couponOf(2, 5) << QStringList{u"0.5"_s, u"折"_s, u"折扣券"_s}
+                                    << QStringList{u"0"_s, u".5"_s};
         QTest::newRow("discount 33") << couponOf(2, 33) << QStringList{u"3.3"_s, u"折"_s, u"折扣券"_s}
                                      << QStringList{u"3"_s, u".3"_s};
         QTest::newRow("discount without number")

@@ -227,12 +227,19 @@ class CouponPopUpsTest : public QObject {
         QTest::newRow("renewal") << u"C9003"_s << u"renew"_s << u"使用场景：续费"_s;
         QTest::newRow("purchase") << u"C9002"_s << u"purchase"_s << u"使用场景：购买"_s;
         QTest::newRow("both") << u"C9001"_s << u"purchase"_s << u"使用场景：全部"_s;
+        QTest::newRow("orders not named") << u"C9005"_s << u"purchase"_s << u"使用场景：全部"_s;
     }
     // A card unfolds to its scene, and its button leads to the shop page where it applies.
     void cards() {
         QFETCH(QString, collectId);
         QFETCH(QString, subPage);
         QFETCH(QString, scene);
+        if (QTest::currentDataTag() == QByteArrayView("orders not named")) {
+            b_.server.state().withArea("coupons", [&](Json& coupons) {
+                for (Json& coupon : coupons)
+                    if (coupon.value("collectId", "") == collectId.toStdString()) coupon.erase("applyOrder");
+            });
+        }
         fetchQuietly();
         AllCouponList* page = placePage(900);
         QTRY_COMPARE(page->grid()->width(), 900);

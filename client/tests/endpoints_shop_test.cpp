@@ -151,6 +151,9 @@ class EndpointsShopTest : public QObject {
         for (const SkuList& sku : skus) {
             QVERIFY(sku.ladderVOList && !sku.ladderVOList->isEmpty());
             QVERIFY(BulkLadderListExtensions::minDiscountPrice(*sku.ladderVOList) <= sku.lowPrice);
+            // An offer's card starts from its cheapest step: a step without a price would read "0.0起".
+            for (const BulkLadder& step : *sku.ladderVOList)
+                QVERIFY2(step.discountsPrice, qPrintable(step.ladderId.value_or(QString())));
         }
         const BulkLadder& second = skus.first().ladderVOList->at(1);
         QVERIFY(second.isNumberInRange(15));
@@ -324,10 +327,20 @@ class EndpointsShopTest : public QObject {
         const QVariant none;
         QTest::newRow("10 greater to 20 less") << QVariant(10) << QVariant(1) << QVariant(20) << QVariant(2)
                                                << QList<int>{11, 19} << QList<int>{10, 20} << 11;
+        QTest::newRow("10 greater to 50 less") << QVariant(10) << QVariant(1) << QVariant(50) << QVariant(2)
+                                               << QList<int>{11, 49} << QList<int>{10, 50} << 11;
         QTest::newRow("10.7 greaterEqual, no end")
             << QVariant(10.7) << QVariant(3) << none << none << QList<int>{10, 100000} << QList<int>{9} << 10;
+        // A number without its comparison is no bound: only the other one counts.
         QTest::newRow("start without code") << QVariant(10) << none << QVariant(20) << QVariant(4)
-                                            << QList<int>{0, 20} << QList<int>{21, -1} << 0;
+                                            << QList<int>{0, 9, 20, -1} << QList<int>{21} << 20;
+        QTest::newRow("500 greaterEqual, 1000 without code")
+            << QVariant(500) << QVariant(3) << QVariant(1000) << none << QList<int>{500, 600, 1001}
+            << QList<int>{499, 0} << 500;
+        QTest::newRow("numbers without codes")
+            << QVariant(10) << none << QVariant(20) << none << QList<int>{} << QList<int>{0, 10, 15, 20} << 0;
+        QTest::newRow("only end 100 lessEqual") << none << none << QVariant(100) << QVariant(4)
+                                                << QList<int>{100, 0, -3} << QList<int>{101} << 100;
         QTest::newRow("only end 5 lessEqual")
             << none << none << QVariant(5) << QVariant(4) << QList<int>{5, 0, -3} << QList<int>{6} << 5;
         QTest::newRow("only end 5 less")
@@ -335,6 +348,8 @@ class EndpointsShopTest : public QObject {
         QTest::newRow("lower above upper") << QVariant(10) << QVariant(3) << QVariant(5) << QVariant(4)
                                            << QList<int>{} << QList<int>{5, 7, 10} << 0;
         QTest::newRow("no bounds") << none << none << none << none << QList<int>{} << QList<int>{0, 1} << 0;
+        QTest::newRow("codes without numbers")
+            << none << QVariant(3) << none << QVariant(4) << QList<int>{} << QList<int>{0, 1} << 0;
         QTest::newRow("1 to 9") << QVariant(1) << QVariant(3) << QVariant(9) << QVariant(4)
                                 << QList<int>{1, 9} << QList<int>{0, 10} << 1;
         QTest::newRow("unknown code 6") << QVariant(10) << QVariant(6) << QVariant(20) << QVariant(5)

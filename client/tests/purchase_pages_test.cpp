@@ -137,7 +137,7 @@ class PurchasePagesTest : public QObject {
         purchase().setSkuIndex(keys.skuIndex);
         QCOMPARE(*purchase().state().sku()->id, skuId);
     }
-    // Types into the stepper's field as a user does: all of it replaced by `text`.
+    // Types into the stepper's field as a user does: all of it replaced by `text`, then Enter.
     static void type(NumberWidget* stepper, const QString& text) {
         stepper->field()->setFocus();
         stepper->field()->selectAll();
@@ -145,6 +145,7 @@ class PurchasePagesTest : public QObject {
             QTest::keyClick(stepper->field(), Qt::Key_Backspace);
         else
             QTest::keyClicks(stepper->field(), text);
+        QTest::keyClick(stepper->field(), Qt::Key_Return);
     }
     static Lines openDetail(PurchasePageBase* page) {
         AmountSummary* summary = page->orderBar()->summary();
@@ -157,6 +158,15 @@ class PurchasePagesTest : public QObject {
         return orders.data && orders.data->data ? int(orders.data->data->size()) : -1;
     }
     int submitCount() { return int(b_.server.recorder().count(kSubmit)); }
+    // "提交订单" is disabled, and a tap on it sends no order.
+    void submitRefused(PurchasePageBase* page) {
+        LinearGradientButton* button = page->orderBar()->submitButton();
+        QVERIFY(!button->isEnabled());
+        b_.server.recorder().clear();
+        QVERIFY(test_support::clickWhereShown(button));
+        QCoreApplication::processEvents();
+        QCOMPARE(submitCount(), 0);
+    }
     bool tipsShown() { return !test_support::visible<PurchaseTipsDialog>(*b_.window).isEmpty(); }
     QStringList toasts() const { return b_.shown.filter(QRegularExpression(u"^toast "_s)); }
 
@@ -201,6 +211,15 @@ class PurchasePagesTest : public QObject {
                      {u"平台减免"_s, u"减￥6.00"_s},
                      {u"优惠券"_s, u"减￥2.40"_s},
                      {u"应付金额"_s, u"￥21.60"_s}};
+        Json blankDiscount = couponJson("D0", 2, 0);
+        blankDiscount.erase("couponNumber");
+        QTest::newRow("discount without number, never free")
+            << noSymbol << Json::array({blankDiscount}) << "3" << false << "应付金额：￥24.00"
+            << "已优惠￥6.00"
+            << Lines{{u"原价"_s, u"30.00"_s},
+                     {u"平台减免"_s, u"减￥6.00"_s},
+                     {u"优惠券"_s, u"减￥0.00"_s},
+                     {u"应付金额"_s, u"￥24.00"_s}};
         QTest::newRow("5 off from 30, at 24")
             << noSymbol << Json::array({couponJson("A5", 3, 5, 30)}) << "3" << false << "应付金额：￥24.00"
             << "已优惠￥6.00"
@@ -323,6 +342,35 @@ class PurchasePagesTest : public QObject {
         QLabel* gift = page->orderBar()->giftLabel();
         QCOMPARE(gift->text(), purchase_order_bar::giftText(purchase().state().sku(), quantity));
         QVERIFY(gift->isVisible());
+    }
+
+    // Backspace and 5 make 5, not 15: the field may be empty while the user types, and becomes 1 only
+    // when editing ends; the amounts follow the quantity.
+    void stepperWhileTyping() {
+        PurchasePageBase* page = open(u"purchase"_s);
+        QVERIFY(page);
+        choose(kGiftSku);
+        NumberWidget* stepper = page->orderBar()->stepper();
+        AmountSummary* summary = page->orderBar()->summary();
+        const Money unit = *purchase().state().sku()->lowPrice;
+        type(stepper, u"3"_s);
+        stepper->field()->end(false);
+
+        QTest::keyClick(stepper->field(), Qt::Key_Backspace);
+        QCOMPARE(stepper->field()->text(), QString());
+        QCOMPARE(purchase().state().purchaseNumber, 3);
+        QTest::keyClicks(stepper->field(), u"5"_s);
+        QCOMPARE(stepper->field()->text(), u"5"_s);
+        QCOMPARE(purchase().state().purchaseNumber, 5);
+        QCOMPARE(purchase().state().couponEligibleAmount(), unit.times(5));
+        QCOMPARE(summary->payableText(), u"应付金额：￥"_s + purchase().state().payableAmount().toString());
+
+        QTest::keyClick(stepper->field(), Qt::Key_Backspace);
+        QTest::keyClick(stepper->field(), Qt::Key_Return);
+        QCOMPARE(stepper->field()->text(), u"1"_s);
+        QCOMPARE(purchase().state().purchaseNumber, 1);
+        QCOMPARE(purchase().state().couponEligibleAmount(), unit);
+        QCOMPARE(summary->payableText(), u"应付金额：￥"_s + purchase().state().payableAmount().toString());
     }
 
     void submission_data() {
@@ -538,6 +586,104 @@ class PurchasePagesTest : public QObject {
         QCOMPARE(sent->json->value("amount", Json()), Json(50));
         QTRY_COMPARE(payCodes_.size(), 1);
         QCOMPARE(payCodes_[0].amount.toString(), u"300.00"_s);
+    }
+
+    // No bulk order goes out for fewer than one phone: a ladder whose default quantity is 0, or a 0 that a
+    // ladder holds, leaves "提交订单" disabled although a ladder is selected and a coupon applies.
+    void bulkOrderNeedsAPhone_data() {
+        QTest::addColumn<Json>("ladders");
+        QTest::addColumn<int>("tapped");     // the ladder tapped; -1 for none
+        QTest::addColumn<QString>("typed");  // typed afterwards; empty for nothing
+        const Json unbounded{
+            {"ladderId", "L0"}, {"discountsPrice", 5}, {"isAddTicket", 1}, {"isDiscountTicket", 1}};
+        const Json upTo100{{"ladderId", "U"},     {"ladderEndNumber", 100}, {"ladderEndNumberSymbol", 4},
+                           {"discountsPrice", 5}, {"isAddTicket", 1},       {"isDiscountTicket", 1}};
+        QTest::newRow("a ladder whose default is 0")
+            << Json::array({ladder("L1", 1, 9, 8), unbounded}) << 1 << QString();
+        QTest::newRow("0 inside a ladder") << Json::array({upTo100}) << -1 << u"0"_s;
+    }
+    void bulkOrderNeedsAPhone() {
+        QFETCH(Json, ladders);
+        QFETCH(int, tapped);
+        QFETCH(QString, typed);
+        setGoods(catalogueWith(Json{{"ladderVOList", ladders}}));
+        setCoupons(Json::array({couponJson("A5", 3, 5)}));
+        PurchasePageBase* page = open(u"bulkPurchase"_s);
+        QVERIFY(page);
+        QTRY_VERIFY(bulk().state().sku().has_value());
+        if (tapped >= 0) {
+            auto* list = page->findChild<LadderList*>();
+            QTRY_VERIFY(list->items().size() > tapped);
+            page->selectors()->ensureWidgetVisible(list->items()[tapped]);
+            QVERIFY(test_support::clickWhereShown(list->items()[tapped]));
+        }
+        if (!typed.isEmpty()) type(page->orderBar()->stepper(), typed);
+        QCOMPARE(bulk().state().purchaseNumber, 0);
+        QVERIFY(bulk().state().ladder());
+        QVERIFY(bulk().state().coupon());
+        submitRefused(page);
+    }
+
+    // The demo's ladder "台数≥500" ends at a number without a comparison, which bounds nothing: a tap sets
+    // 500, 600 lies in it too, and both can be ordered.
+    void demoLadderFromFiveHundred() {
+        PurchasePageBase* page = open(u"bulkPurchase"_s);
+        QVERIFY(page);
+        const auto onSku = [this](const QString& id) {
+            const auto& goods = *bulk().state().goods;
+            for (int g = 0; g < goods.size(); ++g) {
+                const auto spus = goods[g].spus.value_or(QList<Spus>());
+                for (int p = 0; p < spus.size(); ++p) {
+                    if (!spus[p].categories) continue;
+                    for (const auto& [key, category] : *spus[p].categories) {
+                        const auto skus = category.skuList.value_or(QList<SkuList>());
+                        for (int k = 0; k < skus.size(); ++k) {
+                            if (skus[k].id != id) continue;
+                            bulk().setGoodIndex(g);
+                            bulk().setSpuIndex(p);
+                            bulk().setCategoryId(key);
+                            bulk().setSkuIndex(k);
+                            return true;
+                        }
+                    }
+                }
+            }
+            return false;
+        };
+        QVERIFY(onSku(u"1782000000001052"_s));
+        QCOMPARE(*bulk().state().sku()->id, u"1782000000001052"_s);
+        auto* list = page->findChild<LadderList*>();
+        QTRY_COMPARE(list->items().size(), 5);
+        QAbstractButton* fromFiveHundred = list->items()[4];
+        QCOMPARE(ladder_list::getLadderDescription(bulk().state().ladders()[4]), u"台数≥500"_s);
+        page->selectors()->ensureWidgetVisible(fromFiveHundred);
+        QVERIFY(test_support::clickWhereShown(fromFiveHundred));
+        QCOMPARE(bulk().state().purchaseNumber, 500);
+        QCOMPARE(bulk().state().ladderId, u"1782000000001052-L5"_s);
+        LinearGradientButton* button = page->orderBar()->submitButton();
+        QVERIFY(button->isEnabled());
+        type(page->orderBar()->stepper(), u"600"_s);
+        QCOMPARE(bulk().state().ladderId, u"1782000000001052-L5"_s);
+        QCOMPARE(bulk().state().couponEligibleAmount().toString(), u"22722.00"_s);
+        QVERIFY(button->isEnabled());
+    }
+
+    // A price below zero from the service gives a negative amount to pay, which is never ordered.
+    void negativePriceCannotBeOrdered_data() {
+        QTest::addColumn<bool>("bulkPage");
+        QTest::newRow("purchase") << false;
+        QTest::newRow("bulk purchase") << true;
+    }
+    void negativePriceCannotBeOrdered() {
+        QFETCH(bool, bulkPage);
+        setGoods(catalogueWith(Json{
+            {"lowPrice", -8}, {"basePrice", -10}, {"ladderVOList", Json::array({ladder("L1", 1, 9, -8)})}}));
+        setCoupons(Json::array());
+        PurchasePageBase* page = open(bulkPage ? u"bulkPurchase"_s : u"purchase"_s);
+        QVERIFY(page);
+        type(page->orderBar()->stepper(), u"3"_s);
+        QCOMPARE(page->orderBar()->summary()->payableText(), u"应付金额：￥-24.00"_s);
+        submitRefused(page);
     }
 
     // A refused connection while the bulk order is created shows the transport's own message.

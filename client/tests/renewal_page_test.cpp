@@ -157,6 +157,15 @@ class RenewalPageTest : public QObject {
             if (button->text() == text) return button;
         return nullptr;
     }
+    // Unfolds the bulk offers and takes the first one, as the user does.
+    void takeFirstBulkOffer() {
+        QVERIFY(test_support::clickWhereShown(page_->bulkToggle()));
+        QTRY_COMPARE(page_->bulkPanel()->height(), 168);
+        auto* bulkList = page_->bulkPanel()->findChild<SelectSkuList*>();
+        QTRY_VERIFY(!bulkList->cards().isEmpty());
+        QVERIFY(test_support::clickWhereShown(bulkList->cards().first()));
+        QTRY_VERIFY(b().container->get<DeviceBulkRenewNotifier>().state().useBulk);
+    }
     void submitAndConfirm() {
         QVERIFY(test_support::clickWhereShown(page_->submitButton()));
         QTRY_VERIFY(dialogButton(u"确定"_s));
@@ -371,12 +380,7 @@ class RenewalPageTest : public QObject {
         choose(phones);
         QTRY_VERIFY(page_->details()->isVisible());
         if (bulk) {
-            QVERIFY(test_support::clickWhereShown(page_->bulkToggle()));
-            QTRY_COMPARE(page_->bulkPanel()->height(), 168);
-            auto* bulkList = page_->bulkPanel()->findChild<SelectSkuList*>();
-            QTRY_VERIFY(!bulkList->cards().isEmpty());
-            QVERIFY(test_support::clickWhereShown(bulkList->cards().first()));
-            QTRY_VERIFY(b().container->get<DeviceBulkRenewNotifier>().state().useBulk);
+            takeFirstBulkOffer();
             QTRY_COMPARE(page_->bulkPanel()->height(), page_->bulkPanelTarget());
             QVERIFY(page_->bulkPanelTarget() == 276 || page_->bulkPanelTarget() == 418);
         }
@@ -410,6 +414,36 @@ class RenewalPageTest : public QObject {
         QTRY_VERIFY(b().container->get<DeviceBulkRenewNotifier>().state().useBulk);
         QVERIFY(!b().container->get<DeviceBulkRenewNotifier>().state().ladder());
         QTRY_VERIFY(!page_->submitButton()->isEnabled());
+    }
+
+    // Prices below zero from the service give a negative amount to pay, which is never ordered, in single
+    // and in bulk renewal.
+    void negativePriceCannotBeOrdered_data() {
+        QTest::addColumn<bool>("bulk");
+        QTest::newRow("single") << false;
+        QTest::newRow("bulk") << true;
+    }
+    void negativePriceCannotBeOrdered() {
+        QFETCH(bool, bulk);
+        changeOffers([](Json& sku) {
+            sku["lowPrice"] = -8;
+            if (!sku["ladderVOList"].is_array()) return;
+            for (Json& ladder : sku["ladderVOList"]) ladder["discountsPrice"] = -7;
+        });
+        openPage();
+        choose({u"11"_s, u"12"_s});
+        QTRY_VERIFY(page_->details()->isVisible());
+        if (bulk) {
+            takeFirstBulkOffer();
+            QTRY_VERIFY(b().container->get<DeviceBulkRenewNotifier>().state().ladder());
+        }
+        QTRY_COMPARE(page_->detailLines().last(), bulk ? u"应付金额 ￥-14.00"_s : u"应付金额 ￥-16.00"_s);
+        QVERIFY(!page_->submitButton()->isEnabled());
+        b().server.recorder().clear();
+        QVERIFY(test_support::clickWhereShown(page_->submitButton()));
+        QCoreApplication::processEvents();
+        QVERIFY(!dialogButton(u"确定"_s));
+        QCOMPARE(b().server.recorder().count(kRenewalPath), std::size_t(0));
     }
 
     // The order as the service receives it: keys in order, phones in the order they were ticked; then the

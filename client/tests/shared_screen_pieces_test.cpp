@@ -19,6 +19,7 @@
 #include <functional>
 
 using namespace kit_events;
+using namespace Qt::StringLiterals;
 
 class SharedScreenPiecesTest : public QObject {
     Q_OBJECT
@@ -26,6 +27,8 @@ class SharedScreenPiecesTest : public QObject {
   private slots:
     void numberWidget_data();
     void numberWidget();
+    void numberWidgetTyping_data();
+    void numberWidgetTyping();
     void numberWidgetRebuild();
     void tabsReportTapsAndShowSelection();
     void gradientButtonDisabled();
@@ -39,23 +42,28 @@ void SharedScreenPiecesTest::numberWidget_data() {
     QTest::addColumn<int>("minimum");
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("action");  // "-", "+", or text typed into the field
+    QTest::addColumn<bool>("enter");      // Enter ends the editing afterwards
     QTest::addColumn<QList<int>>("reports");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("minus at the minimum") << 1 << 1 << "-" << QList<int>{1} << "1";
-    QTest::newRow("plus at the maximum") << 1 << 99999 << "+" << QList<int>{99999} << "99999";
-    QTest::newRow("plus") << 0 << 4 << "+" << QList<int>{5} << "5";
-    QTest::newRow("typed past the maximum") << 1 << 1 << "123456" << QList<int>{99999} << "99999";
-    QTest::newRow("cleared") << 1 << 8 << "" << QList<int>{1} << "1";
-    QTest::newRow("letter restores") << 1 << 5 << "5a" << QList<int>{} << "5";
-    QTest::newRow("negative below minimum") << 0 << 2 << "-3" << QList<int>{0} << "0";
-    QTest::newRow("blanks and hex") << 0 << 2 << " 0x10 " << QList<int>{16} << "16";
-    QTest::newRow("too long to parse") << 0 << 2 << "99999999999999999999999" << QList<int>{} << "2";
+    QTest::newRow("minus at the minimum") << 1 << 1 << "-" << false << QList<int>{1} << "1";
+    QTest::newRow("plus at the maximum") << 1 << 99999 << "+" << false << QList<int>{99999} << "99999";
+    QTest::newRow("plus") << 0 << 4 << "+" << false << QList<int>{5} << "5";
+    QTest::newRow("typed past the maximum") << 1 << 1 << "123456" << false << QList<int>{99999} << "99999";
+    QTest::newRow("cleared, still editing") << 1 << 8 << "" << false << QList<int>{} << "";
+    QTest::newRow("cleared, then Enter") << 1 << 8 << "" << true << QList<int>{1} << "1";
+    QTest::newRow("0, then Enter") << 1 << 8 << "0" << true << QList<int>{1} << "1";
+    QTest::newRow("letter restores") << 1 << 5 << "5a" << false << QList<int>{} << "5";
+    QTest::newRow("negative below minimum") << 0 << 2 << "-3" << false << QList<int>{} << "-3";
+    QTest::newRow("negative, then Enter") << 0 << 2 << "-3" << true << QList<int>{0} << "0";
+    QTest::newRow("blanks and hex") << 0 << 2 << " 0x10 " << false << QList<int>{16} << "16";
+    QTest::newRow("too long to parse") << 0 << 2 << "99999999999999999999999" << false << QList<int>{} << "2";
 }
 
 void SharedScreenPiecesTest::numberWidget() {
     QFETCH(int, minimum);
     QFETCH(int, start);
     QFETCH(QString, action);
+    QFETCH(bool, enter);
     QFETCH(QList<int>, reports);
     QFETCH(QString, shown);
     NumberWidget box(start, minimum);
@@ -66,10 +74,60 @@ void SharedScreenPiecesTest::numberWidget() {
         QTest::mouseClick(box.plusButton(), Qt::LeftButton);
     else
         userEdit(box.field(), action);
+    if (enter) QTest::keyClick(box.field(), Qt::Key_Return);
     QList<int> got;
     for (const auto& args : spy) got << args.at(0).toInt();
     QCOMPARE(got, reports);
     QCOMPARE(box.field()->text(), shown);
+}
+
+void SharedScreenPiecesTest::numberWidgetTyping_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("keys");  // typed with the field's text selected; ⌫ Backspace, ⏎ Enter, ⇥ Tab
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Backspace, then 5") << 1 << u"⌫5"_s << QList<int>{5} << "5";
+    QTest::newRow("Backspace, then 5 and 0") << 3 << u"⌫50"_s << QList<int>{5, 50} << "50";
+    QTest::newRow("cleared, then Enter") << 3 << u"⌫⏎"_s << QList<int>{1} << "1";
+    QTest::newRow("cleared, then focus leaves") << 3 << u"⌫⇥"_s << QList<int>{1} << "1";
+    QTest::newRow("0, then focus leaves") << 3 << u"0⇥"_s << QList<int>{1} << "1";
+    QTest::newRow("0 on the way to 7") << 3 << u"07⏎"_s << QList<int>{7} << "7";
+}
+
+// Typed key by key into a stepper with minimum 1: the field may be empty, or 0, while the user types; it
+// becomes 1 only when editing ends.
+void SharedScreenPiecesTest::numberWidgetTyping() {
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, reports);
+    QFETCH(QString, shown);
+    Window w;
+    auto* box = new NumberWidget(start, 1, 99999, &w.root);
+    w.layout->addWidget(box);
+    w.layout->addWidget(new QLineEdit(&w.root));  // where Tab takes the focus
+    w.root.show();
+    w.root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.root));
+    QSignalSpy spy(box, &NumberWidget::changed);
+    box->field()->setFocus();
+    QTRY_VERIFY(box->field()->hasFocus());
+    box->field()->selectAll();
+    for (const QChar key : keys) {
+        if (key == u'⌫')
+            QTest::keyClick(box->field(), Qt::Key_Backspace);
+        else if (key == u'⏎')
+            QTest::keyClick(box->field(), Qt::Key_Return);
+        else if (key == u'⇥')
+            QTest::keyClick(box->field(), Qt::Key_Tab);
+        else
+            QTest::keyClicks(box->field(), QString(key));
+    }
+    if (keys.endsWith(u'⇥')) QTRY_VERIFY(!box->field()->hasFocus());
+    QList<int> got;
+    for (const auto& args : spy) got << args.at(0).toInt();
+    QCOMPARE(got, reports);
+    QCOMPARE(box->field()->text(), shown);
+    QCOMPARE(box->current(), reports.isEmpty() ? start : reports.last());
 }
 
 void SharedScreenPiecesTest::numberWidgetRebuild() {

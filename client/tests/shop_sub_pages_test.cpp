@@ -6,6 +6,7 @@
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_upgrade_notifier.h"
 #include "provider/home_page_notifier.h"
+#include "provider/scheduled_task_notifier.h"
 #include "screen/device/banners/banner_routes.h"
 #include "screen/device_operation/upgrade/device_upgrade_select_dialog.h"
 #include "support/test_client_device_state.h"
@@ -109,6 +110,30 @@ class ShopSubPagesTest : public QObject {
         QCOMPARE(toasts.size(), 1);
         QVERIFY2(toasts.first().startsWith(u"toast "_s + toast), qPrintable(toasts.first()));
         if (!toast.endsWith(u": "_s)) QCOMPARE(toasts.first(), u"toast "_s + toast);
+    }
+
+    // An accepted answer without data keeps the catalogue and the selection, and chooses the coupon again
+    // as any other copy does: a coupon the user picked gives way to the best one.
+    void acceptedWithoutDataChoosesTheCouponAgain() {
+        test_support::runTask(b_.container->get<ScheduledTaskNotifier>().runCoupon());
+        load();
+        const std::optional<QString> best = holder().state().collectId;
+        QVERIFY(best && !best->isEmpty());
+        std::optional<QString> picked;
+        for (const CouponInfo& coupon : holder().state().coupons())
+            if (coupon.collectId != best) picked = coupon.collectId;
+        QVERIFY(picked);
+        holder().setCouponId(*picked);
+        QCOMPARE(holder().state().collectId, picked);
+        const DevicePurchaseState before = holder().state();
+
+        b_.server.script(kCataloguePath, ScriptedAnswer::json(Json{{"code", 200}, {"msg", "ok"}}));
+        test_support::runTask(holder().syncGoodsInfo());
+        QCOMPARE(loads(), std::size_t(1));
+        QVERIFY(holder().state().goods == before.goods);
+        QCOMPARE(holder().state().skuIndex, before.skuIndex);
+        QCOMPARE(holder().state().collectId, best);
+        QVERIFY(b_.shown.filter(u"toast "_s).isEmpty());
     }
 
     void switchPages_data() {

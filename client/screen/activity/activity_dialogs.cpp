@@ -31,10 +31,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kJoinWidth = 320;
 constexpr int kJoinHeight = 44;
+constexpr int kRuleDialogWidth = 500;
 
 // A picture that runs an action when tapped.
 class TapLabel : public QLabel {
@@ -212,17 +216,27 @@ ActivityRuleDialog::ActivityRuleDialog(const QString& rules, QWidget* parent) : 
 
     LumoDialogBox::Options options;
     options.title = QStringLiteral("活动规则");
-    options.width = 500;
+    options.width = kRuleDialogWidth;
     options.onClose = [] { LumoDialog::dismiss(QString::fromLatin1(tag)); };
-    options.height = int(options.headerHeight) + text_->heightForWidth(options.width) + 4;
     box_ = new LumoDialogBox(options, scroll, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box_);
 }
 
+// As wide as the window leaves it, and then as high as the rules need at that width: measured at 500, a
+// narrower dialog would cut lines off behind a scroll bar although the window had room for them.
 QSize ActivityRuleDialog::sizeHint() const {
-    return box_->sizeHint();
+    QSize wanted(kRuleDialogWidth, 0);
+    const QWidget* win = window();
+    const bool placed = win && win != this;
+    if (placed) wanted.setWidth(std::min(wanted.width(), win->width() - lumo_palette::dialogWindowMarginX));
+    // The frame keeps a 1 px border around its body, under the header.
+    const int header = int(std::ceil(box_->options().headerHeight));
+    wanted.setHeight(header + text_->heightForWidth(std::max(0, wanted.width() - 2)) + 1);
+    if (placed)
+        wanted.setHeight(std::min(wanted.height(), win->height() - lumo_palette::dialogWindowMarginY));
+    return wanted.expandedTo(QSize(0, 0));
 }
 
 ActivityConfirmationDialog::ActivityConfirmationDialog(StateContainer& container, int displayType,

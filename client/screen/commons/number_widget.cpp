@@ -85,6 +85,7 @@ NumberWidget::NumberWidget(int value, int minimum, int maximum, QWidget* parent)
     connect(minus_, &QToolButton::clicked, this, [this] { accept(qint64(current_) - 1); });
     connect(plus_, &QToolButton::clicked, this, [this] { accept(qint64(current_) + 1); });
     connect(field_, &QLineEdit::textEdited, this, &NumberWidget::onEdited);
+    connect(field_, &QLineEdit::editingFinished, this, &NumberWidget::onEditingFinished);
 }
 
 std::optional<qint64> NumberWidget::parseInteger(const QString& text) {
@@ -119,10 +120,21 @@ void NumberWidget::accept(qint64 n) {
     emit changed(current_);
 }
 
+// An empty field, or a number below the minimum, is what the user passes through on the way to another
+// number ("1" → "" → "5"): rewriting it at once would turn that 5 into 15. It waits for the end of editing.
 void NumberWidget::onEdited(const QString& text) {
-    if (text.isEmpty()) return accept(minimum_);
-    if (const auto n = parseInteger(text)) return accept(*n);
+    if (text.trimmed().isEmpty()) return;
+    if (const auto n = parseInteger(text)) {
+        if (*n >= minimum_) accept(*n);
+        return;
+    }
     field_->setText(QString::number(current_));
+}
+
+void NumberWidget::onEditingFinished() {
+    const QString text = field_->text();
+    if (text.trimmed().isEmpty()) return accept(minimum_);
+    if (const auto n = parseInteger(text); n && *n < minimum_) accept(*n);
 }
 
 void NumberWidget::setValue(int value) {

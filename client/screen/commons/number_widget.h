@@ -8,6 +8,7 @@ class QLineEdit;
 class QToolButton;
 
 // Whole-number box with minus and plus buttons, bounded below by its minimum and above by its maximum.
+// While the user types, the field may be empty or below the minimum; that is settled when editing ends.
 class NumberWidget : public QWidget {
     Q_OBJECT
   public:
@@ -29,6 +30,7 @@ class NumberWidget : public QWidget {
   private:
     void accept(qint64 n);
     void onEdited(const QString& text);
+    void onEditingFinished();
 
     int minimum_;
     int maximum_;

@@ -164,7 +164,8 @@ AllCouponItem::AllCouponItem(const CouponInfo& coupon, int width, bool unfolded,
     middleColumn->addStretch();
     fold_ = fold;
 
-    if (coupon.applyOrder.value_or(0) != 0) {
+    // Only a coupon usable nowhere ("禁用") goes without the button; one that names no orders reads "全部".
+    if (coupon.applyOrder != 0) {
         use_ = new OutlinedButton(QStringLiteral("立即使用"), this);
         use_->setObjectName(QStringLiteral("couponUse"));
         connect(use_, &QAbstractButton::clicked, this, [onUse = std::move(onUse)] {

@@ -8,12 +8,34 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kUnitGap = 2;
 
 QString numberText(const std::optional<double>& number, double absent) {
     return methods::formatNumber(number.value_or(absent));
+}
+
+// A discount's percentage still paid as its 折 figure: the decimal text the service sent with the point
+// moved one place left, so 88.8 reads 8.88 and never the binary quotient 8.879999999999999.
+QString tenthText(double percent) {
+    QString text = methods::formatNumber(percent);
+    if (!std::isfinite(percent) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return methods::formatNumber(percent / 10);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative) text.remove(0, 1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? text : text.left(point);
+    QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    fraction.prepend(whole.back());
+    whole.chop(1);
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+    QString tenth = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+    if (negative && tenth != QLatin1String("0")) tenth.prepend(QLatin1Char('-'));
+    return tenth;
 }
 
 QString nonEmpty(const std::optional<QString>& text) {
@@ -35,7 +57,7 @@ CouponTexts CouponTexts::of(const CouponInfo& coupon) {
             t.kind = QStringLiteral("加赠券");
             break;
         case 2:
-            t.amount = methods::formatNumber(coupon.couponNumber.value_or(100) / 10);
+            t.amount = tenthText(coupon.couponNumber.value_or(100));
             t.unit = QStringLiteral("折");
             t.kind = QStringLiteral("折扣券");
             break;

@@ -406,6 +406,8 @@ PaymentRenew::Order PaymentRenew::order() const {
     } else {
         o.submittable = single.sku().has_value();
     }
+    // Only prices the service got wrong give a negative amount to pay; no order is made of them.
+    if (o.payableAmount < Money()) o.submittable = false;
     return o;
 }
 

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace op = order_palette;
 
 namespace {
@@ -70,7 +72,7 @@ QHBoxLayout* rowLayout(QWidget* row) {
 }
 
 bool leftAligned(const QString& title) {
-    return title == QLatin1String("云手机套餐") || title == QLatin1String("加速包套餐");
+    return title == QStringLiteral("云手机套餐") || title == QStringLiteral("加速包套餐");
 }
 
 OrderCell* textCell(const QString& title, const QString& text, QColor colour, int weight, QWidget* parent) {
@@ -129,15 +131,26 @@ void OrderCell::setText(const QString& text) {
     update();
 }
 
-void OrderCell::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+QFont OrderCell::paintFont() const {
     QFont font = this->font();
     font.setPixelSize(13);
     font.setWeight(QFont::Weight(weight_));
-    painter.setFont(font);
+    return font;
+}
+
+int OrderCell::textWidth() const {
+    return int(std::ceil(QFontMetricsF(paintFont()).horizontalAdvance(text_))) + 1;
+}
+
+QString OrderCell::shownText() const {
+    return QFontMetrics(paintFont()).elidedText(text_, Qt::ElideRight, width());
+}
+
+void OrderCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(paintFont());
     painter.setPen(colour_);
-    const QString shown = painter.fontMetrics().elidedText(text_, Qt::ElideRight, width());
-    painter.drawText(rect(), int(alignment_), shown);
+    painter.drawText(rect(), int(alignment_), shownText());
 }
 
 OrderTypeBadge::OrderTypeBadge(const std::optional<QString>& orderType, QWidget* parent) : QWidget(parent) {
@@ -448,6 +461,29 @@ void UserOrderPage::rebuildRows() {
     }
     rowsLayout_->addStretch(1);
     scroll_->setWidget(rows_);
+    fitColumns();
+}
+
+// The one-share columns hold short texts (counts, free time, amounts, states) that must be read whole: each
+// is at least as wide as its widest text, in the header and in every row alike so the columns stay in line,
+// and the package columns give up what that takes.
+void UserOrderPage::fitColumns() {
+    QList<QWidget*> rows{header_};
+    for (QObject* child : rows_->children())
+        if (auto* row = qobject_cast<QWidget*>(child)) rows << row;
+    for (const QString& title : tab_ == 0 ? allColumns : waitColumns) {
+        const Column column = columnOf(title);
+        if (column.width > 0 || column.shares != 1) continue;
+        QList<OrderCell*> cells;
+        int widest = 0;
+        for (QWidget* row : rows) {
+            if (auto* cell = row->findChild<OrderCell*>(title, Qt::FindDirectChildrenOnly)) {
+                cells << cell;
+                widest = std::max(widest, cell->textWidth());
+            }
+        }
+        for (OrderCell* cell : cells) cell->setMinimumWidth(widest);
+    }
 }
 
 void UserOrderPage::_getOrder() {

@@ -36,11 +36,16 @@ class OrderCell : public QWidget {
     QColor colour() const { return colour_; }
     bool isBold() const { return weight_ >= QFont::DemiBold; }
     void setText(const QString& text);
+    // The text's whole width, and the text as the cell's width lets it show (cut with an ellipsis).
+    int textWidth() const;
+    QString shownText() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;
 
   private:
+    QFont paintFont() const;
+
     QString text_;
     QColor colour_;
     int weight_;
@@ -145,6 +150,7 @@ class UserOrderPage : public QWidget {
     void _getOrder();
     void rebuildRows();
     void rebuildHeader();
+    void fitColumns();
     QCoro::Task<> _cancelOrder(QString id);
     QCoro::Task<> pay(UserOrderData order);
     void showPayPage();

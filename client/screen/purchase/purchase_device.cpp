@@ -29,17 +29,25 @@ struct BarView {
     bool submittable = false;
 };
 
+// An order needs at least one phone and an amount to pay that is not below zero (only prices the service
+// got wrong give one); on the bulk page the selected ladder must also hold the quantity.
+bool submittable(const DeviceBulkPurchaseState& s) {
+    const auto ladder = s.ladder();
+    return ladder && s.purchaseNumber >= 1 && ladder->isNumberInRange(s.purchaseNumber) &&
+           s.payableAmount() >= Money();
+}
+
+bool submittable(const DevicePurchaseState& s) {
+    return s.sku() && s.purchaseNumber >= 1 && s.payableAmount() >= Money();
+}
+
 BarView viewOf(StateContainer& container, bool bulk) {
     BarView view;
     if (bulk) {
         const DeviceBulkPurchaseState& s = container.get<DeviceBulkPurchaseNotifier>().state();
-        view = {s.goods,
-                s.goodIndex,
-                s.sku().has_value(),
-                s.purchaseNumber,
-                QString(),
-                OrderAmounts::of(s, false),
-                s.ladder().has_value()};
+        view = {s.goods,          s.goodIndex, s.sku().has_value(),
+                s.purchaseNumber, QString(),   OrderAmounts::of(s, false),
+                submittable(s)};
     } else {
         const DevicePurchaseState& s = container.get<DevicePurchaseNotifier>().state();
         const auto sku = s.sku();
@@ -49,7 +57,7 @@ BarView viewOf(StateContainer& container, bool bulk) {
                 s.purchaseNumber,
                 purchase_order_bar::giftText(sku, s.purchaseNumber),
                 OrderAmounts::of(s, true),
-                sku.has_value()};
+                submittable(s)};
     }
     return view;
 }
@@ -147,6 +155,7 @@ void PurchasePageBase::submit() {
     if (bulk_) {
         auto& holder = container.get<DeviceBulkPurchaseNotifier>();
         side.usesAccelerator = [&holder] { return holder.state().useAccelerateSku; };
+        side.submittable = [&holder] { return submittable(holder.state()); };
         side.draft = [&holder] {
             const DeviceBulkPurchaseState& s = holder.state();
             purchase_order::OrderDraft draft = purchase_order::OrderDraft::of(s);
@@ -159,6 +168,7 @@ void PurchasePageBase::submit() {
     } else {
         auto& holder = container.get<DevicePurchaseNotifier>();
         side.usesAccelerator = [&holder] { return holder.state().useAccelerateSku; };
+        side.submittable = [&holder] { return submittable(holder.state()); };
         side.draft = [&holder] { return purchase_order::OrderDraft::of(holder.state()); };
         side.refresh = [&holder] { holder.refresh(); };
     }

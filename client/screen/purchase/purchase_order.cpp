@@ -64,6 +64,7 @@ QCoro::Task<> submit(StateContainer& container, QPointer<QWidget> page, OrderSid
         auto check = real_name_auth_dialog::ensureRealNameAuthed(container);
         if (!co_await std::move(check)) co_return;
     }
+    if (!side.submittable()) co_return;
     LumoDialog::showLoading(QStringLiteral("正在生成订单..."));
     try {
         const OrderDraft draft = side.draft();

@@ -46,6 +46,8 @@ struct OrderDraft {
 // Where the two pages differ.
 struct OrderSide {
     std::function<bool()> usesAccelerator;
+    // What enables "提交订单", asked again once the real-name check is over.
+    std::function<bool()> submittable;
     std::function<OrderDraft()> draft;
     std::function<void()> refresh;
     // A failure to reach the service shows the transport's own message rather than "生成订单失败".

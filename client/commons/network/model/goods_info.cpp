@@ -415,36 +415,29 @@ qint64 effectiveBound(double number, LadderCompareType compare) {
     return 0;
 }
 
+// A bound counts only with both its number and its comparison: a number the service sent without one
+// says nothing about the step.
+std::optional<qint64> limitOf(const std::optional<double>& number, bool compareSent,
+                              LadderCompareType compare) {
+    if (!number || !compareSent) return std::nullopt;
+    return effectiveBound(*number, compare);
+}
+
 }  // namespace
 
 bool BulkLadder::isNumberInRange(qint64 quantity) const {
-    const bool hasLower = ladderStartNumber.has_value();
-    const bool hasUpper = ladderEndNumber.has_value();
-    if (hasLower && hasUpper) {
-        return effectiveBound(*ladderStartNumber, ladderStartNumberSymbol) <= quantity &&
-               quantity <= effectiveBound(*ladderEndNumber, ladderEndNumberSymbol);
-    }
-    if (hasLower) return quantity >= effectiveBound(*ladderStartNumber, ladderStartNumberSymbol);
-    if (hasUpper) return quantity <= effectiveBound(*ladderEndNumber, ladderEndNumberSymbol);
-    return false;
+    const auto lower = limitOf(ladderStartNumber, ladderStartNumberSymbolSent, ladderStartNumberSymbol);
+    const auto upper = limitOf(ladderEndNumber, ladderEndNumberSymbolSent, ladderEndNumberSymbol);
+    if (!lower && !upper) return false;
+    return (!lower || *lower <= quantity) && (!upper || quantity <= *upper);
 }
 
 qint64 BulkLadder::defaultNumber() const {
-    const bool hasLower = ladderStartNumber.has_value();
-    const bool hasUpper = ladderEndNumber.has_value();
-    if (hasLower && hasUpper) {
-        const qint64 lower = effectiveBound(*ladderStartNumber, ladderStartNumberSymbol);
-        const qint64 upper = effectiveBound(*ladderEndNumber, ladderEndNumberSymbol);
-        return lower >= 1 && lower <= upper ? lower : 0;
-    }
-    if (hasLower) {
-        const qint64 lower = effectiveBound(*ladderStartNumber, ladderStartNumberSymbol);
-        return lower >= 1 ? lower : 0;
-    }
-    if (hasUpper) {
-        const qint64 upper = effectiveBound(*ladderEndNumber, ladderEndNumberSymbol);
-        return upper >= 1 ? upper : 0;
-    }
+    const auto lower = limitOf(ladderStartNumber, ladderStartNumberSymbolSent, ladderStartNumberSymbol);
+    const auto upper = limitOf(ladderEndNumber, ladderEndNumberSymbolSent, ladderEndNumberSymbol);
+    if (lower && upper) return *lower >= 1 && *lower <= *upper ? *lower : 0;
+    if (lower) return *lower >= 1 ? *lower : 0;
+    if (upper) return *upper >= 1 ? *upper : 0;
     return 0;
 }
 
