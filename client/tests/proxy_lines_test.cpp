@@ -7,6 +7,7 @@
 #include "screen/dialog/agent/agent_palette.h"
 #include "screen/dialog/confirmation/agent_services_confirmation_dialogs.h"
 #include "support/proxy_table_harness.h"
+#include "support/screen_pointer.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 
@@ -434,6 +435,71 @@ class ProxyLinesTest : public QObject {
         QVERIFY(!outcome->done);
         if (auto* remark = shown<AgentServiceRemarkDialog>())
             QCOMPARE(remark->remarkField()->text(), u"新备注"_s);
+    }
+
+    // While the first confirm waits for the service, a second Enter or click starts nothing: the loading
+    // overlay takes the pointer, the keyboard still reaches the field.
+    void confirmingAgainWhileWaitingSendsOnce_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("first");  // "enter" or "click"
+        QTest::addColumn<QString>("second");
+        const QString remark = u"/api/proxyServices/editRemark"_s;
+        QTest::newRow("remark, Enter twice") << "remark" << remark << "enter"
+                                             << "enter";
+        QTest::newRow("remark, Enter then 确认") << "remark" << remark << "enter"
+                                                 << "click";
+        QTest::newRow("remark, 确认 then Enter") << "remark" << remark << "click"
+                                                 << "enter";
+        QTest::newRow("remark, 确认 twice") << "remark" << remark << "click"
+                                            << "click";
+        QTest::newRow("delete, 确认 twice") << "delete" << u"/api/proxyServices/deleteBatchProxy"_s << "click"
+                                            << "click";
+        QTest::newRow("unbind, 确认 twice") << "unbind" << u"/api/proxyServices/delBindIp"_s << "click"
+                                            << "click";
+    }
+    void confirmingAgainWhileWaitingSendsOnce() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, path);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        // The service holds every answer back long enough for the second try to come while it waits.
+        b().server.script(path.toStdString(), ScriptedAnswer::delayed(std::chrono::milliseconds(700)),
+                          standin::Times::Sticky);
+        std::shared_ptr<Outcome> outcome;
+        LumoTextField* field = nullptr;
+        LumoTextButton* confirm = nullptr;
+        if (dialog == u"remark") {
+            outcome = started(AgentServiceRemarkDialog::show(u"8001"_s, u"旧备注"_s));
+            QTRY_VERIFY(shown<AgentServiceRemarkDialog>());
+            auto* remark = shown<AgentServiceRemarkDialog>();
+            QTRY_COMPARE(remark->remarkField()->text(), u"旧备注"_s);
+            field = remark->remarkField();
+            confirm = remark->confirmButton();
+        } else if (dialog == u"delete") {
+            outcome = started(AgentServicesRemoveConfirmationDialog::show({u"8001"_s}));
+            QTRY_VERIFY(shown<AgentServicesRemoveConfirmationDialog>());
+            confirm = shown<AgentServicesRemoveConfirmationDialog>()->confirmButton();
+        } else {
+            outcome = started(AgentServicesUnbindConfirmationDialog::show({u"8001"_s}, {}));
+            QTRY_VERIFY(shown<AgentServicesUnbindConfirmationDialog>());
+            confirm = shown<AgentServicesUnbindConfirmationDialog>()->confirmButton();
+        }
+        const auto confirmOnce = [&](const QString& how) {
+            if (how == u"enter") {
+                QTest::keyClick(field->editor(), Qt::Key_Return);
+            } else {
+                // Where the user sees the button: the overlay, once up, takes this click.
+                screen_pointer::click(confirm);
+            }
+        };
+        confirmOnce(first);
+        QTRY_COMPARE(b().server.recorder().requests(path.toStdString()).size(), size_t(1));
+        confirmOnce(second);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->result, std::optional<QVariant>(true));
+        QTRY_VERIFY(!b().loadingShown());
+        QCOMPARE(b().server.recorder().requests(path.toStdString()).size(), size_t(1));
     }
 
     void dialogFrames() {

@@ -1,8 +1,8 @@
 #include "commons/widgets/lumo_combo_box.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_field_style.h"
+#include "commons/widgets/lumo_popup_layer.h"
 #include "commons/widgets/lumo_rounded_panel.h"
 #include "commons/widgets/lumo_theme.h"
 
@@ -93,7 +93,10 @@ class LumoComboRow : public QWidget {
 };
 
 LumoComboBox::LumoComboBox(Params params, QWidget* parent)
-    : QWidget(parent), onRemove_(std::move(params.onRemove)), items_(std::move(params.items)) {
+    : QWidget(parent),
+      onRemove_(std::move(params.onRemove)),
+      layer_(new LumoPopupLayer(this, [this] { _closeList(); })),
+      items_(std::move(params.items)) {
     auto* suffix = new QWidget;
     auto* suffixRow = new QHBoxLayout(suffix);
     suffixRow->setContentsMargins(style::comboArrowGap, 0, 0, 0);
@@ -170,10 +173,7 @@ void LumoComboBox::_openList() {
         _setOpen(true);
         return;
     }
-    // In a dialog the list belongs to the dialog's entry: put on the window itself, it would end up
-    // under the dialog that the overlay keeps on top.
-    QWidget* layer = LumoDialog::entryOf(box);
-    if (!layer) layer = window;
+    QWidget* layer = LumoPopupLayer::layerFor(box);
     const QPoint topLeft = box->mapTo(layer, QPoint(0, 0));
     const int below = layer->height() - topLeft.y() - box->height();
     const int cap = below > style::comboListMaxHeight ? style::comboListMaxHeight
@@ -211,15 +211,15 @@ void LumoComboBox::_openList() {
     scroll_->setWidget(content);
 
     const int height = std::min(static_cast<int>(items_.size()) * style::comboRowHeight, cap);
-    panel->setGeometry(topLeft.x(), topLeft.y() + box->height(), box->width(), height);
-    panel->show();
-    panel->raise();
+    const QPoint under = box->mapTo(this, QPoint(0, box->height()));
+    layer_->show(panel, QRect(under, QSize(box->width(), height)));
     panel_ = panel;
     _setOpen(true);
 }
 
 void LumoComboBox::_closeList() {
     if (!open_ && !panel_) return;
+    layer_->release();
     rows_.clear();
     hovered_.reset();
     scroll_ = nullptr;

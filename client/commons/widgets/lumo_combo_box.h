@@ -9,11 +9,13 @@
 #include <functional>
 #include <optional>
 
+class LumoPopupLayer;
 class QScrollArea;
 
 // A text field with a list of suggestions under it. The list never filters: it shows every item and
 // marks where the typed text occurs in each, ignoring case. Each item has a remove icon whose effect
-// the caller decides. Typing never opens the list; only the arrow does.
+// the caller decides. Typing never opens the list; only the arrow does. The list lies in the layer of the
+// dialog or window that holds the field (LumoPopupLayer); Esc and a press outside close it.
 class LumoComboBox : public QWidget {
     Q_OBJECT
   public:
@@ -66,6 +68,7 @@ class LumoComboBox : public QWidget {
     void _setOpen(bool open);
 
     OnRemove onRemove_;
+    LumoPopupLayer* layer_;
     NormalLumoTextField* field_ = nullptr;
     LumoFieldIconButton* arrow_ = nullptr;
     QStringList items_;

@@ -1,6 +1,7 @@
 #include "commons/widgets/lumo_image_button.h"
 
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_popup_layer.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -27,7 +28,8 @@ LumoImageButton::~LumoImageButton() {
 void LumoImageButton::enterEvent(QEnterEvent*) {
     hovered_ = true;
     update();
-    QWidget* layer = window();
+    QWidget* layer = LumoPopupLayer::layerFor(this);
+    if (tip_ && tip_->parentWidget() != layer) delete tip_.data();
     if (!tip_) {
         tip_ = new QLabel(tooltip_, layer);
         tip_->setObjectName(QStringLiteral("lumoImageButtonTip"));

@@ -3,6 +3,7 @@
 #include "commons/state/debouncer.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_popup_layer.h"
 
 #include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -99,7 +100,11 @@ LumoPopupMenu::LumoPopupMenu(QWidget* anchor, QList<LumoMenuItem> entries, int h
       _items(std::move(entries)),
       _tag(key.value_or(QStringLiteral("null"))),
       look_(look),
-      highlighted_(highlightedIndex) {
+      highlighted_(highlightedIndex),
+      layer_(new LumoPopupLayer(this, [this] {
+          openIntent_ = false;
+          closePopup();
+      })) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (anchor_) {
@@ -116,7 +121,7 @@ LumoPopupMenu::LumoPopupMenu(QWidget* anchor, QList<LumoMenuItem> entries, int h
 }
 
 LumoPopupMenu::~LumoPopupMenu() {
-    // The list lives in the window's layer, not under the menu.
+    // The list lives in the layer of the dialog or window, not under the menu.
     delete popup_.data();
 }
 
@@ -191,13 +196,8 @@ void LumoPopupMenu::_hideMenu(int delayMs) {
 }
 
 void LumoPopupMenu::ensurePopup() {
-    QWidget* layer = window();
-    if (popup_) {
-        if (popup_->parentWidget() != layer) popup_->setParent(layer);
-        return;
-    }
-
-    auto* list = new PopupList(this, look_, layer);
+    if (popup_) return;
+    auto* list = new PopupList(this, look_, LumoPopupLayer::layerFor(this));
     list->setObjectName(QStringLiteral("lumoPopupMenuList"));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(kShadowMargin + kListInsetX, kShadowMargin + kListInsetY,
@@ -208,8 +208,11 @@ void LumoPopupMenu::ensurePopup() {
         if (_items[i].contentRow) _items[i].contentRow->show();
         button->setHighlighted(i == highlighted_);
         connect(button, &QAbstractButton::clicked, this, [this, i] {
+            QPointer<LumoPopupMenu> self(this);
+            emit triggered(i);
             if (_items[i].action) _items[i].action();
-            _hideMenu(0);
+            // The action may have rebuilt the screen that held the menu.
+            if (self) _hideMenu(0);
         });
         column->addWidget(button);
         buttons_ << button;
@@ -217,21 +220,20 @@ void LumoPopupMenu::ensurePopup() {
     const int height = int(look_.rowHeight * _items.size()) + 2 * kListInsetY;
     list->setFixedSize(int(look_.width) + 2 * kShadowMargin, height + 2 * kShadowMargin);
     list->hide();
+    // The layer may go first (its dialog closes while the menu waits to be deleted).
+    connect(list, &QObject::destroyed, this, [this] { buttons_.clear(); });
     popup_ = list;
 }
 
 void LumoPopupMenu::openPopup() {
     ensurePopup();
-    QWidget* layer = popup_->parentWidget();
-    QPoint at = mapTo(layer, QPoint(0, height())) - QPoint(kShadowMargin, kShadowMargin);
-    at.setX(std::clamp(at.x(), 0, std::max(0, layer->width() - popup_->width())));
-    popup_->move(at);
-    popup_->show();
-    popup_->raise();
+    layer_->show(popup_, QRect(QPoint(-kShadowMargin, height() - kShadowMargin), popup_->size()));
     emit shownChanged(true);
 }
 
 void LumoPopupMenu::closePopup() {
+    layer_->release();
+    if (!isShowing()) return;
     popup_->hide();
     emit shownChanged(false);
 }

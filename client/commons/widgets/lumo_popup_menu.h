@@ -31,6 +31,8 @@ struct LumoPopupMenuLook {
     QColor background = lumo_palette::white;
 };
 
+class LumoPopupLayer;
+
 class LumoPopupMenuEntry : public QAbstractButton {
     Q_OBJECT
   public:
@@ -50,7 +52,8 @@ class LumoPopupMenuEntry : public QAbstractButton {
 
 // A list that drops below its anchor while the pointer rests on the anchor or the list. Opening and
 // closing are debounced under "popup-menu-<tag>-show" and "popup-menu-<tag>-hide"; menus built without a
-// key share the tag "null".
+// key share the tag "null". The list lies in the layer of the dialog or window that holds the anchor
+// (LumoPopupLayer); Esc and a press outside close it too.
 class LumoPopupMenu : public QWidget {
     Q_OBJECT
   public:
@@ -66,6 +69,7 @@ class LumoPopupMenu : public QWidget {
     QString showTag() const;
     QString hideTag() const;
 
+    QWidget* anchor() const { return anchor_; }
     bool isShowing() const;
     bool openIntent() const { return openIntent_; }
     int pendingChecks() const { return pendingChecks_; }
@@ -84,6 +88,8 @@ class LumoPopupMenu : public QWidget {
 
   signals:
     void shownChanged(bool showing);
+    // An entry was pressed; its action runs next.
+    void triggered(int index);
 
   protected:
     void enterEvent(QEnterEvent*) override;
@@ -102,6 +108,7 @@ class LumoPopupMenu : public QWidget {
     int highlighted_ = -1;
     bool openIntent_ = false;
     int pendingChecks_ = 0;
+    LumoPopupLayer* layer_;
     QPointer<QWidget> popup_;
     QList<LumoPopupMenuEntry*> buttons_;
 };

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +25,24 @@ LumoDialogBox::Options frameOf(const OperationDialog::Frame& frame) {
     options.onClose = [tag = frame.tag, result = frame.closeResult] { LumoDialog::dismiss(tag, result); };
     return options;
 }
+
+// The tags of the dialogs whose confirm is under way.
+QSet<QString>& confirmsUnderWay() {
+    static QSet<QString> tags;
+    return tags;
+}
+
+// Holds a dialog's place among the confirms under way for as long as it lives.
+class ConfirmUnderWay {
+  public:
+    explicit ConfirmUnderWay(QString tag) : tag_(std::move(tag)) { confirmsUnderWay().insert(tag_); }
+    ~ConfirmUnderWay() { confirmsUnderWay().remove(tag_); }
+    ConfirmUnderWay(const ConfirmUnderWay&) = delete;
+    ConfirmUnderWay& operator=(const ConfirmUnderWay&) = delete;
+
+  private:
+    QString tag_;
+};
 
 }  // namespace
 
@@ -82,6 +101,10 @@ void OperationDialog::addButtons(bool withCancel, const QString& confirmText, in
 
 QCoro::Task<bool> OperationDialog::confirmSequence(QString tag, QString loadingText, Call call,
                                                    FollowUps followUps, QVariant result) {
+    // The loading overlay stops the pointer but not the keyboard: a second Enter (or any second start)
+    // while the first confirm waits must not send the request again.
+    if (confirmsUnderWay().contains(tag)) co_return false;
+    const ConfirmUnderWay underWay(tag);
     // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         std::move(loadingText), [call] { return enveloped(call); },

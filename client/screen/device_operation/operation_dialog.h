@@ -41,14 +41,15 @@ class OperationDialog : public LumoDialogBox {
     using Call = std::function<QCoro::Task<ApiResponse<BaseResponse>>()>;
     using FollowUps = std::function<QCoro::Task<>()>;
 
-    // The one confirm sequence: the loading overlay with `loadingText`, the request, any code but 200 a
-    // failure; on success the follow-ups, then the dialog closes with `result`. A failure (of the request
-    // or of a follow-up) shows its toast and leaves the dialog open. The overlay closes on every path.
-    // True when the operation went through.
     // The answer of `call`, where a failed transport counts as an answer without envelope: neither code nor
     // message.
     static QCoro::Task<ApiResponse<BaseResponse>> enveloped(Call call);
 
+    // The one confirm sequence: the loading overlay with `loadingText`, the request, any code but 200 a
+    // failure; on success the follow-ups, then the dialog closes with `result`. A failure (of the request
+    // or of a follow-up) shows its toast and leaves the dialog open. The overlay closes on every path.
+    // While one runs for a tag, another for that tag does nothing (false), whatever started it.
+    // True when the operation went through.
     static QCoro::Task<bool> confirmSequence(QString tag, QString loadingText, Call call, FollowUps followUps,
                                              QVariant result);
 

@@ -86,7 +86,9 @@ BindDevicesInfoDialog::BindDevicesInfoDialog(StateContainer& container, QWidget*
     unbindAll_->setOnTapAsync([this] { return _showUnbindDialog(); });
     deleteAll_ = _buildActionButton(u":/svg/daemon_delete.svg"_s, u"批量删除"_s);
     deleteAll_->setOnTapAsync([this] { return _showDeleteDialog(); });
-    for (QWidget* button : {add_, bindAll_, unbindAll_, deleteAll_}) actions->addWidget(button);
+    // The menu holds the add button, so the menu takes the button's place in the row.
+    actions->addWidget(addMenu_);
+    for (QWidget* button : {bindAll_, unbindAll_, deleteAll_}) actions->addWidget(button);
     actions->addStretch(1);
     column->addLayout(actions);
 
