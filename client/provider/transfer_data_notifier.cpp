@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -45,6 +46,20 @@ bool isInside(const QString& path, const QString& folder) {
     return !path.isEmpty() && QDir::cleanPath(parent) == QDir::cleanPath(folder);
 }
 
+// A file name in the upload folder that no other task holds: files with the same bytes share their MD5,
+// and a task packing over another's archive would send the wrong entry or lose it before it went up.
+QString reserveArchive(const QString& md5) {
+    const QString folder = TransferDataNotifier::uploadFolder();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Cannot create the upload folder " + folder.toStdString());
+    QTemporaryFile reserved(QDir(folder).filePath(md5 + QStringLiteral("-XXXXXX") + kArchiveSuffix));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        throw std::runtime_error("Cannot create an archive in " + folder.toStdString() + ": " +
+                                 reserved.errorString().toStdString());
+    return reserved.fileName();
+}
+
 }  // namespace
 
 TransferDataNotifier::TransferDataNotifier(StateContainer& container) : Notifier(container) {
@@ -63,15 +78,22 @@ QCoro::Task<> TransferDataNotifier::addUploadTask(FileChannel task) {
     const QString taskId = task.fileName;
     std::optional<FileProgressChannel> archivePart;
     if (task.fileType != 1) {
-        if (!QDir().mkpath(uploadFolder()))
-            throw std::runtime_error("Cannot create the upload folder " + uploadFolder().toStdString());
-        const QString archivePath = QDir(uploadFolder()).filePath(task.fileMd5 + kArchiveSuffix);
+        const QString archivePath = reserveArchive(task.fileMd5);
         const QString entryName = (task.fileType == 2 ? QStringLiteral("data/media/0/Download/")
                                                       : QStringLiteral("data/media/0/DCIM/")) +
                                   task.md5Name;
-        auto packing = file_utils::compressSingleFileToTar(task.filePath, archivePath, entryName);
-        const qint64 length = co_await std::move(packing);
-        if (!self) co_return;
+        qint64 length = 0;
+        try {
+            auto packing = file_utils::compressSingleFileToTar(task.filePath, archivePath, entryName);
+            length = co_await std::move(packing);
+        } catch (...) {
+            file_utils::deleteFile(archivePath);
+            throw;
+        }
+        if (!self) {
+            file_utils::deleteFile(archivePath);
+            co_return;
+        }
         archivePart =
             FileProgressChannel(QStringLiteral("files/") + task.fileMd5 + kArchiveSuffix, double(length));
         archivePart->filePath = archivePath;

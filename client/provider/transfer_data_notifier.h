@@ -18,7 +18,8 @@ struct TransferDataState {
 
 // The running uploads of the cloud disk, fed by the native uploader's events. A file that is not an Android
 // package goes up twice: as itself and as a one-entry tar archive that the client writes into its own
-// upload folder; an archive is deleted once it is not needed any more, whatever the outcome.
+// upload folder, one archive per task; an archive is deleted once its task no longer needs it, whatever
+// the outcome.
 class TransferDataNotifier : public Notifier<TransferDataState> {
   public:
     // Clears archives that an earlier run left behind.

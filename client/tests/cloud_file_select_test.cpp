@@ -8,6 +8,8 @@
 #include "support/screenshot.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +147,44 @@ class CloudFileSelectTest : public QObject {
         QCOMPARE(dialog->storageBox()->shownText(), u"1.13GB / 10.00GB"_s);
         QVERIFY(dialog->width() >= 1000 && dialog->width() <= 1200);
         QCOMPARE(dialog->height(), 700);
+    }
+
+    // A name of 240 characters (and a long package name) is cut with an ellipsis; every row's two buttons
+    // still show whole, with nothing to scroll sideways.
+    void longNamesLeaveTheButtonsShown() {
+        const QString longName = QString(236, QChar(u'名')) + u".pdf"_s;
+        b().server.state().withArea("cloud", [&](Json& cloud) {
+            for (Json& file : cloud["files"]) {
+                if (file["id"] == "4504") file["appName"] = longName.toStdString();
+                if (file["id"] == "4502") file["appStore"] = "com.example." + std::string(200, 'g');
+            }
+        });
+        CloudFileSelect* dialog = openPicker(QString());
+        QCOMPARE(longName.size(), 240);
+        const auto shownWhole = [dialog](QWidget* w) {
+            QWidget* window = dialog->window();
+            for (const QPoint corner : {QPoint(1, 1), QPoint(w->width() - 2, w->height() - 2)}) {
+                QWidget* found = window->childAt(w->mapTo(window, corner));
+                if (found != w && !w->isAncestorOf(found)) return false;
+            }
+            return true;
+        };
+        auto* list = dialog->fileScreen()->findChild<QScrollArea*>();
+        QVERIFY(list);
+        for (FileItem* item : dialog->fileScreen()->items()) {
+            const QString id = item->file().id.value_or(QString());
+            // Scrolled to, as the user scrolls down the list.
+            list->ensureWidgetVisible(item, 0, 0);
+            QCoreApplication::processEvents();
+            QVERIFY2(shownWhole(item->firstButton()), qPrintable(id));
+            QVERIFY2(shownWhole(item->secondButton()), qPrintable(id));
+        }
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(row(u"4504"_s)->nameLabel()->text().endsWith(u"…"_s));
+        QCOMPARE(row(u"4504"_s)->nameLabel()->toolTip(), longName);
+        list->ensureWidgetVisible(row(u"4504"_s), 0, 0);
+        QVERIFY(test_support::clickWhereShown(row(u"4504"_s)->secondButton()));
+        QTRY_COMPARE_WITH_TIMEOUT(b().taskRequests(), QStringList{kRemovePath + uR"( ["4504"])"_s}, 10000);
     }
 
     // The tabs show the filter in force, also one set on the cloud-disk page; closing resets it to all.

@@ -2,12 +2,14 @@
 
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_tree_notifier.h"
+#include "provider/transfer_data_notifier.h"
 #include "screen/cloud/cloud_disk_widgets.h"
 #include "screen/cloud/cloud_file_screen.h"
 #include "screen/cloud/cloud_screen.h"
 #include "screen/cloud/cloud_select_dialog.h"
 #include "screen/device_picker/devices_tree_common.h"
 #include "support/screenshot.h"
+#include "support/tar_archives.h"
 
 #include <QtTest>
 
@@ -96,7 +98,10 @@ class CloudScreenTest : public QObject {
         b().setUpCloud();
         setCloudLeftActive(0);
     }
-    void cleanup() { delete page_; }
+    void cleanup() {
+        b().uploader->releaseUploads();
+        delete page_;
+    }
 
     // An empty disk: nothing counted, no tiles, and the select box selects nothing.
     void emptyDisk() {
@@ -314,6 +319,94 @@ class CloudScreenTest : public QObject {
         const QString gameSave = b().savedBody(gameMd5);
         QVERIFY(gameSave.contains(u"\"appStore\":\"com.tellura.game\""_s));
         QVERIFY(gameSave.endsWith(u"\"fileType\":1}"_s));
+    }
+
+    // Files picked together each go up in an archive of their own: two with the same bytes under other
+    // names, and two of one name from two folders. Each archive holds its own file, reaches the store, and
+    // each file is saved under its own name.
+    void pickedTogetherKeepTheirArchives_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QByteArrayList>("contents");
+        const QByteArray same = QByteArray("the very same bytes ").repeated(400);
+        QTest::newRow("same bytes, other names")
+            << QStringList{u"dup.txt"_s, u"dup.pdf"_s} << QByteArrayList{same, same};
+        QTest::newRow("one name, two folders") << QStringList{u"a/report.txt"_s, u"b/report.txt"_s}
+                                               << QByteArrayList{"first report", "second report"};
+    }
+    void pickedTogetherKeepTheirArchives() {
+        QFETCH(QStringList, paths);
+        QFETCH(QByteArrayList, contents);
+        showPage();
+        b().uploader->clearCalls();
+        b().uploader->holdUploads();
+        QStringList taskIds;
+        for (int i = 0; i < paths.size(); ++i) {
+            QVERIFY(QDir(b().userFolder->path()).mkpath(QFileInfo(paths[i]).path()));
+            b().picks << b().writeLocal(paths[i], contents[i]);
+            taskIds << u"files/"_s + CloudBench::md5Of(contents[i]) + u'.' + QFileInfo(paths[i]).suffix();
+        }
+        QVERIFY(test_support::clickWhereShown(page().addFileButton()));
+
+        // Both tasks packed before anything went up: each archive holds its own file.
+        QMap<QString, QString> archiveOf;  // task id → the archive handed to the uploader
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                archiveOf.clear();
+                for (const auto& call : b().uploader->calls()) {
+                    const QString key = call.arguments.value(u"fileName"_s).toString();
+                    if (key.endsWith(u".tar"_s))
+                        archiveOf.insert(call.arguments.value(u"taskId"_s).toString(),
+                                         call.arguments.value(u"filePath"_s).toString());
+                }
+                return archiveOf.size() == 2;
+            }(),
+            20000);
+        QCOMPARE(QSet<QString>(archiveOf.keyBegin(), archiveOf.keyEnd()),
+                 QSet<QString>(taskIds.cbegin(), taskIds.cend()));
+        QVERIFY(archiveOf.value(taskIds[0]) != archiveOf.value(taskIds[1]));
+        QSet<QString> archiveMd5s;
+        for (int i = 0; i < paths.size(); ++i) {
+            const QString archive = archiveOf.value(taskIds[i]);
+            const QList<tar_archives::TarEntry> entries = tar_archives::readTar(archive);
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(entries.front().name, u"data/media/0/Download/"_s + taskIds[i].mid(6));
+            QCOMPARE(entries.front().bytes, contents[i]);
+            QFile packed(archive);
+            QVERIFY(packed.open(QIODevice::ReadOnly));
+            archiveMd5s << CloudBench::md5Of(packed.readAll());
+        }
+
+        b().uploader->releaseUploads();
+        QTRY_COMPARE_WITH_TIMEOUT(b().server.recorder().count("/api/cloudDisk/userFile"), std::size_t(2),
+                                  20000);
+        QSet<QString> savedNames, storedArchives;
+        for (const auto& save : b().server.recorder().requests("/api/cloudDisk/userFile"))
+            savedNames << QString::fromStdString(save.json->at("fileName").get<std::string>());
+        for (const QString& taskId : taskIds) {
+            for (const auto& upload : b().server.recorder().requests(
+                     ("/oss/files/" + taskId.mid(6).section(u'.', 0, 0) + ".tar").toStdString()))
+                storedArchives << QString::fromStdString(upload.bodyMd5);
+        }
+        QCOMPARE(savedNames, (QSet<QString>{taskIds[0].mid(6), taskIds[1].mid(6)}));
+        QCOMPARE(storedArchives, archiveMd5s);
+        // The disk list the page reloads holds both, each under its own name and stored name.
+        QStringList expected;
+        for (int i = 0; i < paths.size(); ++i)
+            expected << QFileInfo(paths[i]).fileName() + u' ' + taskIds[i].mid(6);
+        expected.sort();
+        const auto listed = [&] {
+            QStringList names;
+            for (const UserFileData& file : b().cloud().state().userCloudFiles)
+                if (savedNames.contains(file.fileUrl.value_or(QString()).section(u'/', -1)))
+                    names << file.appName.value_or(QString()) + u' ' +
+                                 file.fileUrl.value_or(QString()).section(u'/', -1);
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 10000);
+        QVERIFY(b().messages().filter(u"上传失败"_s).isEmpty());
+        QTRY_VERIFY(b().container->get<TransferDataNotifier>().state().uploadFileList.isEmpty());
+        for (const QString& archive : archiveOf) QVERIFY(!QFile::exists(archive));
     }
 
     // A file that cannot be read ends in the failure toast with the error; a refused check in its message.

@@ -110,6 +110,29 @@ class GrantDialogTest : public QObject {
                  f->accountField()->isValid() && f->codeField()->isValid());
     }
 
+    // Choosing all the remaining time hides the custom fields; "自定义时长" stays at the left of its
+    // column, over "全部剩余时长", where the user last saw it.
+    void customBoxStaysAtTheLeft() {
+        b().window->resize(1920, 1080);
+        DeviceAuthCreate* f = form(open(0));
+        QTRY_COMPARE(f->daysField()->text(), u"1"_s);
+        const auto leftOf = [f](QWidget* w) { return w->mapTo(f, QPoint(0, 0)).x(); };
+        const int left = leftOf(f->customBox());
+        QCOMPARE(left, leftOf(f->residueBox()));
+        const auto settle = [] {
+            for (int nested = 0; nested < 4; ++nested)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        QVERIFY(test_support::clickWhereShown(f->residueBox()));
+        settle();
+        QVERIFY(!f->daysField()->isVisible());
+        QCOMPARE(leftOf(f->customBox()), left);
+        QVERIFY(test_support::clickWhereShown(f->customBox()));
+        settle();
+        QVERIFY(f->daysField()->isVisible());
+        QCOMPARE(leftOf(f->customBox()), left);
+    }
+
     // The grant goes out in the query of a POST without body, in its key order; success reloads the phones,
     // empties the picks and then says so.
     void grantSendsItsQuery_data() {

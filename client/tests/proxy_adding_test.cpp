@@ -243,6 +243,25 @@ class ProxyAddingTest : public QObject {
         QCOMPARE(toasts(), QStringList{u"保存成功"_s});
     }
 
+    // A dictionary whose first type is missing: the box shows "socks5", which is what goes out; entries
+    // without a type offer nothing.
+    void typelessFirstEntryShowsSocks5() {
+        b().server.script("GET", kTypesPath,
+                          ScriptedAnswer::envelope(
+                              200, "success",
+                              Json::array({Json{{"dictValue", nullptr}}, Json{{"dictValue", "http"}},
+                                           Json{{"dictLabel", "no type"}}, Json{{"dictValue", "https"}}})));
+        std::shared_ptr<bool> closed;
+        auto* dialog = openSingle(closed);
+        QCOMPARE(dialog->typeBox()->currentText(), u"socks5"_s);
+        QCOMPARE(dialog->chosenType(), u"socks5"_s);
+        QCOMPARE(dialog->typeOptions(), (QStringList{u"socks5"_s, u"http"_s, u"https"_s}));
+        fill(dialog, u"10.6.6.6"_s, u"1080"_s);
+        click(dialog->confirmButton());
+        QTRY_VERIFY(*closed);
+        QCOMPARE(lastBody(kSavePath)[0]["protocol"], Json("socks5"));
+    }
+
     void failedDictionaryOffersSocks5() {
         b().server.script("GET", kTypesPath, ScriptedAnswer::envelope(500, " 字典维护中 "));
         std::shared_ptr<bool> closed;

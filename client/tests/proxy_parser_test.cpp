@@ -64,6 +64,28 @@ class ProxyParserTest : public QObject {
                  expected);
     }
 
+    // A blank of any script inside an account, a password or an address refuses the line, as an ASCII
+    // blank does; the text keeps the other lines.
+    void unicodeBlanksRefuseTheLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("full-width blank in the account") << u"socks5|1.2.3.4|80|us\u3000er|pass"_s;
+        QTest::newRow("full-width blank in the password") << u"socks5|1.2.3.4|80|user|pa\u3000ss"_s;
+        QTest::newRow("no-break space in the password") << u"1.2.3.4|80|user|pa\u00A0ss"_s;
+        QTest::newRow("em space in the account") << u"http/1.2.3.4/80/us\u2003er/pass"_s;
+        QTest::newRow("ideographic blank in the address") << u"socks5|proxy\u3000.example.com|80|u|p"_s;
+        QTest::newRow("line separator in the password") << u"socks5|1.2.3.4|80|user|pa\u2028ss"_s;
+    }
+    void unicodeBlanksRefuseTheLine() {
+        QFETCH(QString, line);
+        const auto parsed = ProxyParser::_parseSingleProxy(line);
+        QVERIFY(std::holds_alternative<QString>(parsed));
+        QVERIFY(std::get<QString>(parsed).startsWith(u"无效的代理格式: "_s));
+        const QList<ProxyInfo> kept =
+            ProxyParser::parseProxyString(line + u"\nsocks5|1.2.3.5|81|user|pass"_s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.front().proxyAddress, u"1.2.3.5"_s);
+    }
+
     void textKeepsGoodLinesInOrder() {
         const QList<ProxyInfo> proxies = ProxyParser::parseProxyString(
             u"\n  http|10.0.0.1|8080|a|b  \nnot a proxy\n\n10.0.0.2|1080|c|d\r\nsocks5|1.2.3.4|0|u|p\n"_s);

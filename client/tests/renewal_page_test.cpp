@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -444,6 +445,35 @@ class RenewalPageTest : public QObject {
         QCoreApplication::processEvents();
         QVERIFY(!dialogButton(u"确定"_s));
         QCOMPARE(b().server.recorder().count(kRenewalPath), std::size_t(0));
+    }
+
+    // The amount bubble opened and closed over the page: the SKU row on screen is then as the page's first
+    // paint drew it, with no trace of the bubble or its dimmed backdrop between the cards.
+    void skuRowRepaintedAfterTheBubble() {
+        openPage();
+        choose({u"11"_s, u"12"_s});
+        QTRY_VERIFY(page_->details()->isVisible());
+        QTRY_VERIFY(page_->skuList()->cards().size() >= 2);
+        QWidget& window = *b().window;
+        const auto onScreen = [&window, row = page_->skuList()] {
+            QCoreApplication::processEvents();
+            const QRect area(row->mapTo(&window, QPoint(0, 0)), row->size());
+            return window.screen()
+                ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+                .toImage();
+        };
+        // The row as drawn once nothing more changes on it.
+        QImage fresh;
+        QTRY_VERIFY([&] {
+            const QImage now = onScreen();
+            return std::exchange(fresh, now) == now;
+        }());
+        QVERIFY(test_support::clickWhereShown(page_->summary()));
+        QTRY_VERIFY(page_->isDetailOpen());
+        QVERIFY(onScreen() != fresh);
+        QVERIFY(test_support::clickWhereShown(page_->detailBubble()));
+        QTRY_VERIFY(!page_->isDetailOpen());
+        QTRY_COMPARE(onScreen(), fresh);
     }
 
     // The order as the service receives it: keys in order, phones in the order they were ticked; then the

@@ -6,54 +6,23 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "provider/device_cloud_notifier.h"
 #include "provider/transfer_data_notifier.h"
+#include "support/tar_archives.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 using namespace test_client;
 using namespace Qt::StringLiterals;
+using tar_archives::readTar;
+using tar_archives::TarEntry;
 
 Q_DECLARE_METATYPE(Json)
 
 namespace {
 
 const QString kFileHost = u"http://files.test/"_s;
-
-struct TarEntry {
-    QString name;
-    bool regular = false;
-    qint64 size = -1;
-    QByteArray bytes;
-};
-
-// Every entry of a tar file, read back with the archive library.
-QList<TarEntry> readTar(const QString& path) {
-    QList<TarEntry> entries;
-    archive* reader = archive_read_new();
-    archive_read_support_format_tar(reader);
-    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK) {
-        archive_read_free(reader);
-        return entries;
-    }
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-        TarEntry e{QString::fromUtf8(archive_entry_pathname_utf8(entry)),
-                   archive_entry_filetype(entry) == AE_IFREG,
-                   archive_entry_size(entry),
-                   {}};
-        char block[8192];
-        la_ssize_t read = 0;
-        while ((read = archive_read_data(reader, block, sizeof block)) > 0) e.bytes.append(block, read);
-        entries << e;
-    }
-    archive_read_free(reader);
-    return entries;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

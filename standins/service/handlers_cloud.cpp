@@ -93,8 +93,13 @@ void registerCloudHandlers(Routes& routes) {
               forAccount([](const Request& request, StandinState::Areas& areas, Json&) {
                   const std::string md5 = request.param("fileMd5").value_or("");
                   if (md5.empty()) return fail(500, "参数错误");
+                  // A stored file is its bytes under one stored name: the same bytes under another
+                  // extension are another file.
+                  const std::string name = request.param("fileName").value_or("");
                   for (const Json& stored : cloudList(areas, "stored")) {
                       if (textOf(stored["fileMd5"]) != md5) continue;
+                      if (!name.empty() && stored.contains("fileName") && textOf(stored["fileName"]) != name)
+                          continue;
                       return ok(Json{{"id", nullptr},
                                      {"appName", nullptr},
                                      {"appStore", nullptr},
@@ -137,9 +142,16 @@ void registerCloudHandlers(Routes& routes) {
                       !body.value("fileType", Json()).is_number_integer()) {
                       return fail(500, "参数错误");
                   }
+                  // The user's disk holds a stored file once; a record's stored name ends its address.
+                  const std::string storedName = bodyText(request, "fileName");
+                  const auto sameStoredFile = [&](const Json& file) {
+                      const std::string address = textOf(file.value("fileUrl", Json()));
+                      return address.empty() || address.substr(address.rfind('/') + 1) == storedName;
+                  };
                   Json& files = cloudList(areas, "files");
                   for (const Json& file : files) {
-                      if (textOf(file["userId"]) == textOf(account["id"]) && textOf(file["fileMd5"]) == md5) {
+                      if (textOf(file["userId"]) == textOf(account["id"]) && textOf(file["fileMd5"]) == md5 &&
+                          sameStoredFile(file)) {
                           return fail(500, "文件已存在");
                       }
                   }

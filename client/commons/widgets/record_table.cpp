@@ -395,6 +395,29 @@ int sidePadding(int width, int needed) {
     return std::clamp((width - needed) / 2, 4, 12);
 }
 
+constexpr int kMinimumPad = 4;
+constexpr QSize kSortPictureSize(12, 16);
+constexpr int kSortPictureGap = 4;
+
+QFont headingFont(const QHeaderView& header) {
+    QFont bold = header.font();
+    bold.setBold(true);
+    return bold;
+}
+
+// What a heading's title and sort picture take, without padding.
+int headingContentWidth(const QFontMetrics& metrics, const QString& title, bool picture) {
+    return metrics.horizontalAdvance(title) + (picture ? kSortPictureGap + kSortPictureSize.width() : 0);
+}
+
+// The title as a heading of `width` shows it: cut with an ellipsis when the section is too narrow.
+QString fittedHeading(const QFontMetrics& metrics, const QString& title, bool picture, int width) {
+    const int pad = sidePadding(width, headingContentWidth(metrics, title, picture));
+    const int pictureRoom = picture ? kSortPictureGap + kSortPictureSize.width() : 0;
+    const int room = std::max(width - 2 * pad - pictureRoom, 0);
+    return metrics.elidedText(title, Qt::ElideRight, room);
+}
+
 void paintTickBox(QPainter& painter, const QRect& area, Qt::CheckState state) {
     const QRect box(area.center().x() - kBoxSize / 2, area.center().y() - kBoxSize / 2, kBoxSize, kBoxSize);
     LumoCheckbox::paintBox(
@@ -432,19 +455,18 @@ class RecordTableHeader : public QHeaderView {
             painter->restore();
             return;
         }
-        QFont bold = font();
-        bold.setBold(true);
+        const QFont bold = headingFont(*this);
+        const QFontMetrics metrics(bold);
         painter->setFont(bold);
         painter->setPen(lumo_palette::dialogTitle);
         const QString picture = records->sortPicture(logicalIndex);
-        const QSize pictureSize = picture.isEmpty() ? QSize() : QSize(12, 16);
-        const int gap = picture.isEmpty() ? 0 : 4;
-        const int pad = sidePadding(
-            rect.width(), QFontMetrics(bold).horizontalAdvance(config->name) + gap + pictureSize.width());
+        const QSize pictureSize = picture.isEmpty() ? QSize() : kSortPictureSize;
+        const int gap = picture.isEmpty() ? 0 : kSortPictureGap;
+        const int pad =
+            sidePadding(rect.width(), headingContentWidth(metrics, config->name, !picture.isEmpty()));
         const QRect inner = rect.adjusted(pad, 0, -pad, 0);
-        const int room = std::max(inner.width() - pictureSize.width() - gap, 0);
-        const QString title = QFontMetrics(bold).elidedText(config->name, Qt::ElideRight, room);
-        const int textWidth = QFontMetrics(bold).horizontalAdvance(title);
+        const QString title = fittedHeading(metrics, config->name, !picture.isEmpty(), rect.width());
+        const int textWidth = metrics.horizontalAdvance(title);
         const int used = textWidth + gap + pictureSize.width();
         int left = inner.left();
         if (config->alignment & Qt::AlignHCenter)
@@ -625,6 +647,22 @@ RecordTableView::RecordTableView(RecordTableModel* model, Options options, QWidg
     showPhase();
 }
 
+int RecordTableView::headingWidth(int section) const {
+    const TableColumnConfig* config = model_->columnAt(section);
+    if (!config || options_.headerHeight <= 0) return 0;
+    const QFontMetrics metrics(headingFont(*table_->horizontalHeader()));
+    return headingContentWidth(metrics, config->name, !model_->sortPicture(section).isEmpty()) +
+           2 * kMinimumPad;
+}
+
+QString RecordTableView::shownHeading(int section) const {
+    const TableColumnConfig* config = model_->columnAt(section);
+    if (!config) return {};
+    const QHeaderView* header = table_->horizontalHeader();
+    return fittedHeading(QFontMetrics(headingFont(*header)), config->name,
+                         !model_->sortPicture(section).isEmpty(), header->sectionSize(section));
+}
+
 void RecordTableView::applyColumns() {
     QHeaderView* header = table_->horizontalHeader();
     for (int section = 0; section < model_->columnCount(); ++section) {
@@ -633,12 +671,47 @@ void RecordTableView::applyColumns() {
             header->setSectionResizeMode(section, QHeaderView::Fixed);
             header->resizeSection(section, 48);
         } else if (config->width) {
+            // A width chosen for one font must not cut the heading in another.
             header->setSectionResizeMode(section, QHeaderView::Fixed);
-            header->resizeSection(section, int(*config->width));
-        } else {
-            header->setSectionResizeMode(section, QHeaderView::Stretch);
+            header->resizeSection(section, std::max(int(*config->width), headingWidth(section)));
         }
     }
+    fitSharedColumns();
+}
+
+void RecordTableView::fitSharedColumns() {
+    QHeaderView* header = table_->horizontalHeader();
+    int fixed = 0;
+    QList<int> shared;
+    for (int section = 0; section < model_->columnCount(); ++section) {
+        const TableColumnConfig* config = model_->columnAt(section);
+        if (config && config->sharesRemainingWidth())
+            shared << section;
+        else
+            fixed += header->sectionSize(section);
+    }
+    // The columns that share the rest stretch while an even share holds each heading; one that needs more
+    // keeps its heading's width, and the table scrolls sideways when the columns outgrow it.
+    int room = table_->viewport()->width() - fixed;
+    QList<int> stretched = shared;
+    bool settled = false;
+    while (!settled && !stretched.isEmpty()) {
+        settled = true;
+        const int share = room / int(stretched.size());
+        for (auto it = stretched.begin(); it != stretched.end();) {
+            const int needed = headingWidth(*it);
+            if (needed > share) {
+                header->setSectionResizeMode(*it, QHeaderView::Fixed);
+                header->resizeSection(*it, needed);
+                room -= needed;
+                it = stretched.erase(it);
+                settled = false;
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int section : stretched) header->setSectionResizeMode(section, QHeaderView::Stretch);
 }
 
 void RecordTableView::showPhase() {
@@ -720,6 +793,7 @@ bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport()) {
         switch (event->type()) {
             case QEvent::Resize:
+                fitSharedColumns();
                 placeOverlays();
                 break;
             case QEvent::MouseMove:

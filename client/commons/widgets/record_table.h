@@ -302,6 +302,9 @@ class RecordTableView : public QWidget {
     QList<QRect> buttonRects(const QModelIndex& index) const;
     QFont cellFont(const RecordCell& cell) const;
     QPoint hoverPoint() const { return hover_; }
+    // The heading of a section as it shows at the section's present width, cut with an ellipsis when it
+    // does not fit.
+    QString shownHeading(int section) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -309,6 +312,9 @@ class RecordTableView : public QWidget {
   private:
     void placeOverlays();
     void applyColumns();
+    void fitSharedColumns();
+    // The least width that shows a section's heading whole.
+    int headingWidth(int section) const;
     void showPhase();
     void toggleHeaderBox();
     bool pressCell(const QPoint& at);

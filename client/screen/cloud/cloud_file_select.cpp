@@ -14,6 +14,7 @@
 #include "screen/cloud/cloud_file_upload.h"
 #include "screen/cloud/file_upload_process_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +45,37 @@ LumoTextButton* tile(const QString& text, QWidget* parent) {
     made->setFixedSize(76, 64);
     return made;
 }
+
+// One line cut with an ellipsis at the width the row gives it (and at most `cap` wide), so that a long name
+// never widens the row past its buttons.
+class ElidedLine : public QLabel {
+  public:
+    ElidedLine(QString text, std::optional<int> cap, QWidget* parent)
+        : QLabel(parent), full_(std::move(text)), cap_(cap) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        refit(cap_.value_or(QWIDGETSIZE_MAX));
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refit(std::min(width(), cap_.value_or(QWIDGETSIZE_MAX)));
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) refit(std::min(width(), cap_.value_or(QWIDGETSIZE_MAX)));
+    }
+
+  private:
+    void refit(int room) {
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, room);
+        if (shown != text()) setText(shown);
+    }
+
+    QString full_;
+    std::optional<int> cap_;
+};
 
 int pickerWidth() {
     const QWidget* host = LumoDialog::host();
@@ -110,19 +143,16 @@ QWidget* FileItem::_buildFileTypeName() {
     lines->setContentsMargins(0, 10, 0, 10);
     lines->setSpacing(2);
     const bool app = cloud_file_screen::isApp(file_);
-    name_ = new QLabel(column);
-    name_->setTextFormat(Qt::PlainText);
+    const QString name = shownName(file_);
+    name_ = new ElidedLine(name, app ? std::optional<int>(160) : std::nullopt, column);
     QFont nameFont = name_->font();
     nameFont.setPixelSize(14);
     nameFont.setBold(app);
     name_->setFont(nameFont);
-    const QString name = shownName(file_);
-    name_->setText(app ? QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, 160) : name);
     name_->setToolTip(name);
     lines->addWidget(name_);
     if (app) {
-        auto* store = new QLabel(cloud_disk_view::plain(file_.appStore), column);
-        store->setTextFormat(Qt::PlainText);
+        auto* store = new ElidedLine(cloud_disk_view::plain(file_.appStore), std::nullopt, column);
         store->setStyleSheet(u"color:%1;font-size:12px;"_s.arg(cloud_palette::css(cloud_palette::greyText)));
         lines->addWidget(store);
     }

@@ -43,12 +43,15 @@ ArrowScrollRow::ArrowScrollRow(int height, int spacing, QWidget* parent) : QWidg
     area_->viewport()->setAutoFillBackground(false);
     area_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     row_ = new QWidget;
-    row_->setAttribute(Qt::WA_TranslucentBackground);
     layout_ = new QHBoxLayout(row_);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(spacing);
     layout_->setSizeConstraint(QLayout::SetFixedSize);
     area_->setWidget(row_);
+    // The scroll area makes its widget fill its background, which also makes it count as opaque: then
+    // nothing behind the row is painted and the gaps between the items keep whatever was on screen
+    // before. The row shows the page through its gaps instead.
+    row_->setAutoFillBackground(false);
 
     left_ = new ArrowButton(QStringLiteral(":/svg/spu_left_icon.svg"), this);
     right_ = new ArrowButton(QStringLiteral(":/svg/spu_right_icon.svg"), this);

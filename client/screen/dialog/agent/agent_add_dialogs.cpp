@@ -386,11 +386,13 @@ QStringList SingleAddAgentServicesDialog::typeOptions() const {
     return options;
 }
 
-void SingleAddAgentServicesDialog::_setTypes(const QStringList& options, const QString& chosen) {
+void SingleAddAgentServicesDialog::_setTypes(QStringList options, const QString& chosen) {
+    // The box shows what goes out: the chosen type is always one of its entries.
+    if (!options.contains(chosen)) options.prepend(chosen);
     type_->clear();
-    type_->addItems(options.isEmpty() ? QStringList{defaultType} : options);
+    type_->addItems(options);
     chosenType_ = chosen;
-    type_->setCurrentText(chosen);
+    type_->setCurrentIndex(int(options.indexOf(chosen)));
 }
 
 QCoro::Task<> SingleAddAgentServicesDialog::_loadTypes() {
@@ -401,13 +403,16 @@ QCoro::Task<> SingleAddAgentServicesDialog::_loadTypes() {
     typesLoaded_ = true;
     const BaseResponse* envelope = answer.isCompleted() && answer.data ? &*answer.data : nullptr;
     if (envelope && envelope->isSuccess() && envelope->data && envelope->data->is_array()) {
+        // An entry without a type offers nothing to choose; a first one without it leaves "socks5".
         QStringList options;
-        for (const Json& entry : *envelope->data) options << record_table::textOf(entry, u"dictValue"_s);
-        QString chosen = defaultType;
-        if (!options.isEmpty() && envelope->data->front().is_object() &&
-            !envelope->data->front().value("dictValue", Json()).is_null())
-            chosen = options.first();
-        _setTypes(options, chosen);
+        for (const Json& entry : *envelope->data) {
+            const QString type = record_table::textOf(entry, u"dictValue"_s);
+            if (!type.isEmpty()) options << type;
+        }
+        const QString first = envelope->data->empty()
+                                  ? QString()
+                                  : record_table::textOf(envelope->data->front(), u"dictValue"_s);
+        _setTypes(options, first.isEmpty() ? defaultType : first);
         co_return;
     }
     _setTypes({}, defaultType);

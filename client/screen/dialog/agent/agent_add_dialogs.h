@@ -118,7 +118,7 @@ class SingleAddAgentServicesDialog : public LumoDialogBox {
 
   private:
     QCoro::Task<> _loadTypes();
-    void _setTypes(const QStringList& options, const QString& chosen);
+    void _setTypes(QStringList options, const QString& chosen);
     void _redraw();
     ProxyEntry formEntry() const;
 

@@ -18,10 +18,12 @@ const QRegularExpression& typedLine() {
     return pattern;
 }
 
+// Blanks are Unicode blanks: a full-width or no-break space inside an account or password would otherwise
+// be taken as part of it and saved.
 const QRegularExpression& proxyLine() {
     static const QRegularExpression pattern(
-        u"^\\s*(?:(socks5|http|https)|)?[|/]([^|/\\s]+)[|/](\\d+)[|/]([^|/\\s]+)[|/]([^|/\\s]+)(?:[|/](.+))?\\s*$"_s,
-        QRegularExpression::CaseInsensitiveOption);
+        u"^\\s*(?:(socks5|http|https)|)?[|/]([^|/\\s]+)[|/]([0-9]+)[|/]([^|/\\s]+)[|/]([^|/\\s]+)(?:[|/](.+))?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 

@@ -85,7 +85,8 @@ DeviceAuthCreate::DeviceAuthCreate(StateContainer& container, QWidget* parent)
             _redraw();
         },
         form);
-    customRow->addWidget(custom_, 0, Qt::AlignTop);
+    // Left as well as top: with the fields hidden the box would otherwise sit in the middle of the row.
+    customRow->addWidget(custom_, 0, Qt::AlignTop | Qt::AlignLeft);
     duration_ = new QWidget(form);
     auto* durationColumn = new QVBoxLayout(duration_);
     durationColumn->setContentsMargins(0, 0, 0, 0);
