@@ -10,3 +10,8 @@ void releaseLargeBlocksToTheSystem();
 // Hands the free memory at the top of the heaps back to the system; for moments when much was just
 // freed (previews stopped after a scroll) and nothing is drawn.
 void releaseFreedMemory();
+
+// The same on a worker, once the current turn of the event loop is over: for when a screen that held many
+// records closes, so that what it freed goes back to the system without the window waiting for it.
+// Requests made before the worker has started count once.
+void releaseFreedMemorySoon();

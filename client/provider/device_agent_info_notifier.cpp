@@ -1,6 +1,7 @@
 #include "provider/device_agent_info_notifier.h"
 #include "provider/user_action.h"
 
+#include "commons/async/off_thread.h"
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/state/state_container.h"
 
@@ -65,20 +66,23 @@ QString ProxyLinesSource::idOf(const Json& row) {
     return record_table::textOf(row, u"id"_s);
 }
 
-QList<Json> ProxyLinesSource::_deduplicateRows(const QList<Json>& rows) {
+QList<Json> ProxyLinesSource::_deduplicateRows(QList<Json> rows) {
     QList<Json> kept;
     QList<Json> withoutId;
     QSet<QString> seen;
-    for (const Json& row : rows) {
+    kept.reserve(rows.size());
+    seen.reserve(rows.size());
+    for (Json& row : rows) {
         const QString id = idOf(row);
         if (id.isEmpty()) {
-            withoutId << row;
+            withoutId << std::move(row);
         } else if (!seen.contains(id)) {
             seen.insert(id);
-            kept << row;
+            kept << std::move(row);
         }
     }
-    return kept + withoutId;
+    kept.append(std::move(withoutId));
+    return kept;
 }
 
 QString ProxyLinesSource::_buildRowKey(const Json& row, int index) {
@@ -136,20 +140,20 @@ QString ProxyLinesSource::rowKeyAt(int position) const {
     return _buildRowKey(data()[position], firstRow_ + position);
 }
 
-RecordTablePage ProxyLinesSource::pageOf(const ApiResponse<BaseResponse>& answer, int firstRow,
-                                         bool strictData) {
+RecordTablePage ProxyLinesSource::pageOf(ApiResponse<BaseResponse> answer, bool strictData) {
     if (!answer.isCompleted() || !answer.data) throw AppException();
-    const BaseResponse& envelope = *answer.data;
+    BaseResponse& envelope = *answer.data;
     if (!envelope.isSuccess()) throw user_action::failureOf(envelope);
     const bool list = envelope.data && envelope.data->is_array();
     if (strictData && !list && envelope.data && !envelope.data->is_null()) throw AppException();
     QList<Json> rows;
-    if (list)
-        for (const Json& row : *envelope.data) rows << row;
-    firstRow_ = firstRow;
+    if (list) {
+        rows.reserve(qsizetype(envelope.data->size()));
+        for (Json& row : *envelope.data) rows << std::move(row);
+    }
     RecordTablePage page;
     page.total = int(std::clamp<qint64>(envelope.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    page.rows = _deduplicateRows(rows);
+    page.rows = _deduplicateRows(std::move(rows));
     return page;
 }
 
@@ -158,7 +162,13 @@ QCoro::Task<RecordTablePage> ProxyLinesSource::pageFrom(QCoro::Task<ApiResponse<
     QPointer<ProxyLinesSource> self(this);
     ApiResponse<BaseResponse> answer = co_await std::move(request);
     if (!self) co_return RecordTablePage{};
-    co_return pageOf(answer, firstRow, strictData);
+    // A long list takes long to sort out: the window goes on meanwhile.
+    auto reading = offThread(
+        [answer = std::move(answer), strictData]() mutable { return pageOf(std::move(answer), strictData); });
+    RecordTablePage page = co_await std::move(reading);
+    if (!self) co_return RecordTablePage{};
+    firstRow_ = firstRow;
+    co_return page;
 }
 
 void ProxyLinesSource::sortLoadedRows(QList<Json>& rows, const QString& key, bool ascending) const {

@@ -37,7 +37,7 @@ class ProxyLinesSource : public RecordTableSource {
     // The line's id as text; empty when it has none.
     static QString idOf(const Json& row);
     // The first row of each `id` in its place, then the rows without one (or that are no objects).
-    static QList<Json> _deduplicateRows(const QList<Json>& rows);
+    static QList<Json> _deduplicateRows(QList<Json> rows);
     static QString _buildRowKey(const Json& row, int index);
     static QString _proxyIdFromKey(const QString& key);
 
@@ -48,8 +48,8 @@ class ProxyLinesSource : public RecordTableSource {
   protected:
     // The lines of a list answer without repeats, and its total. A failed answer throws; so does, when
     // `strictData`, a `data` that is neither a list nor null.
-    RecordTablePage pageOf(const ApiResponse<BaseResponse>& answer, int firstRow, bool strictData);
-    // The page the service answers to `request`; see pageOf.
+    static RecordTablePage pageOf(ApiResponse<BaseResponse> answer, bool strictData);
+    // The page the service answers to `request`, sorted out on a worker; see pageOf.
     QCoro::Task<RecordTablePage> pageFrom(QCoro::Task<ApiResponse<BaseResponse>> request, int firstRow,
                                           bool strictData);
     // The phones bound to a line as the table counts them for its column "已绑云机".

@@ -563,7 +563,9 @@ std::pair<AppDatabase::ListFetch, AppDatabase::ListFetch> listFetches(const AppD
               << numberParam("isGuardPlan", options.isGuardPlan) << numberParam("isProxy", options.isProxy);
         auto answer = co_await device_module::getDevices<PhoneListAnswer>(query);
         FetchedList list;
-        list.succeeded = answeredOk(answer);
+        // A success without a list is no list of the account's phones: replacing the cached ones with
+        // nothing would empty the page.
+        list.succeeded = answeredOk(answer) && answer.data->data.has_value();
         if (list.succeeded) list.phones = std::move(answer.data->data);
         co_return list;
     };

@@ -1,5 +1,7 @@
 #include "provider/stream_credentials.h"
 
+#include "commons/json/json_text.h"
+
 namespace device_manager {
 
 namespace {
@@ -93,7 +95,7 @@ std::optional<Json> _asMap(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     const QString text = json_kind::toQString(value.get_ref<const std::string&>()).trimmed();
     if (text.isEmpty()) return std::nullopt;
-    Json decoded = Json::parse(json_kind::toStd(text), nullptr, /*allow_exceptions=*/false);
+    Json decoded = json_text::parse(json_kind::toStd(text));
     if (!decoded.is_object()) return std::nullopt;
     return decoded;
 }

@@ -67,10 +67,16 @@ void HomeScreen::showPage(HomePage page) {
 }
 
 void HomeScreen::buildPage(std::size_t index) {
+    // A page just built counts as not there to its layout until it is first shown, a turn later; a
+    // switch to it in that turn (the sign-in's, at start) must not build it again.
+    if (built_[index]) return;
+    built_[index] = true;
     QWidget* holder = pages_[index];
-    if (!holder->layout()->isEmpty()) return;
-    if (QWidget* built = container_.get<FramePlugs>().pageBuilder(HomePage(index))(holder))
-        holder->layout()->addWidget(built);
+    QWidget* page = container_.get<FramePlugs>().pageBuilder(HomePage(index))(holder);
+    if (page)
+        holder->layout()->addWidget(page);
+    else
+        built_[index] = false;
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {

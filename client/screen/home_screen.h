@@ -35,6 +35,7 @@ class HomeScreen : public QWidget {
     AppTitleBar* titleBar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     std::array<QWidget*, kHomePageCount> pages_{};
+    std::array<bool, kHomePageCount> built_{};
     // The first page waits for the window's first frame.
     bool firstFrameAwaited_ = false;
     bool firstFrameShown_ = false;

@@ -152,7 +152,7 @@ class AutoSignInTest : public QObject {
     }
 
     void versionCheck_data() {
-        QTest::addColumn<QString>("answer");  // JSON body; "drop" closes the connection
+        QTest::addColumn<QString>("answer");  // JSON body; "drop" closes the connection; "deep" nests
         QTest::addColumn<bool>("upgradeStarts");
         QTest::addColumn<QString>("shown");     // toast or notice
         QTest::addColumn<QString>("fileName");  // of the offered upgrade; "-" none offered
@@ -182,6 +182,8 @@ class AutoSignInTest : public QObject {
             << "-" << false;
         QTest::newRow("no answer") << "drop" << false << "获取PC版本失败"
                                    << "-" << false;
+        QTest::newRow("answer nested 100,000 deep") << "deep" << false << "获取PC版本失败"
+                                                    << "-" << false;
     }
     void versionCheck() {
         QFETCH(QString, answer);
@@ -191,6 +193,9 @@ class AutoSignInTest : public QObject {
         QFETCH(bool, signInFollows);
         if (answer == QLatin1String("drop")) {
             server_.script("/api/getVersion", ScriptedAnswer::drop(), standin::Times::Sticky);
+        } else if (answer == QLatin1String("deep")) {
+            server_.script("/api/getVersion",
+                           ScriptedAnswer::raw(test_support::deeplyNestedAnswer(), "application/json"));
         } else {
             server_.script("/api/getVersion", ScriptedAnswer::json(Json::parse(answer.toStdString())));
         }

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+using standin::ScriptedAnswer;
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;
 using test_support::runTask;
@@ -157,6 +158,33 @@ class DevicesTreeAllTest : public QObject {
         QTRY_VERIFY(tree->header()->isVisible());
         QVERIFY(!tree->findChild<QLabel*>(u"noMatchText"_s));
         QTRY_VERIFY(tree->model()->rowCount() > 0);
+    }
+
+    void aRefreshWithoutAPhoneListKeepsThePhones_data() {
+        QTest::addColumn<QString>("answer");  // "deep": data nested 100,000 lists deep
+        QTest::newRow("data null") << R"({"code":200,"msg":"ok","data":null})";
+        QTest::newRow("no data") << R"({"code":200,"msg":"ok"})";
+        QTest::newRow("nested 100,000 deep") << "deep";
+    }
+    // "刷新" whose answer holds no list of phones fails as a synchronisation: the user is told, and the
+    // page and the cache keep their phones.
+    void aRefreshWithoutAPhoneListKeepsThePhones() {
+        QFETCH(QString, answer);
+        auto tree = showTree();
+        QTRY_VERIFY(tree->model()->rowCount() > 0);
+        const QStringList before = listed(*tree);
+        const QList<Device> cached = b().cachedOn(SupplierLine::baiduyun);
+        const std::string body =
+            answer == u"deep"_s ? test_support::deeplyNestedAnswer() : answer.toStdString();
+        b().server.script("/api/userProduct/rewShiftList", ScriptedAnswer::raw(body, "application/json"));
+        b().shown.clear();
+
+        QTest::mouseClick(tree->header()->refreshButton(), Qt::LeftButton);
+
+        QTRY_VERIFY(b().shown.contains(u"notice 获取云机数据失败"_s));
+        QTRY_VERIFY(!b().loadingShown());
+        QCOMPARE(listed(*tree), before);
+        QCOMPARE(b().cachedOn(SupplierLine::baiduyun), cached);
     }
 
     void resolutionReplay_data() {

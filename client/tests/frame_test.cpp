@@ -414,6 +414,29 @@ class FrameTest : public QObject {
         QCOMPARE(built, 1);
     }
 
+    // The sign-in's switch to the device page can come in the turn between the page's build and its
+    // first showing, while the page does not yet count in its holder's layout; it is built once all the same.
+    void aSwitchBeforeThePageIsFirstDrawnBuildsNoSecondPage() {
+        StateContainer container;
+        auto& pages = container.get<HomePageNotifier>();
+        int built = 0;
+        const Registration builder =
+            container.get<FramePlugs>().pageBuilder(HomePage::devices).plug([&](QWidget* parent) {
+                ++built;
+                QMetaObject::invokeMethod(
+                    &pages, [&pages] { pages.switchActivePage(HomePage::devices); }, Qt::QueuedConnection);
+                return new QLabel(QStringLiteral("devices"), parent);
+            });
+        MainWindow window(container);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* holder = window.home()->page(0);
+        QTRY_VERIFY(holder->findChild<QLabel*>() && holder->findChild<QLabel*>()->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(holder->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(built, 1);
+    }
+
     void titleBarTexts() {
         StateContainer container;
         device_state::install(container);

@@ -1,4 +1,5 @@
 #include "commons/json/json_kind.h"
+#include "commons/json/json_text.h"
 #include "commons/json/query_string.h"
 #include "support/test_support.h"
 
@@ -108,6 +109,27 @@ class JsonReadingTest : public QObject {
             got = QStringLiteral("error:") + QString::fromStdString(e.key());
         }
         QCOMPARE(got, expected);
+    }
+
+    void nestingLimit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("reads");
+        const int limit = json_text::kMaxDepth;
+        const auto nested = [](int depth, const char* open, const char* close) {
+            return QByteArray(open).repeated(depth) + QByteArray(close).repeated(depth);
+        };
+        QTest::newRow("lists at the limit") << nested(limit, "[", "]") << true;
+        QTest::newRow("lists one deeper") << nested(limit + 1, "[", "]") << false;
+        QTest::newRow("maps one deeper") << nested(limit + 1, "{\"a\":", "}").replace(":}", ":1}") << false;
+        QTest::newRow("brackets inside texts")
+            << "[\"" + QByteArray("[{\\\"").repeated(limit + 1) + "\"]" << true;
+        QTest::newRow("not json") << QByteArray("[1,") << false;
+    }
+    // A text nested deeper than any answer is refused before anything is built of it.
+    void nestingLimit() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, reads);
+        QCOMPARE(!json_text::parse(text.toStdString()).is_discarded(), reads);
     }
 
     void queryEncoding_data() {

@@ -345,6 +345,8 @@ class TransportTest : public QObject {
         QTest::newRow("malformed json")
             << "malformed" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false
             << "answered";
+        QTest::newRow("an answer nested 100,000 deep")
+            << "deep" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false << "answered";
         QTest::newRow("a 200 whose compressed body is broken")
             << "broken gzip" << qint64(7) << QStringLiteral("网络异常: 响应数据格式错误") << false
             << "answered";
@@ -385,6 +387,8 @@ class TransportTest : public QObject {
             own.script(path, ScriptedAnswer::delayed(std::chrono::minutes(5)), Times::Sticky);
         } else if (setup == "malformed") {
             server_.script(path, ScriptedAnswer::malformed());
+        } else if (setup == "deep") {
+            server_.script(path, ScriptedAnswer::raw(test_support::deeplyNestedAnswer(), "application/json"));
         } else if (setup == "broken gzip") {
             standin::Answer broken = standin::Answer::text("{\"code\":200}", "application/json");
             broken.headers.push_back({"Content-Encoding", "gzip"});

@@ -1,5 +1,6 @@
 #include "commons/widgets/lumo_dialog_box.h"
 
+#include "commons/memory_release.h"
 #include "commons/widgets/lumo_theme.h"
 
 #include <QAbstractButton>
@@ -73,6 +74,10 @@ LumoDialogBox::LumoDialogBox(Options options, QWidget* body, QWidget* parent)
             if (options_.onClose) options_.onClose();
         });
     }
+}
+
+LumoDialogBox::~LumoDialogBox() {
+    releaseFreedMemorySoon();
 }
 
 void LumoDialogBox::setWantedHeight(int height) {

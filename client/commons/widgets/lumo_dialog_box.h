@@ -52,6 +52,8 @@ class LumoDialogBox : public QWidget {
     };
 
     explicit LumoDialogBox(Options options, QWidget* body = nullptr, QWidget* parent = nullptr);
+    // A dialog may have held a long list: what it freed goes back to the system.
+    ~LumoDialogBox() override;
 
     const Options& options() const { return options_; }
     // A frame whose content grows or shrinks (a row that comes and goes) asks for its new height here.

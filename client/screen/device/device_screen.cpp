@@ -1,6 +1,7 @@
 #include "screen/device/device_screen.h"
 
 #include "commons/async/hi_defend.h"
+#include "commons/memory_release.h"
 #include "commons/state/state_container.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
@@ -63,6 +64,10 @@ DeviceScreen::DeviceScreen(StateContainer& container, QWidget* parent)
     targetWidth_ = column_->width();
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this,
             &DeviceScreen::followWidthStep);
+}
+
+DeviceScreen::~DeviceScreen() {
+    releaseFreedMemorySoon();
 }
 
 bool DeviceScreen::listShown() const {

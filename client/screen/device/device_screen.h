@@ -19,6 +19,8 @@ class DeviceScreen : public QWidget {
     static constexpr int animationMs = 300;
 
     explicit DeviceScreen(StateContainer& container, QWidget* parent = nullptr);
+    // The page's lists may have held many phones: what they freed goes back to the system.
+    ~DeviceScreen() override;
 
     DevicesControl* devicesControl() const { return control_; }
     QWidget* listColumn() const { return column_; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 class RecordTableView;
@@ -92,6 +93,13 @@ bool clickWhereShown(QWidget* target, std::optional<QPoint> local = std::nullopt
 // Clicks button `button` of a table cell where it shows, once the table's columns have settled (a
 // stretched header lays its sections out after the rows arrive). False when the cell has no such button.
 bool clickCellButton(RecordTableView& view, const QModelIndex& index, int button);
+
+// An envelope of success whose data nests `depth` lists inside one another, as a broken or hostile
+// service may send it.
+inline std::string deeplyNestedAnswer(int depth = 100000) {
+    return "{\"code\":200,\"msg\":\"ok\",\"data\":" + std::string(std::size_t(depth), '[') +
+           std::string(std::size_t(depth), ']') + "}";
+}
 
 // The widgets of one kind under `host` that are shown.
 template <class W>

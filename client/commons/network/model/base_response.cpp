@@ -1,5 +1,7 @@
 #include "commons/network/model/base_response.h"
 
+#include "commons/json/json_text.h"
+
 #include <type_traits>
 
 namespace {
@@ -18,7 +20,7 @@ Json BaseResponse::_normalizeResponse(const Json& answer) {
     if (!answer.is_string()) return failureEnvelope(QStringLiteral("响应数据格式错误"));
     const QString trimmed = json_kind::toQString(answer.get<std::string>()).trimmed();
     if (trimmed.isEmpty()) return failureEnvelope(QStringLiteral("响应数据为空"));
-    Json parsed = Json::parse(json_kind::toStd(trimmed), nullptr, false);
+    Json parsed = json_text::parse(json_kind::toStd(trimmed));
     if (!parsed.is_discarded() && parsed.is_object()) return parsed;
     return failureEnvelope(trimmed);
 }

@@ -1,5 +1,7 @@
 #include "commons/network/request/http.h"
 
+#include "commons/async/off_thread.h"
+#include "commons/json/json_text.h"
 #include "commons/methods.h"
 #include "commons/network/request/session_signals.h"
 #include "commons/network/service_addresses.h"
@@ -163,12 +165,13 @@ struct Http::Received {
 namespace {
 
 // Throws the decoding failure only for answers the caller reads; an error answer keeps its body as text
-// when it does not parse.
+// when it does not parse. A body nested deeper than any answer of the service does not parse either:
+// nothing is built of it.
 Json decodeBody(const QByteArray& body, const HttpAnswer& answer, const HttpRequestOptions& request,
                 bool strict) {
     if (!isJsonContentType(answer.contentType)) return Json(QString::fromUtf8(body).toStdString());
     if (body.isEmpty()) return Json();
-    Json parsed = Json::parse(body.cbegin(), body.cend(), nullptr, false);
+    Json parsed = json_text::parse(std::string_view(body.constData(), std::size_t(body.size())));
     if (!parsed.is_discarded()) return parsed;
     if (strict)
         throw HttpFailure(HttpFailureKind::other, request, answer, QStringLiteral("响应数据格式错误"));
@@ -339,7 +342,11 @@ QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
     Received received = co_await receive(std::move(request));
     const int code = received.answer.status;
     const bool accepted = code >= 200 && code <= 299;
-    received.answer.body = decodeBody(received.body, received.answer, received.request, accepted);
+    // A large answer takes long to decode; the window goes on meanwhile.
+    auto decoding =
+        offThread([body = std::move(received.body), answer = received.answer, sent = received.request,
+                   accepted] { return decodeBody(body, answer, sent, accepted); });
+    received.answer.body = co_await std::move(decoding);
     if (!accepted) throw HttpFailure(HttpFailureKind::badResponse, received.request, received.answer);
     co_return std::move(received.answer);
 }

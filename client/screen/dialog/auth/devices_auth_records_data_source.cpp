@@ -1,5 +1,6 @@
 #include "screen/dialog/auth/devices_auth_records_data_source.h"
 
+#include "commons/async/off_thread.h"
 #include "commons/network/request/utils/authorization_module.h"
 #include "provider/user_action.h"
 
@@ -34,6 +35,19 @@ Json millisecondsOf(const QString& start, const QString& end, bool fromNow) {
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+Json rowFor(const Json& record, int authType) {
+    Json row = record.is_object() ? record : Json::object();
+    const QString created = record_table::textOf(row, u"createTime"_s);
+    const QString ends = record_table::textOf(row, u"endTime"_s);
+    row[authDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/false);
+    row[authEndDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/true);
+    const QString phoneEnds = record_table::textOf(row, u"authEndTime"_s);
+    row[endDurationKey.toStdString()] = authType == 0 && !phoneEnds.isEmpty()
+                                            ? millisecondsOf(created, phoneEnds, /*fromNow=*/true)
+                                            : Json("");
+    return row;
 }
 
 }  // namespace
@@ -122,16 +136,7 @@ void DevicesAuthRecordsDataSource::refresh(std::optional<int> recordType, std::o
 }
 
 Json DevicesAuthRecordsDataSource::rowOf(const Json& record) const {
-    Json row = record.is_object() ? record : Json::object();
-    const QString created = record_table::textOf(row, u"createTime"_s);
-    const QString ends = record_table::textOf(row, u"endTime"_s);
-    row[authDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/false);
-    row[authEndDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/true);
-    const QString phoneEnds = record_table::textOf(row, u"authEndTime"_s);
-    row[endDurationKey.toStdString()] = authType_ == 0 && !phoneEnds.isEmpty()
-                                            ? millisecondsOf(created, phoneEnds, /*fromNow=*/true)
-                                            : Json("");
-    return row;
+    return rowFor(record, authType_);
 }
 
 QCoro::Task<RecordTablePage> DevicesAuthRecordsDataSource::fetchRows(int firstRow, int count) {
@@ -141,11 +146,19 @@ QCoro::Task<RecordTablePage> DevicesAuthRecordsDataSource::fetchRows(int firstRo
     QPointer<DevicesAuthRecordsDataSource> self(this);
     ApiResponse<DeviceAuthRecordResponse> answer = co_await std::move(request);
     if (!self) co_return RecordTablePage{};
-    const DeviceAuthRecordResponse records = user_action::accepted(std::move(answer));
+    DeviceAuthRecordResponse records = user_action::accepted(std::move(answer));
     RecordTablePage page;
     page.total = int(std::clamp<qint64>(records.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    for (const AuthRecordData& record : records.data.value_or(QList<AuthRecordData>()))
-        page.rows << rowOf(record.toJson());
+    // Every row works out three durations from its dates: a long page would hold the window meanwhile.
+    auto building =
+        offThread([list = std::move(records.data).value_or(QList<AuthRecordData>()), authType = authType_] {
+            QList<Json> rows;
+            rows.reserve(list.size());
+            for (const AuthRecordData& record : list) rows << rowFor(record.toJson(), authType);
+            return rows;
+        });
+    page.rows = co_await std::move(building);
+    if (!self) co_return RecordTablePage{};
     firstPage_ = false;
     if (fromStart) page.firstRow = 0;
     co_return page;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/async/off_thread.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/network/model/api_response.h"
 #include "commons/network/model/base_response.h"
@@ -48,13 +49,23 @@ inline QCoro::Task<std::pair<Json, std::optional<AppException>>> step(QCoro::Tas
     co_return outcome;
 }
 
+// Reader::fromJson of the answer, read on a worker: a long list takes long to read, and the window goes
+// on meanwhile. The reader's failure is raised here, as the reader raised it.
+template <class Reader, class R = decltype(Reader::fromJson(std::declval<Json>()))>
+QCoro::Task<R> read(Json answer) {
+    auto reading =
+        offThread([answer = std::move(answer)]() mutable { return Reader::fromJson(std::move(answer)); });
+    co_return co_await std::move(reading);
+}
+
 // Completed with Reader::fromJson of the answer, or error with the failure after the log line
 // "Api Exception".
 template <class Reader = BaseResponse, class R = decltype(Reader::fromJson(std::declval<Json>()))>
 QCoro::Task<ApiResponse<R>> api(QCoro::Task<Json> call) {
     auto outcome = co_await step(std::move(call));
     if (const auto& failure = outcome.second) co_return ApiResponse<R>::error(*failure);
-    co_return ApiResponse<R>::completed(Reader::fromJson(std::move(outcome.first)));
+    auto reading = read<Reader>(std::move(outcome.first));
+    co_return ApiResponse<R>::completed(co_await std::move(reading));
 }
 
 // A call refused before anything is sent, logged like a transport failure so that callers handle both alike.
@@ -71,7 +82,10 @@ ApiResponse<R> refused(const QString& msg) {
 template <class R = BaseResponse>
 QCoro::Task<R> envelope(QCoro::Task<Json> call) {
     auto outcome = co_await attempt(std::move(call));
-    if (!outcome.second) co_return R::fromJson(std::move(outcome.first));
+    if (!outcome.second) {
+        auto reading = read<R>(std::move(outcome.first));
+        co_return co_await std::move(reading);
+    }
     R record;
     record.code = 500;
     record.msg = outcome.second->msg();

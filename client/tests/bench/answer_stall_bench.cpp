@@ -1,0 +1,378 @@
+// A list of 100,000 rows arriving on three screens: the proxy-line manager "IP列表", the current grants of
+// "授权管理" and the device page's phone list, each against the service stand-in that answers the whole
+// list at once. For each screen: the longest time the window's event loop went without a turn from the
+// request to the rows on screen, and the resident memory before the screen opened (with what the run
+// freed so far handed back), with the rows shown, a second after the screen closed, and after handing
+// back whatever was freed by then (what the allocator still kept).
+//
+// Beside each, the plain baseline: the same answer parsed and read into the screen's records on the
+// window's thread in one go, as one turn of the loop would hold the window.
+//
+// Prints figures, asserts nothing. `answer_stall_bench proxy|grants|phones` runs one screen; with
+// TLR_BENCH_LONG_TURNS set, every event that held the window over 100 ms is named.
+#include "commons/async/hi_defend.h"
+#include "commons/memory_release.h"
+#include "commons/network/model/base_response.h"
+#include "commons/network/model/device_auth_record_response.h"
+#include "database/device_queries.h"
+#include "provider/device_agent_info_notifier.h"
+#include "screen/device/device_screen.h"
+#include "screen/device/left/tree_header.h"
+#include "screen/device/toolbar/device_toolbar_plugs.h"
+#include "screen/device_operation/device_menu_openers.h"
+#include "screen/dialog/agent/bind_devices_info_dialog.h"
+#include "screen/dialog/auth/device_auth.h"
+#include "screen/dialog/auth/devices_auth_records_data_source.h"
+#include "support/test_client_device_state.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+using standin::ScriptedAnswer;
+using standin::Times;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+long residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
+// The longest gap between two turns of the window's event loop while it runs.
+class StallMeter {
+  public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start(1);
+    }
+    double stopMs() {
+        tick();
+        timer_.stop();
+        return longest_ / 1e6;
+    }
+
+  private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Reports every event the window's thread took longer than 100 ms over, while `on`: what received it.
+class TurnWatch : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool on = false;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!on || depth_ > 0) return QApplication::notify(receiver, event);
+        ++depth_;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        const bool result = QApplication::notify(receiver, event);
+        --depth_;
+        if (const qint64 ms = timer.elapsed(); ms > 100)
+            std::printf("  long turn %lld ms (%.0f ms on the processor): %s (event %d)\n", ms,
+                        threadCpuMs() - cpu, receiver->metaObject()->className(), int(event->type()));
+        return result;
+    }
+
+  private:
+    int depth_ = 0;
+};
+
+// Runs the window's loop until `done` holds; false when it did not within `limitMs`.
+bool runUntil(const std::function<bool()>& done, int limitMs = 300000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Lets the window work for `ms`, deleting what was let go as its own event loop would: the bench never
+// returns to one, and processEvents alone leaves deleteLater undone.
+void settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+std::string envelopeOf(const Json& rows) {
+    return Json{{"code", 200}, {"msg", "ok"}, {"data", rows}, {"total", rows.size()}}.dump();
+}
+
+std::string proxyLines() {
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = std::to_string(700000 + i);
+        rows.push_back(
+            Json{{"id", id},
+                 {"protocol", "socks5"},
+                 {"proxyAddress", "10.9." + std::to_string(i / 250) + "." + std::to_string(i % 250)},
+                 {"proxyPort", 1080 + i % 1000},
+                 {"region", "华东"},
+                 {"countryName", "中国"},
+                 {"proxyStatus", i % 3},
+                 {"cloudNum", i % 7},
+                 {"lists", Json::array()},
+                 {"expiresAt", "2030-01-01 00:00:00"},
+                 {"remark", "线路-" + id}});
+    }
+    return envelopeOf(rows);
+}
+
+std::string grants() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto at = [](const QDateTime& t) {
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    };
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(Json{{"createTime", at(now.addDays(-1))},
+                            {"updateTime", at(now.addDays(-1))},
+                            {"id", std::to_string(6000000 + i)},
+                            {"authId", "10001"},
+                            {"authMobile", "13800138000"},
+                            {"authedId", "10002"},
+                            {"authedMobile", "13900139000"},
+                            {"endTime", at(now.addDays(3))},
+                            {"repayTime", nullptr},
+                            {"authEndTime", at(now.addDays(30))},
+                            {"hour", 24},
+                            {"productId", std::to_string(100001 + i)},
+                            {"status", 1},
+                            {"productName", "云手机-" + std::to_string(i)},
+                            {"productType", "ARM-8核"}});
+    }
+    return envelopeOf(rows);
+}
+
+std::string phones(test_client::DeviceState& bench) {
+    Json model;
+    bench.server.state().withArea("devices", [&](Json& area) { model = area.front(); });
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i) {
+        Json phone = model;
+        const std::string n = std::to_string(5000000 + i);
+        phone["id"] = n;
+        phone["code"] = "MANY" + n;
+        phone["cloudId"] = "many-" + n;
+        phone["name"] = "phone-" + n;
+        phone["sort"] = i;
+        phone["endTime"] = "2099-01-31 00:00:00";
+        rows.push_back(std::move(phone));
+    }
+    return envelopeOf(rows);
+}
+
+struct PhoneList {
+    std::optional<QList<ListedPhone>> data;
+    static PhoneList fromJson(const Json& json) { return record_io::read<PhoneList>(json); }
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.list("data", r.data);
+    }
+};
+
+// The answer parsed and read on the window's thread, timed as the one turn it takes.
+double plainMs(const std::string& body, const std::function<void(Json)>& read) {
+    QElapsedTimer timer;
+    timer.start();
+    read(Json::parse(body));
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct Figures {
+    const char* screen;
+    double plainMs;
+    double stallMs;
+    long beforeMb;
+    long shownMb;
+    long closedMb;
+    long trimmedMb;
+};
+
+void print(const Figures& f) {
+    std::printf(
+        "%-16s plain parse+read on the UI thread %7.0f ms | longest stall %7.0f ms | RSS before %5ld MB, "
+        "shown %5ld MB, closed %5ld MB (trimmed %5ld MB)\n",
+        f.screen, f.plainMs, f.stallMs, f.beforeMb, f.shownMb, f.closedMb, f.trimmedMb);
+    std::fflush(stdout);
+}
+
+// The memory in use before a screen opens, with whatever the run freed so far handed back.
+long settledMb() {
+    settle(300);
+    releaseFreedMemory();
+    return residentMb();
+}
+
+long closedAndTrimmed() {
+    releaseFreedMemory();
+    return residentMb();
+}
+
+// Opens a dialog with `open`, times it until its table shows every row, then closes it with its cross.
+template <class Dialog>
+void runDialog(test_client::DeviceState& bench, Figures& f, const std::function<void()>& open) {
+    StallMeter meter;
+    meter.start();
+    open();
+    Dialog* dialog = nullptr;
+    runUntil([&] {
+        dialog = test_support::visible<Dialog>(*bench.window).value(0);
+        const RecordTableView* table = dialog ? dialog->template findChild<RecordTableView*>() : nullptr;
+        return table && table->isVisible() &&
+               table->controller()->phase() == RecordTableController::Phase::ready &&
+               table->table()->model()->rowCount() == kRows;
+    });
+    settle(200);
+    f.stallMs = meter.stopMs();
+    f.shownMb = residentMb();
+
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    runUntil([&] { return test_support::visible<Dialog>(*bench.window).isEmpty(); });
+    settle(1000);
+    f.closedMb = residentMb();
+    f.trimmedMb = closedAndTrimmed();
+}
+
+Figures proxyLineScreen() {
+    test_client::DeviceState bench;
+    bench.setUp();
+    bench.window->resize(1400, 860);
+    auto menus = device_operations::plugDeviceMenus(*bench.container);
+    const std::string body = proxyLines();
+    const double plain = plainMs(body, [](Json answer) {
+        const BaseResponse envelope = BaseResponse::fromJson(std::move(answer));
+        QList<Json> rows;
+        for (const Json& row : *envelope.data) rows << row;
+        rows = ProxyLinesSource::_deduplicateRows(rows);
+    });
+    bench.server.script("/api/proxyServices/ipList", ScriptedAnswer::raw(body, "application/json"),
+                        Times::Sticky);
+    Figures f{"proxy lines", plain, 0, settledMb(), 0, 0, 0};
+
+    runDialog<BindDevicesInfoDialog>(
+        bench, f, [&bench] { bench.container->get<DeviceToolbarPlugs>().openAgentList(); });
+    menus.clear();
+    return f;
+}
+
+Figures grantRecordScreen() {
+    test_client::DeviceState bench;
+    bench.setUp();
+    bench.window->resize(1400, 860);
+    const std::string body = grants();
+    DevicesAuthRecordsDataSource reader(1);
+    const double plain = plainMs(body, [&reader](Json answer) {
+        const DeviceAuthRecordResponse records = DeviceAuthRecordResponse::fromJson(answer);
+        QList<Json> rows;
+        for (const AuthRecordData& record : records.data.value_or(QList<AuthRecordData>()))
+            rows << reader.rowOf(record.toJson());
+    });
+    bench.server.script("/api/userProduct/authorizeRecordV2PC", ScriptedAnswer::raw(body, "application/json"),
+                        Times::Sticky);
+    Figures f{"grant records", plain, 0, settledMb(), 0, 0, 0};
+
+    // "授权管理" on its tab of current grants.
+    runDialog<DeviceAuth>(bench, f, [&bench] { HiDefend::spawn(DeviceAuth::show(*bench.container, 1)); });
+    return f;
+}
+
+Figures phoneListScreen() {
+    test_client::DeviceState bench;
+    bench.setUp();
+    bench.window->resize(1600, 900);
+    const std::string body = phones(bench);
+    const double plain = plainMs(body, [](Json answer) { PhoneList::fromJson(answer); });
+    bench.synchronise();
+    auto* screen = new DeviceScreen(*bench.container, bench.window.get());
+    screen->setGeometry(bench.window->rect());
+    screen->show();
+    settle(500);
+    bench.server.script("/api/userProduct/rewShiftList", ScriptedAnswer::raw(body, "application/json"),
+                        Times::Sticky);
+    Figures f{"phone list", plain, 0, settledMb(), 0, 0, 0};
+
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : screen->findChildren<QPushButton*>(QStringLiteral("refreshButton")))
+        if (button->isVisible()) refresh = button;
+    QList<QPointer<QAbstractItemView>> lists;
+    for (QAbstractItemView* view : screen->findChildren<QAbstractItemView*>())
+        if (view->isVisible()) lists << view;
+    const auto longestList = [&lists] {
+        int most = 0;
+        for (const auto& view : lists)
+            if (view && view->model()) most = std::max(most, view->model()->rowCount());
+        return most;
+    };
+    StallMeter meter;
+    meter.start();
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    runUntil([&] { return longestList() >= kRows && !bench.loadingShown(); });
+    settle(500);
+    f.stallMs = meter.stopMs();
+    f.shownMb = residentMb();
+
+    delete screen;
+    settle(1000);
+    f.closedMb = residentMb();
+    f.trimmedMb = closedAndTrimmed();
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    releaseLargeBlocksToTheSystem();
+    TurnWatch app(argc, argv);
+    app.on = qEnvironmentVariableIsSet("TLR_BENCH_LONG_TURNS");
+    // One screen alone when named: "proxy", "grants" or "phones".
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    std::printf("%d rows per answer\n", kRows);
+    if (only.isEmpty() || only == u"proxy") print(proxyLineScreen());
+    if (only.isEmpty() || only == u"grants") print(grantRecordScreen());
+    if (only.isEmpty() || only == u"phones") print(phoneListScreen());
+    return 0;
+}
