@@ -32,9 +32,8 @@ const QString kAliRefreshLoadingText = QStringLiteral("强制重新加载的设�
 const QString kAliFetchFailed = QStringLiteral("拉取云机连接信息失败");
 const QString kAliCloseFailed = QStringLiteral("删除云机连接信息失败");
 
-constexpr int kZebSliceSize = 512;
-constexpr int kBaiduyunSliceSize = 20;
-constexpr int kBaiduyunAutomaticReconnects = 2;
+constexpr int kVisibleFirstSliceSize = 512;
+constexpr int kPacedSliceSize = 20;
 
 QVariant textOrNull(const std::optional<QString>& value) {
     return value ? QVariant(*value) : QVariant();
@@ -146,6 +145,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
     }
 
     const SupplierLine line = _activeLine();
+    const stream_credentials::CredentialSource& source = stream_credentials::sourceFor(line);
     const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
 
     if (options.loading) overlay->showLoading(kLoadingText);
@@ -180,7 +180,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                         }
                     }
                 }
-                if (line != SupplierLine::zijieyun) {
+                if (!source.previewsByCloudId) {
                     QStringList ordered;
                     for (const Device& device : candidates)
                         if (refetch.contains(*device.id)) ordered << *device.id;
@@ -188,10 +188,10 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     if (!isCurrent()) co_return;
                 }
             }
-            if (const auto* source = stream_credentials::sourceFor(line)) {
-                const auto answer = co_await source->request(fetch, options.forceRefresh);
-                if (!self || (source->endsWhenStale && !isCurrent())) co_return;
-                if (source->noticeOnFailure && !answer.succeeded()) {
+            if (source.request) {
+                const auto answer = co_await source.request(fetch, options.forceRefresh);
+                if (!self || (source.endsWhenStale && !isCurrent())) co_return;
+                if (source.noticeOnFailure && !answer.succeeded()) {
                     if (isCurrent()) {
                         overlay->showNotify(kAliFetchFailed, NoticeType::error);
                         overlay->closeLoading();
@@ -199,12 +199,12 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
                     co_return;
                 }
                 const Json data = dataOf(successOrThrow(answer));
-                if (source->mayAskForRecheck && stream_credentials::asksForRecheck(data)) {
+                if (source.mayAskForRecheck && stream_credentials::asksForRecheck(data)) {
                     auto refreshing = tracker.refresh();
                     co_await std::move(refreshing);
-                    if (!self || (source->endsWhenStale && !isCurrent())) co_return;
+                    if (!self || (source.endsWhenStale && !isCurrent())) co_return;
                 }
-                answers = source->answers(data);
+                answers = source.answers(data);
             }
         }
         if (!isCurrent()) co_return;
@@ -215,7 +215,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
             const QString cloudId = device.cloudId.value_or(QString());
             if (_isUnderMaintenance(id)) continue;
             if (refetch.contains(id)) {
-                if (line == SupplierLine::zijieyun) {
+                if (source.previewsByCloudId) {
                     const QStringList removed{cloudId};
                     co_await BaiduSdkManager::initialize().removeFromPreviewSection(removed, true);
                     if (!isCurrent()) co_return;
@@ -228,8 +228,8 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
             StreamEntry entry = stream_credentials::mergeEntry(
                 line, device, answer == answers.constEnd() ? std::nullopt : std::optional(*answer), previous);
             if (entry.state == code(CloudPhoneState::failed)) {
-                if (line == SupplierLine::baiduyun && fetch.contains(id) &&
-                    _previewReconnectAttempts.value(id, 0) <= kBaiduyunAutomaticReconnects) {
+                if (source.automaticReconnects && fetch.contains(id) &&
+                    _previewReconnectAttempts.value(id, 0) <= *source.automaticReconnects) {
                     entry.state = code(CloudPhoneState::starting);
                     reconnectList << device;
                 }
@@ -239,9 +239,9 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
             entries.insert(id, entry);
         }
 
-        if (line == SupplierLine::baiduyun || line == SupplierLine::zijieyun) {
+        if (source.selectionHandOver == stream_credentials::SelectionHandOver::beforePublish) {
             const QStringList ordered =
-                co_await getOrderedDeviceIds(state().selectedDeviceIds, line == SupplierLine::zijieyun);
+                co_await getOrderedDeviceIds(state().selectedDeviceIds, source.previewsByCloudId);
             if (!self) co_return;
             co_await BaiduSdkManager::initialize().setGroupCtrlInfo(ordered, true);
             if (!self) co_return;
@@ -271,7 +271,7 @@ QCoro::Task<> DeviceManagerNotifier::_loadTokens(QList<Device> devices, TokenLoa
         co_await _addPreviewTokensInBatches(records, line, generation);
         if (!isCurrent()) co_return;
 
-        if (line == SupplierLine::zebyun) {
+        if (source.selectionHandOver == stream_credentials::SelectionHandOver::afterPreviews) {
             const QStringList ordered = co_await getOrderedDeviceIds(state().selectedDeviceIds);
             if (!isCurrent()) co_return;
             co_await BaiduSdkManager::initialize().setGroupCtrlInfo(ordered, true);
@@ -312,7 +312,8 @@ QCoro::Task<> DeviceManagerNotifier::_addPreviewTokensInBatches(QVariantList rec
     const auto isCurrent = [&] { return self && _isCurrentLoad(generation, line); };
     auto& bridge = BaiduSdkManager::initialize();
 
-    if (line == SupplierLine::zebyun) {
+    const stream_credentials::PreviewHandOver handOver = stream_credentials::sourceFor(line).previewHandOver;
+    if (handOver == stream_credentials::PreviewHandOver::visibleFirst) {
         const QSet<QString> visible = _zebVisibleIds;
         co_await bridge.setPreviewStartupPriority(sortedList(visible));
         QVariantList ordered;
@@ -322,16 +323,16 @@ QCoro::Task<> DeviceManagerNotifier::_addPreviewTokensInBatches(QVariantList rec
                 << record;
         }
         ordered += rest;
-        for (qsizetype start = 0; start < ordered.size(); start += kZebSliceSize) {
+        for (qsizetype start = 0; start < ordered.size(); start += kVisibleFirstSliceSize) {
             if (!isCurrent()) co_return;
-            co_await bridge.addToPreviewSection(ordered.mid(start, kZebSliceSize));
+            co_await bridge.addToPreviewSection(ordered.mid(start, kVisibleFirstSliceSize));
         }
         co_return;
     }
-    if (line == SupplierLine::baiduyun && records.size() > kBaiduyunSliceSize) {
-        for (qsizetype start = 0; start < records.size(); start += kBaiduyunSliceSize) {
+    if (handOver == stream_credentials::PreviewHandOver::pacedSlices && records.size() > kPacedSliceSize) {
+        for (qsizetype start = 0; start < records.size(); start += kPacedSliceSize) {
             if (!isCurrent()) co_return;
-            co_await bridge.addToPreviewSection(records.mid(start, kBaiduyunSliceSize));
+            co_await bridge.addToPreviewSection(records.mid(start, kPacedSliceSize));
             co_await QCoro::sleepFor(
                 std::chrono::milliseconds(timings<StreamCredentialTimings>().baiduyunSliceGapMs));
         }

@@ -20,6 +20,11 @@ Answers answers(const Json& data) {
 
 }  // namespace
 
-const CredentialSource sources::baiduyun{.request = request, .answers = answers, .mayAskForRecheck = true};
+const CredentialSource sources::baiduyun{.request = request,
+                                         .answers = answers,
+                                         .mayAskForRecheck = true,
+                                         .automaticReconnects = 2,
+                                         .selectionHandOver = SelectionHandOver::beforePublish,
+                                         .previewHandOver = PreviewHandOver::pacedSlices};
 
 }  // namespace stream_credentials

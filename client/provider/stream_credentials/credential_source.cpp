@@ -2,21 +2,25 @@
 
 namespace stream_credentials {
 
-const CredentialSource* sourceFor(SupplierLine line) {
+const CredentialSource& sourceFor(SupplierLine line) {
     switch (line) {
         case SupplierLine::baiduyun:
-            return &sources::baiduyun;
+            return sources::baiduyun;
         case SupplierLine::huaweiyun:
-            return &sources::huaweiyun;
+            return sources::huaweiyun;
         case SupplierLine::aliyun:
-            return &sources::aliyun;
+            return sources::aliyun;
         case SupplierLine::zebyun:
-            return &sources::zebyun;
+            return sources::zebyun;
         case SupplierLine::zijieyun:
-            return nullptr;
+            return sources::zijieyun;
     }
-    return nullptr;
+    return sources::zijieyun;
 }
+
+// Its phones connect without credentials; the host keeps their previews and selection by cloud id.
+const CredentialSource sources::zijieyun{.previewsByCloudId = true,
+                                         .selectionHandOver = SelectionHandOver::beforePublish};
 
 Answers answersOf(const QHash<QString, QVariantMap>& credentials) {
     Answers entries;

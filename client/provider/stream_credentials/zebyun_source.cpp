@@ -16,7 +16,11 @@ Answers answers(const Json& data) {
 
 }  // namespace
 
-const CredentialSource sources::zebyun{
-    .request = request, .answers = answers, .mayAskForRecheck = true, .endsWhenStale = true};
+const CredentialSource sources::zebyun{.request = request,
+                                       .answers = answers,
+                                       .mayAskForRecheck = true,
+                                       .endsWhenStale = true,
+                                       .selectionHandOver = SelectionHandOver::afterPreviews,
+                                       .previewHandOver = PreviewHandOver::visibleFirst};
 
 }  // namespace stream_credentials
