@@ -1,64 +1,32 @@
 #include "provider/device_manager_notifier.h"
-#include "provider/user_action.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/global.h"
-#include "commons/log/tlr_logs.h"
 #include "commons/native/baidu_sdk_manager.h"
-#include "commons/network/request/utils/device_command_module.h"
-#include "commons/settings.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_overlay_widgets.h"
-#include "database/app_database.h"
-#include "provider/action_overlay.h"
-#include "provider/device_cache.h"
+#include "provider/aliyun_connections.h"
+#include "provider/control_windows.h"
+#include "provider/device_page_commands.h"
+#include "provider/device_selection.h"
+#include "provider/device_tokens.h"
 #include "provider/frame_plugs.h"
+#include "provider/preview_recovery.h"
+#include "provider/preview_scheduling.h"
 #include "provider/user_data_notifier.h"
-
-#include <QCoro/QCoroFuture>
-#include <QDebug>
-#include <QPointer>
-
-#include <chrono>
-
-namespace {
-
-const QString kChooseOperable = QStringLiteral("请选择需允许操作的云机");
-
-// Lines on which the host keeps the group-control set itself and is told only what changed.
-bool takesChanges(SupplierLine line) {
-    return line == SupplierLine::huaweiyun || line == SupplierLine::aliyun;
-}
-
-// `ids` in the order of `reference`, then the ids it does not hold in text order, so that what the
-// host is told never depends on hashing.
-QStringList inOrderOf(const QSet<QString>& ids, const QList<Device>& reference) {
-    QStringList ordered;
-    QSet<QString> placed;
-    for (const Device& device : reference) {
-        if (device.id && ids.contains(*device.id) && !placed.contains(*device.id)) {
-            ordered << *device.id;
-            placed.insert(*device.id);
-        }
-    }
-    QStringList rest;
-    for (const QString& id : ids)
-        if (!placed.contains(id)) rest << id;
-    rest.sort();
-    return ordered + rest;
-}
-
-}  // namespace
+#include "provider/zeb_token_expiry.h"
 
 DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePageView page,
                                              SwitchingTracker& switching)
-    : Notifier(container), page_(std::move(page)), switching_(switching) {
-    _zebExpiryTimer.setSingleShot(true);
-    connect(&_zebExpiryTimer, &QTimer::timeout, this, [this] { spawn(this, _refreshZebExpiredTokens()); });
-    _previewReconnectTimer.setSingleShot(true);
-    connect(&_previewReconnectTimer, &QTimer::timeout, this,
-            [this] { spawn(this, _flushPreviewReconnects()); });
-
+    : Notifier(container),
+      page_(std::move(page)),
+      switching_(switching),
+      selection_(std::make_unique<DeviceSelection>(*this)),
+      tokens_(std::make_unique<DeviceTokens>(*this)),
+      aliyun_(std::make_unique<AliyunConnections>(*this)),
+      zebExpiry_(std::make_unique<ZebTokenExpiry>(*this)),
+      scheduling_(std::make_unique<PreviewScheduling>(*this)),
+      recovery_(std::make_unique<PreviewRecovery>(*this)),
+      controlWindows_(std::make_unique<ControlWindows>(*this)),
+      commands_(std::make_unique<DevicePageCommands>(*this)) {
     auto& bridge = BaiduSdkManager::initialize();
     // Emitted before controllerVisible, so the tracker has seen the state change first.
     connect(
@@ -102,20 +70,11 @@ DeviceManagerNotifier::~DeviceManagerNotifier() {
 
 void DeviceManagerNotifier::init() {
     ++_tokenLoadGeneration;
-    ++_zebSyncEpoch;
-    _zebPendingVisibleIds.reset();
-    _zebVisibleIds.clear();
-    _zebExpiryTimer.stop();
-    _zebExpiredTokens.clear();
-    _zebLastExpiredTokens.clear();
-    _previewReconnectTimer.stop();
-    _pendingPreviewReconnects.clear();
-    _previewReconnectAttempts.clear();
-    _kickedDevices.clear();
-    _tokenReloadIds.clear();
-    _closingControllerIds.clear();
-    _openControllerCodes.clear();
-    _openControllerCloudIds.clear();
+    scheduling_->reset();
+    zebExpiry_->reset();
+    recovery_->reset();
+    tokens_->reset();
+    controlWindows_->reset();
     switching_.reset();
     _update([](DeviceManagerState& s) {
         s.selectedDeviceIds.clear();
@@ -129,34 +88,13 @@ void DeviceManagerNotifier::init() {
 }
 
 void DeviceManagerNotifier::dispose() {
-    _zebExpiryTimer.stop();
-    _previewReconnectTimer.stop();
-    _zebExpiredTokens.clear();
-}
-
-SupplierLine DeviceManagerNotifier::_activeLine() const {
-    return page_.supplierCode();
-}
-
-QList<Device> DeviceManagerNotifier::_previewSelection() const {
-    return page_.selectedDevices();
-}
-
-QCoro::Task<QList<Device>> DeviceManagerNotifier::_orderedDevices(QSet<QString> ids,
-                                                                  std::optional<int> count) {
-    return page_.orderedDevices(std::move(ids), count);
-}
-
-bool DeviceManagerNotifier::_isUnderMaintenance(const QString& id) const {
-    return switching_.isUnderMaintenance(id);
-}
-
-bool DeviceManagerNotifier::_isSwitching(const QString& code) const {
-    return switching_.isSwitching(code);
+    zebExpiry_->dispose();
+    recovery_->dispose();
 }
 
 QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString> ids, bool cloud) {
-    const QList<Device> devices = co_await _orderedDevices(std::move(ids), std::nullopt);
+    auto ordering = page_.orderedDevices(std::move(ids), std::nullopt);
+    const QList<Device> devices = co_await std::move(ordering);
     QStringList out;
     for (const Device& device : devices) {
         const auto& value = cloud ? device.cloudId : device.id;
@@ -165,190 +103,24 @@ QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString
     co_return out;
 }
 
-QCoro::Task<> DeviceManagerNotifier::_sendOrderedSelection(QSet<QString> ids, SupplierLine line, bool sync) {
-    QPointer<DeviceManagerNotifier> self(this);
-    const QStringList ordered = co_await getOrderedDeviceIds(std::move(ids), line == SupplierLine::zijieyun);
-    if (!self) co_return;
-    co_await BaiduSdkManager::initialize().setGroupCtrlInfo(ordered, sync);
-}
-
-QCoro::Task<> DeviceManagerNotifier::_sendChanges(QStringList removed, QStringList added) {
-    auto& bridge = BaiduSdkManager::initialize();
-    if (!removed.isEmpty()) co_await bridge.setGroupCtrlInfo(removed, false);
-    if (!added.isEmpty()) co_await bridge.setGroupCtrlInfo(added, true);
-}
-
 QCoro::Task<> DeviceManagerNotifier::selectDevices(QList<Device> devices, bool select, bool close) {
-    if (devices.isEmpty()) co_return;
-    QPointer<DeviceManagerNotifier> self(this);
-    const quint64 generation = _tokenLoadGeneration;
-    const auto line = _activeLine();
-    QSet<QString> ids = state().selectedDeviceIds;
-    QSet<QString> cloudIds = state().selectedDeviceCloudIds;
-
-    if (select) {
-        for (const Device& device : devices) {
-            if (device.id) ids.insert(*device.id);
-            if (device.cloudId) cloudIds.insert(*device.cloudId);
-        }
-        co_await _sendOrderedSelection(ids, line, true);
-        if (!self || generation != _tokenLoadGeneration) co_return;
-        _update([&](DeviceManagerState& s) {
-            s.selectedDeviceIds = ids;
-            s.selectedDeviceCloudIds = cloudIds;
-        });
-        co_return;
-    }
-
-    QStringList removed;
-    QStringList givenIds;
-    QStringList givenCloudIds;
-    for (const Device& device : devices) {
-        if (device.id) {
-            givenIds << *device.id;
-            if (ids.remove(*device.id)) removed << *device.id;
-        }
-        if (device.cloudId) {
-            givenCloudIds << *device.cloudId;
-            cloudIds.remove(*device.cloudId);
-        }
-    }
-
-    if (close) {
-        for (const QString& id : givenIds)
-            if (_isUnderMaintenance(id)) _tokenReloadIds.insert(id);
-        QStringList givenCodes;
-        for (const Device& device : devices)
-            if (device.code) givenCodes << *device.code;
-        switching_.forgetConnections(givenIds);
-        switching_.forgetWaitingDevices(givenIds, givenCodes);
-        _update([&](DeviceManagerState& s) {
-            s.selectedDeviceIds = ids;
-            s.selectedDeviceCloudIds = cloudIds;
-            for (const QString& id : givenIds) {
-                s.appearedDeviceIds.remove(id);
-                if (auto entry = s.tokensCacheMap.find(id); entry != s.tokensCacheMap.end())
-                    entry->state = -1;
-            }
-        });
-        spawn(this, BaiduSdkManager::initialize().removeFromPreviewSection(
-                        line == SupplierLine::zijieyun ? givenCloudIds : givenIds, false));
-        co_return;
-    }
-
-    if (!removed.isEmpty()) {
-        if (takesChanges(line)) {
-            auto sending = _sendChanges(removed, {});
-            co_await std::move(sending);
-        } else {
-            co_await _sendOrderedSelection(ids, line, false);
-        }
-        if (!self || generation != _tokenLoadGeneration) co_return;
-    }
-    _update([&](DeviceManagerState& s) {
-        s.selectedDeviceIds = ids;
-        s.selectedDeviceCloudIds = cloudIds;
-    });
+    return selection_->selectDevices(std::move(devices), select, close);
 }
 
 QCoro::Task<> DeviceManagerNotifier::selectNumberDevices(int n) {
-    QPointer<DeviceManagerNotifier> self(this);
-    const quint64 generation = _tokenLoadGeneration;
-    const auto line = _activeLine();
-    QSet<QString> previewIds;
-    for (const Device& device : _previewSelection())
-        if (device.id) previewIds.insert(*device.id);
-    const QList<Device> chosen = co_await _orderedDevices(previewIds, n);
-    if (!self || generation != _tokenLoadGeneration) co_return;
-
-    QSet<QString> ids;
-    QSet<QString> cloudIds;
-    QStringList orderedIds;
-    QStringList orderedCloudIds;
-    for (const Device& device : chosen) {
-        if (device.id) {
-            ids.insert(*device.id);
-            orderedIds << *device.id;
-        }
-        if (device.cloudId) {
-            cloudIds.insert(*device.cloudId);
-            orderedCloudIds << *device.cloudId;
-        }
-    }
-    const QSet<QString> current = state().selectedDeviceIds;
-    if (ids == current) co_return;
-
-    if (takesChanges(line)) {
-        QStringList added;
-        for (const QString& id : orderedIds)
-            if (!current.contains(id)) added << id;
-        co_await _sendChanges(inOrderOf(current - ids, _previewSelection()), added);
-    } else {
-        co_await BaiduSdkManager::initialize().setGroupCtrlInfo(
-            line == SupplierLine::zijieyun ? orderedCloudIds : orderedIds, true);
-    }
-    if (!self || generation != _tokenLoadGeneration) co_return;
-    _update([&](DeviceManagerState& s) {
-        s.selectedDeviceIds = ids;
-        s.selectedDeviceCloudIds = cloudIds;
-    });
+    return selection_->selectNumberDevices(n);
 }
 
 QCoro::Task<> DeviceManagerNotifier::unselectDevices() {
-    QPointer<DeviceManagerNotifier> self(this);
-    const quint64 generation = _tokenLoadGeneration;
-    auto clearing = BaiduSdkManager::initialize().setGroupCtrlInfo({}, false);
-    co_await std::move(clearing);
-    if (!self || generation != _tokenLoadGeneration) co_return;
-    _update([](DeviceManagerState& s) {
-        s.selectedDeviceIds.clear();
-        s.selectedDeviceCloudIds.clear();
-    });
+    return selection_->unselectDevices();
 }
 
 QCoro::Task<> DeviceManagerNotifier::invertSelectDevices() {
-    QPointer<DeviceManagerNotifier> self(this);
-    const quint64 generation = _tokenLoadGeneration;
-    const auto line = _activeLine();
-    QSet<QString> ids = state().selectedDeviceIds;
-    QSet<QString> cloudIds = state().selectedDeviceCloudIds;
-    QStringList removed;
-    QStringList added;
-    bool changed = false;
-    for (const Device& device : _previewSelection()) {
-        if (device.id) {
-            if (ids.remove(*device.id)) {
-                removed << *device.id;
-            } else {
-                ids.insert(*device.id);
-                added << *device.id;
-            }
-            changed = true;
-        }
-        if (device.cloudId) {
-            if (!cloudIds.remove(*device.cloudId)) cloudIds.insert(*device.cloudId);
-            changed = true;
-        }
-    }
-    if (!changed) co_return;
-
-    if (takesChanges(line)) {
-        co_await _sendChanges(removed, added);
-    } else {
-        co_await _sendOrderedSelection(ids, line, true);
-    }
-    if (!self || generation != _tokenLoadGeneration) co_return;
-    _update([&](DeviceManagerState& s) {
-        s.selectedDeviceIds = ids;
-        s.selectedDeviceCloudIds = cloudIds;
-    });
+    return selection_->invertSelectDevices();
 }
 
 void DeviceManagerNotifier::updateSelectedDevices(QSet<QString> ids, QSet<QString> cloudIds) {
-    _update([&](DeviceManagerState& s) {
-        s.selectedDeviceIds = std::move(ids);
-        s.selectedDeviceCloudIds = std::move(cloudIds);
-    });
+    selection_->updateSelectedDevices(std::move(ids), std::move(cloudIds));
 }
 
 void DeviceManagerNotifier::clearSelectedDeviceCloudIds() {
@@ -375,16 +147,9 @@ void DeviceManagerNotifier::clearExpiredDevices(const QList<Device>& devices) {
 }
 
 void DeviceManagerNotifier::removeDevicesToken(const QStringList& ids) {
-    ++_zebSyncEpoch;
-    for (const QString& id : ids) {
-        _zebVisibleIds.remove(id);
-        if (_zebPendingVisibleIds) _zebPendingVisibleIds->remove(id);
-        _zebExpiredTokens.remove(id);
-        _zebLastExpiredTokens.remove(id);
-        _previewReconnectAttempts.remove(id);
-        _pendingPreviewReconnects.remove(id);
-        _kickedDevices.remove(id);
-    }
+    scheduling_->forget(ids);
+    zebExpiry_->forget(ids);
+    recovery_->forget(ids);
     switching_.forgetConnections(ids);
     const auto before = state().tokensCacheMap.size();
     DeviceManagerState next = state();
@@ -400,208 +165,85 @@ void DeviceManagerNotifier::setMobileBrandList(std::optional<MobileBrandList> va
     _update([&](DeviceManagerState& s) { s.mobileBrandList = std::move(value); });
 }
 
-QCoro::Task<> DeviceManagerNotifier::popupDevices(Device device) {
-    if (!device.id) co_return;
-    const QString id = *device.id;
-    if (_isUnderMaintenance(id) || (device.code && _isSwitching(*device.code))) co_return;
-    const auto found = state().tokensCacheMap.constFind(id);
-    if (found == state().tokensCacheMap.constEnd()) co_return;
-    if (found->state == -5) {
-        openOverExpireDialog(device);
-        co_return;
-    }
+void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantMap& changes) {
+    recovery_->modifyDeviceToken(id, changes);
+}
 
-    QVariantMap entry = found->toMap();
-    const auto text = [](const std::optional<QString>& value) {
-        return value ? QVariant(*value) : QVariant();
-    };
-    entry.insert(QStringLiteral("id"), id);
-    entry.insert(QStringLiteral("name"), text(device.name));
-    entry.insert(QStringLiteral("supplierCode"), text(device.supplierCode));
-    entry.insert(QStringLiteral("padCode"), text(device.cloudId));
-    entry.insert(QStringLiteral("videoLevel"), settings::get(settings::videoLevel));
-    entry.insert(QStringLiteral("previewVideoQuality"), settings::get(settings::previewVideoQuality));
-    entry.insert(QStringLiteral("isLandscape"), settings::get(settings::landscapeMode));
-    entry.insert(QStringLiteral("deviceCode"), text(device.code));
-    entry.insert(QStringLiteral("subSupplierCode"), device.aliasSupplierCode.value_or(QString()));
-    entry.insert(QStringLiteral("controllable"), isOperable(device));
-    entry.insert(QStringLiteral("owner"), device.authType != 2);
-    if (device.code) _openControllerCodes.insert(id, *device.code);
-    if (device.cloudId) _openControllerCloudIds.insert(id, *device.cloudId);
-    co_await BaiduSdkManager::initialize().openOperationForm(entry);
+QCoro::Task<> DeviceManagerNotifier::setTokensCache(QList<Device> devices, TokenLoadOptions options) {
+    return tokens_->setTokensCache(std::move(devices), options);
+}
+
+QCoro::Task<> DeviceManagerNotifier::setAliCloseTokensCache(QList<Device> devices) {
+    return aliyun_->setAliCloseTokensCache(std::move(devices));
+}
+
+QCoro::Task<> DeviceManagerNotifier::setAliRefreshTokensCache(QList<Device> devices) {
+    return aliyun_->setAliRefreshTokensCache(std::move(devices));
+}
+
+void DeviceManagerNotifier::onZebPreviewTokenExpired(const QVariantMap& event) {
+    zebExpiry_->onZebPreviewTokenExpired(event);
+}
+
+QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> visible, bool force) {
+    return scheduling_->syncVisiblePreviewDevices(std::move(visible), force);
+}
+
+QCoro::Task<> DeviceManagerNotifier::clearVisiblePreviewDevices() {
+    return scheduling_->clearVisiblePreviewDevices();
+}
+
+void DeviceManagerNotifier::onNativeConnectionChanged(const QVariantMap& event) {
+    recovery_->onNativeConnectionChanged(event);
+}
+
+void DeviceManagerNotifier::onStreamKicked(const QString& deviceId, const std::optional<QString>& endpoint) {
+    recovery_->onStreamKicked(deviceId, endpoint);
+}
+
+void DeviceManagerNotifier::retryStreamsPreviewForceRefresh(const QString& deviceId) {
+    recovery_->retryStreamsPreviewForceRefresh(deviceId);
+}
+
+QCoro::Task<> DeviceManagerNotifier::popupDevices(Device device) {
+    return controlWindows_->popupDevices(std::move(device));
 }
 
 void DeviceManagerNotifier::onControllerVisible(const QString& deviceId, std::optional<bool> shown,
                                                 std::optional<int> status) {
-    if (shown == true) {
-        const StreamEntry entry = state().tokensCacheMap.value(deviceId);
-        const QString code = entry.deviceCode.value_or(QString());
-        const QString podId = entry.podId.value_or(QString());
-        if (!code.isEmpty() && !_openControllerCodes.contains(deviceId))
-            _openControllerCodes.insert(deviceId, code);
-        if (!podId.isEmpty() && !_openControllerCloudIds.contains(deviceId))
-            _openControllerCloudIds.insert(deviceId, podId);
-        _update(/*republish=*/true, [&](DeviceManagerState& s) {
-            s.appearedDeviceIds.insert(deviceId);
-            s.previewPlayingDeviceIds.remove(deviceId);
-        });
-        spawn(this, closeUnavailableControllers());
-    } else {
-        _closingControllerIds.remove(deviceId);
-        _openControllerCodes.remove(deviceId);
-        _openControllerCloudIds.remove(deviceId);
-        // Published even when nothing changed: the tiles redraw the closed window's phone.
-        _update(/*republish=*/true, [&](DeviceManagerState& s) {
-            s.appearedDeviceIds.remove(deviceId);
-            if (!status) return;
-            auto entry = s.tokensCacheMap.find(deviceId);
-            if (entry == s.tokensCacheMap.end()) {
-                s.tokensCacheMap.insert(deviceId, StreamEntry{.state = *status});
-            } else if (entry->state != status) {
-                entry->state = *status;
-            }
-        });
-    }
-    // A shown window takes its phone's preview off the play list; a closed one gives it back.
-    spawn(this, syncVisiblePreviewDevices(state().visiblePreviewDeviceIds, true));
+    controlWindows_->onControllerVisible(deviceId, shown, status);
 }
 
 QCoro::Task<> DeviceManagerNotifier::closeUnavailableControllers() {
-    if (state().appearedDeviceIds.isEmpty()) co_return;
-    QStringList shown(state().appearedDeviceIds.begin(), state().appearedDeviceIds.end());
-    shown.sort();
-    QStringList ids;
-    QStringList cloudIds;
-    for (const QString& id : shown) {
-        if (_closingControllerIds.contains(id)) continue;
-        const StreamEntry entry = state().tokensCacheMap.value(id);
-        const QString code = _openControllerCodes.contains(id) ? _openControllerCodes.value(id)
-                                                               : entry.deviceCode.value_or(QString());
-        if (!_isUnderMaintenance(id) && !(!code.isEmpty() && _isSwitching(code))) continue;
-        ids << id;
-        const QString cloudId = _openControllerCloudIds.contains(id) ? _openControllerCloudIds.value(id)
-                                                                     : entry.podId.value_or(QString());
-        if (!cloudId.isEmpty()) cloudIds << cloudId;
-    }
-    if (ids.isEmpty()) co_return;
-    for (const QString& id : ids) _closingControllerIds.insert(id);
-    QPointer<DeviceManagerNotifier> self(this);
-    try {
-        co_await BaiduSdkManager::initialize().closeDeviceControllers(ids, cloudIds);
-    } catch (...) {
-        if (self) {
-            for (const QString& id : ids) _closingControllerIds.remove(id);
-        }
-        qDebug().noquote() << QStringLiteral("[DeviceWaiting] close controllers failed ids=") +
-                                  ids.join(u',') + QStringLiteral(" error=") +
-                                  describeException(std::current_exception());
-    }
-}
-
-QCoro::Task<> DeviceManagerNotifier::_swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
-                                            std::optional<int> failureToastMs) {
-    const OverlayHandle overlay(container());
-    const user_action::LoadingGuard loading(*overlay, loadingText);
-    const auto answer = co_await device_module::startSwipe(std::move(cloudIds), label);
-    if (!answer.succeeded()) {
-        QString text = QStringLiteral("执行摇一摇指令失败");
-        if (answer.data && answer.data->msg) text += QStringLiteral(": ") + *answer.data->msg;
-        overlay->showToast(
-            text, false,
-            failureToastMs ? std::optional(std::chrono::milliseconds(*failureToastMs)) : std::nullopt);
-    }
-}
-
-QCoro::Task<> DeviceManagerNotifier::setAllPhoneSwipe(int code) {
-    QStringList cloudIds;
-    for (const Device& device : _previewSelection()) {
-        if (device.id && state().selectedDeviceIds.contains(*device.id) && isOperable(device) &&
-            device.cloudId)
-            cloudIds << *device.cloudId;
-    }
-    if (cloudIds.isEmpty()) {
-        actionOverlay(container()).showToast(kChooseOperable, false);
-        co_return;
-    }
-    if (code == 200) {
-        co_await _swipe(cloudIds, 0, QStringLiteral("正在执行开始摇一摇指令..."), 3000);
-    } else if (code == 201) {
-        co_await _swipe(cloudIds, 1, QStringLiteral("正在执行停止摇一摇指令..."), 3000);
-    }
+    return controlWindows_->closeUnavailableControllers();
 }
 
 QCoro::Task<> DeviceManagerNotifier::setPhoneSwipe(QString deviceId, double code) {
-    if (code != 200) co_return;
-    QStringList cloudIds;
-    for (const Device& device : _previewSelection()) {
-        if (device.id == deviceId && device.cloudId) cloudIds << *device.cloudId;
-    }
-    co_await _swipe(cloudIds, 0, QStringLiteral("正在执行开始摇一摇指令..."), std::nullopt);
+    return commands_->setPhoneSwipe(std::move(deviceId), code);
+}
+
+QCoro::Task<> DeviceManagerNotifier::setAllPhoneSwipe(int code) {
+    return commands_->setAllPhoneSwipe(code);
 }
 
 void DeviceManagerNotifier::batchScreenSave() {
-    if (state().selectedDeviceIds.isEmpty()) {
-        actionOverlay(container()).showToast(kChooseOperable, false);
-        return;
-    }
-    QStringList ids(state().selectedDeviceIds.begin(), state().selectedDeviceIds.end());
-    ids.sort();
-    spawn(this, BaiduSdkManager::initialize().batchScreenSave(ids));
+    commands_->batchScreenSave();
 }
 
 QCoro::Task<> DeviceManagerNotifier::setSyncOperation(bool value) {
-    if (value == state().isSyncOperation) co_return;
-    QPointer<DeviceManagerNotifier> self(this);
-    co_await BaiduSdkManager::initialize().setSyncOperation(value);
-    if (!self) co_return;
-    _update([&](DeviceManagerState& s) { s.isSyncOperation = value; });
+    return commands_->setSyncOperation(value);
 }
 
 void DeviceManagerNotifier::hintOperateFormOver() {
-    actionOverlay(container())
-        .showNotify(QStringLiteral("建议打开的操作窗口不超过10个，可以关闭其它窗口后，再打开此窗口"),
-                    NoticeType::warning);
+    commands_->hintOperateFormOver();
 }
-
-namespace {
-
-void openUploadWindowFor(DeviceManagerNotifier& notifier, const Device& device) {
-    if (!isOperable(device)) {
-        actionOverlay(notifier.container()).showToast(QStringLiteral("该云机没有操作权限！"), false);
-        return;
-    }
-    notifier.openCloudFileSelect(device.cloudId.value_or(QString()));
-}
-
-}  // namespace
 
 void DeviceManagerNotifier::showUploadWindow(const QString& deviceId) {
-    for (const Device& selected : _previewSelection()) {
-        if (selected.id == deviceId) return openUploadWindowFor(*this, selected);
-    }
-    // A phone outside the preview selection is known by its cache record (its cloud id and rights); a
-    // bare id would open a picker for no phone, whose pushes would reach the control selection instead.
-    spawn(this, [](QPointer<DeviceManagerNotifier> self, QString id) -> QCoro::Task<> {
-        QFuture<QList<Device>> reading =
-            deviceCache(self->container()).getOrderedDevices({id}, DeviceListQuery{});
-        const QList<Device> found = co_await reading;
-        if (!self) co_return;
-        if (found.isEmpty()) {
-            TlrLogs::warn(QStringLiteral("An upload was asked for a phone that is not in the device cache."),
-                          QStringLiteral("upload"));
-            co_return;
-        }
-        openUploadWindowFor(*self, found.front());
-    }(this, deviceId));
+    commands_->showUploadWindow(deviceId);
 }
 
 void DeviceManagerNotifier::showRestartWindow(const QString& deviceId) {
-    for (const Device& selected : _previewSelection()) {
-        if (selected.id == deviceId) {
-            openRestartDialog(selected);
-            return;
-        }
-    }
+    commands_->showRestartWindow(deviceId);
 }
 
 void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& notifier,
@@ -610,21 +252,21 @@ void DeviceManagerNotifier::Testing::setTokensCacheMap(DeviceManagerNotifier& no
 }
 
 void DeviceManagerNotifier::Testing::setZebVisibleIds(DeviceManagerNotifier& notifier, QSet<QString> ids) {
-    notifier._zebVisibleIds = std::move(ids);
+    notifier.scheduling_->_zebVisibleIds = std::move(ids);
 }
 
 int DeviceManagerNotifier::Testing::reconnectAttempts(const DeviceManagerNotifier& notifier,
                                                       const QString& id) {
-    return notifier._previewReconnectAttempts.value(id, 0);
+    return notifier.recovery_->reconnectAttempts(id);
 }
 
 bool DeviceManagerNotifier::Testing::isKickSuppressed(const DeviceManagerNotifier& notifier,
                                                       const QString& id) {
-    return notifier._kickedDevices.contains(id);
+    return notifier.recovery_->isKicked(id);
 }
 
 bool DeviceManagerNotifier::Testing::zebSyncRunning(const DeviceManagerNotifier& notifier) {
-    return static_cast<bool>(notifier._zebSyncTask);
+    return static_cast<bool>(notifier.scheduling_->_zebSyncTask);
 }
 
 void ControlDeviceDataModule::removeControl(const QString& id, const std::optional<QString>& groupId) {

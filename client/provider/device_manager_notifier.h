@@ -90,6 +90,17 @@ struct DevicePageView {
     std::function<QCoro::Task<>()> waitForPreviewClear;
 };
 
+class AliyunConnections;
+class ControlWindows;
+class DeviceManagerPart;
+class DevicePageCommands;
+class DeviceSelection;
+class DeviceTokens;
+class PreviewRecovery;
+class PreviewScheduling;
+class ZebTokenExpiry;
+
+// The device page's live phones behind one surface; each job is a part of its own (device_manager_part.h).
 class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
   public:
     DeviceManagerNotifier(StateContainer& container, DevicePageView page, SwitchingTracker& switching);
@@ -177,13 +188,7 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     };
 
   private:
-    QCoro::Task<> _loadTokens(QList<Device> devices, TokenLoadOptions options);
-    QCoro::Task<> _addPreviewTokensInBatches(QVariantList records, SupplierLine line, quint64 generation);
-    bool _isCurrentLoad(quint64 generation, SupplierLine line) const;
-    void _markFetchFailed(const QStringList& fetched, const QSet<QString>& removed);
-    bool _isCurrentZebTokenExpiry(const QVariantMap& event) const;
-    void _scheduleZebExpiredTokenRefresh();
-    QCoro::Task<> _refreshZebExpiredTokens();
+    friend class DeviceManagerPart;
 
     // Applies `change` to the state as it is now and publishes the result.
     template <class Change>
@@ -197,60 +202,20 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
         setState(std::move(next), republish);
     }
 
-    SupplierLine _activeLine() const;
-    QList<Device> _previewSelection() const;
-    QCoro::Task<QList<Device>> _orderedDevices(QSet<QString> ids, std::optional<int> count);
-    bool _isUnderMaintenance(const QString& id) const;
-    bool _isSwitching(const QString& code) const;
-    // An open control window, maintenance or a take-over keeps a phone's preview from playing.
-    bool _isPreviewBlocked(const QString& id) const;
-    // Maintenance, a replacement under way (by the entry's device code) or an open control window.
-    bool _isPreviewUnavailable(const QString& id) const;
-
-    QCoro::Task<> _setPreviewPlayStateInBatches(QStringList ids, int playType);
-    QCoro::Task<> _syncZebVisiblePreviewDevices(QSet<QString> visible, bool force);
-    QSet<QString> _desiredZebPreviewIds(const QSet<QString>& ids, bool requireToken = true) const;
-    QCoro::Task<> _drainZebVisiblePreviewSync();
-
-    void _schedulePreviewReconnect(const QString& deviceId, std::optional<int> delayMs = std::nullopt);
-    QCoro::Task<> _flushPreviewReconnects();
-    void _markPreviewRetryExhausted(const QString& deviceId);
-    void _armPreviewConnectWatchdog(const QSet<QString>& ids);
-    void _replayPreview(const QString& deviceId);
-
-    // Tells the host the whole selection in display order (cloud ids on zijieyun).
-    QCoro::Task<> _sendOrderedSelection(QSet<QString> ids, SupplierLine line, bool sync);
-    // The removed ids, then the added ones; each only when there is one.
-    QCoro::Task<> _sendChanges(QStringList removed, QStringList added);
-    QCoro::Task<> _swipe(QStringList cloudIds, qint64 label, const QString& loadingText,
-                         std::optional<int> failureToastMs);
-
-    // Control windows this holder knows of.
-    QSet<QString> _closingControllerIds;
-    QHash<QString, QString> _openControllerCodes;
-    QHash<QString, QString> _openControllerCloudIds;
-
     // Raised by every reset: work that finds it moved after a wait publishes nothing.
     quint64 _tokenLoadGeneration = 0;
-    QSet<QString> _tokenReloadIds;
-    quint64 _zebSyncEpoch = 0;
-    QSet<QString> _zebVisibleIds;
-    std::optional<QSet<QString>> _zebPendingVisibleIds;
-    // Completed when the running zebyun sync loop ends; every caller of the sync awaits the same one.
-    std::shared_ptr<QPromise<void>> _zebSyncTask;
-    qint64 _zebSyncGeneration = 0;
-    QTimer _zebExpiryTimer;
-    QHash<QString, QVariantMap> _zebExpiredTokens;
-    QHash<QString, QString> _zebLastExpiredTokens;
-    bool _zebExpiryRefreshRunning = false;
-    bool _reconnectFlushRunning = false;
-    QTimer _previewReconnectTimer;
-    QSet<QString> _pendingPreviewReconnects;
-    QHash<QString, int> _previewReconnectAttempts;
-    QHash<QString, QString> _kickedDevices;
 
     DevicePageView page_;
     SwitchingTracker& switching_;
+
+    std::unique_ptr<DeviceSelection> selection_;
+    std::unique_ptr<DeviceTokens> tokens_;
+    std::unique_ptr<AliyunConnections> aliyun_;
+    std::unique_ptr<ZebTokenExpiry> zebExpiry_;
+    std::unique_ptr<PreviewScheduling> scheduling_;
+    std::unique_ptr<PreviewRecovery> recovery_;
+    std::unique_ptr<ControlWindows> controlWindows_;
+    std::unique_ptr<DevicePageCommands> commands_;
 
     Registration syncOperationPlug_;
     Registration controlSelectionCleanUp_;

@@ -1,14 +1,12 @@
-// Preview recovery of DeviceManagerNotifier: the host's connection reports become the stream entries'
-// state and texture; previews that fail on a lazy line are played again or reconnected with new
-// credentials, at most three times; a watchdog catches previews that never connect; a stream another
-// viewer took over is left alone until the user refreshes it.
+#include "provider/preview_recovery.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "provider/cloud_phone_state.h"
-#include "provider/device_manager_notifier.h"
+#include "provider/device_tokens.h"
+#include "provider/preview_scheduling.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -38,13 +36,45 @@ QVariant normalised(const QVariant& value) {
 
 }  // namespace
 
-bool DeviceManagerNotifier::_isPreviewUnavailable(const QString& id) const {
+PreviewRecovery::PreviewRecovery(DeviceManagerNotifier& owner) : DeviceManagerPart(owner) {
+    _previewReconnectTimer.setSingleShot(true);
+    QObject::connect(&_previewReconnectTimer, &QTimer::timeout, &owner_,
+                     [this] { spawn(&owner_, _flushPreviewReconnects()); });
+}
+
+void PreviewRecovery::liftForReconnect(const QStringList& ids) {
+    if (_reconnectFlushRunning) return;
+    for (const QString& id : ids) {
+        _previewReconnectAttempts.remove(id);
+        if (_kickedDevices.remove(id) > 0) {
+            TlrLogs::log(QStringLiteral("[抢占踢流] device=") + id + QStringLiteral(" 已解除禁止重连"),
+                         LogLevel::info, kPreviewTag);
+        }
+    }
+}
+
+void PreviewRecovery::forget(const QStringList& ids) {
+    for (const QString& id : ids) {
+        _previewReconnectAttempts.remove(id);
+        _pendingPreviewReconnects.remove(id);
+        _kickedDevices.remove(id);
+    }
+}
+
+void PreviewRecovery::reset() {
+    _previewReconnectTimer.stop();
+    _pendingPreviewReconnects.clear();
+    _previewReconnectAttempts.clear();
+    _kickedDevices.clear();
+}
+
+bool PreviewRecovery::_isPreviewUnavailable(const QString& id) const {
     if (_isUnderMaintenance(id) || state().appearedDeviceIds.contains(id)) return true;
     const QString code = state().tokensCacheMap.value(id).deviceCode.value_or(QString());
     return !code.isEmpty() && _isSwitching(code);
 }
 
-void DeviceManagerNotifier::onNativeConnectionChanged(const QVariantMap& event) {
+void PreviewRecovery::onNativeConnectionChanged(const QVariantMap& event) {
     const QVariant idValue = event.value(QStringLiteral("deviceId"));
     const QString deviceId = intOf(idValue) && idValue.typeId() != QMetaType::Double
                                  ? QString::number(idValue.toLongLong())
@@ -76,11 +106,11 @@ void DeviceManagerNotifier::onNativeConnectionChanged(const QVariantMap& event) 
     modifyDeviceToken(deviceId, update);
 }
 
-void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantMap& changes) {
+void PreviewRecovery::modifyDeviceToken(const QString& id, const QVariantMap& changes) {
     const auto found = state().tokensCacheMap.constFind(id);
     if (found == state().tokensCacheMap.constEnd()) return;
     const bool hasState = changes.contains(kState);
-    if (hasState) switching_.onConnection(id, intOf(changes.value(kState)));
+    if (hasState) _switching().onConnection(id, intOf(changes.value(kState)));
     // Looked up again: the tracker's work may have changed the state meanwhile.
     const auto current = state().tokensCacheMap.constFind(id);
     if (current == state().tokensCacheMap.constEnd()) return;
@@ -117,18 +147,18 @@ void DeviceManagerNotifier::modifyDeviceToken(const QString& id, const QVariantM
 
     if (recovery == PreviewFailureRecovery::reconnect) _schedulePreviewReconnect(id);
     if (recovery == PreviewFailureRecovery::replay) {
-        QTimer::singleShot(timings<PreviewTimings>().replayMs, this, [this, id] { _replayPreview(id); });
+        QTimer::singleShot(timings<PreviewTimings>().replayMs, &owner_, [this, id] { _replayPreview(id); });
     }
 }
 
-void DeviceManagerNotifier::_replayPreview(const QString& deviceId) {
+void PreviewRecovery::_replayPreview(const QString& deviceId) {
     if (_kickedDevices.contains(deviceId) || _isPreviewUnavailable(deviceId)) return;
     if (!state().visiblePreviewDeviceIds.contains(deviceId)) return;
     // The phone left the playing set when it failed, so the sync plays it again.
-    spawn(this, syncVisiblePreviewDevices(state().visiblePreviewDeviceIds));
+    spawn(&owner_, scheduling().syncVisiblePreviewDevices(state().visiblePreviewDeviceIds, false));
 }
 
-void DeviceManagerNotifier::_schedulePreviewReconnect(const QString& deviceId, std::optional<int> delayMs) {
+void PreviewRecovery::_schedulePreviewReconnect(const QString& deviceId, std::optional<int> delayMs) {
     if (_activeLine() == SupplierLine::zebyun) return;
     if (_kickedDevices.contains(deviceId)) {
         TlrLogs::log(QStringLiteral("[预览重连] device=") + deviceId +
@@ -148,7 +178,7 @@ void DeviceManagerNotifier::_schedulePreviewReconnect(const QString& deviceId, s
         _previewReconnectTimer.start(delayMs.value_or(timings<PreviewTimings>().reconnectMs));
 }
 
-QCoro::Task<> DeviceManagerNotifier::_flushPreviewReconnects() {
+QCoro::Task<> PreviewRecovery::_flushPreviewReconnects() {
     _previewReconnectTimer.stop();
     const QSet<QString> pending = std::exchange(_pendingPreviewReconnects, {});
     QList<Device> phones;
@@ -163,14 +193,14 @@ QCoro::Task<> DeviceManagerNotifier::_flushPreviewReconnects() {
     }
     if (phones.isEmpty()) co_return;
 
-    QPointer<DeviceManagerNotifier> self(this);
+    QPointer<DeviceManagerNotifier> self(&owner_);
     TokenLoadOptions options;
     options.loading = false;
     options.reconnect = true;
     _reconnectFlushRunning = true;
     std::exception_ptr failure;
     try {
-        auto load = setTokensCache(phones, options);
+        auto load = tokens().setTokensCache(phones, options);
         co_await std::move(load);
     } catch (...) {
         failure = std::current_exception();
@@ -179,7 +209,7 @@ QCoro::Task<> DeviceManagerNotifier::_flushPreviewReconnects() {
     if (failure) std::rethrow_exception(failure);
 }
 
-void DeviceManagerNotifier::_markPreviewRetryExhausted(const QString& deviceId) {
+void PreviewRecovery::_markPreviewRetryExhausted(const QString& deviceId) {
     const auto found = state().tokensCacheMap.constFind(deviceId);
     if (found == state().tokensCacheMap.constEnd()) return;
     const std::optional<int> current = found->state;
@@ -190,9 +220,9 @@ void DeviceManagerNotifier::_markPreviewRetryExhausted(const QString& deviceId) 
     _update([&](DeviceManagerState& s) { s.tokensCacheMap[deviceId].state = code(CloudPhoneState::failed); });
 }
 
-void DeviceManagerNotifier::_armPreviewConnectWatchdog(const QSet<QString>& ids) {
+void PreviewRecovery::_armPreviewConnectWatchdog(const QSet<QString>& ids) {
     if (ids.isEmpty() || _activeLine() == SupplierLine::zebyun) return;
-    QTimer::singleShot(timings<PreviewTimings>().watchdogMs, this, [this, ids] {
+    QTimer::singleShot(timings<PreviewTimings>().watchdogMs, &owner_, [this, ids] {
         if (!device_manager::supportsLazyPreview(_activeLine())) return;
         QStringList sorted(ids.cbegin(), ids.cend());
         sorted.sort();
@@ -211,7 +241,7 @@ void DeviceManagerNotifier::_armPreviewConnectWatchdog(const QSet<QString>& ids)
     });
 }
 
-void DeviceManagerNotifier::onStreamKicked(const QString& deviceId, const std::optional<QString>& endpoint) {
+void PreviewRecovery::onStreamKicked(const QString& deviceId, const std::optional<QString>& endpoint) {
     if (_kickedDevices.contains(deviceId)) return;
     const QString viewer = endpoint.value_or(QString());
     _kickedDevices.insert(deviceId, viewer);
@@ -229,13 +259,13 @@ void DeviceManagerNotifier::onStreamKicked(const QString& deviceId, const std::o
                   kPreviewTag);
 }
 
-void DeviceManagerNotifier::retryStreamsPreviewForceRefresh(const QString& deviceId) {
+void PreviewRecovery::retryStreamsPreviewForceRefresh(const QString& deviceId) {
     for (const Device& device : _previewSelection()) {
         if (device.id != deviceId) continue;
         TokenLoadOptions options;
         options.reconnect = true;
         options.forceRefresh = 1;
-        spawn(this, setTokensCache({device}, options));
+        spawn(&owner_, tokens().setTokensCache({device}, options));
         return;
     }
 }

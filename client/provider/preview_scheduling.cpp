@@ -1,6 +1,4 @@
-// Preview scheduling of DeviceManagerNotifier: on the lazy lines only the previews of phones on screen
-// play. baiduyun starts and stops them one by one; zebyun hands the host the whole wanted set in a
-// loop that coalesces reports.
+#include "provider/preview_scheduling.h"
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
@@ -8,7 +6,7 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "provider/cloud_phone_state.h"
-#include "provider/device_manager_notifier.h"
+#include "provider/preview_recovery.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -60,15 +58,29 @@ bool shouldMarkVisiblePreviewLoading(const StreamEntry& entry) {
 
 }  // namespace device_manager
 
-bool DeviceManagerNotifier::_isPreviewBlocked(const QString& id) const {
-    return state().appearedDeviceIds.contains(id) || _isUnderMaintenance(id) || _kickedDevices.contains(id);
+bool PreviewScheduling::_isPreviewBlocked(const QString& id) const {
+    return state().appearedDeviceIds.contains(id) || _isUnderMaintenance(id) || recovery().isKicked(id);
 }
 
-QCoro::Task<> DeviceManagerNotifier::clearVisiblePreviewDevices() {
+void PreviewScheduling::forget(const QStringList& ids) {
+    ++_zebSyncEpoch;
+    for (const QString& id : ids) {
+        _zebVisibleIds.remove(id);
+        if (_zebPendingVisibleIds) _zebPendingVisibleIds->remove(id);
+    }
+}
+
+void PreviewScheduling::reset() {
+    ++_zebSyncEpoch;
+    _zebPendingVisibleIds.reset();
+    _zebVisibleIds.clear();
+}
+
+QCoro::Task<> PreviewScheduling::clearVisiblePreviewDevices() {
     return syncVisiblePreviewDevices({}, true);
 }
 
-QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> visible, bool force) {
+QCoro::Task<> PreviewScheduling::syncVisiblePreviewDevices(QSet<QString> visible, bool force) {
     const SupplierLine line = _activeLine();
     if (!device_manager::supportsLazyPreview(line)) co_return;
     if (line == SupplierLine::zebyun) {
@@ -90,11 +102,9 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
     const QSet<QString> stop = playing - wanted;
     if (!force && visible == state().visiblePreviewDeviceIds && start.isEmpty() && stop.isEmpty()) co_return;
 
-    QPointer<DeviceManagerNotifier> self(this);
-    const quint64 generation = _tokenLoadGeneration;
-    const auto isCurrent = [&] {
-        return self && generation == _tokenLoadGeneration && _activeLine() == line;
-    };
+    QPointer<DeviceManagerNotifier> self(&owner_);
+    const quint64 generation = _loadGeneration();
+    const auto isCurrent = [&] { return self && generation == _loadGeneration() && _activeLine() == line; };
 
     if (!start.isEmpty()) {
         auto starting = _setPreviewPlayStateInBatches(sortedList(start), 1);
@@ -133,18 +143,18 @@ QCoro::Task<> DeviceManagerNotifier::syncVisiblePreviewDevices(QSet<QString> vis
         s.previewPlayingDeviceIds -= stop;
         s.visiblePreviewDeviceIds = visible;
     });
-    for (const QString& id : stop) _previewReconnectAttempts.remove(id);
-    _armPreviewConnectWatchdog(start);
+    for (const QString& id : stop) recovery().forgetAttempts(id);
+    recovery()._armPreviewConnectWatchdog(start);
 }
 
-QCoro::Task<> DeviceManagerNotifier::_setPreviewPlayStateInBatches(QStringList ids, int playType) {
+QCoro::Task<> PreviewScheduling::_setPreviewPlayStateInBatches(QStringList ids, int playType) {
     if (ids.isEmpty()) co_return;
     auto& bridge = BaiduSdkManager::initialize();
     if (ids.size() <= kPlaySliceSize) {
         co_await bridge.setPreviewPlayState(ids, playType);
         co_return;
     }
-    QPointer<DeviceManagerNotifier> self(this);
+    QPointer<DeviceManagerNotifier> self(&owner_);
     for (qsizetype first = 0; first < ids.size(); first += kPlaySliceSize) {
         co_await bridge.setPreviewPlayState(ids.mid(first, kPlaySliceSize), playType);
         co_await QCoro::sleepFor(std::chrono::milliseconds(timings<PreviewTimings>().playSliceGapMs));
@@ -154,8 +164,7 @@ QCoro::Task<> DeviceManagerNotifier::_setPreviewPlayStateInBatches(QStringList i
 
 // ---- zebyun
 
-QSet<QString> DeviceManagerNotifier::_desiredZebPreviewIds(const QSet<QString>& ids,
-                                                           bool requireToken) const {
+QSet<QString> PreviewScheduling::_desiredZebPreviewIds(const QSet<QString>& ids, bool requireToken) const {
     QSet<QString> desired;
     for (const QString& id : ids) {
         if (requireToken && !state().tokensCacheMap.contains(id)) continue;
@@ -164,7 +173,7 @@ QSet<QString> DeviceManagerNotifier::_desiredZebPreviewIds(const QSet<QString>& 
     return desired;
 }
 
-QCoro::Task<> DeviceManagerNotifier::_syncZebVisiblePreviewDevices(QSet<QString> visible, bool force) {
+QCoro::Task<> PreviewScheduling::_syncZebVisiblePreviewDevices(QSet<QString> visible, bool force) {
     if (!force && visible.isEmpty() && !state().tokensCacheMap.isEmpty() && !_zebVisibleIds.isEmpty())
         co_return;
     const QSet<QString> desired = _desiredZebPreviewIds(visible);
@@ -176,14 +185,14 @@ QCoro::Task<> DeviceManagerNotifier::_syncZebVisiblePreviewDevices(QSet<QString>
         _zebSyncTask = std::make_shared<QPromise<void>>();
         _zebSyncTask->start();
         // Queued, so that reports arriving in the same turn of the loop still join its first pass.
-        QTimer::singleShot(0, this, [this] { spawn(this, _drainZebVisiblePreviewSync()); });
+        QTimer::singleShot(0, &owner_, [this] { spawn(&owner_, _drainZebVisiblePreviewSync()); });
     }
     auto ended = _zebSyncTask->future();
     co_await ended;
 }
 
-QCoro::Task<> DeviceManagerNotifier::_drainZebVisiblePreviewSync() {
-    QPointer<DeviceManagerNotifier> self(this);
+QCoro::Task<> PreviewScheduling::_drainZebVisiblePreviewSync() {
+    QPointer<DeviceManagerNotifier> self(&owner_);
     const std::shared_ptr<QPromise<void>> completer = _zebSyncTask;
     auto& bridge = BaiduSdkManager::initialize();
     std::exception_ptr failure;

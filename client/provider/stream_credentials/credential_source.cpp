@@ -1,5 +1,8 @@
 #include "provider/stream_credentials/credential_source.h"
 
+#include "commons/async/hi_defend.h"
+#include "commons/network/model/app_exception.h"
+
 namespace stream_credentials {
 
 const CredentialSource& sourceFor(SupplierLine line) {
@@ -38,6 +41,20 @@ Json listOf(const Json& data) {
 bool asksForRecheck(const Json& data) {
     const Json* status = data.is_object() ? json_kind::find(data, "status") : nullptr;
     return status && status->is_boolean() && status->get<bool>();
+}
+
+Json dataOf(const BaseResponse& envelope) {
+    return envelope.data.value_or(Json());
+}
+
+QString failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& e) {
+        return e.shownText();
+    } catch (...) {
+        return QStringLiteral("获取拉流参数失败: ") + describeException(failure);
+    }
 }
 
 }  // namespace stream_credentials

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 // Where the stream credentials of one provider line come from and how a load hands them on: the
@@ -60,6 +61,10 @@ const CredentialSource& sourceFor(SupplierLine line);
 Json listOf(const Json& data);
 // The service marks an answer with `status` true when one of its phones is being swapped meanwhile.
 bool asksForRecheck(const Json& data);
+// The data of a credential answer's envelope.
+Json dataOf(const BaseResponse& envelope);
+// The text a failed credential load shows.
+QString failureText(std::exception_ptr failure);
 // Parsed credential maps as entries.
 Answers answersOf(const QHash<QString, QVariantMap>& credentials);
 // aliyun answers by cloud id: {instanceId, ticket}. Also the answer of the aliyun refresh.
