@@ -36,15 +36,54 @@ inline constexpr QColor comboShadow = argb(0x3C000000);
 inline constexpr QColor mutedGrey = argb(0xFF9E9E9E);  // disabled entries, spinners
 inline constexpr QColor scrollerFill = argb(0x66000000);
 
+// Material hues: the captcha's inks and the preview states.
+inline constexpr QColor green = argb(0xFF4CAF50);
+inline constexpr QColor blue = argb(0xFF2196F3);
+inline constexpr QColor redAccent = argb(0xFFFF5252);
+inline constexpr QColor teal = argb(0xFF009688);
+inline constexpr QColor amber = argb(0xFFFFC107);
+inline constexpr QColor deepPurpleAccent = argb(0xFF7C4DFF);
+inline constexpr QColor mediumBlack = argb(0x8A000000);  // 54 % black
+inline constexpr QColor blueGrey = argb(0xFF607D8B);
+inline constexpr QColor brown = argb(0xFF795548);
+inline constexpr QColor red = argb(0xFFF44336);
+
+// Shared by the pages of several areas. An area palette names these (and every value above) as aliases,
+// never spelling a value again, so that a colour changes in one place.
+inline constexpr QColor strongText = argb(0xFF202020);  // headings, notes on a grey ground
+inline constexpr QColor subtleText = argb(0xFF666666);  // idle tabs, table headings, notes
+inline constexpr QColor pageGround = argb(0xFFF3F4F7);
+inline constexpr QColor softGround = argb(0xFFF5F6FA);    // header bands, amount panels
+inline constexpr QColor panelGround = argb(0xFFF7F8FA);   // table headings, amount boxes, panels
+inline constexpr QColor noteGround = argb(0xFFF5F6F8);    // instruction boxes, cards
+inline constexpr QColor greyGround = argb(0xFFF5F5F5);    // idle tabs, table headings
+inline constexpr QColor chosenGround = argb(0xFFEFF3FF);  // a chosen card, chip or category
+inline constexpr QColor choiceBorder = argb(0xFFDDE0EB);  // cards to choose from
+inline constexpr QColor backdrop = argb(0x4D000000);      // black at 30 % under a bubble
+inline constexpr QColor softShadow = argb(0x1F000000);
+inline constexpr QColor amountRed = argb(0xFFFF3B30);    // amounts, countdowns, unpaid orders
+inline constexpr QColor urgentRed = argb(0xFFFF4D4F);    // time running out, cancelling
+inline constexpr QColor priceOrange = argb(0xFFFF6100);  // prices and coupon amounts
+inline constexpr QColor vividOrange = argb(0xFFFF480A);  // ladder prices, free orders, operable phones
+inline constexpr QColor amountOrange = argb(0xFFFF5A1F);
+inline constexpr QColor brightOrange = argb(0xFFFF8A00);  // gifts, announcement titles
+inline constexpr QColor warmOrange = argb(0xFFFF8A1F);
+inline constexpr QColor deepOrange = argb(0xFFFF5722);
+inline constexpr QColor newBadgeText = argb(0xFFFF9F00);  // a first purchase, a paid order
+inline constexpr QColor newBadgeGround = argb(0xFFFFEB95);
+inline constexpr QColor bulkBadgeFrom = argb(0xFF8D35FD);
+inline constexpr QColor bulkBadgeTo = argb(0xFFCD1AFE);
+inline constexpr QColor successGreen = argb(0xFF00B42A);
+
 // Standard check boxes: the outline while no fill applies; the fills follow the accent.
-inline constexpr QColor checkBoxOutline = argb(0xFF999999);
+inline constexpr QColor checkBoxOutline = secondaryText;
 
 // Text buttons.
 inline constexpr QColor primaryHover = argb(0xFF004CE3);
 inline constexpr QColor normalBorder = argb(0xFFE6E6E6);
 inline constexpr QColor normalLabel = argb(0xFF333333);
-inline constexpr QColor normalDisabledFill = argb(0xFFF5F5F5);
-inline constexpr QColor disabledLabel = argb(0xFF999999);
+inline constexpr QColor normalDisabledFill = greyGround;
+inline constexpr QColor disabledLabel = secondaryText;
 inline constexpr QColor dangerFill = argb(0xFFFFE3E3);
 inline constexpr QColor danger = argb(0xFFFF7272);
 inline constexpr qreal disabledOpacity = 0.5;
@@ -53,9 +92,9 @@ inline constexpr qreal buttonBorderWidth = 0.6;
 inline constexpr int buttonDefaultHeight = 40;
 
 // Dialog frame.
-inline constexpr QColor dialogHeader = argb(0xFFF3F4F7);
+inline constexpr QColor dialogHeader = pageGround;
 inline constexpr QColor dialogTitle = argb(0xFF34383E);
-inline constexpr QColor dialogCloseIcon = argb(0xFF999999);
+inline constexpr QColor dialogCloseIcon = secondaryText;
 inline constexpr int dialogHeaderHeight = 40;
 inline constexpr int dialogTitlePx = 16;
 inline constexpr int dialogCloseIconSize = 20;
@@ -93,28 +132,24 @@ inline constexpr qreal noticeGlowBlur = 8;
 inline constexpr qreal noticeGlowSpread = 0.1;
 
 // Text fields, combo box and captcha.
-inline constexpr QColor fieldText = argb(0xFF202020);
+inline constexpr QColor fieldText = strongText;
 inline constexpr QColor fieldHint = secondaryText;
 inline constexpr QColor fieldError = argb(0xFFFF0000);
 inline constexpr QColor fieldErrorShadow = argb(0x33FF0000);
 inline constexpr QColor fieldMatch = argb(0xFF448AFF);
 inline constexpr QColor captchaBackground = controlBorder;
-// Black, green, blue, red accent, teal, amber, deep purple accent, 54 % black, blue grey, brown.
 inline constexpr std::array<QColor, 10> captchaColors = {
-    argb(0xFF000000), argb(0xFF4CAF50), argb(0xFF2196F3), argb(0xFFFF5252), argb(0xFF009688),
-    argb(0xFFFFC107), argb(0xFF7C4DFF), argb(0x8A000000), argb(0xFF607D8B), argb(0xFF795548),
+    black, green, blue, redAccent, teal, amber, deepPurpleAccent, mediumBlack, blueGrey, brown,
 };
-// 54 % black, grey, blue grey, red accent, teal, amber, brown.
 inline constexpr std::array<QColor, 7> captchaNoiseColors = {
-    argb(0x8A000000), argb(0xFF9E9E9E), argb(0xFF607D8B), argb(0xFFFF5252),
-    argb(0xFF009688), argb(0xFFFFC107), argb(0xFF795548),
+    mediumBlack, mutedGrey, blueGrey, redAccent, teal, amber, brown,
 };
 
 // Right-click menus.
-inline constexpr QColor menuOuterFill = argb(0x33000000);
+inline constexpr QColor menuOuterFill = shadow;
 inline constexpr QColor menuShadow = argb(0x40000000);
 inline constexpr QColor menuSeparator = argb(0xFFE0E0E0);
-inline constexpr QColor menuDestructive = argb(0xFFF44336);
+inline constexpr QColor menuDestructive = red;
 inline constexpr QColor menuDisabled = mutedGrey;
 inline constexpr QColor menuUnfocusedSelection = argb(0x4D2196F3);
 
@@ -148,11 +183,11 @@ inline constexpr QColor closeWindowHover = argb(0xFFE81123);
 // Session notices and the account switcher.
 inline constexpr QColor banRed = argb(0xFFF5484A);
 inline constexpr QColor noticeText = argb(0xFF4A4A4A);
-inline constexpr QColor noticeLink = argb(0xFF266EFE);
+inline constexpr QColor noticeLink = accent;
 inline constexpr QColor banDetailFill = argb(0xFFF2F7FF);
 inline constexpr QColor banDetailBorder = argb(0xFFB6CFFF);
 inline constexpr QColor accountBadgeFill = argb(0xFFFFEBD9);
-inline constexpr QColor accountBadgeIcon = argb(0xFFFF8A1F);
+inline constexpr QColor accountBadgeIcon = warmOrange;
 
 // Divider line and rotating icon.
 inline constexpr QColor divider = highlight;

@@ -8,7 +8,7 @@ namespace account_palette {
 using lumo_palette::argb;
 
 inline constexpr QColor text = lumo_palette::normalLabel;
-inline constexpr QColor heading = argb(0xFF202020);
+inline constexpr QColor heading = lumo_palette::strongText;
 inline constexpr QColor caption = lumo_palette::secondaryText;  // hints and route captions
 inline constexpr QColor noticeText = argb(0xFFD46B08);
 inline constexpr QColor noticeFill = lumo_palette::noticeBubbleFill;

@@ -10,16 +10,16 @@ namespace cloud_palette {
 
 using lumo_palette::argb;
 
-inline constexpr QColor pageGround = argb(0xFFF5F6FA);
+inline constexpr QColor pageGround = lumo_palette::softGround;
 inline constexpr QColor heading = lumo_palette::normalLabel;
 inline constexpr QColor nameText = lumo_palette::normalLabel;
 inline constexpr QColor greyText = lumo_palette::secondaryText;
-inline constexpr QColor tabText = argb(0xFF666666);
+inline constexpr QColor tabText = lumo_palette::subtleText;
 inline constexpr QColor accent = lumo_palette::accent;
 inline constexpr QColor divider = lumo_palette::hairLine;
 inline constexpr QColor rowLine = argb(0xFFF0F0F0);
 inline constexpr QColor selectedTile = argb(0xFFEAF1FF);
-inline constexpr QColor cancelRed = argb(0xFFFF4D4F);
+inline constexpr QColor cancelRed = lumo_palette::urgentRed;
 inline constexpr QColor barTrack = argb(0xFFE9ECF2);
 
 // "#rrggbb" for style sheets.

@@ -16,10 +16,10 @@ inline constexpr QColor emptyCount = argb(0xFFC5C5C5);            // a group or 
 inline constexpr QColor accent = lumo_palette::accent;            // selected tabs, keywords, hovered tools
 inline constexpr QColor hover = lumo_palette::highlight;          // hovered or marked rows
 inline constexpr QColor urgent = phone_status_palette::stateBad;  // time running out
-inline constexpr QColor pickerUrgent = argb(0xFFFF4D4F);          // time running out, in the pickers
+inline constexpr QColor pickerUrgent = lumo_palette::urgentRed;   // time running out, in the pickers
 inline constexpr QColor paneLine = argb(0xFFE5E8EE);              // between the list and the previews
-inline constexpr QColor tabStrip = argb(0xFFF2F3F5);
-inline constexpr QColor tabButtonIdle = argb(0xFFF5F5F5);  // the picker's line buttons
+inline constexpr QColor tabStrip = lumo_palette::titleBarBackground;
+inline constexpr QColor tabButtonIdle = lumo_palette::greyGround;  // the picker's line buttons
 inline constexpr QColor disabledBox = argb(0xFFE5E5E5);
 
 // The expiry banner over the list.
@@ -29,7 +29,7 @@ inline constexpr QColor expireBreakdownBorder = argb(0xFFFFC069);
 
 // The announcement strip.
 inline constexpr QColor announcementFill = argb(0xFFFFF4E5);
-inline constexpr QColor announcementTitle = argb(0xFFFF8A00);
+inline constexpr QColor announcementTitle = lumo_palette::brightOrange;
 inline constexpr QColor announcementIcon = argb(0xFF664422);
 
 // The banner carousel's page dots.

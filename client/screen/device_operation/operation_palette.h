@@ -13,7 +13,7 @@ using lumo_palette::css;
 
 inline constexpr QColor accent = lumo_palette::accent;           // links, counts, the chosen tab and card
 inline constexpr QColor greyText = lumo_palette::secondaryText;  // hints and counts
-inline constexpr QColor tabText = argb(0xFF666666);
+inline constexpr QColor tabText = lumo_palette::subtleText;
 inline constexpr QColor warning = lumo_palette::danger;  // a note that the phone restarts
 inline constexpr QColor chip = lumo_palette::highlight;
 inline constexpr QColor divider = lumo_palette::hairLine;

@@ -5,10 +5,9 @@
 // Colours of the phone pickers beyond the kit's own.
 namespace picker_palette {
 
-using lumo_palette::argb;
-
 inline constexpr QColor chipText = lumo_palette::accent;  // a phone's nickname
-inline constexpr QColor chipGround = argb(0xFFEFF3FF);
-inline constexpr QColor listBorder = argb(0xFFE6E6E6);  // the box around the list, where hosts want one
+inline constexpr QColor chipGround = lumo_palette::chosenGround;
+// The box around the list, where hosts want one.
+inline constexpr QColor listBorder = lumo_palette::normalBorder;
 
 }  // namespace picker_palette

@@ -7,21 +7,21 @@ namespace payment_palette {
 
 using lumo_palette::argb;
 
-inline constexpr QColor pageBackground = argb(0xFFF3F4F7);
-inline constexpr QColor amountBox = argb(0xFFF7F8FA);
-inline constexpr QColor amountRed = argb(0xFFFF3B30);
-inline constexpr QColor timeBlue = argb(0xFF266EFE);
-inline constexpr QColor text = argb(0xFF333333);
-inline constexpr QColor subtleText = argb(0xFF666666);
-inline constexpr QColor frame = argb(0xFFE6E6E6);
-inline constexpr QColor qrDark = argb(0xFF000000);
+inline constexpr QColor pageBackground = lumo_palette::pageGround;
+inline constexpr QColor amountBox = lumo_palette::panelGround;
+inline constexpr QColor amountRed = lumo_palette::amountRed;
+inline constexpr QColor timeBlue = lumo_palette::accent;
+inline constexpr QColor text = lumo_palette::normalLabel;
+inline constexpr QColor subtleText = lumo_palette::subtleText;
+inline constexpr QColor frame = lumo_palette::normalBorder;
+inline constexpr QColor qrDark = lumo_palette::black;
 inline constexpr QColor expireCardTop = argb(0xFFFFEADB);
-inline constexpr QColor expireCardBottom = argb(0xFFF5F6FA);
-inline constexpr QColor expireBox = argb(0xFFFFFFFF);
+inline constexpr QColor expireCardBottom = lumo_palette::softGround;
+inline constexpr QColor expireBox = lumo_palette::white;
 inline constexpr QColor expireBubble = argb(0xFFFFF3E0);
 inline constexpr QColor expireBubbleText = argb(0xFF8A5A00);
 // The pay-type cards.
-inline constexpr QColor payTypeBorder = argb(0xFFDDE0EB);
-inline constexpr QColor payTypeChosen = argb(0xFFEFF3FF);
+inline constexpr QColor payTypeBorder = lumo_palette::choiceBorder;
+inline constexpr QColor payTypeChosen = lumo_palette::chosenGround;
 
 }  // namespace payment_palette

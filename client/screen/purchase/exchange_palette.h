@@ -7,28 +7,28 @@ namespace exchange_palette {
 
 using lumo_palette::argb;
 
-inline constexpr QColor ground = argb(0xFFF4F3F8);  // the home page behind the card, the tab bar
-inline constexpr QColor card = argb(0xFFFFFFFF);
-inline constexpr QColor tabText = argb(0xFF333333);
-inline constexpr QColor tabIdleText = argb(0xFF666666);
-inline constexpr QColor note = argb(0xFF999999);  // the instructions and the captcha hint
-inline constexpr QColor blue = argb(0xFF266EFE);
-inline constexpr QColor pickerBorder = argb(0xFFE6E6E6);
-inline constexpr QColor chipText = argb(0xFF266EFE);
-inline constexpr QColor chipGround = argb(0xFFEFF3FF);
-inline constexpr QColor timeGrey = argb(0xFF999999);
-inline constexpr QColor timeRed = argb(0xFFFF4D4F);
-inline constexpr QColor text = argb(0xFF333333);
-inline constexpr QColor cellText = argb(0xFF000000);
-inline constexpr QColor newBadgeText = argb(0xFFFF9F00);
-inline constexpr QColor newBadgeGround = argb(0xFFFFEB95);
+inline constexpr QColor ground = lumo_palette::highlight;  // the home page behind the card, the tab bar
+inline constexpr QColor card = lumo_palette::white;
+inline constexpr QColor tabText = lumo_palette::normalLabel;
+inline constexpr QColor tabIdleText = lumo_palette::subtleText;
+inline constexpr QColor note = lumo_palette::secondaryText;  // the instructions and the captcha hint
+inline constexpr QColor blue = lumo_palette::accent;
+inline constexpr QColor pickerBorder = lumo_palette::normalBorder;
+inline constexpr QColor chipText = lumo_palette::accent;
+inline constexpr QColor chipGround = lumo_palette::chosenGround;
+inline constexpr QColor timeGrey = lumo_palette::secondaryText;
+inline constexpr QColor timeRed = lumo_palette::urgentRed;
+inline constexpr QColor text = lumo_palette::normalLabel;
+inline constexpr QColor cellText = lumo_palette::black;
+inline constexpr QColor newBadgeText = lumo_palette::newBadgeText;
+inline constexpr QColor newBadgeGround = lumo_palette::newBadgeGround;
 inline constexpr QColor renewBadgeText = argb(0xFFFF7F7F);
 inline constexpr QColor renewBadgeGround = argb(0xFFFCEFEF);
-inline constexpr QColor otherBadgeText = argb(0xFFFFFFFF);
+inline constexpr QColor otherBadgeText = lumo_palette::white;
 inline constexpr QColor otherBadgeGround = argb(0xFFBFBFBF);
-inline constexpr QColor success = argb(0xFF00BE32);
-inline constexpr QColor failure = argb(0xFFFF0000);
-inline constexpr QColor headingText = argb(0xFF999999);
-inline constexpr QColor headingGround = argb(0xFFF5F5F5);
+inline constexpr QColor success = lumo_palette::noticeSuccess;
+inline constexpr QColor failure = lumo_palette::fieldError;
+inline constexpr QColor headingText = lumo_palette::secondaryText;
+inline constexpr QColor headingGround = lumo_palette::greyGround;
 
 }  // namespace exchange_palette

@@ -5,17 +5,15 @@
 // Colours and sizes of the purchase pages' bottom bar and its amount detail.
 namespace order_bar_palette {
 
-using lumo_palette::argb;
-
-inline constexpr QColor amount = argb(0xFFFF5A1F);  // every amount, the summary's and the detail's
-inline constexpr QColor gift = argb(0xFFFF8A00);    // the gift text next to the stepper
-inline constexpr QColor label = argb(0xFF666666);   // "购买数量：", "应付金额：", "查看明细"
-inline constexpr QColor detailLabel = argb(0xFF333333);  // the detail's labels and plain values
-inline constexpr QColor detailClose = argb(0xFF999999);
-inline constexpr QColor backdrop = argb(0x4D000000);  // black at 30 % under the detail bubble
-inline constexpr QColor barGround = argb(0xFFFFFFFF);
-inline constexpr QColor bubbleGround = argb(0xFFFFFFFF);
-inline constexpr QColor bubbleShadow = argb(0x1F000000);
+inline constexpr QColor amount = lumo_palette::amountOrange;  // every amount, the summary's and the detail's
+inline constexpr QColor gift = lumo_palette::brightOrange;    // the gift text next to the stepper
+inline constexpr QColor label = lumo_palette::subtleText;  // "购买数量：", "应付金额：", "查看明细"
+inline constexpr QColor detailLabel = lumo_palette::normalLabel;  // the detail's labels and plain values
+inline constexpr QColor detailClose = lumo_palette::secondaryText;
+inline constexpr QColor backdrop = lumo_palette::backdrop;  // black at 30 % under the detail bubble
+inline constexpr QColor barGround = lumo_palette::white;
+inline constexpr QColor bubbleGround = lumo_palette::white;
+inline constexpr QColor bubbleShadow = lumo_palette::softShadow;
 
 inline constexpr int barHeight = 68;
 inline constexpr int bubbleWidth = 260;

@@ -7,33 +7,33 @@ namespace shop_palette {
 
 using lumo_palette::argb;
 
-inline constexpr QColor pageGround = argb(0xFFF4F3F8);    // behind the sub-pages
-inline constexpr QColor tabStrip = argb(0xFFF5F5F5);      // supplier tabs not selected
-inline constexpr QColor tabBlue = argb(0xFF3B7CFF);       // the selected supplier's label and bar
-inline constexpr QColor tabIdleText = argb(0xFF999999);   // other suppliers' labels
-inline constexpr QColor spuDefault = argb(0xFF266EFE);    // an SPU card without a readable colour
-inline constexpr QColor chosenGround = argb(0xFFEFF3FF);  // a selected category or ladder
-inline constexpr QColor itemBorder = argb(0xFFDDE0EB);
-inline constexpr QColor noteGround = argb(0xFFF5F5F5);
-inline constexpr QColor noteText = argb(0xFF202020);
-inline constexpr QColor link = argb(0xFF266EFE);
-inline constexpr QColor ladderPrice = argb(0xFFFF480A);
-inline constexpr QColor skuPrice = argb(0xFFFF6100);
-inline constexpr QColor struckChosen = argb(0xFF999999);
-inline constexpr QColor struckIdle = argb(0xFFD8D8D8);
-inline constexpr QColor hintChosen = argb(0xFF266EFE);
+inline constexpr QColor pageGround = lumo_palette::highlight;       // behind the sub-pages
+inline constexpr QColor tabStrip = lumo_palette::greyGround;        // supplier tabs not selected
+inline constexpr QColor tabBlue = lumo_palette::tabSelected;        // the selected supplier's label and bar
+inline constexpr QColor tabIdleText = lumo_palette::secondaryText;  // other suppliers' labels
+inline constexpr QColor spuDefault = lumo_palette::accent;          // an SPU card without a readable colour
+inline constexpr QColor chosenGround = lumo_palette::chosenGround;  // a selected category or ladder
+inline constexpr QColor itemBorder = lumo_palette::choiceBorder;
+inline constexpr QColor noteGround = lumo_palette::greyGround;
+inline constexpr QColor noteText = lumo_palette::strongText;
+inline constexpr QColor link = lumo_palette::accent;
+inline constexpr QColor ladderPrice = lumo_palette::vividOrange;
+inline constexpr QColor skuPrice = lumo_palette::priceOrange;
+inline constexpr QColor struckChosen = lumo_palette::secondaryText;
+inline constexpr QColor struckIdle = lumo_palette::controlBorder;
+inline constexpr QColor hintChosen = lumo_palette::accent;
 inline constexpr QColor hintIdle = argb(0xFF71789D);
 inline constexpr QColor badgeWarmFrom = argb(0xFFFF713D);
 inline constexpr QColor badgeWarmTo = argb(0xFFFD3F74);
-inline constexpr QColor badgeBulkFrom = argb(0xFF8D35FD);
-inline constexpr QColor badgeBulkTo = argb(0xFFCD1AFE);
+inline constexpr QColor badgeBulkFrom = lumo_palette::bulkBadgeFrom;
+inline constexpr QColor badgeBulkTo = lumo_palette::bulkBadgeTo;
 inline constexpr QColor addOnFrom = argb(0xFFFFF1EE);
 inline constexpr QColor addOnTo = argb(0xFFFFFAF8);
 inline constexpr QColor addOnBorder = argb(0xFFFFD3C8);
-inline constexpr QColor addOnPrice = argb(0xFFFF6100);
-inline constexpr QColor addOnTag = argb(0xFFFF5A1F);
-inline constexpr QColor greyNote = argb(0xFF999999);
-inline constexpr QColor tipsMessage = argb(0xFF333333);  // the stock-shortage dialog's message
+inline constexpr QColor addOnPrice = lumo_palette::priceOrange;
+inline constexpr QColor addOnTag = lumo_palette::amountOrange;
+inline constexpr QColor greyNote = lumo_palette::secondaryText;
+inline constexpr QColor tipsMessage = lumo_palette::normalLabel;  // the stock-shortage dialog's message
 inline constexpr QColor tipsNote = argb(0xFF7F8492);
 
 inline constexpr int listGap = 12;  // between the items of every selector row

@@ -10,13 +10,13 @@ using lumo_palette::argb;
 inline constexpr QColor bodyText = lumo_palette::normalLabel;
 inline constexpr QColor greyText = lumo_palette::secondaryText;
 inline constexpr QColor link = lumo_palette::accent;
-inline constexpr QColor danger = argb(0xFFFF4D4F);
-inline constexpr QColor online = argb(0xFF00BE32);
+inline constexpr QColor danger = lumo_palette::urgentRed;
+inline constexpr QColor online = lumo_palette::noticeSuccess;
 inline constexpr QColor offline = argb(0xFFC0C0C0);
 inline constexpr QColor selectedRow = argb(0xFFF0F5FF);
-inline constexpr QColor panel = argb(0xFFF7F8FA);
-inline constexpr QColor card = argb(0xFFF5F6F8);
+inline constexpr QColor panel = lumo_palette::panelGround;
+inline constexpr QColor card = lumo_palette::noteGround;
 inline constexpr QColor divider = lumo_palette::hairLine;
-inline constexpr QColor pageBackground = argb(0xFFF3F4F7);
+inline constexpr QColor pageBackground = lumo_palette::pageGround;
 
 }  // namespace user_palette

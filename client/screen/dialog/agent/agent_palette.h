@@ -5,13 +5,11 @@
 // The colours of the proxy-line tables.
 namespace agent_palette {
 
-using lumo_palette::argb;
-
-inline constexpr QColor statusWorking = argb(0xFF00BE32);
-inline constexpr QColor statusUnknown = argb(0xFF999999);
-inline constexpr QColor statusFaulty = argb(0xFFFF0000);
-inline constexpr QColor link = argb(0xFF266EFE);
-inline constexpr QColor removeLink = argb(0xFFFF0000);
-inline constexpr QColor inertLink = argb(0xFF999999);
+inline constexpr QColor statusWorking = lumo_palette::noticeSuccess;
+inline constexpr QColor statusUnknown = lumo_palette::secondaryText;
+inline constexpr QColor statusFaulty = lumo_palette::fieldError;
+inline constexpr QColor link = lumo_palette::accent;
+inline constexpr QColor removeLink = lumo_palette::fieldError;
+inline constexpr QColor inertLink = lumo_palette::secondaryText;
 
 }  // namespace agent_palette

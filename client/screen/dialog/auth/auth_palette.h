@@ -5,9 +5,8 @@
 // The colours of the grant and transfer records.
 namespace auth_palette {
 
-using lumo_palette::argb;
-
-inline constexpr QColor statusAlert = argb(0xFFFF5722);    // orange-red: granted, returned early, revoked
-inline constexpr QColor statusExpired = argb(0xFF266EFE);  // blue: returned at the end of the grant
+// Orange-red: granted, returned early, revoked.
+inline constexpr QColor statusAlert = lumo_palette::deepOrange;
+inline constexpr QColor statusExpired = lumo_palette::accent;  // blue: returned at the end of the grant
 
 }  // namespace auth_palette
