@@ -21,4 +21,16 @@ inline constexpr QColor badgeTo(0xFF, 0x8A, 0x00);
 inline constexpr QColor boxOutline(0xB8, 0xBF, 0xC9);
 inline constexpr QColor faintWhite(0xFF, 0xFF, 0xFF, 0x28);
 
+// Only in the style sheets of resources/qss, which cannot name these: scripts/check-colours holds them to the
+// values spelt here.
+inline constexpr QColor titleGround(0xF2, 0xF4, 0xF7);
+inline constexpr QColor text(0x33, 0x33, 0x33);
+inline constexpr QColor blueHover(0x4D, 0x90, 0xFF);
+inline constexpr QColor bluePressed(0x1F, 0x66, 0xDB);
+inline constexpr QColor outlineHover(0xEE, 0xF4, 0xFF);
+inline constexpr QColor closeHover(0xE3, 0xE6, 0xEB);
+inline constexpr QColor closeHoverOnPicture(0xFF, 0xFF, 0xFF, 0x3C);
+inline constexpr QColor progressTrack(0xE4, 0xEA, 0xF3);
+inline constexpr QColor progressText(0x5C, 0x63, 0x70);
+
 }  // namespace uninstaller_palette

@@ -81,6 +81,93 @@ class ColourCheckTest : public QObject {
         QVERIFY(!outcome.report.contains(QStringLiteral(":1: ")));
     }
 
+    // A colour value is spelt once among a program's palette headers; other names alias that token. Every
+    // place of a value spelt twice is listed.
+    void paletteValueOnce_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("places");
+        const QString area = QStringLiteral("client/screen/x/x_palette.h");
+        const QStringList both{QStringLiteral("client/commons/widgets/lumo_palette.h:2"),
+                               area + QStringLiteral(":2")};
+        const auto row = [&](const char* name, const QString& path, const char* line,
+                             const QStringList& places) {
+            QTest::newRow(name) << path << QString::fromUtf8(line) << places;
+        };
+        row("the kit's value again", area, "inline constexpr QColor link = argb(0xFF266EFE);", both);
+        row("as channels", area, "inline constexpr QColor link(0x26, 0x6E, 0xFE);", both);
+        row("in a style sheet", area, "return u\"QLabel { color: #266efe; }\"_s;", both);
+        row("twice in one line", area, "inline constexpr QColor a = argb(0xFF00BE32), b = argb(0xFF00BE32);",
+            {area + QStringLiteral(":2")});
+        row("alias", area, "inline constexpr QColor link = lumo_palette::accent;", {});
+        row("another alpha", area, "inline constexpr QColor veil = argb(0xCC266EFE);", {});
+        row("in a comment", area,
+            "inline constexpr QColor link = lumo_palette::accent;  // was argb(0xFF266EFE)", {});
+        row("the uninstaller's own", QStringLiteral("uninstaller/uninstaller_palette.h"),
+            "inline constexpr QColor blue(0x26, 0x6E, 0xFE);", {});
+        row("a test's palette", QStringLiteral("client/tests/x_palette.h"),
+            "inline constexpr QColor link = argb(0xFF266EFE);", {});
+    }
+    void paletteValueOnce() {
+        QFETCH(QString, path);
+        QFETCH(QString, line);
+        QFETCH(QStringList, places);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        write(root.path(), QStringLiteral("client/commons/widgets/lumo_palette.h"),
+              QStringLiteral("// first line\ninline constexpr QColor accent = argb(0xFF266EFE);\n"));
+        write(root.path(), path, QStringLiteral("// first line\n") + line + QLatin1Char('\n'));
+
+        const Outcome outcome = check(root.path());
+        QCOMPARE(outcome.exitCode, places.isEmpty() ? 0 : 1);
+        QStringList found;
+        const QRegularExpression place(QStringLiteral("^(\\S+:\\d+): "));
+        for (const QString& entry : outcome.report.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (const auto match = place.match(entry); match.hasMatch()) found << match.captured(1);
+        found.removeDuplicates();
+        found.sort();
+        QCOMPARE(found, places);
+    }
+
+    // The uninstaller's style sheets cannot name tokens: their colours must be values its palette spells.
+    void styleSheetColour_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("reported");
+        const auto row = [](const char* name, const char* line, bool reported) {
+            QTest::newRow(name) << QString::fromUtf8(line) << reported;
+        };
+        row("palette colour", "QLabel#title { color: #2B7BFF; }", false);
+        row("lower case", "QPushButton { border: 1px solid #2b7bff; }", false);
+        row("rgba of the palette", "QPushButton:hover { background: rgba(255, 255, 255, 40); }", false);
+        row("rgb of the palette", "QLabel { color: rgb(43, 123, 255); }", false);
+        row("object name of hex letters", "QLabel#fab, QLabel#add { border: none; }", false);
+        row("in a comment", "/* was #123456 */ QLabel { border: none; }", false);
+        row("unknown colour", "QLabel#title { color: #2B7BFE; }", true);
+        row("unknown alpha", "QPushButton:hover { background: rgba(255, 255, 255, 60); }", true);
+        row("short form", "QLabel { color: #FFF; }", true);
+        row("unreadable", "QLabel { color: rgba(255, 255, 255, 0.5); }", true);
+        row("only the client's", "QLabel { color: #266EFE; }", true);
+    }
+    void styleSheetColour() {
+        QFETCH(QString, line);
+        QFETCH(bool, reported);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        write(root.path(), QStringLiteral("client/commons/widgets/lumo_palette.h"),
+              QStringLiteral("inline constexpr QColor accent = argb(0xFF266EFE);\n"));
+        write(root.path(), QStringLiteral("uninstaller/uninstaller_palette.h"),
+              QStringLiteral("inline constexpr QColor blue(0x2B, 0x7B, 0xFF);\n"
+                             "inline constexpr QColor faintWhite(0xFF, 0xFF, 0xFF, 0x28);\n"));
+        const QString sheet = QStringLiteral("uninstaller/resources/qss/Window.qss");
+        write(root.path(), sheet,
+              QStringLiteral("QWidget { font-size: 12px; }\n") + line + QLatin1Char('\n'));
+
+        const Outcome outcome = check(root.path());
+        QCOMPARE(outcome.exitCode, reported ? 1 : 0);
+        QCOMPARE(outcome.report.contains(sheet + QStringLiteral(":2: ")), reported);
+        QVERIFY(!outcome.report.contains(QStringLiteral(":1: ")));
+    }
+
     // Each finding on its own line, so a long list can be worked through in order.
     void everyFindingListed() {
         QTemporaryDir root;
