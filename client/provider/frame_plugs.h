@@ -28,6 +28,10 @@ struct UpgradeOffer {
     bool operator==(const UpgradeOffer&) const = default;
 };
 
+// What the pay-code page is paid for: after a purchase it leads to the phones, after either renewal back
+// to where the user was.
+enum class PayCodeKind { purchase, renewal, expiryRenewal };
+
 // Where the home shell hands over to the areas built into it: the account dialogs, the message
 // centre, the shop's sub-pages, the six pages and the start-up check. One set per state container;
 // an area plugs its entry in when it is built and keeps the handle for as long as it provides it.
@@ -62,9 +66,9 @@ class FramePlugs {
     PlugPoint<QCoro::Task<>(QList<Device>, std::optional<QString> groupId)> chooseRenewalDevices{
         QStringLiteral("The renewal selection")};
 
-    // The pay-code page pushed in the main window: the kind of payment (1 a renewal), the pay-string
-    // answer, the amount and the chosen pay type code.
-    PlugPoint<void(int kind, OrderStrResponse answer, Money amount, qint64 payTypeCode)> openPayCode{
+    // The pay-code page pushed in the main window: what is paid, the pay-string answer, the amount and the
+    // chosen pay type code.
+    PlugPoint<void(PayCodeKind kind, OrderStrResponse answer, Money amount, qint64 payTypeCode)> openPayCode{
         QStringLiteral("The pay-code page")};
 
     // The builder of one page; an empty one gives an empty page.

@@ -27,9 +27,10 @@ MainWindow::MainWindow(StateContainer& container, QWidget* parent)
     layout->addWidget(pages_);
 
     payCode_ = container.get<FramePlugs>().openPayCode.plug(
-        [this, &container](int kind, OrderStrResponse answer, Money amount, qint64 payTypeCode) {
-            auto* payCode = new PaymentPayCode(container, kind == 1 ? std::optional<int>(1) : std::nullopt,
-                                               std::move(answer), amount, payTypeCode);
+        [this, &container](PayCodeKind kind, OrderStrResponse answer, Money amount, qint64 payTypeCode) {
+            const std::optional<int> type =
+                kind == PayCodeKind::purchase ? std::nullopt : std::optional<int>(1);
+            auto* payCode = new PaymentPayCode(container, type, std::move(answer), amount, payTypeCode);
             connect(payCode, &PaymentPayCode::finished, this, [this, payCode] { popPage(payCode); });
             pushPage(payCode);
         });

@@ -24,7 +24,7 @@ const std::string kOrderPayPath = "/api/order/getOrderStr";
 const std::string kPayTypesPath = "/api/paymentMethod/getPayType";
 
 struct PayCodeOpened {
-    int kind = 0;
+    PayCodeKind kind = PayCodeKind::purchase;
     OrderStrResponse answer;
     Money amount;
     qint64 payTypeCode = 0;
@@ -105,7 +105,7 @@ class ExpirationRenewalTest : public QObject {
         area_->show();
         payCodes_.clear();
         payCodePlug_ = b().container->get<FramePlugs>().openPayCode.plug(
-            [this](int kind, OrderStrResponse answer, Money amount, qint64 code) {
+            [this](PayCodeKind kind, OrderStrResponse answer, Money amount, qint64 code) {
                 payCodes_ << PayCodeOpened{kind, std::move(answer), amount, code};
             });
     }
@@ -190,7 +190,7 @@ class ExpirationRenewalTest : public QObject {
         }
 
         QCOMPARE(payCodes_.size(), 1);
-        QCOMPARE(payCodes_[0].kind, 1);
+        QCOMPARE(payCodes_[0].kind, PayCodeKind::expiryRenewal);
         QCOMPARE(payCodes_[0].payTypeCode, qint64(code));
         QCOMPARE(payCodes_[0].amount, *Money::fromJson(order["price"]));
         QVERIFY(!payCodes_[0].answer.data->url.value_or(QString()).isEmpty());

@@ -126,21 +126,25 @@ class PayCodePageTest : public QObject {
     }
 
     void waysOut_data() {
-        QTest::addColumn<int>("kind");   // 1 a renewal
+        QTest::addColumn<PayCodeKind>("kind");
         QTest::addColumn<bool>("done");  // "支付完成", else the close mark
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("couponRuns");
         QTest::addColumn<bool>("toast");
-        QTest::newRow("done after a purchase") << 0 << true << int(HomePage::devices) << 1 << true;
-        QTest::newRow("closed after a purchase") << 0 << false << int(HomePage::devices) << 1 << false;
-        QTest::newRow("done after a renewal") << 1 << true << int(HomePage::purchase) << 0 << true;
-        QTest::newRow("closed after a renewal") << 1 << false << int(HomePage::purchase) << 0 << false;
+        QTest::newRow("done after a purchase")
+            << PayCodeKind::purchase << true << int(HomePage::devices) << 1 << true;
+        QTest::newRow("closed after a purchase")
+            << PayCodeKind::purchase << false << int(HomePage::devices) << 1 << false;
+        QTest::newRow("done after a renewal")
+            << PayCodeKind::renewal << true << int(HomePage::purchase) << 0 << true;
+        QTest::newRow("closed after a renewal")
+            << PayCodeKind::renewal << false << int(HomePage::purchase) << 0 << false;
     }
     // Pushed over the home shell, the page leads back to it: after a purchase to the device page with
     // the coupons fetched again, after a renewal to where the user was; "支付完成" also tells the user
     // the phone is being prepared.
     void waysOut() {
-        QFETCH(int, kind);
+        QFETCH(PayCodeKind, kind);
         QFETCH(bool, done);
         QFETCH(int, page);
         QFETCH(int, couponRuns);

@@ -83,7 +83,7 @@ Json couponJson(const char* id, int type, int number, std::optional<int> thresho
 }
 
 struct PayCodeOpened {
-    int kind;
+    PayCodeKind kind;
     OrderStrResponse answer;
     Money amount;
     qint64 payTypeCode;
@@ -176,7 +176,7 @@ class PurchasePagesTest : public QObject {
         b_.window->resize(1280, 900);
         payCodes_.clear();
         payCodePlug_ = c().get<FramePlugs>().openPayCode.plug(
-            [this](int kind, OrderStrResponse answer, Money amount, qint64 code) {
+            [this](PayCodeKind kind, OrderStrResponse answer, Money amount, qint64 code) {
                 payCodes_ << PayCodeOpened{kind, std::move(answer), amount, code};
             });
     }
@@ -483,7 +483,7 @@ class PurchasePagesTest : public QObject {
 
         QCOMPARE(payCodes_.size(), payCode ? 1 : 0);
         if (!payCode) return;
-        QCOMPARE(payCodes_[0].kind, 0);
+        QCOMPARE(payCodes_[0].kind, PayCodeKind::purchase);
         QCOMPARE(payCodes_[0].amount, payable);
         QCOMPARE(payCodes_[0].payTypeCode, qint64(before.payTypeCode));
         QVERIFY(payCodes_[0].answer.data && payCodes_[0].answer.data->url);

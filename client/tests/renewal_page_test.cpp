@@ -86,7 +86,7 @@ class RenewalPageTest : public QObject {
     std::unique_ptr<DeviceState> bench_;
     PaymentRenew* page_ = nullptr;
     Registration payCodePlug_;
-    QList<std::pair<int, Money>> payCodes_;
+    QList<std::pair<PayCodeKind, Money>> payCodes_;
 
     DeviceState& b() { return *bench_; }
     DeviceTradeNotifier& trade() { return b().container->get<DeviceTradeNotifier>(); }
@@ -182,7 +182,7 @@ class RenewalPageTest : public QObject {
         store(groupsFixture(), phonesFixture());
         payCodes_.clear();
         payCodePlug_ = b().container->get<FramePlugs>().openPayCode.plug(
-            [this](int kind, OrderStrResponse, Money amount, qint64) {
+            [this](PayCodeKind kind, OrderStrResponse, Money amount, qint64) {
                 payCodes_ << std::pair{kind, amount};
             });
     }
@@ -494,7 +494,7 @@ class RenewalPageTest : public QObject {
         b().server.recorder().clear();
         submitAndConfirm();
         QTRY_VERIFY2(payCodes_.size() == 1, qPrintable(b().shown.join(u", "_s)));
-        QCOMPARE(payCodes_.first().first, 1);
+        QCOMPARE(payCodes_.first().first, PayCodeKind::renewal);
         QCOMPARE(payCodes_.first().second, payable);
         const auto sent = b().server.recorder().requests(kRenewalPath);
         QCOMPARE(sent.size(), std::size_t(1));

@@ -3,7 +3,6 @@
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/memory_release.h"
-#include "commons/methods.h"
 #include "commons/native/baidu_sdk_manager.h"
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/settings.h"
@@ -16,6 +15,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/home_page_notifier.h"
+#include "provider/order_flow.h"
 #include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/banners/announcement_strip.h"
@@ -301,16 +301,6 @@ void DevicesControl::showExpirationState() {
     });
 }
 
-namespace {
-
-template <class R>
-std::optional<QString> messageOf(const ApiResponse<R>& answer) {
-    if (answer.data) return answer.data->msg;
-    return answer.message ? answer.message->msg() : std::nullopt;
-}
-
-}  // namespace
-
 QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
     QPointer<DevicesControl> self = this;
     StateContainer& container = container_;
@@ -341,51 +331,17 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
         co_return;
     }
 
-    LumoDialog::showLoading(QStringLiteral("正在生成订单..."));
-    try {
-        auto submit = payment_module::orderRenew(RequestOrderRenew::forExpiryReminder(
-            *reminder->skuId, *reminder->expirationReminderId, *reminder->userProductId));
-        const ApiResponse<OrderSubmitResponse> order = co_await std::move(submit);
-        if (!order.succeeded()) {
-            LumoDialog::showToast(methods::withMessage(QStringLiteral("获取订单失败"), messageOf(order)),
-                                  false);
-        } else {
-            const OrderData created = order.data->data.value_or(OrderData{});
-            std::optional<OrderStrResponse> payString;
-            // Known pay types are paid through the pay-method service, else through the order itself.
-            if (!payTypes.state().payTypes.isEmpty()) {
-                auto request = payment_module::getSvrOrderStr(created.orderNo, *payType);
-                const ApiResponse<OrderStrResponse> answer = co_await std::move(request);
-                if (!answer.succeeded()) {
-                    const std::optional<double> code = answer.data ? answer.data->code : std::nullopt;
-                    throw AppException(
-                        code ? std::optional<qint64>(qint64(*code)) : std::nullopt,
-                        methods::withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)));
-                }
-                payString = *answer.data;
-            } else {
-                auto request = payment_module::orderStr(RequestOrderStr{created.orderNo, *payType});
-                const ApiResponse<OrderStrResponse> answer = co_await std::move(request);
-                if (answer.succeeded()) {
-                    payString = *answer.data;
-                } else {
-                    LumoDialog::showToast(
-                        methods::withMessage(QStringLiteral("获取支付参数失败"), messageOf(answer)), false);
-                }
-            }
-            if (payString) {
-                container.get<ScheduledTaskNotifier>().clearExpirationData();
-                LumoDialog::closeLoading();
-                if (self && self->isVisible())
-                    container.get<FramePlugs>().openPayCode(1, *payString, created.price.value_or(Money()),
-                                                            *payType);
-            }
-        }
-    } catch (...) {
-        LumoDialog::showToast(QStringLiteral("生成订单失败: ") + describeException(std::current_exception()),
-                              false);
-    }
-    LumoDialog::closeLoading();
+    order_flow::Order order;
+    order.kind = PayCodeKind::expiryRenewal;
+    order.place = [request = RequestOrderRenew::forExpiryReminder(
+                       *reminder->skuId, *reminder->expirationReminderId, *reminder->userProductId)] {
+        return payment_module::orderRenew(request);
+    };
+    order.payTypeCode = *payType;
+    order.page = self.data();
+    order.paid = [&container] { container.get<ScheduledTaskNotifier>().clearExpirationData(); };
+    auto paying = order_flow::placeAndPay(container, std::move(order));
+    co_await std::move(paying);
     if (self) emit expirationHandled();
 }
 

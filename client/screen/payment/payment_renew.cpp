@@ -1,7 +1,6 @@
 #include "screen/payment/payment_renew.h"
 
 #include "commons/async/hi_defend.h"
-#include "commons/methods.h"
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -10,10 +9,9 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/device_bulk_renew_notifier.h"
-#include "provider/device_pay_type_notifier.h"
 #include "provider/device_renew_notifier.h"
 #include "provider/device_trade_notifier.h"
-#include "provider/frame_plugs.h"
+#include "provider/order_flow.h"
 #include "provider/scheduled_task_notifier.h"
 #include "screen/commons/linear_gradient_button.h"
 #include "screen/coupon/coupon_select_list.h"
@@ -179,11 +177,6 @@ class RenewConfirmation : public LumoDialogBox {
 
 QString symbolOf(const std::optional<SkuList>& sku) {
     return sku && sku->currencySymbol && !sku->currencySymbol->isEmpty() ? *sku->currencySymbol : u"￥"_s;
-}
-
-template <class R>
-std::optional<QString> answeredMessage(const ApiResponse<R>& answer) {
-    return answer.data ? answer.data->msg : std::nullopt;
 }
 
 }  // namespace
@@ -611,50 +604,33 @@ QCoro::Task<> PaymentRenew::_submit(std::optional<SkuList> sku, std::optional<QS
         if (!verified) co_return;
     }
     if (!self || !self->isVisible()) co_return;
-    const std::optional<QVariant> confirmed =
-        co_await LumoDialog::show([] { return static_cast<QWidget*>(new RenewConfirmation); }, kConfirmTag);
+    auto confirming =
+        LumoDialog::show([] { return static_cast<QWidget*>(new RenewConfirmation); }, kConfirmTag);
+    const std::optional<QVariant> confirmed = co_await std::move(confirming);
     if (!confirmed || !confirmed->toBool()) co_return;
 
-    LumoDialog::showLoading(u"正在生成订单..."_s);
-    try {
-        const QList<Device> devices = container.get<DeviceTradeNotifier>().state().selectedDevices;
-        const int payTypeCode = container.get<DeviceRenewNotifier>().state().payTypeCode;
-        RequestOrderRenew request;
-        request.skuId = sku ? sku->id : std::nullopt;
-        for (const Device& device : devices) request.userProductIds << device.id.value_or(QString());
-        if (sku && sku->skuDateVo) request.activityId = sku->skuDateVo->activityId;
-        request.ladderId = ladderId;
-        request.collectId = collectId;
-        request.isBuyAccelerator = useAccelerateSku;
-        const ApiResponse<OrderSubmitResponse> created = co_await payment_module::orderRenew(request);
-        if (!created.succeeded()) {
-            // An empty message still gets its "：", as the service sent one.
-            const std::optional<QString> message = answeredMessage(created);
-            LumoDialog::showToast(u"获取订单失败"_s + (message ? u"："_s + *message : QString()), false);
-        } else {
-            container.get<ScheduledTaskNotifier>().removeCoupon(collectId.value_or(QString()));
-            container.get<DeviceRenewNotifier>().refresh();
-            container.get<DeviceBulkRenewNotifier>().refresh();
-            const OrderData data = created.data->data.value_or(OrderData{});
-            // One task awaited in a statement of its own: awaiting either call straight into an optional,
-            // branch by branch, corrupted the heap under GCC 12 once the answers came quickly.
-            const bool servicePayTypes = !container.get<DevicePayTypeNotifier>().state().payTypes.isEmpty();
-            QCoro::Task<ApiResponse<OrderStrResponse>> fetch =
-                servicePayTypes ? payment_module::getSvrOrderStr(data.orderNo, payTypeCode)
-                                : payment_module::orderStr(RequestOrderStr{data.orderNo, payTypeCode});
-            const ApiResponse<OrderStrResponse> payString = co_await std::move(fetch);
-            if (!payString.succeeded()) {
-                LumoDialog::showToast(methods::withMessage(u"获取支付参数失败"_s, answeredMessage(payString)),
-                                      false);
-            } else if (self && self->isVisible()) {
-                container.get<FramePlugs>().openPayCode(1, *payString.data, payableAmount, payTypeCode);
-            }
-        }
-    } catch (...) {
-        LumoDialog::showToast(u"生成订单失败: "_s + describeException(std::current_exception()), false);
-    }
+    RequestOrderRenew request;
+    request.skuId = sku ? sku->id : std::nullopt;
+    for (const Device& device : container.get<DeviceTradeNotifier>().state().selectedDevices)
+        request.userProductIds << device.id.value_or(QString());
+    if (sku && sku->skuDateVo) request.activityId = sku->skuDateVo->activityId;
+    request.ladderId = ladderId;
+    request.collectId = collectId;
+    request.isBuyAccelerator = useAccelerateSku;
+    order_flow::Order order;
+    order.kind = PayCodeKind::renewal;
+    order.place = [request] { return payment_module::orderRenew(request); };
+    order.payTypeCode = container.get<DeviceRenewNotifier>().state().payTypeCode;
+    order.amount = payableAmount;
+    order.page = self.data();
+    order.placed = [&container, collectId] {
+        container.get<ScheduledTaskNotifier>().removeCoupon(collectId.value_or(QString()));
+        container.get<DeviceRenewNotifier>().refresh();
+        container.get<DeviceBulkRenewNotifier>().refresh();
+    };
+    auto paying = order_flow::placeAndPay(container, std::move(order));
+    co_await std::move(paying);
     container.get<DeviceTradeNotifier>().initDevicesSelector();
-    LumoDialog::closeLoading();
 }
 
 namespace payment_renew {
