@@ -515,6 +515,20 @@ class PurchasePagesTest : public QObject {
         QVERIFY2(toasts().isEmpty(), qPrintable(toasts().join(u" | "_s)));
     }
 
+    // An order answer of the wrong shape is the service's fault and is told as such; nothing is paid.
+    void unreadableOrder() {
+        PurchasePageBase* page = open(u"purchase"_s);
+        QVERIFY(page);
+        choose(kGiftSku);
+        b_.server.script(kSubmit, ScriptedAnswer::json(Json{{"code", "200"}, {"msg", "ok"}}));
+        b_.shown.clear();
+        QVERIFY(test_support::clickWhereShown(page->orderBar()->submitButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSubmitting(), 10000);
+        QCOMPARE(toasts(), QStringList{u"toast 响应数据格式错误"_s});
+        QVERIFY(!b_.loadingShown());
+        QVERIFY(payCodes_.isEmpty());
+    }
+
     // With the accelerator an unverified user is asked to verify first; closing that dialog sends nothing.
     void realNameDeclined() {
         PurchasePageBase* page = open(u"purchase"_s);

@@ -3,6 +3,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_bulk_renew_notifier.h"
 #include "provider/device_cache.h"
+#include "provider/device_pay_type_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_renew_notifier.h"
 #include "provider/device_trade_notifier.h"
@@ -30,10 +31,12 @@ using test_support::runTask;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(PaymentDevicesItem::TimeLeft)
+Q_DECLARE_METATYPE(ScriptedAnswer)
 
 namespace {
 
 const std::string kRenewalPath = "/api/v2/order/submitRenewal";
+const std::string kServicePayPath = "/api/paymentMethod/getOrderStr";
 const QString kZebra = u"1781000000001182"_s;  // in both renewal catalogues
 const QString kOther = u"1781000000001209"_s;  // another zebra model
 const QString kRetired = u"999"_s;             // in no catalogue
@@ -562,6 +565,38 @@ class RenewalPageTest : public QObject {
         choose({u"11"_s});
         QTRY_VERIFY(page_->submitButton()->isEnabled());
         b().server.script(kRenewalPath, ScriptedAnswer::json(answer));
+        submitAndConfirm();
+        QTRY_COMPARE(b().toasts(), QStringList{toast});
+        QTRY_VERIFY(selectedIds().isEmpty());
+        QTRY_VERIFY(!b().loadingShown());
+        QVERIFY(payCodes_.isEmpty());
+    }
+
+    // With the service's pay types listed, a refused pay string reads as on the purchase pages, not as a
+    // failed order; an order answer of the wrong shape is a failed order. The selection is emptied.
+    void payFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("pay string refused")
+            << QString::fromStdString(kServicePayPath) << ScriptedAnswer::envelope(500, " 渠道维护 ")
+            << u"获取支付参数失败：渠道维护"_s;
+        QTest::newRow("pay string lost on the way")
+            << QString::fromStdString(kServicePayPath) << ScriptedAnswer::drop() << u"获取支付参数失败"_s;
+        QTest::newRow("order answer unreadable") << QString::fromStdString(kRenewalPath)
+                                                 << ScriptedAnswer::json(Json{{"code", "200"}, {"msg", "ok"}})
+                                                 << u"生成订单失败: 响应数据格式错误"_s;
+    }
+    void payFailures() {
+        QFETCH(QString, path);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, toast);
+        openPage();
+        runTask(b().container->get<DevicePayTypeNotifier>().getPayTypeInfo());
+        QVERIFY(!b().container->get<DevicePayTypeNotifier>().state().payTypes.isEmpty());
+        choose({u"11"_s});
+        QTRY_VERIFY(page_->submitButton()->isEnabled());
+        b().server.script(path.toStdString(), answer, standin::Times::Sticky);
         submitAndConfirm();
         QTRY_COMPARE(b().toasts(), QStringList{toast});
         QTRY_VERIFY(selectedIds().isEmpty());
