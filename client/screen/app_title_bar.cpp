@@ -5,6 +5,7 @@
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/device_data_notifier.h"
@@ -31,9 +32,7 @@ QToolButton* windowButton(const QString& icon, QWidget* parent) {
     b->setFixedSize(40, 40);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                    "QToolButton:hover { background: %1; }")
-                         .arg(lumo_palette::highlight.name()));
+    b->setStyleSheet(lumo_sheet::flatToolButton(lumo_palette::highlight));
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include "commons/state/state_container.h"
 #include "commons/system_tray_manager.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
@@ -19,9 +20,7 @@ MyCloseWindowsButton::MyCloseWindowsButton(StateContainer& container, QWidget* p
     setFixedSize(40, 40);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                 "QToolButton:hover { background: %1; }")
-                      .arg(lumo_palette::closeWindowHover.name()));
+    setStyleSheet(lumo_sheet::flatToolButton(lumo_palette::closeWindowHover));
     connect(this, &QToolButton::clicked, this, [this] { spawn(this, decide()); });
 }
 

@@ -3,6 +3,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_divider_line.h"
 #include "commons/widgets/lumo_field_style.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_theme.h"
 
@@ -218,13 +219,13 @@ LumoTextField::LumoTextField(LumoTextFieldParams params, QWidget* parent)
     under->setContentsMargins(0, 0, 0, 0);
     errorLabel_ = new QLabel(underRow_);
     errorLabel_->setFont(lumo_theme::font(style::errorPx));
-    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(css(style::errorRed)));
+    errorLabel_->setStyleSheet(lumo_sheet::text(style::errorRed));
     errorLabel_->hide();
     under->addWidget(errorLabel_, 1);
     if (params_.maxLength) {
         counterLabel_ = new QLabel(underRow_);
         counterLabel_->setFont(lumo_theme::font(style::errorPx));
-        counterLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(css(style::hint)));
+        counterLabel_->setStyleSheet(lumo_sheet::text(style::hint));
         counterLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         under->addWidget(counterLabel_, 0);
     }

@@ -2,6 +2,7 @@
 
 #include "commons/timings.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_theme.h"
 
 #include <QAbstractButton>
@@ -38,8 +39,7 @@ QScrollArea* transparentScrollArea(QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(lumo_sheet::clearScrollArea());
     return scroll;
 }
 

@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_divider_line.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
@@ -126,9 +127,8 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     noticeBox_->setObjectName(QStringLiteral("loginNotice"));
     noticeBox_->setFixedHeight(26);
     noticeBox_->setAttribute(Qt::WA_StyledBackground);
-    noticeBox_->setStyleSheet(
-        QStringLiteral("#loginNotice { background: %1; border: 1px solid %2; border-radius: 4px; }")
-            .arg(lumo_palette::noticeBubbleFill.name(), lumo_palette::noticeBubbleOutline.name()));
+    noticeBox_->setStyleSheet(lumo_sheet::box(QStringLiteral("#loginNotice"), lumo_palette::noticeBubbleFill,
+                                              4, lumo_palette::noticeBubbleOutline));
     auto* noticeBoxLayout = new QHBoxLayout(noticeBox_);
     noticeBoxLayout->setContentsMargins(6, 0, 6, 0);
     noticeLabel_ = new QLabel(noticeBox_);

@@ -11,6 +11,7 @@
 #include "commons/widgets/lumo_dialog_box.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_rotating_svg.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
@@ -101,7 +102,7 @@ QToolButton* closeIcon(QWidget* parent, std::function<void()> onClose) {
     close->setCursor(Qt::PointingHandCursor);
     close->setIconSize(QSize(28, 28));
     close->setIcon(QIcon(QStringLiteral(":/svg/dialog_promotion_close.svg")));
-    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    close->setStyleSheet(lumo_sheet::flatToolButton());
     QObject::connect(close, &QToolButton::clicked, close, std::move(onClose));
     return close;
 }

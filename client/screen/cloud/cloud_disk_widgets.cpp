@@ -2,6 +2,7 @@
 #include "screen/cloud/cloud_palette.h"
 
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_cloud_notifier.h"
 #include "screen/commons/banner_image_cache.h"
@@ -88,14 +89,12 @@ CloudStorageBox::CloudStorageBox(const QString& title, const QString& separator,
         row->addWidget(icon);
     }
     auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(
-        QStringLiteral("color:%1;font-size:14px;").arg(cloud_palette::css(cloud_palette::heading)));
+    heading->setStyleSheet(lumo_sheet::text(cloud_palette::heading, 14));
     row->addWidget(heading);
     row->addStretch(1);
     figures_ = new QLabel(this);
     figures_->setTextFormat(Qt::PlainText);
-    figures_->setStyleSheet(
-        QStringLiteral("color:%1;font-size:12px;").arg(cloud_palette::css(cloud_palette::greyText)));
+    figures_->setStyleSheet(lumo_sheet::text(cloud_palette::greyText, 12));
     row->addWidget(figures_);
     column->addLayout(row);
     bar_ = new QWidget(this);

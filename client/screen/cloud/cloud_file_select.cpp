@@ -5,6 +5,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_cloud_notifier.h"
 #include "provider/device_data_notifier.h"
@@ -153,14 +154,14 @@ QWidget* FileItem::_buildFileTypeName() {
     lines->addWidget(name_);
     if (app) {
         auto* store = new ElidedLine(cloud_disk_view::plain(file_.appStore), std::nullopt, column);
-        store->setStyleSheet(u"color:%1;font-size:12px;"_s.arg(cloud_palette::css(cloud_palette::greyText)));
+        store->setStyleSheet(lumo_sheet::text(cloud_palette::greyText, 12));
         lines->addWidget(store);
     }
     QString size = cloud_file_screen::sizeText(file_.storage.value_or(0));
     if (app) size += u"  |  V"_s + file_.versionName.value_or(QString());
     size_ = new QLabel(size, column);
     size_->setTextFormat(Qt::PlainText);
-    size_->setStyleSheet(u"color:%1;font-size:12px;"_s.arg(cloud_palette::css(cloud_palette::greyText)));
+    size_->setStyleSheet(lumo_sheet::text(cloud_palette::greyText, 12));
     lines->addStretch(1);
     lines->addWidget(size_);
     return column;
@@ -207,7 +208,7 @@ CloudFileScreen::CloudFileScreen(StateContainer& container, QString phoneId, QWi
     column->addLayout(bar);
     auto* divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background:%1;"_s.arg(cloud_palette::css(cloud_palette::divider)));
+    divider->setStyleSheet(lumo_sheet::fill(cloud_palette::divider));
     column->addWidget(divider);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
@@ -260,7 +261,7 @@ void CloudFileScreen::_refresh() {
             if (i > 0) {
                 auto* line = new QWidget(list);
                 line->setFixedHeight(1);
-                line->setStyleSheet(u"background:%1;"_s.arg(cloud_palette::css(cloud_palette::rowLine)));
+                line->setStyleSheet(lumo_sheet::fill(cloud_palette::rowLine));
                 rows_->addWidget(line);
             }
             rows_->addWidget(new FileItem(container_, files.at(i), phoneId_, *pictures_, list));

@@ -6,6 +6,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_cloud_notifier.h"
@@ -344,7 +345,7 @@ CloudScreen::CloudScreen(StateContainer& container, QWidget* parent)
     progress_ = new QLabel(u"上传进度"_s, this);
     progress_->setAlignment(Qt::AlignCenter);
     progress_->setCursor(Qt::PointingHandCursor);
-    progress_->setStyleSheet(u"color:%1;font-size:13px;"_s.arg(cloud_palette::css(cloud_palette::accent)));
+    progress_->setStyleSheet(lumo_sheet::text(cloud_palette::accent, 13));
     progress_->installEventFilter(this);
     left->addWidget(progress_);
     for (int i = 0; i < appTypeInfoList().size(); ++i) {
@@ -373,7 +374,7 @@ CloudScreen::CloudScreen(StateContainer& container, QWidget* parent)
     right->addWidget(toolbar_);
     auto* divider = new QWidget(panel);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background:%1;"_s.arg(cloud_palette::css(cloud_palette::divider)));
+    divider->setStyleSheet(lumo_sheet::fill(cloud_palette::divider));
     right->addWidget(divider);
     grid_ = new CloudFileList(container_, panel);
     right->addWidget(grid_, 1);

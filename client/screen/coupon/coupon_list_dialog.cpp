@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/home_page_notifier.h"
@@ -145,7 +146,7 @@ CouponListDialog::CouponListDialog(StateContainer& container, QWidget* parent)
     close->setCursor(Qt::PointingHandCursor);
     close->setIconSize(QSize(24, 24));
     close->setIcon(QIcon(QStringLiteral(":/svg/dialog_promotion_close.svg")));
-    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    close->setStyleSheet(lumo_sheet::flatToolButton());
     close->setGeometry(dialogWidth - 32, 4, 28, 28);
     connect(close, &QToolButton::clicked, this, [] { LumoDialog::dismiss(QString::fromLatin1(tag)); });
     close_ = close;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 
 #include <QString>
 
@@ -39,13 +40,13 @@ inline constexpr int foldMs = 200;
 
 // Scroll areas of the coupon dialogs: a see-through ground and a thin bar that leaves the cards their width.
 inline QString thinScrollStyle() {
-    return QStringLiteral(
-               "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+    return lumo_sheet::clearScrollArea() +
+           QStringLiteral(
                "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
                "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-        .arg(lumo_palette::css(scrollHandle));
+               .arg(lumo_palette::css(scrollHandle));
 }
 
 }  // namespace coupon_palette

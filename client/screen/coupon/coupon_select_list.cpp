@@ -5,6 +5,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
@@ -69,7 +70,7 @@ class CouponChip : public QWidget {
             add(row, lumo_theme::plainLabel(texts.chipValidity, this, 13, false, coupon_palette::orange));
         auto* divider = new QWidget(this);
         divider->setFixedSize(1, 14);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(coupon_palette::divider.name()));
+        divider->setStyleSheet(lumo_sheet::fill(coupon_palette::divider));
         row->addWidget(divider);
         add(row, lumo_theme::plainLabel(texts.amount + texts.unit, this, 14, true, coupon_palette::orange));
         row->addWidget(picture(QStringLiteral(":/images/coupon_select_suffix.svg"), QSize(12, 12), this));

@@ -6,6 +6,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_input_rules.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
@@ -84,8 +85,7 @@ DeviceBatchRenameConfirmationDialog::DeviceBatchRenameConfirmationDialog(StateCo
                    body());
     tip->setObjectName(QStringLiteral("batchRenameTip"));
     tip->setWordWrap(true);
-    tip->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                           .arg(operation_palette::css(operation_palette::greyText)));
+    tip->setStyleSheet(lumo_sheet::text(operation_palette::greyText, 12));
     content()->addSpacing(8);
     content()->addWidget(tip);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "provider/phone_status_palette.h"
 
 #include <QString>
@@ -29,8 +30,7 @@ inline constexpr QColor upgradeUnknown = lumo_palette::mutedGrey;
 
 // The frame of one card among several to choose from (`selector` names it in the style sheet).
 inline QString choiceCardStyle(const QString& selector, bool chosen) {
-    return QStringLiteral("%1{background:%2;border:1px solid %3;border-radius:4px;}")
-        .arg(selector, css(chosen ? chosenFill : idleFill), css(chosen ? accent : idleBorder));
+    return lumo_sheet::box(selector, chosen ? chosenFill : idleFill, 4, chosen ? accent : idleBorder);
 }
 
 }  // namespace operation_palette

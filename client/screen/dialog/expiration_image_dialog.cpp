@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "provider/home_page_notifier.h"
 #include "screen/commons/banner_image_cache.h"
 
@@ -35,7 +36,7 @@ ExpirationImageDialog::ExpirationImageDialog(ExpirationInfo reminder, std::funct
     close_->setAutoRaise(true);
     close_->setIcon(QIcon(QStringLiteral(":/svg/dialog_promotion_close.svg")));
     close_->setIconSize(QSize(kCloseSize, kCloseSize));
-    close_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    close_->setStyleSheet(lumo_sheet::flatToolButton());
     close_->setGeometry(width() - kCloseSize - kCloseInset, kCloseInset, kCloseSize, kCloseSize);
     connect(close_, &QToolButton::clicked, this, [this] {
         if (onClose_) onClose_();

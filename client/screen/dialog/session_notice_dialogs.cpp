@@ -5,6 +5,7 @@
 #include "commons/network/service_addresses.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
 
@@ -95,9 +96,8 @@ QWidget* banDetails(const BanNotice& notice) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("banDetails"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#banDetails { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(lumo_palette::banDetailFill.name(), lumo_palette::banDetailBorder.name()));
+    box->setStyleSheet(lumo_sheet::box(QStringLiteral("#banDetails"), lumo_palette::banDetailFill, 6,
+                                       lumo_palette::banDetailBorder));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);

@@ -2,6 +2,7 @@
 
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/home_page_notifier.h"
@@ -120,8 +121,7 @@ PaymentPayCode::PaymentPayCode(StateContainer& container, std::optional<int> typ
     auto* amountBox = new QWidget(card);
     amountBox->setObjectName(QStringLiteral("payAmountBox"));
     amountBox->setAttribute(Qt::WA_StyledBackground, true);
-    amountBox->setStyleSheet(QStringLiteral("#payAmountBox { background: %1; border-radius: 8px; }")
-                                 .arg(payment_palette::amountBox.name()));
+    amountBox->setStyleSheet(lumo_sheet::box(QStringLiteral("#payAmountBox"), payment_palette::amountBox, 8));
     auto* amountColumn = new QVBoxLayout(amountBox);
     amountColumn->setContentsMargins(16, 12, 16, 12);
     amountColumn->setSpacing(6);
@@ -161,9 +161,8 @@ PaymentPayCode::PaymentPayCode(StateContainer& container, std::optional<int> typ
     auto* qrFrame = new QWidget(card);
     qrFrame->setObjectName(QStringLiteral("payQrFrame"));
     qrFrame->setAttribute(Qt::WA_StyledBackground, true);
-    qrFrame->setStyleSheet(QStringLiteral("#payQrFrame { background: white; border: 1px solid %1; "
-                                          "border-radius: 8px; }")
-                               .arg(payment_palette::frame.name()));
+    qrFrame->setStyleSheet(
+        lumo_sheet::box(QStringLiteral("#payQrFrame"), lumo_palette::white, 8, payment_palette::frame));
     auto* qrLayout = new QVBoxLayout(qrFrame);
     qrLayout->setContentsMargins(10, 10, 10, 10);
     qr_ = new QrCodeView(url, qrFrame);

@@ -7,6 +7,7 @@
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_rounded_panel.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_pay_type_notifier.h"
 #include "provider/scheduled_task_notifier.h"
@@ -390,8 +391,7 @@ UserOrderPage::UserOrderPage(StateContainer& container, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The rows lie on the card's white, whatever the window's style gives scroll areas.
-    scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll_->setStyleSheet(lumo_sheet::clearScrollArea());
     cardColumn->addWidget(scroll_, 1);
     column->addWidget(card, 1);
     stack_->addWidget(listPage_);

@@ -5,6 +5,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_rounded_panel.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "provider/device_pay_type_notifier.h"
 #include "provider/user_action.h"
@@ -74,8 +75,7 @@ void PayDoneButton::paintEvent(QPaintEvent*) {
 OrderQrBox::OrderQrBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("orderQrBox"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#orderQrBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(lumo_palette::css(lumo_palette::white), lumo_palette::css(op::qrFrame)));
+    setStyleSheet(lumo_sheet::box(QStringLiteral("#orderQrBox"), lumo_palette::white, 8, op::qrFrame));
     setFixedSize(kQrSide + 20, kQrSide + 20);
     setCursor(Qt::PointingHandCursor);
     code_ = new QrCodeView(QStringLiteral("Tlr"), this);

@@ -6,6 +6,7 @@
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_local_captcha.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/record_table.h"
@@ -83,7 +84,7 @@ QLabel* noteLabel(const QString& text, QWidget* parent) {
     QFont font = label->font();
     font.setPixelSize(12);
     label->setFont(font);
-    label->setStyleSheet(u"color:%1;"_s.arg(lumo_palette::css(exchange_palette::note)));
+    label->setStyleSheet(lumo_sheet::text(exchange_palette::note));
     return label;
 }
 

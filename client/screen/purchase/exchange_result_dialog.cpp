@@ -6,6 +6,7 @@
 #include "commons/timings.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/record_table.h"
 #include "provider/device_tree_notifier.h"
@@ -76,7 +77,7 @@ QLabel* summaryLabel(const QString& text, QWidget* parent, const QColor& colour,
     font.setPixelSize(14);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(u"color:%1;"_s.arg(lumo_palette::css(colour)));
+    label->setStyleSheet(lumo_sheet::text(colour));
     return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "provider/device_bulk_purchase_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "screen/commons/linear_gradient_button.h"
@@ -81,8 +82,7 @@ PurchasePageBase::PurchasePageBase(StateContainer& container, bool bulk, QWidget
     auto* selectors = new QWidget;
     selectors->setObjectName(QStringLiteral("purchaseSelectors"));
     // Inherited by the selectors' scroll rows, which otherwise show no ground of their own.
-    selectors->setStyleSheet(
-        QStringLiteral("background: %1;").arg(lumo_palette::css(order_bar_palette::barGround)));
+    selectors->setStyleSheet(lumo_sheet::fill(order_bar_palette::barGround));
     auto* list = new QVBoxLayout(selectors);
     list->setContentsMargins(20, 16, 20, 16);
     list->setSpacing(16);

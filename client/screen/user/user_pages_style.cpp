@@ -1,4 +1,5 @@
 #include "screen/user/user_pages_style.h"
+#include "commons/widgets/lumo_sheet.h"
 
 #include <QPainter>
 
@@ -25,10 +26,6 @@ class Dot : public QWidget {
     QColor color_;
 };
 
-QString colorCss(QColor color) {
-    return QStringLiteral("color: %1;").arg(color.name());
-}
-
 }  // namespace
 
 QLabel* label(const QString& text, int px, bool bold, QColor color, QWidget* parent) {
@@ -38,7 +35,7 @@ QLabel* label(const QString& text, int px, bool bold, QColor color, QWidget* par
     font.setPixelSize(px);
     font.setBold(bold);
     shown->setFont(font);
-    shown->setStyleSheet(colorCss(color));
+    shown->setStyleSheet(lumo_sheet::text(color));
     return shown;
 }
 

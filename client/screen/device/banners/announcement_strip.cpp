@@ -5,6 +5,7 @@
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 #include "screen/device/banners/banner_timings.h"
@@ -109,8 +110,8 @@ QWidget* AnnouncementStrip::row(const AnnouncementInfo& info) {
     auto* row = new QWidget(pages_);
     row->setObjectName(QStringLiteral("announcementRow"));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("#announcementRow { background: %1; border-radius: 6px; }")
-                           .arg(device_palette::css(device_palette::announcementFill)));
+    row->setStyleSheet(
+        lumo_sheet::box(QStringLiteral("#announcementRow"), device_palette::announcementFill, 6));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 0, 6, 0);
     line->setSpacing(6);

@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/state/debouncer.h"
 #include "commons/state/state_container.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -50,8 +51,7 @@ DevicesLeftList::DevicesLeftList(StateContainer& container, QWidget* parent)
     strip_->setObjectName(u"deviceTabStrip"_s);
     strip_->setFixedHeight(30);
     strip_->setAttribute(Qt::WA_StyledBackground);
-    strip_->setStyleSheet(u"#deviceTabStrip { background: %1; border-radius: 4px; }"_s.arg(
-        device_palette::css(device_palette::tabStrip)));
+    strip_->setStyleSheet(lumo_sheet::box(u"#deviceTabStrip"_s, device_palette::tabStrip, 4));
     auto* stripRow = new QHBoxLayout(strip_);
     stripRow->setContentsMargins(0, 0, 0, 0);
     stripRow->setSpacing(0);

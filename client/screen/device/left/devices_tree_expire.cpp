@@ -6,6 +6,7 @@
 #include "commons/state/debouncer.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/device/device_palette.h"
@@ -48,8 +49,7 @@ DevicesTreeExpire::DevicesTreeExpire(StateContainer& container, QList<Device> de
     banner_->setFixedHeight(44);
     banner_->setAttribute(Qt::WA_StyledBackground);
     banner_->setStyleSheet(
-        u"#expireBanner { background: %1; border: 1px solid %2; border-radius: 4px; }"_s.arg(
-            device_palette::css(device_palette::expireFill), kRed));
+        lumo_sheet::box(u"#expireBanner"_s, device_palette::expireFill, 4, device_palette::urgent));
     auto* row = new QHBoxLayout(banner_);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
@@ -130,10 +130,8 @@ void DevicesTreeExpire::rebuild() {
         line->setObjectName(u"expireBreakdown"_s);
         line->setFixedHeight(30);
         line->setAttribute(Qt::WA_StyledBackground);
-        line->setStyleSheet(
-            u"#expireBreakdown { background: %1; border: 1px solid %2; border-radius: 4px; }"_s.arg(
-                device_palette::css(device_palette::expireBreakdownFill),
-                device_palette::css(device_palette::expireBreakdownBorder)));
+        line->setStyleSheet(lumo_sheet::box(u"#expireBreakdown"_s, device_palette::expireBreakdownFill, 4,
+                                            device_palette::expireBreakdownBorder));
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(8, 0, 8, 0);
         row->addWidget(iconLabel(u":/svg/devices_expire_time.svg"_s, line));

@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "database/watched_device_list.h"
 #include "provider/device_data_notifier.h"
 #include "screen/device/device_palette.h"
@@ -79,16 +80,14 @@ GroupSection::GroupSection(StateContainer& container, DeviceGroupInfo info, QWid
     row->addWidget(name_, 1);
     arrow_ = new QLabel(title_);
     arrow_->setFixedWidth(14);
-    arrow_->setStyleSheet(
-        u"color: %1; font-size: 10px;"_s.arg(device_palette::css(device_palette::greyText)));
+    arrow_->setStyleSheet(lumo_sheet::text(device_palette::greyText, 10));
     row->addWidget(arrow_);
     row->addSpacing(6);
     handle_ = new QLabel(u"≡"_s, title_);
     handle_->setObjectName(u"groupHandle"_s);
     handle_->setFixedSize(16, 16);
     handle_->setAlignment(Qt::AlignCenter);
-    handle_->setStyleSheet(
-        u"color: %1; font-size: 14px;"_s.arg(device_palette::css(device_palette::greyText)));
+    handle_->setStyleSheet(lumo_sheet::text(device_palette::greyText, 14));
     handle_->setCursor(Qt::SizeVerCursor);
     handle_->hide();
     row->addWidget(handle_);
@@ -182,9 +181,7 @@ void GroupSection::followPreview() {
     const std::optional<bool> value = boxValueOf(model_->devices(), preview);
     box_->setValue(value);
     const bool marked = value != false;
-    title_->setStyleSheet(marked ? u"#groupTitle { background: %1; border-radius: 4px; }"_s.arg(
-                                       device_palette::css(device_palette::hover))
-                                 : QString());
+    title_->setStyleSheet(marked ? lumo_sheet::box(u"#groupTitle"_s, device_palette::hover, 4) : QString());
 }
 
 void GroupSection::onBox() {

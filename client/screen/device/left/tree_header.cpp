@@ -3,6 +3,7 @@
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_popup_menu.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
@@ -51,7 +52,7 @@ TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSort
     row->addSpacing(8);
     count_ = new QLabel(this);
     count_->setObjectName(u"headerCount"_s);
-    count_->setStyleSheet(u"color: %1; font-size: 13px;"_s.arg(device_palette::css(device_palette::text)));
+    count_->setStyleSheet(lumo_sheet::text(device_palette::text, 13));
     row->addWidget(count_);
     row->addSpacing(8);
     save_ = new QPushButton(u"保存排序"_s, this);
@@ -92,7 +93,7 @@ TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSort
             line->addWidget(icon);
         }
         auto* title = new QLabel(option.title(), content);
-        title->setStyleSheet(u"font-size: 14px; color: %1;"_s.arg(device_palette::css(device_palette::text)));
+        title->setStyleSheet(lumo_sheet::text(device_palette::text, 14));
         line->addWidget(title, 1);
         items << LumoMenuItem{
             content, true, [this, tabIndex, option] {

@@ -6,6 +6,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_popup_menu.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_switch.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
@@ -186,14 +187,12 @@ DeviceToolbar::DeviceToolbar(StateContainer& container, QWidget* parent)
     row->addStretch(1);
 
     auto* zoomCaption = new QLabel(QStringLiteral("视图比例："), this);
-    zoomCaption->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px;").arg(device_palette::css(device_palette::text)));
+    zoomCaption->setStyleSheet(lumo_sheet::text(device_palette::text, 13));
     row->addWidget(zoomCaption);
     zoomFace_ = new QLabel(this);
     zoomFace_->setObjectName(QStringLiteral("zoomFace"));
     zoomFace_->setCursor(Qt::PointingHandCursor);
-    zoomFace_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px;").arg(device_palette::css(device_palette::text)));
+    zoomFace_->setStyleSheet(lumo_sheet::text(device_palette::text, 13));
     QList<LumoMenuItem> zooms;
     for (const QString& label : toolbar_menu::DeviceToolbarMenus::zoomLabels())
         zooms << textItem(

@@ -7,6 +7,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_rotating_svg.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
@@ -206,7 +207,7 @@ DeviceAppOperateDialog::DeviceAppOperateDialog(StateContainer& container, QStrin
     auto* countRow = new QHBoxLayout;
     count_ = new QLabel(body());
     auto* hint = new QLabel(u"温馨提示：关闭前请确保设备内已安装该应用"_s, body());
-    hint->setStyleSheet(u"color:%1;"_s.arg(operation_palette::css(operation_palette::greyText)));
+    hint->setStyleSheet(lumo_sheet::text(operation_palette::greyText));
     countRow->addWidget(count_);
     countRow->addSpacing(16);
     countRow->addWidget(hint);
@@ -317,8 +318,7 @@ void DeviceAppOperateDialog::_rebuildChips() {
     const auto addChip = [this](const QString& text, std::function<void()> onRemove) {
         auto* chip = new QFrame(chips_);
         chip->setObjectName(u"chip"_s);
-        chip->setStyleSheet(u"QFrame#chip{background:%1;border-radius:4px;}"_s.arg(
-            operation_palette::css(operation_palette::chip)));
+        chip->setStyleSheet(lumo_sheet::box(u"QFrame#chip"_s, operation_palette::chip, 4));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 2, 4, 2);
         row->setSpacing(4);

@@ -9,6 +9,7 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
@@ -256,7 +257,7 @@ DeviceBatchCustomConfirmationDialog::DeviceBatchCustomConfirmationDialog(StateCo
         const QString name = group.brandName.value_or(QString());
         auto* title = new QLabel(name.isEmpty() ? u"未命名分组"_s : name, card.header);
         auto* count = new QLabel(u"("_s + QString::number(models.size()) + u")"_s, card.header);
-        count->setStyleSheet(u"color:%1;"_s.arg(operation_palette::css(operation_palette::greyText)));
+        count->setStyleSheet(lumo_sheet::text(operation_palette::greyText));
         auto* arrow = new FoldArrow(card.header);
         card.arrow = arrow;
         headerRow->addWidget(title);
@@ -272,7 +273,7 @@ DeviceBatchCustomConfirmationDialog::DeviceBatchCustomConfirmationDialog(StateCo
         listColumn->setSpacing(0);
         auto* divider = new QFrame(card.list);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(u"background:%1;"_s.arg(operation_palette::css(operation_palette::divider)));
+        divider->setStyleSheet(lumo_sheet::fill(operation_palette::divider));
         listColumn->addWidget(divider);
         auto* modelScroll = new QScrollArea(card.list);
         modelScroll->setWidgetResizable(true);

@@ -5,6 +5,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_tree_notifier.h"
 #include "provider/user_action.h"
@@ -78,7 +79,7 @@ DeviceResolutionConfigDialog::DeviceResolutionConfigDialog(StateContainer& conta
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(16);
     auto* note = new QLabel(u"调整后自动重启云手机，耗时1~5分钟，请耐心等待"_s, body());
-    note->setStyleSheet(u"color:%1;"_s.arg(operation_palette::css(operation_palette::warning)));
+    note->setStyleSheet(lumo_sheet::text(operation_palette::warning));
     column->addWidget(note);
 
     auto* middle = new QHBoxLayout;

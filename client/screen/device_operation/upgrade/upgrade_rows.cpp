@@ -2,6 +2,7 @@
 
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_theme.h"
 #include "screen/commons/banner_image_cache.h"
@@ -105,7 +106,7 @@ QFrame* bordered(QWidget* parent) {
 QHBoxLayout* tableHeading(QFrame* table, int rightMargin) {
     auto* header = new QFrame(table);
     header->setFixedHeight(30);
-    header->setStyleSheet(u"background:%1;"_s.arg(lumo_palette::dialogHeader.name()));
+    header->setStyleSheet(lumo_sheet::fill(lumo_palette::dialogHeader));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 0, rightMargin, 0);
     row->setSpacing(0);

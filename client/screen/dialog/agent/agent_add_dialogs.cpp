@@ -4,6 +4,7 @@
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_palette.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "commons/widgets/lumo_theme.h"
@@ -213,8 +214,7 @@ BatchAddAgentServicesDialog::BatchAddAgentServicesDialog(QWidget* parent)
     auto* help = new QWidget(body());
     help->setObjectName(u"batchAddHelp"_s);
     help->setAttribute(Qt::WA_StyledBackground);
-    help->setStyleSheet(u"#batchAddHelp { background: %1; border-radius: 4px; }"_s.arg(
-        lumo_palette::normalDisabledFill.name()));
+    help->setStyleSheet(lumo_sheet::box(u"#batchAddHelp"_s, lumo_palette::normalDisabledFill, 4));
     auto* helpLines = new QVBoxLayout(help);
     helpLines->setContentsMargins(12, 8, 12, 8);
     helpLines->setSpacing(2);

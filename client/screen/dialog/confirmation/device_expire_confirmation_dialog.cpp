@@ -5,6 +5,7 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_svg.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_data_notifier.h"
@@ -46,9 +47,7 @@ QWidget* countBox(const QString& name, const QString& line, const QString& conse
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                           .arg(name, payment_palette::expireBox.name())
-                           .arg(kBoxRadius));
+    box->setStyleSheet(lumo_sheet::box(QLatin1Char('#') + name, payment_palette::expireBox, kBoxRadius));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
