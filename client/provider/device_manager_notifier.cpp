@@ -27,6 +27,10 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePa
       recovery_(std::make_unique<PreviewRecovery>(*this)),
       controlWindows_(std::make_unique<ControlWindows>(*this)),
       commands_(std::make_unique<DevicePageCommands>(*this)) {
+    // The tracker reads device codes from the entries as they are now.
+    connect(this, &NotifierBase::changed, this,
+            [this] { switching_.onStreamEntries(state().tokensCacheMap); });
+
     auto& bridge = BaiduSdkManager::initialize();
     // Emitted before controllerVisible, so the tracker has seen the state change first.
     connect(

@@ -1,5 +1,6 @@
 #include "provider/device_state_links.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
@@ -18,15 +19,12 @@ DeviceSwitchingNotifier* makeSwitching(StateContainer& container) {
     return new DeviceSwitchingNotifier(
         container,
         SwitchingLinks{
-            .readTokens = [c] { return c->get<DeviceManagerNotifier>().state().tokensCacheMap; },
             .reconnectSwitched =
                 [c](QSet<QString> codes, bool waiting) {
                     return page(*c).reconnectSwitchedDevices(std::move(codes), waiting);
                 },
             .reconnectMaintained =
                 [c](QStringList ids) { return page(*c).reconnectMaintainedDevices(std::move(ids)); },
-            .closeUnavailableControllers =
-                [c] { return c->get<DeviceManagerNotifier>().closeUnavailableControllers(); },
         });
 }
 
@@ -41,7 +39,11 @@ DeviceManagerNotifier* makeManager(StateContainer& container) {
             },
         .waitForPreviewClear = [c] { return page(*c).waitForPreviewClear(); },
     };
-    return new DeviceManagerNotifier(container, std::move(view), container.get<DeviceSwitchingNotifier>());
+    auto& switching = container.get<DeviceSwitchingNotifier>();
+    auto* manager = new DeviceManagerNotifier(container, std::move(view), switching);
+    QObject::connect(&switching, &DeviceSwitchingNotifier::unavailablePhonesChanged, manager,
+                     [manager] { spawn(manager, manager->closeUnavailableControllers()); });
+    return manager;
 }
 
 }  // namespace

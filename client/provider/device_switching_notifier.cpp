@@ -78,10 +78,8 @@ DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container, Swit
         auto phones = deviceCache(container).getDeviceList({});
         co_return co_await std::move(phones);
     };
-    _readTokens = std::move(links.readTokens);
     _reconnectSwitched = std::move(links.reconnectSwitched);
     _reconnectMaintained = std::move(links.reconnectMaintained);
-    _closeUnavailableControllers = std::move(links.closeUnavailableControllers);
 
     _requeryTimer.setSingleShot(true);
     connect(&_requeryTimer, &QTimer::timeout, this, [this] {
@@ -165,7 +163,7 @@ void DeviceSwitchingNotifier::onConnection(const QString& id, std::optional<int>
     if (status == 2) {
         _renderedIds.insert(id);
         _pendingDisconnects.remove(id);
-        const QString code = _readTokens().value(id).deviceCode.value_or(QString());
+        const QString code = _streamEntries.value(id).deviceCode.value_or(QString());
         if (!code.isEmpty() && state().contains(code)) {
             QSet<QString> codes = state();
             codes.remove(code);
@@ -245,23 +243,17 @@ void DeviceSwitchingNotifier::_updatePolling() {
         _pollTimer.stop();
         return;
     }
-    spawn(this, _closeWaitingControllers());
+    spawn(this, _announceUnavailablePhones());
     if (!_pollTimer.isActive())
         _pollTimer.start(std::chrono::milliseconds(timings<SwitchingTimings>().pollMs));
 }
 
-QCoro::Task<> DeviceSwitchingNotifier::_closeWaitingControllers() {
+QCoro::Task<> DeviceSwitchingNotifier::_announceUnavailablePhones() {
     QPointer<DeviceSwitchingNotifier> self(this);
     const quint64 generation = _generation;
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self || generation != _generation) co_return;
-    try {
-        auto closing = _closeUnavailableControllers();
-        co_await std::move(closing);
-    } catch (...) {
-        debugLine(u"[DeviceWaiting] close controllers failed error="_s +
-                  describeException(std::current_exception()));
-    }
+    Q_EMIT unavailablePhonesChanged();
 }
 
 QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
@@ -278,7 +270,7 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
     const quint64 generation = _generation;
     const QHash<QString, int> taken = std::exchange(_pendingDisconnects, {});
     const QSet<QString> waitingAtStart = state();
-    const QHash<QString, StreamEntry> entriesAtStart = _readTokens();
+    const QHash<QString, StreamEntry> entriesAtStart = _streamEntries;
 
     try {
         debugLine(u"[SwitchingCheck] request /api/userProduct/getMaintenanceDevice waiting="_s +
@@ -341,7 +333,7 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
                 });
 
                 QSet<QString> matched = oldMaintenanceCodes & switchingCodes;
-                const QHash<QString, StreamEntry> entriesNow = _readTokens();
+                const QHash<QString, StreamEntry> entriesNow = _streamEntries;
                 for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
                     const auto before = entriesAtStart.constFind(it.key());
                     if (before == entriesAtStart.cend()) continue;

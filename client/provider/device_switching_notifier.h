@@ -49,13 +49,10 @@ struct SwitchingCandidate {
 std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
                                                         const QList<SwitchingCandidate>& phones);
 
-// What the tracker starts in the holders above it: it reads the stream entries, hands phones back for
-// reconnection and closes the control windows of phones that cannot be used now.
+// What the tracker awaits of the device page's holder: phones handed back for reconnection.
 struct SwitchingLinks {
-    std::function<QHash<QString, StreamEntry>()> readTokens;
     std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> reconnectSwitched;
     std::function<QCoro::Task<>(QStringList ids)> reconnectMaintained;
-    std::function<QCoro::Task<>()> closeUnavailableControllers;
 };
 
 // The device codes of the phones the service is replacing. With DeviceMaintenanceNotifier it keeps the
@@ -73,6 +70,7 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public Switching
     bool trackPreviewDevices(const QStringList& ids) override;
     QCoro::Task<> refresh() override;
     void onConnection(const QString& id, std::optional<int> status) override;
+    void onStreamEntries(const QHash<QString, StreamEntry>& entries) override { _streamEntries = entries; }
     void forgetConnections(const QStringList& ids) override;
     void forgetWaitingDevices(const QStringList& ids, const QStringList& codes) override;
     void reset() override;
@@ -80,16 +78,19 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public Switching
     bool isUnderMaintenance(const QString& id) const override;
     void dispose();
 
-    // The service's maintenance answer, the cached phones, the stream entries and the two reconnects.
-    // The constructor sets them to the real routines and the given links; tests may watch them.
+    // The service's maintenance answer, the cached phones and the two reconnects. The constructor sets
+    // them to the real routines and the given links; tests may watch them.
     std::function<QCoro::Task<ApiResponse<BaseResponse>>()> _fetchMaintenance;
     std::function<QCoro::Task<QList<Device>>()> _loadCachedDevices;
-    std::function<QHash<QString, StreamEntry>()> _readTokens;
     std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> _reconnectSwitched;
     std::function<QCoro::Task<>(QStringList ids)> _reconnectMaintained;
-    std::function<QCoro::Task<>()> _closeUnavailableControllers;
 
     bool isPolling() const { return _pollTimer.isActive(); }
+
+  Q_SIGNALS:
+    // Phones wait for a replacement or maintenance: the control windows of those that cannot be used
+    // now are to be closed.
+    void unavailablePhonesChanged();
 
   private:
     const QMap<QString, QString>& _maintenance() const;
@@ -98,11 +99,13 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public Switching
     void _startRequery();
     QCoro::Task<> _query(bool force = false);
     void _updatePolling();
-    QCoro::Task<> _closeWaitingControllers();
+    QCoro::Task<> _announceUnavailablePhones();
     void _enqueueRecovery(const QSet<QString>& codes);
     QCoro::Task<> _drainRecovery();
     void _finishQuery();
 
+    // The preview holder's stream entries as it last handed them over.
+    QHash<QString, StreamEntry> _streamEntries;
     QSet<QString> _renderedIds;
     QHash<QString, int> _connectionEventCounts;
     QHash<QString, int> _pendingDisconnects;

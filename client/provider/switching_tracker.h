@@ -1,13 +1,17 @@
 #pragma once
 
+#include "provider/stream_entry.h"
+
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// What the preview holder asks of the tracker of replaced and maintained phones. The tracker never
-// reaches the preview holder back: what it needs of it comes in as callbacks (SwitchingLinks).
+// What the preview holder tells and asks the tracker of replaced and maintained phones. The tracker
+// never reaches the preview holder back: the holder hands it its stream entries, and the tracker's own
+// news goes out as signals.
 class SwitchingTracker {
   public:
     virtual ~SwitchingTracker() = default;
@@ -18,6 +22,8 @@ class SwitchingTracker {
     virtual QCoro::Task<> refresh() = 0;
     // Every preview state change of a phone with a stream entry.
     virtual void onConnection(const QString& id, std::optional<int> status) = 0;
+    // The stream entries after each change; the tracker reads the phones' device codes from them.
+    virtual void onStreamEntries(const QHash<QString, StreamEntry>& entries) = 0;
     virtual void forgetConnections(const QStringList& ids) = 0;
     virtual void forgetWaitingDevices(const QStringList& ids, const QStringList& codes) = 0;
     virtual void reset() = 0;
