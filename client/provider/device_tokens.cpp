@@ -50,10 +50,9 @@ QCoro::Task<> DeviceTokens::setTokensCache(QList<Device> devices, TokenLoadOptio
     return _loadTokens(std::move(devices), options);
 }
 
-QCoro::Task<> DeviceTokens::_loadTokens(QList<Device> devices, TokenLoadOptions options) {
+QCoro::Task<QList<Device>> DeviceTokens::_admit(QList<Device> devices, TokenLoadOptions options) {
     QPointer<DeviceManagerNotifier> self(&owner_);
-    const OverlayHandle overlay(container());
-    quint64 generation = _loadGeneration();
+    const quint64 generation = _loadGeneration();
     SwitchingTracker& tracker = _switching();
     {
         QStringList ids;
@@ -62,7 +61,7 @@ QCoro::Task<> DeviceTokens::_loadTokens(QList<Device> devices, TokenLoadOptions 
         if (tracker.trackPreviewDevices(ids)) {
             auto refreshing = tracker.refresh();
             co_await std::move(refreshing);
-            if (!self || generation != _loadGeneration()) co_return;
+            if (!self || generation != _loadGeneration()) co_return {};
         }
     }
 
@@ -72,16 +71,61 @@ QCoro::Task<> DeviceTokens::_loadTokens(QList<Device> devices, TokenLoadOptions 
         if (!options.resumeSwitching && device.code && _isSwitching(*device.code)) continue;
         candidates << device;
     }
-    if (candidates.isEmpty()) co_return;
+    if (candidates.isEmpty()) co_return {};
 
     co_await _waitForPreviewClear();
-    if (!self) co_return;
-    generation = _loadGeneration();
-    {
-        QStringList ids;
-        for (const Device& device : candidates) ids << *device.id;
-        tracker.trackPreviewDevices(ids);
+    if (!self) co_return {};
+    QStringList ids;
+    for (const Device& device : candidates) ids << *device.id;
+    tracker.trackPreviewDevices(ids);
+    co_return candidates;
+}
+
+DeviceTokens::FetchPlan DeviceTokens::_planFetch(const QList<Device>& candidates,
+                                                 const TokenLoadOptions& options,
+                                                 const QHash<QString, StreamEntry>& entries) const {
+    FetchPlan plan;
+    for (const Device& device : candidates) {
+        const QString& id = *device.id;
+        if (options.reconnect || _tokenReloadIds.contains(id)) plan.refetch.insert(id);
+        const auto found = entries.constFind(id);
+        const QVariant texture = found == entries.constEnd() ? QVariant() : found->textureId;
+        if (plan.refetch.contains(id) || found == entries.constEnd() || !texture.isValid() ||
+            texture.toLongLong() < 0)
+            plan.fetch << id;
     }
+    return plan;
+}
+
+void DeviceTokens::_publishEntries(const QList<Device>& candidates, QHash<QString, StreamEntry> entries) {
+    for (const Device& device : candidates) {
+        auto entry = entries.find(*device.id);
+        if (entry == entries.end()) continue;
+        entry->deviceCode = device.code;
+        entry->podId = device.cloudId;
+    }
+    // Merged into the map as it is now, so entries another load or the host's reports changed
+    // meanwhile for other phones survive.
+    _update([&](DeviceManagerState& s) {
+        for (const Device& device : candidates) {
+            const QString& id = *device.id;
+            if (entries.contains(id)) {
+                s.tokensCacheMap.insert(id, entries.value(id));
+            } else {
+                s.tokensCacheMap.remove(id);
+            }
+        }
+    });
+}
+
+QCoro::Task<> DeviceTokens::_loadTokens(QList<Device> devices, TokenLoadOptions options) {
+    QPointer<DeviceManagerNotifier> self(&owner_);
+    const OverlayHandle overlay(container());
+    auto admitting = _admit(std::move(devices), options);
+    const QList<Device> candidates = co_await std::move(admitting);
+    if (!self || candidates.isEmpty()) co_return;
+    const quint64 generation = _loadGeneration();
+    SwitchingTracker& tracker = _switching();
 
     const SupplierLine line = _activeLine();
     const stream_credentials::CredentialSource& source = stream_credentials::sourceFor(line);
@@ -95,15 +139,9 @@ QCoro::Task<> DeviceTokens::_loadTokens(QList<Device> devices, TokenLoadOptions 
     try {
         const host_records::PreviewSettings preview = host_records::PreviewSettings::read();
         QHash<QString, StreamEntry> entries = state().tokensCacheMap;
-        for (const Device& device : candidates) {
-            const QString& id = *device.id;
-            if (options.reconnect || _tokenReloadIds.contains(id)) refetch.insert(id);
-            const auto found = entries.constFind(id);
-            const QVariant texture = found == entries.constEnd() ? QVariant() : found->textureId;
-            if (refetch.contains(id) || found == entries.constEnd() || !texture.isValid() ||
-                texture.toLongLong() < 0)
-                fetch << id;
-        }
+        FetchPlan plan = _planFetch(candidates, options, entries);
+        fetch = std::move(plan.fetch);
+        refetch = std::move(plan.refetch);
 
         QHash<QString, StreamEntry> answers;
         if (!fetch.isEmpty()) {
@@ -177,26 +215,8 @@ QCoro::Task<> DeviceTokens::_loadTokens(QList<Device> devices, TokenLoadOptions 
             if (!self) co_return;
         }
 
-        for (const Device& device : candidates) {
-            auto entry = entries.find(*device.id);
-            if (entry == entries.end()) continue;
-            entry->deviceCode = device.code;
-            entry->podId = device.cloudId;
-        }
-
         if (!isCurrent()) co_return;
-        // Merged into the map as it is now, so entries another load or the host's reports changed
-        // meanwhile for other phones survive.
-        _update([&](DeviceManagerState& s) {
-            for (const Device& device : candidates) {
-                const QString& id = *device.id;
-                if (entries.contains(id)) {
-                    s.tokensCacheMap.insert(id, entries.value(id));
-                } else {
-                    s.tokensCacheMap.remove(id);
-                }
-            }
-        });
+        _publishEntries(candidates, std::move(entries));
 
         co_await _addPreviewTokensInBatches(records, line, generation);
         if (!isCurrent()) co_return;
