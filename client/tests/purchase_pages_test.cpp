@@ -19,6 +19,7 @@
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -668,10 +669,19 @@ class PurchasePagesTest : public QObject {
         QCOMPARE(*bulk().state().sku()->id, u"1782000000001052"_s);
         auto* list = page->findChild<LadderList*>();
         QTRY_COMPARE(list->items().size(), 5);
-        QAbstractButton* fromFiveHundred = list->items()[4];
         QCOMPARE(ladder_list::getLadderDescription(bulk().state().ladders()[4]), u"台数≥500"_s);
-        page->selectors()->ensureWidgetVisible(fromFiveHundred);
-        QVERIFY(test_support::clickWhereShown(fromFiveHundred));
+        // What the product's choice loads in the background rebuilds the ladder row when it arrives,
+        // which may come between finding an item and clicking it.
+        const auto clickFromFiveHundred = [&] {
+            QAbstractButton* fromFiveHundred = list->items().value(4);
+            if (!fromFiveHundred || !fromFiveHundred->isVisible()) return false;
+            page->selectors()->ensureWidgetVisible(fromFiveHundred);
+            return test_support::clickWhereShown(fromFiveHundred);
+        };
+        bool clicked = false;
+        for (QDeadlineTimer deadline(20000); !clicked && !deadline.hasExpired(); QTest::qWait(20))
+            clicked = clickFromFiveHundred();
+        QVERIFY(clicked);
         QCOMPARE(bulk().state().purchaseNumber, 500);
         QCOMPARE(bulk().state().ladderId, u"1782000000001052-L5"_s);
         LinearGradientButton* button = page->orderBar()->submitButton();

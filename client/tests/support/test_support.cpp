@@ -5,6 +5,7 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/record_table.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
 
@@ -43,9 +44,18 @@ QWidget* clickAt(QWidget& window, QPoint pos) {
 }
 
 bool clickWhereShown(QWidget* target, std::optional<QPoint> local) {
-    // Where the user sees it: laid out and shown once what is queued has run.
+    // Where the user sees it: shown, and under the pointer, once what is queued has run. A busy machine
+    // may need more than one turn for that (a layout, an overlay closing); a user would wait too.
     QPointer<QWidget> shown(target);
+    const auto reachable = [&] {
+        if (!shown || !shown->isVisible()) return false;
+        QWidget* window = shown->window();
+        QWidget* under = window->childAt(shown->mapTo(window, local.value_or(shown->rect().center())));
+        if (!under) under = window;
+        return under == shown || shown->isAncestorOf(under);
+    };
     QCoreApplication::processEvents();
+    for (QDeadlineTimer deadline(5000); !reachable() && !deadline.hasExpired();) QTest::qWait(10);
     if (!shown || !shown->isVisible()) return false;
     QWidget* window = target->window();
     QPointer<QWidget> reached =
