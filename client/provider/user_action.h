@@ -16,6 +16,13 @@
 // ApiResponse of the envelope or of a record of its own; both tell their success (code 200).
 namespace user_action {
 
+// For a call whose refusal may still have done part of its work: given the record of an answer that is
+// not a success, the text telling the user what was left undone when it was such a partial success
+// (the action then carries on as after a success), none when it is a plain failure. It may throw to
+// fail the action with a failure of its own.
+template <class R>
+using PartialSuccess = std::function<std::optional<QString>(const R&)>;
+
 // The failure toast for what went wrong: the AppException's message ("未定义错误" when it has none),
 // "响应数据格式错误" for an answer of the wrong shape, any other error "内部错误: " and its text.
 QString failureText(std::exception_ptr error);
@@ -92,7 +99,8 @@ R accepted(ApiResponse<R> answer) {
 }
 
 //  1. the loading overlay with `loadingText` (a null text shows none);
-//  2. `call`; an answer that is not a success is a failure;
+//  2. `call`; an answer that is not a success is a failure, unless `partial` (optional) takes it for a
+//     partial success: its text is toasted and the action goes on as after a success;
 //  3. on success `onSuccess` (optional) runs, still under the overlay;
 //  4. any failure in 2 or 3 shows a failure toast (see failureText, or `failure` when given);
 //  5. the overlay closes on every path.
@@ -102,7 +110,8 @@ template <class R>
 QCoro::Task<std::optional<R>> run(ActionOverlay& overlay, QString loadingText,
                                   std::function<QCoro::Task<ApiResponse<R>>()> call,
                                   std::function<QCoro::Task<>(const R&)> onSuccess = {},
-                                  std::function<QString(std::exception_ptr)> failure = {}) {
+                                  std::function<QString(std::exception_ptr)> failure = {},
+                                  PartialSuccess<R> partial = {}) {
     const QPointer<ActionOverlay> shown(&overlay);
     LoadingGuard loading(overlay, loadingText);
     std::optional<R> record;
@@ -110,7 +119,12 @@ QCoro::Task<std::optional<R>> run(ActionOverlay& overlay, QString loadingText,
         // Each awaited task is built in its own statement: GCC 12 destroys temporaries of an awaited
         // full-expression twice.
         auto pending = call();
-        R answered = accepted(co_await std::move(pending));
+        ApiResponse<R> answer = co_await std::move(pending);
+        std::optional<QString> leftUndone;
+        if (partial && answer.isCompleted() && answer.data && !answer.succeeded())
+            leftUndone = partial(*answer.data);
+        if (leftUndone) ActionOverlay::orShared(shown).showToast(*leftUndone, false);
+        R answered = leftUndone ? std::move(*answer.data) : accepted(std::move(answer));
         if (onSuccess) {
             auto after = onSuccess(answered);
             co_await std::move(after);
@@ -127,9 +141,10 @@ QCoro::Task<std::optional<R>> run(ActionOverlay& overlay, QString loadingText,
 template <class R>
 QCoro::Task<std::optional<R>> run(QString loadingText, std::function<QCoro::Task<ApiResponse<R>>()> call,
                                   std::function<QCoro::Task<>(const R&)> onSuccess = {},
-                                  std::function<QString(std::exception_ptr)> failure = {}) {
+                                  std::function<QString(std::exception_ptr)> failure = {},
+                                  PartialSuccess<R> partial = {}) {
     return run<R>(ActionOverlay::shared(), std::move(loadingText), std::move(call), std::move(onSuccess),
-                  std::move(failure));
+                  std::move(failure), std::move(partial));
 }
 
 }  // namespace user_action

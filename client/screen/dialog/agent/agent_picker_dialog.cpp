@@ -161,21 +161,23 @@ void AgentPickerDialog::_finish(bool result) {
 
 QCoro::Task<> AgentPickerDialog::runChange(QString loadingText,
                                            std::function<QCoro::Task<ApiResponse<BaseResponse>>()> call,
-                                           QString doneText, QPointer<AgentServicesDataSource> table) {
+                                           QString doneText, QPointer<AgentServicesDataSource> table,
+                                           user_action::PartialSuccess<BaseResponse> partial) {
     QPointer<AgentPickerDialog> self(this);
     QPointer<DeviceTreeNotifier> holder(&holder_);
-    auto changing = user_action::run<BaseResponse>(std::move(loadingText), std::move(call),
-                                                   [table, holder](const BaseResponse&) -> QCoro::Task<> {
-                                                       if (table) {
-                                                           table->deselectAll();
-                                                           table->reload();
-                                                       }
-                                                       if (!holder) co_return;
-                                                       // The service decides what the 1 means; it is sent
-                                                       // after every change of a proxy binding.
-                                                       auto sync = holder->syncDevicesData(1);
-                                                       co_await std::move(sync);
-                                                   });
+    auto changing = user_action::run<BaseResponse>(
+        std::move(loadingText), std::move(call),
+        [table, holder](const BaseResponse&) -> QCoro::Task<> {
+            if (table) {
+                table->deselectAll();
+                table->reload();
+            }
+            if (!holder) co_return;
+            // The service decides what the 1 means; it is sent after every change of a proxy binding.
+            auto sync = holder->syncDevicesData(1);
+            co_await std::move(sync);
+        },
+        {}, std::move(partial));
     const std::optional<BaseResponse> done = co_await std::move(changing);
     if (!done) co_return;
     LumoDialog::showToast(doneText, true);

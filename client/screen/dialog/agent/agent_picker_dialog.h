@@ -4,6 +4,7 @@
 #include "commons/network/model/base_response.h"
 #include "commons/widgets/lumo_dialog_box.h"
 #include "provider/device_tree_notifier.h"
+#include "provider/user_action.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -83,9 +84,11 @@ class AgentPickerDialog : public LumoDialogBox {
 
     // The one sequence of a bind or an unbind: the loading overlay, `call`, on success the table's ticks
     // cleared and its page reloaded (when a table is given), the phones reloaded, `doneText` and the
-    // dialog closed with true. A failure shows its toast and leaves picks and ticks as they are.
+    // dialog closed with true. A failure shows its toast and leaves picks and ticks as they are. A partial
+    // success (when `partial` tells one) is toasted and then taken as done.
     QCoro::Task<> runChange(QString loadingText, std::function<QCoro::Task<ApiResponse<BaseResponse>>()> call,
-                            QString doneText, QPointer<AgentServicesDataSource> table);
+                            QString doneText, QPointer<AgentServicesDataSource> table,
+                            user_action::PartialSuccess<BaseResponse> partial = {});
 
     StateContainer& container_;
     DeviceTreeNotifier& holder_;

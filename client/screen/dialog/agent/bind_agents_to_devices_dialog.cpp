@@ -3,7 +3,6 @@
 #include "commons/async/hi_defend.h"
 #include "commons/network/request/utils/proxy_module.h"
 #include "commons/state/state_container.h"
-#include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_popup_menu.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_theme.h"
@@ -38,19 +37,18 @@ QCoro::Task<ApiResponse<BaseResponse>> bind(QStringList phoneIds, QStringList pr
     Json body = Json::object();
     body["list"] = textList(phoneIds);
     body["proxyIds"] = textList(proxyIds);
-    auto sending = device_module::setDevicesAgentServices(std::move(body));
-    ApiResponse<BaseResponse> answer = co_await std::move(sending);
-    if (!answer.isCompleted() || !answer.data) co_return answer;
-    const std::optional<Json>& code = answer.data->code;
-    if (!code || !code->is_number_integer() || code->get<qint64>() != 1002) co_return answer;
-    const std::optional<Json>& failures = answer.data->data;
-    const qsizetype failed = failures && failures->is_array() ? qsizetype(failures->size()) : 0;
-    // A list longer than the phones sent cannot be a partial bind either.
-    if (failed >= phoneIds.size()) throw AppException(1002, allFailedText);
-    LumoDialog::showToast(someFailedText, false);
-    // What was bound stays bound: the rest of the sequence runs as after a full bind.
-    answer.data->code = Json(200);
-    co_return answer;
+    return device_module::setDevicesAgentServices(std::move(body));
+}
+
+user_action::PartialSuccess<BaseResponse> partialBind(qsizetype phones) {
+    return [phones](const BaseResponse& answer) -> std::optional<QString> {
+        if (user_action::answerCode(answer) != 1002) return std::nullopt;
+        const std::optional<Json>& failures = answer.data;
+        const qsizetype failed = failures && failures->is_array() ? qsizetype(failures->size()) : 0;
+        // A list longer than the phones sent cannot be a partial bind either.
+        if (failed >= phones) throw AppException(1002, allFailedText);
+        return someFailedText;
+    };
 }
 
 }  // namespace agent_binding
@@ -120,7 +118,7 @@ QCoro::Task<> BindAgentsToDevicesDialog::_confirm() {
     const QStringList lines = table_->source()->selectedProxyIds();
     auto binding = runChange(
         agent_binding::bindingText, [phones, lines] { return agent_binding::bind(phones, lines); },
-        agent_binding::boundText, table_->source());
+        agent_binding::boundText, table_->source(), agent_binding::partialBind(phones.size()));
     co_await std::move(binding);
 }
 
@@ -152,6 +150,6 @@ QCoro::Task<> BindAgentToDevicesDialog::_confirm() {
     const QStringList lines{id_};
     auto binding = runChange(
         agent_binding::bindingText, [phones, lines] { return agent_binding::bind(phones, lines); },
-        agent_binding::boundText, nullptr);
+        agent_binding::boundText, nullptr, agent_binding::partialBind(phones.size()));
     co_await std::move(binding);
 }

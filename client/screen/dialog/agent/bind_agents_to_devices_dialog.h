@@ -17,10 +17,12 @@ inline const QString allFailedText = QStringLiteral("绑定失败，请检查设
 inline const QString someFailedText = QStringLiteral("部分设备绑定失败，请检查设备或代理是否异常");
 inline const QString boundText = QStringLiteral("绑定成功");
 
-// Binds the lines to the phones in one request. A 1002 answer lists the bindings that failed: when
-// there are at least as many as phones sent, nothing was bound and it fails; fewer is a partial bind,
-// told in a toast and then taken as done. A `data` that is no list counts as no failure.
+// Binds the lines to the phones in one request.
 QCoro::Task<ApiResponse<BaseResponse>> bind(QStringList phoneIds, QStringList proxyIds);
+// How a refused bind of `phones` phones is taken. A 1002 answer lists the bindings that failed: when
+// there are at least as many as phones sent, nothing was bound and it fails with allFailedText; fewer is
+// a partial bind, told with someFailedText. A `data` that is no list counts as no failure.
+user_action::PartialSuccess<BaseResponse> partialBind(qsizetype phones);
 
 }  // namespace agent_binding
 
