@@ -62,7 +62,7 @@ bool HelperMover::eventFilter(QObject* watched, QEvent* event) {
                                     qMax(bounds.top(), bounds.bottom() + 1 - rect.height())));
                 target->move(rect.topLeft());
             }
-            emit sig_Clicked(moved);
+            Q_EMIT sig_Clicked(moved);
             break;
         }
         case QEvent::MouseButtonDblClick: {

@@ -12,7 +12,7 @@ class HelperMover : public QObject {
   public:
     HelperMover(QWidget* target, int titleHeight, bool maximiseOnDoubleClick);
 
-  signals:
+  Q_SIGNALS:
     void sig_Clicked(bool vIsMove);
 
   protected:

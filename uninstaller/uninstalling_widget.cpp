@@ -98,7 +98,7 @@ void UninstallingWidget::uninstallWork() {
     // Empty or path-like launcher values would name far more than the client's own things.
     if (!values->hasUsableLauncherValues()) {
         qDebug() << "UninstallingWidget: launcher values unusable, nothing removed";
-        emit signal_UninstallOk();
+        Q_EMIT signal_UninstallOk();
         return;
     }
     MRVSettings::removeRegistryKey(MRVSettings::uninstallEntryKey(values->appName));
@@ -129,7 +129,7 @@ void UninstallingWidget::uninstallWork() {
         }
     }
     MRVSettings::removeDirRecursively(installDir, keptInPlace);
-    emit signal_UninstallOk();
+    Q_EMIT signal_UninstallOk();
 }
 
 bool UninstallingWidget::retainSettingsBox(const QString& source, const QString& retainedDir) {

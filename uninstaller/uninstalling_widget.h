@@ -24,7 +24,7 @@ class UninstallingWidget : public QWidget {
 
     bool isFinished() const { return finished; }
 
-  signals:
+  Q_SIGNALS:
     void signal_UninstallOk();
 
   public slots:

@@ -37,7 +37,7 @@ void Widget::mousePressEvent(QMouseEvent* event) {
 void Widget::mouseMoveEvent(QMouseEvent* event) {
     if (pressed) {
         const QPoint current = event->globalPos();
-        emit signal_Point(pos() + (current - lastGlobalPos));
+        Q_EMIT signal_Point(pos() + (current - lastGlobalPos));
         lastGlobalPos = current;
     }
     QWidget::mouseMoveEvent(event);

@@ -18,7 +18,7 @@ class Widget : public QWidget {
 
     UninstallWidget* firstScreen() const { return uninstallWidget; }
 
-  signals:
+  Q_SIGNALS:
     void signal_Point(QPoint point);
 
   public slots:

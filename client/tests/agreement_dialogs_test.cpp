@@ -100,8 +100,8 @@ class AgreementDialogsTest : public QObject {
         QCOMPARE(h_.requests(kPage.c_str()).size(), std::size_t(1));
 
         h_.host->grab().save(test_support::screenshotPath(u"agreement_dialog.png"_s));
-        emit browser->anchorClicked(QUrl(u"https://www.tellura.example/rules"_s));
-        emit browser->anchorClicked(QUrl(u"file:///etc/passwd"_s));
+        Q_EMIT browser->anchorClicked(QUrl(u"https://www.tellura.example/rules"_s));
+        Q_EMIT browser->anchorClicked(QUrl(u"file:///etc/passwd"_s));
         QTRY_COMPARE(opened.size(), std::size_t(1));
         QCOMPARE(opened.front(), QUrl(u"https://www.tellura.example/rules"_s));
 

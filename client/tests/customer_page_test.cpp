@@ -80,8 +80,8 @@ class CustomerPageTest : public QObject {
 
         // Its links open in the browser: "了解更多" and the web site.
         auto* more = views[1]->findChild<QLabel*>(u"moreLink"_s);
-        emit more->linkActivated(views[1]->moreTarget());
-        emit page->webSiteLink()->linkActivated(ServiceAddresses::current().productWebSite);
+        Q_EMIT more->linkActivated(views[1]->moreTarget());
+        Q_EMIT page->webSiteLink()->linkActivated(ServiceAddresses::current().productWebSite);
         QTRY_COMPARE(opened_.size(), std::size_t(2));
         QCOMPARE(opened_[0], customer_service::newsPage());
         QCOMPARE(opened_[1], QUrl(ServiceAddresses::current().productWebSite));

@@ -152,13 +152,13 @@ void DataTablePagerTest::pagerRowsPerPageChoice() {
     QCOMPARE(pager.paginator()->pageCount(), 5);
     const int fifty = pager.pageSizeBox()->findText(QStringLiteral("50条/页"));
     QVERIFY(fifty >= 0);
-    emit pager.pageSizeBox()->activated(fifty);
+    Q_EMIT pager.pageSizeBox()->activated(fifty);
     QCOMPARE(table.rowsPerPageChanges, QList<int>{50});
     QCOMPARE(pager.pageSize(), 50);
     QCOMPARE(pager.paginator()->pageCount(), 2);
     QCOMPARE(pager.paginator()->width(), data_table_pager::pageButtonsWidth(4) + 24);
 
-    emit pager.pageSizeBox()->activated(fifty);  // same size again: the table is left alone
+    Q_EMIT pager.pageSizeBox()->activated(fifty);  // same size again: the table is left alone
     QCOMPARE(table.rowsPerPageChanges, QList<int>{50});
 }
 

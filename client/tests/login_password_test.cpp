@@ -427,7 +427,7 @@ class LoginPasswordTest : public QObject {
         QVERIFY(links);
         QVERIFY(links->text().contains(u"href=\""_s + page));
 
-        emit links->linkActivated(page);
+        Q_EMIT links->linkActivated(page);
 
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), QUrl(ServiceAddresses::current().agreementPages + page));
@@ -486,7 +486,7 @@ class LoginPasswordTest : public QObject {
         QLabel* label = registration ? page->registerLink() : page->forgotPasswordLink();
         QVERIFY(label->text().contains(link));
 
-        emit label->linkActivated(u"#"_s);
+        Q_EMIT label->linkActivated(u"#"_s);
 
         if (!built) {
             // Nothing to open: the login dialog stays.

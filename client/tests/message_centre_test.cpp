@@ -92,7 +92,7 @@ class MessageCentreTest : public QObject {
         QCOMPARE(dialog->cards()[0]->subtitle(), kLong);
         dialog->tapLink(0);
         QCOMPARE(linkTexts(*dialog), QStringList(3, u"查看详情>"_s));
-        emit dialog->cards()[0]->detailLink()->linkActivated(u"detail"_s);
+        Q_EMIT dialog->cards()[0]->detailLink()->linkActivated(u"detail"_s);
         QTRY_COMPARE(detailRequests(), std::size_t(2));
         QCOMPARE(detailRequests(), std::size_t(2));
         QVERIFY(dialog->isExpanded(0));

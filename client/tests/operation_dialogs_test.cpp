@@ -474,7 +474,7 @@ class OperationDialogsTest : public QObject {
             opened << url;
             return true;
         });
-        emit shown->messageLabel()->linkActivated(u"agreement"_s);
+        Q_EMIT shown->messageLabel()->linkActivated(u"agreement"_s);
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), QUrl(ServiceAddresses::current().agreementPages +
                                       DeviceOperationConfirmationDialog::agreementPage));

@@ -77,7 +77,7 @@ NativeHostStandin::NativeHostStandin(Timings timings, QObject* parent)
             frames_.insert(result.textureId, result.frame);
             if (sink) sink->publishFrame(result.textureId, result.frame);
             if (auto form = forms_.value(result.id)) form->showFrame(result.frame);
-            emit frameRendered(result.textureId);
+            Q_EMIT frameRendered(result.textureId);
         }
     });
 }
@@ -134,7 +134,7 @@ void NativeHostStandin::invoke(const QString& method, const QVariant& arguments,
                                 QStringLiteral("The host did not take the call."));
     }
     calls_.append({method, arguments});
-    emit callReceived(method);
+    Q_EMIT callReceived(method);
 
     // The answer is queued before anything the command sets off, as the host answers first.
     auto answer = std::make_shared<ChannelReply>();
@@ -161,7 +161,7 @@ void NativeHostStandin::sendEvent(const QString& method, const QVariant& argumen
             for (SentEvent& event : self->events_) {
                 if (event.serial == serial) event.answer = reply;
             }
-            emit self->eventAnswered(method);
+            Q_EMIT self->eventAnswered(method);
         });
     });
 }

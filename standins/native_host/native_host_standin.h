@@ -107,7 +107,7 @@ class NativeHostStandin : public QObject, public ChannelEndpoint {
 
     static constexpr int maxForms = 10;
 
-  signals:
+  Q_SIGNALS:
     void callReceived(const QString& method);
     void eventAnswered(const QString& method);
     void frameRendered(qint64 textureId);

@@ -12,7 +12,7 @@ TextureFrameSource::TextureFrameSource() {
 void TextureFrameSource::publishFrame(qint64 textureId, const QImage& frame) {
     forgetStopped(textureId);
     frames_.insert(textureId, frame);
-    emit frameAvailable(textureId);
+    Q_EMIT frameAvailable(textureId);
 }
 
 void TextureFrameSource::textureStopped(qint64 textureId) {
@@ -33,7 +33,7 @@ void TextureFrameSource::textureStopped(qint64 textureId) {
 
 void TextureFrameSource::releaseTexture(qint64 textureId) {
     forgetStopped(textureId);
-    if (frames_.remove(textureId) > 0) emit textureReleased(textureId);
+    if (frames_.remove(textureId) > 0) Q_EMIT textureReleased(textureId);
 }
 
 void TextureFrameSource::forgetStopped(qint64 textureId) {

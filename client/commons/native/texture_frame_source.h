@@ -28,7 +28,7 @@ class TextureFrameSource : public QObject, public FrameSink {
     void textureStopped(qint64 textureId) override;
     void releaseTexture(qint64 textureId) override;
 
-  signals:
+  Q_SIGNALS:
     void frameAvailable(qint64 textureId);
     void textureReleased(qint64 textureId);
 

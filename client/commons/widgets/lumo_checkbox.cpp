@@ -65,7 +65,7 @@ void LumoCheckbox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
     value_ = nextValue(value_);
     update();
-    emit changed(value_);
+    Q_EMIT changed(value_);
 }
 
 void LumoCheckbox::paintEvent(QPaintEvent*) {

@@ -24,7 +24,7 @@ class LumoCheckbox : public QWidget {
     // Draws the box for a value filling `rect` (17 × 17 here), for lists that paint their rows.
     static void paintBox(QPainter& painter, const QRect& rect, std::optional<bool> value);
 
-  signals:
+  Q_SIGNALS:
     void changed(std::optional<bool> value);
 
   protected:

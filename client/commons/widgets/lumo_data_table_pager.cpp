@@ -123,7 +123,7 @@ void LumoNumberPaginator::navigateToPage(int page) {
     if (page < 0 || page >= pageCount_) return;
     current_ = page;
     update();
-    emit pageChanged(page);
+    Q_EMIT pageChanged(page);
 }
 
 void LumoNumberPaginator::mousePressEvent(QMouseEvent* event) {

@@ -21,7 +21,7 @@ class PaginatorController : public QObject {
     virtual void moveToRow(int rowIndex) = 0;
     virtual void setRowsPerPage(int rowsPerPage) = 0;
 
-  signals:
+  Q_SIGNALS:
     void changed();
 };
 
@@ -55,7 +55,7 @@ class LumoNumberPaginator : public QWidget {
     QList<int> visiblePages() const;
     QRect placeRect(int place) const;
 
-  signals:
+  Q_SIGNALS:
     void pageChanged(int page);
 
   protected:

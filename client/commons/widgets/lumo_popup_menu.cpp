@@ -209,7 +209,7 @@ void LumoPopupMenu::ensurePopup() {
         button->setHighlighted(i == highlighted_);
         connect(button, &QAbstractButton::clicked, this, [this, i] {
             QPointer<LumoPopupMenu> self(this);
-            emit triggered(i);
+            Q_EMIT triggered(i);
             if (_items[i].action) _items[i].action();
             // The action may have rebuilt the screen that held the menu.
             if (self) _hideMenu(0);
@@ -228,12 +228,12 @@ void LumoPopupMenu::ensurePopup() {
 void LumoPopupMenu::openPopup() {
     ensurePopup();
     layer_->show(popup_, QRect(QPoint(-kShadowMargin, height() - kShadowMargin), popup_->size()));
-    emit shownChanged(true);
+    Q_EMIT shownChanged(true);
 }
 
 void LumoPopupMenu::closePopup() {
     layer_->release();
     if (!isShowing()) return;
     popup_->hide();
-    emit shownChanged(false);
+    Q_EMIT shownChanged(false);
 }

@@ -86,7 +86,7 @@ class LumoPopupMenu : public QWidget {
     void onListEnter();
     void onListExit();
 
-  signals:
+  Q_SIGNALS:
     void shownChanged(bool showing);
     // An entry was pressed; its action runs next.
     void triggered(int index);

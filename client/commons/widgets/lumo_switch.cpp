@@ -62,7 +62,7 @@ void LumoSwitch::leaveEvent(QEvent*) {
 
 void LumoSwitch::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit changed(!isOn());
+        Q_EMIT changed(!isOn());
 }
 
 void LumoSwitch::paintEvent(QPaintEvent*) {

@@ -19,7 +19,7 @@ class LumoSwitch : public QWidget {
     QRectF thumbRect() const;
     bool isHovered() const { return hovered_; }
 
-  signals:
+  Q_SIGNALS:
     void changed(bool value);
 
   protected:

@@ -385,7 +385,7 @@ void TondoMenuWidget::_showHoveredPopupMenu(TondoMenuItem* entry) {
     openPopups_[entry->key()] = popup;
     popup->show();
     popup->raise();
-    emit popupsChanged();
+    Q_EMIT popupsChanged();
 }
 
 void TondoMenuWidget::_addHoveredPopupKey(const TondoMenuItem* entry, bool addSelf) {
@@ -407,7 +407,7 @@ void TondoMenuWidget::closePopup(const QString& key) {
     if (it == openPopups_.end()) return;
     if (it->second) it->second->deleteLater();
     openPopups_.erase(it);
-    emit popupsChanged();
+    Q_EMIT popupsChanged();
 }
 
 void TondoMenuWidget::closeAll() {
@@ -415,7 +415,7 @@ void TondoMenuWidget::closeAll() {
     for (auto& [key, popup] : openPopups_)
         if (popup) popup->deleteLater();
     openPopups_.clear();
-    emit popupsChanged();
+    Q_EMIT popupsChanged();
 }
 
 TondoMenuItemStyle TondoMenuBar::defaultStyle() {

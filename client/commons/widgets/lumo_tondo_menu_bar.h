@@ -101,7 +101,7 @@ class TondoMenuWidget : public QWidget {
 
     void onPointerMove();
 
-  signals:
+  Q_SIGNALS:
     void popupsChanged();
 
   protected:

@@ -117,7 +117,7 @@ void NumberWidget::accept(qint64 n) {
     if (n > maximum_) n = maximum_;
     current_ = int(n);
     field_->setText(QString::number(current_));
-    emit changed(current_);
+    Q_EMIT changed(current_);
 }
 
 // An empty field, or a number below the minimum, is what the user passes through on the way to another

@@ -24,7 +24,7 @@ class NumberWidget : public QWidget {
     // An optional sign and decimal digits, or hexadecimal digits after 0x, with blanks around them.
     static std::optional<qint64> parseInteger(const QString& text);
 
-  signals:
+  Q_SIGNALS:
     void changed(int value);
 
   private:

@@ -53,7 +53,7 @@ TextTabList::TextTabList(const QStringList& texts, int selectedIndex, QWidget* p
     column->setSpacing(kTabGap - 2);  // the tab's shadow room below its box counts towards the gap
     for (int i = 0; i < texts.size(); ++i) {
         auto* tab = new TextSelectTab(texts[i], lumo_palette::tabIdle, lumo_palette::black, true, this);
-        connect(tab, &QAbstractButton::clicked, this, [this, i] { emit tapped(i); });
+        connect(tab, &QAbstractButton::clicked, this, [this, i] { Q_EMIT tapped(i); });
         column->addWidget(tab);
         tabs_ << tab;
     }

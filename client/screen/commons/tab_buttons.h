@@ -33,7 +33,7 @@ class TextTabList : public QWidget {
     int selectedIndex() const { return selected_; }
     QList<TextSelectTab*> tabs() const { return tabs_; }
 
-  signals:
+  Q_SIGNALS:
     void tapped(int index);
 
   private:

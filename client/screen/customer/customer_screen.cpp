@@ -351,7 +351,7 @@ QCoro::Task<> CustomerScreen::loadHelp() {
     } else {
         self->showCategories(categories);
     }
-    emit self->helpSettled();
+    Q_EMIT self->helpSettled();
 }
 
 void CustomerScreen::showCategories(const QList<HelpCategory>& categories) {

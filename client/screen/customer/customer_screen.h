@@ -74,7 +74,7 @@ class CustomerScreen : public QWidget {
 
     QCoro::Task<> loadHelp();
 
-  signals:
+  Q_SIGNALS:
     void helpSettled();
 
   protected:

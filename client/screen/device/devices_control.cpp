@@ -313,7 +313,7 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
     if (missing(reminder->expirationReminderId) || missing(reminder->skuId) ||
         missing(reminder->userProductId)) {
         LumoDialog::showToast(QStringLiteral("到期续费信息不完整"), false);
-        emit expirationHandled();
+        Q_EMIT expirationHandled();
         co_return;
     }
 
@@ -327,7 +327,7 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
     const std::optional<int> payType = co_await std::move(choice);
     if (!self) co_return;
     if (!payType) {
-        emit expirationHandled();
+        Q_EMIT expirationHandled();
         co_return;
     }
 
@@ -342,7 +342,7 @@ QCoro::Task<> DevicesControl::handleExpirationFloatingTap() {
     order.paid = [&container] { container.get<ScheduledTaskNotifier>().clearExpirationData(); };
     auto paying = order_flow::placeAndPay(container, std::move(order));
     co_await std::move(paying);
-    if (self) emit expirationHandled();
+    if (self) Q_EMIT expirationHandled();
 }
 
 QSet<QString> DevicesControl::previewSelectedDeviceIds() const {
@@ -427,7 +427,7 @@ QCoro::Task<> DevicesControl::loadOrderedDevices(quint64 generation) {
     if (!showGrid) lastGridSize_.reset();
     content_->setCurrentWidget(showGrid ? static_cast<QWidget*>(grid_) : emptyHint_);
     if (showGrid) onGridResized(grid_->gridSize());
-    emit orderedDevicesDelivered();
+    Q_EMIT orderedDevicesDelivered();
 }
 
 QString DevicesControl::computeLayoutSignature() const {
@@ -491,14 +491,14 @@ void DevicesControl::syncVisiblePreviewDevices() {
     if (pendingVisibleIds_ && *pendingVisibleIds_ == ids) {
         pendingVisibleIds_.reset();
         visibleConfirmTimer_.stop();
-        emit visiblePreviewsComputed(ids, true);
+        Q_EMIT visiblePreviewsComputed(ids, true);
         visiblePreviewHandOver(ids, false);
         memoryReleaseTimer_.start();
         return;
     }
     pendingVisibleIds_ = ids;
     visibleConfirmTimer_.start();
-    emit visiblePreviewsComputed(ids, false);
+    Q_EMIT visiblePreviewsComputed(ids, false);
 }
 
 void DevicesControl::onBandReleased(const QRectF& rect) {
@@ -515,7 +515,7 @@ QCoro::Task<> DevicesControl::applyBands() {
         const QRectF rect = pendingBands_.takeFirst();
         auto task = applyBand(rect);
         co_await std::move(task);
-        if (self) emit bandApplied();
+        if (self) Q_EMIT bandApplied();
     }
     if (self) applyingBands_ = false;
 }

@@ -848,7 +848,7 @@ void PreviewGridView::resizeEvent(QResizeEvent* event) {
 void PreviewGridView::scrollContentsBy(int dx, int dy) {
     dropOffscreenFrames();
     viewport()->scroll(dx, dy);
-    emit scrolled();
+    Q_EMIT scrolled();
 }
 
 void PreviewGridView::mousePressEvent(QMouseEvent* event) {
@@ -890,13 +890,13 @@ void PreviewGridView::mouseReleaseEvent(QMouseEvent* event) {
     if (hitTest(event->position()) != *pressed) return;
     switch (pressed->zone) {
         case TileZone::content:
-            emit tileOpenRequested(pressed->index);
+            Q_EMIT tileOpenRequested(pressed->index);
             break;
         case TileZone::header:
-            emit tileHeaderClicked(pressed->index);
+            Q_EMIT tileHeaderClicked(pressed->index);
             break;
         case TileZone::checkBox:
-            emit tileCheckBoxClicked(pressed->index);
+            Q_EMIT tileCheckBoxClicked(pressed->index);
             break;
         default:
             break;
@@ -907,7 +907,7 @@ void PreviewGridView::contextMenuEvent(QContextMenuEvent* event) {
     const TileHit hit = hitTest(event->pos());
     if (hit.zone != TileZone::content) return;
     event->accept();
-    emit tileMenuRequested(hit.index, event->globalPos());
+    Q_EMIT tileMenuRequested(hit.index, event->globalPos());
 }
 
 void PreviewGridView::changeEvent(QEvent* event) {
@@ -933,7 +933,7 @@ bool PreviewGridView::viewportEvent(QEvent* event) {
     const bool handled = QAbstractScrollArea::viewportEvent(event);
     if (event->type() == QEvent::Resize) {
         relayout();
-        emit gridResized(viewport()->size());
+        Q_EMIT gridResized(viewport()->size());
     }
     return handled;
 }
@@ -949,7 +949,7 @@ void PreviewGridView::endTracking() {
     bandStartTime_.reset();
     bandRect_.reset();
     if (wasActive && drawn) viewport()->update(drawn->toAlignedRect().adjusted(-3, -3, 3, 3));
-    if (wasActive && spanned.width() > 0 && spanned.height() > 0) emit bandReleased(spanned);
+    if (wasActive && spanned.width() > 0 && spanned.height() > 0) Q_EMIT bandReleased(spanned);
 }
 
 void PreviewGridView::wheelEvent(QWheelEvent* event) {

@@ -52,7 +52,7 @@ PreviewTileActions::PreviewTileActions(StateContainer& container, PreviewGridVie
         if (!grid_ || index < 0 || index >= grid_->devices().size()) return;
         const QList<LumoContextMenuEntry> entries = menuFor(grid_->devices().at(index));
         LumoDesktopMenuWidgetBuilder().popup(entries, at, grid_);
-        emit menuOpened(entries);
+        Q_EMIT menuOpened(entries);
     });
 
     // The host asks for the restart of a previewed phone; one this account may not operate is refused.

@@ -221,7 +221,7 @@ void PaymentGroupModel::setPhones(const QString& groupId, std::optional<QList<De
         if (rows_[i].info.group.id != groupId) continue;
         rows_[i].load = phones ? Load::loaded : Load::failed;
         rows_[i].phones = phones.value_or(QList<Device>());
-        emit dataChanged(index(i), index(i));
+        Q_EMIT dataChanged(index(i), index(i));
     }
 }
 

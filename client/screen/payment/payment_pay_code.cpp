@@ -185,10 +185,10 @@ void PaymentPayCode::backToDevicesAfterPurchase(bool stopCouponTimer) {
 void PaymentPayCode::done() {
     backToDevicesAfterPurchase(false);
     LumoDialog::showToast(doneToast, true);
-    emit finished();
+    Q_EMIT finished();
 }
 
 void PaymentPayCode::closePage() {
     backToDevicesAfterPurchase(true);
-    emit finished();
+    Q_EMIT finished();
 }

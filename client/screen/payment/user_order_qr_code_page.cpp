@@ -107,7 +107,7 @@ void OrderQrBox::setPayString(const QString& payString) {
 
 void OrderQrBox::mouseReleaseEvent(QMouseEvent* event) {
     if (!hasPayString() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit refreshRequested();
+        Q_EMIT refreshRequested();
 }
 
 void OrderQrBox::resizeEvent(QResizeEvent*) {

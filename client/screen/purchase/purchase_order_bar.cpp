@@ -134,14 +134,14 @@ void AmountDetailBubble::paintEvent(QPaintEvent*) {
 
 void AmountDetailBubble::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    emit closed();
+    Q_EMIT closed();
     deleteLater();
     hide();
 }
 
 bool AmountDetailBubble::eventFilter(QObject* watched, QEvent* event) {
     if (watched == bubble_ && event->type() == QEvent::MouseButtonRelease) {
-        emit closed();
+        Q_EMIT closed();
         hide();
         deleteLater();
         return true;

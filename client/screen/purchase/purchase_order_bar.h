@@ -66,7 +66,7 @@ class AmountDetailBubble : public QWidget {
     // Places the bubble with its bottom right corner above `anchor`'s top right corner.
     void placeAbove(const QWidget* anchor);
 
-  signals:
+  Q_SIGNALS:
     void closed();
 
   protected:
@@ -125,7 +125,7 @@ class PurchaseOrderBar : public QWidget {
     AmountSummary* summary() const { return summary_; }
     LinearGradientButton* submitButton() const { return submit_; }
 
-  signals:
+  Q_SIGNALS:
     void quantityChanged(int value);
     void submitClicked();
 

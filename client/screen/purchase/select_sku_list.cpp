@@ -285,10 +285,10 @@ void AccelerateSkuItem::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (realNameRect().contains(event->position().toPoint())) {
         // Verified accounts have nothing to do here; the badge never toggles the add-on.
-        if (!verified_) emit realNameRequested();
+        if (!verified_) Q_EMIT realNameRequested();
         return;
     }
-    emit toggled();
+    Q_EMIT toggled();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ class AccelerateSkuItem : public QAbstractButton {
     bool isChosen() const { return chosen_; }
     QRect realNameRect() const;
 
-  signals:
+  Q_SIGNALS:
     void toggled();
     void realNameRequested();
 

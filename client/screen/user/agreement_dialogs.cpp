@@ -104,7 +104,7 @@ QCoro::Task<> LicenseAgreementFromUrlDialog::load(QString url) {
         stack_->setCurrentWidget(fallback_);
         showing_ = Showing::fallback;
     }
-    emit settled();
+    Q_EMIT settled();
 }
 
 QCoro::Task<> LicenseAgreementFromUrlDialog::show(QString url, QString title, FallbackBuilder fallback) {

@@ -42,7 +42,7 @@ class LicenseAgreementFromUrlDialog : public LumoDialogBox {
     AgreementTextBrowser* browser() const { return browser_; }
     QWidget* fallback() const { return fallback_; }
 
-  signals:
+  Q_SIGNALS:
     void settled();
 
   private:

@@ -153,7 +153,7 @@ QString HostRow::name() const {
 void HostRow::mousePressEvent(QMouseEvent* event) {
     // The link lets the press through to the row; "移除" only asks for the removal.
     const bool onRemove = remove_ && remove_->geometry().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && !onRemove) emit tapped();
+    if (event->button() == Qt::LeftButton && !onRemove) Q_EMIT tapped();
     QWidget::mousePressEvent(event);
 }
 
@@ -375,7 +375,7 @@ QCoro::Task<> HostsManagement::_getSelectedLoginInfo(QString id) {
             co_return;
         });
     co_await std::move(action);
-    if (self) emit self->historyAnswered();
+    if (self) Q_EMIT self->historyAnswered();
 }
 
 QCoro::Task<> HostsManagement::_removeTrustedDevice(QString id) {

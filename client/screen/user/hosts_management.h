@@ -40,7 +40,7 @@ class HostRow : public QWidget {
     QLabel* removeLink() const { return remove_; }
     bool isSelected() const { return selected_; }
 
-  signals:
+  Q_SIGNALS:
     void tapped();
     void removeTapped();
 
@@ -78,7 +78,7 @@ class HostsManagement : public QWidget {
     void select(int index);
     void askRemoval(int index);
 
-  signals:
+  Q_SIGNALS:
     // Each history answer, whether it was taken or dropped as stale.
     void historyAnswered();
 

@@ -73,16 +73,16 @@ QCoro::Task<> LogEventsDataSource::refresh(int pageNum, int size, std::optional<
     if (!answer.isCompleted() || !answer.data) {
         // No envelope at all: the table keeps what it shows.
         LumoDialog::showToast(kFailed, false);
-        emit answered();
+        Q_EMIT answered();
         co_return;
     }
     const LoginEventsPage page = LoginEventsPage::fromJson(*answer.data);
     if (!page.isSuccess()) LumoDialog::showToast(kFailed, false);
     total_ = int(std::clamp(page.total.value_or(0), 0.0, double(std::numeric_limits<int>::max())));
     data_ = page.rows();
-    emit rowsChanged();
-    emit changed();
-    emit answered();
+    Q_EMIT rowsChanged();
+    Q_EMIT changed();
+    Q_EMIT answered();
 }
 
 QPair<int, QList<Json>> LogEventsDataSource::getRows(int, int) const {
@@ -91,7 +91,7 @@ QPair<int, QList<Json>> LogEventsDataSource::getRows(int, int) const {
 
 void LogEventsDataSource::showPage(int pageNum) {
     firstRow_ = (pageNum - 1) * pageSize;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void LogEventsDataSource::moveToRow(int rowIndex) {

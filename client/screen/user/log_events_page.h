@@ -62,7 +62,7 @@ class LogEventsDataSource : public PaginatorController {
     void moveToRow(int rowIndex) override;
     void setRowsPerPage(int) override {}
 
-  signals:
+  Q_SIGNALS:
     void rowsChanged();
     void answered();
 

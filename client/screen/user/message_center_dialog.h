@@ -27,7 +27,7 @@ class NoticeCard : public QWidget {
     QLabel* detailLink() const { return link_; }
     QString linkText() const { return linkText_; }
 
-  signals:
+  Q_SIGNALS:
     void linkTapped();
 
   protected:

@@ -17,13 +17,13 @@ class FakePaginator : public PaginatorController {
     void moveToRow(int rowIndex) override {
         moves << rowIndex;
         first_ = rowIndex;
-        emit changed();
+        Q_EMIT changed();
     }
     void setRowsPerPage(int rowsPerPage) override {
         rowsPerPageChanges << rowsPerPage;
         rowsPerPage_ = rowsPerPage;
         first_ = 0;
-        emit changed();
+        Q_EMIT changed();
     }
 
     QList<int> moves;

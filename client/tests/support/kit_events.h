@@ -34,7 +34,7 @@ inline void hoverLeave(QWidget* w) {
 // What a user's edit of a line edit does: new text, then textEdited.
 inline void userEdit(QLineEdit* field, const QString& text) {
     field->setText(text);
-    emit field->textEdited(text);
+    Q_EMIT field->textEdited(text);
 }
 
 inline QColor pixelAt(QWidget* w, QPoint p) {

@@ -75,7 +75,7 @@ void DesktopResize::slot_desktopSizeChanged(int value) {
     setAppFontPixelSize(pixelSize);
     qDebug() << "DesktopResize: application font" << appFontPixelSize << "->" << pixelSize;
     QTimer::singleShot(kNotifyDelayMs, Qt::PreciseTimer, this,
-                       [this] { emit signal_desktopRatioChanged(wRatio, hRatio); });
+                       [this] { Q_EMIT signal_desktopRatioChanged(wRatio, hRatio); });
 }
 
 QFont DesktopResize::scaledFont(int pixelSize, const QString& family) const {

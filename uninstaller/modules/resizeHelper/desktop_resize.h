@@ -38,7 +38,7 @@ class DesktopResize : public QObject {
     void fitChildrenToBaseSize(QObject* object) const;
     void fixChildrenToBaseSize(QObject* object) const;
 
-  signals:
+  Q_SIGNALS:
     void signal_desktopRatioChanged(qreal wRatio, qreal hRatio);
 
   public slots:

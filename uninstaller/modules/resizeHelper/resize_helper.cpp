@@ -229,7 +229,7 @@ void ResizeHelper::resizeWidgets(qreal wRatio_, qreal hRatio_) {
         qDebug() << window->objectName() << windowRect.toRect() << lastFont << lastIcon;
         placeWindow(window, windowRect.toRect());
     }
-    emit signal_widgetSizeChanged();
+    Q_EMIT signal_widgetSizeChanged();
 }
 
 void ResizeHelper::resizeRememberedWidgets(qreal wRatio_, qreal hRatio_) {
@@ -252,5 +252,5 @@ void ResizeHelper::resizeRememberedWidgets(qreal wRatio_, qreal hRatio_) {
     scaleLayouts(window);
     if (!window->property("resize").isValid())
         placeWindow(window, QRect(windowX, windowY, windowWidth, windowHeight));
-    emit signal_widgetSizeChanged();
+    Q_EMIT signal_widgetSizeChanged();
 }

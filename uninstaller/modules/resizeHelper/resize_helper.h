@@ -31,7 +31,7 @@ class ResizeHelper : public QObject {
     qreal getWRatio() const { return wRatio; }
     qreal getHRatio() const { return hRatio; }
 
-  signals:
+  Q_SIGNALS:
     void signal_widgetSizeChanged();
 
   public slots:

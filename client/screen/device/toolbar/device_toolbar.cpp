@@ -118,7 +118,7 @@ void SelectAllButton::paintEvent(QPaintEvent*) {
 
 void SelectAllButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && boxRect().contains(event->position().toPoint()))
-        emit pressed(nextValue(value_));
+        Q_EMIT pressed(nextValue(value_));
 }
 
 DeviceToolbar::DeviceToolbar(StateContainer& container, QWidget* parent)
@@ -324,5 +324,5 @@ void DeviceToolbar::rebuildMenus() {
         barsRow_->addWidget(bar);
         bars_ << bar;
     }
-    emit menusRebuilt();
+    Q_EMIT menusRebuilt();
 }
