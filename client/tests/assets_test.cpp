@@ -11,7 +11,8 @@ class AssetsTest : public QObject {
   private Q_SLOTS:
     void everyPictureLoads_data() {
         QTest::addColumn<QString>("resource");
-        const QDir assets(QStringLiteral(TLR_CLIENT_ASSETS_DIR));
+        const QDir assets(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/" TLR_CLIENT_ASSETS_FROM_BIN));
         QDirIterator files(assets.path(), {QStringLiteral("*.svg"), QStringLiteral("*.png")}, QDir::Files,
                            QDirIterator::Subdirectories);
         int count = 0;

@@ -129,7 +129,7 @@ class AutoSignInTest : public QObject {
     void init() {
         server_.clearScripts();
         server_.state().clear();
-        server_.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
+        server_.state().loadFixtures(standin::shippedFixtures() / "demo");
         server_.recorder().clear();
         host_ = test_support::dialogHost({1200, 800});
         container_ = std::make_unique<StateContainer>();

@@ -17,8 +17,9 @@ class ColourCheckTest : public QObject {
 
     static Outcome check(const QString& root) {
         QProcess process;
-        process.start(QStringLiteral("python3"),
-                      {QStringLiteral(TLR_SOURCE_DIR "/scripts/check-colours"), root});
+        process.start(
+            QStringLiteral("python3"),
+            {QCoreApplication::applicationDirPath() + QStringLiteral("/" TLR_COLOUR_CHECK_FROM_BIN), root});
         if (!process.waitForFinished(60000)) return {};
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardError())};

@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-const std::string kDemoFixtures = std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo";
+const std::string kDemoFixtures = (standin::shippedFixtures() / "demo").string();
 const QString kSku30Days = QStringLiteral("1782000000001007");  // 百度云 标准版 30天: 40.50, accelerator 9.90
 const QString kCategory = QStringLiteral("1781000000001002");
 const QString kSoldOutSku = QStringLiteral("1782000000001169");

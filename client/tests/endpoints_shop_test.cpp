@@ -21,7 +21,7 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-const std::string kDemoFixtures = std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo";
+const std::string kDemoFixtures = (standin::shippedFixtures() / "demo").string();
 
 Json demoArea(const char* name) {
     std::ifstream in(kDemoFixtures + "/" + name + ".json");

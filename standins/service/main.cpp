@@ -26,7 +26,7 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     int port = 18620;
-    std::string fixtures = std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo";
+    std::string fixtures = (standin::shippedFixtures() / "demo").string();
     long manyPhones = 0;
     long manyPlans = 0;
 

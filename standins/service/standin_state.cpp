@@ -85,6 +85,11 @@ ParsedFixtures& parsedFixtures() {
 
 }  // namespace
 
+std::filesystem::path shippedFixtures() {
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    return (program.parent_path() / TLR_STANDIN_FIXTURES_FROM_BIN).lexically_normal();
+}
+
 void StandinState::loadFixtures(const std::filesystem::path& folder) {
     Areas loaded = parsedFixtures().areasOf(folder);
     std::lock_guard lock(mutex_);

@@ -57,4 +57,8 @@ class StandinState {
     Areas areas_;
 };
 
+// The folder of the fixture sets kept with the stand-in's sources ("demo" ...), as seen from the running
+// program, which must sit in the build's folder of programs.
+std::filesystem::path shippedFixtures();
+
 }  // namespace standin

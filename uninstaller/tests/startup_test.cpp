@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QUuid>
@@ -17,6 +18,11 @@ QString freshName(const char* prefix) {
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// The probe program, built beside this test.
+QString probeProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(UNINST_SINGLE_COPY_PROBE));
+}
+
 struct ProbeEnd {
     QString said;
     QProcess::ExitStatus status = QProcess::NormalExit;
@@ -26,7 +32,7 @@ struct ProbeEnd {
 // One copy of the uninstaller's single-copy check in a process of its own, run to its end.
 ProbeEnd runProbe(const QString& name, const QString& then) {
     QProcess probe;
-    probe.start(QStringLiteral(UNINST_SINGLE_COPY_PROBE), {name, then});
+    probe.start(probeProgram(), {name, then});
     probe.closeWriteChannel();
     if (!probe.waitForFinished(60000)) return {};
     return {QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), probe.exitStatus(),
@@ -93,7 +99,7 @@ class StartupTest : public QObject {
     void aRunningCopyRefusesTheNext() {
         const QString name = freshName("uninstall_probe-");
         QProcess running;
-        running.start(QStringLiteral(UNINST_SINGLE_COPY_PROBE), {name, QStringLiteral("stay")});
+        running.start(probeProgram(), {name, QStringLiteral("stay")});
         QVERIFY(running.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(running.canReadLine(), 60000);
         QCOMPARE(running.readLine().trimmed(), QByteArray("only"));

@@ -39,7 +39,7 @@ inline const QString kGuardedMobile = QStringLiteral("13500135000");
 inline const QString kGuardedPassword = QStringLiteral("Guard2024");
 // The one verification code the stand-in accepts.
 inline const QString kCode = QStringLiteral("123456");
-inline const std::filesystem::path kDemoFixtures(TLR_STANDIN_FIXTURES_DIR "/demo");
+inline const std::filesystem::path kDemoFixtures = standin::shippedFixtures() / "demo";
 
 // What the client tells the service about itself; empty fields keep what the program has.
 struct Identity {

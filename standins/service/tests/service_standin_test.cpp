@@ -541,7 +541,7 @@ void loadsFixtures() {
     CHECK_EQ(other.state().area("broken")["a"].get<int>(), 1);
 
     // The demo set serves the release record.
-    service.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
+    service.state().loadFixtures(shippedFixtures() / "demo");
     const int port = service.start();
     Json answer = bodyJson(clientFor(port).Get("/api/getVersion?packageType=3&code=pc"));
     CHECK_EQ(answer["code"].get<int>(), 200);
@@ -551,7 +551,7 @@ void loadsFixtures() {
 
 void servesManyPhonesOnRequest() {
     ServiceStandin service;
-    service.state().loadFixtures(std::string(TLR_STANDIN_FIXTURES_DIR) + "/demo");
+    service.state().loadFixtures(shippedFixtures() / "demo");
     const Json before = service.state().area("devices");
     service.state().addManyPhones(2000);
     const Json after = service.state().area("devices");
