@@ -439,7 +439,6 @@ QCoro::Task<> DeviceDataNotifier::saveServerDeviceListOrder() {
         for (const Json& entry : order)
             entries << device_module::OrderEntry{json_kind::toQString(entry["id"].get<std::string>()),
                                                  entry["sort"].get<qint64>()};
-        // Started outside the co_await: GCC 12 mishandles a conditional expression awaited in place.
         QCoro::Task<ApiResponse<BaseResponse>> sending = isGroups
                                                              ? device_module::saveDeviceGroupsOrder(entries)
                                                              : device_module::saveDevicesOrder(entries);

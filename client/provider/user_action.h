@@ -116,8 +116,6 @@ QCoro::Task<std::optional<R>> run(ActionOverlay& overlay, QString loadingText,
     LoadingGuard loading(overlay, loadingText);
     std::optional<R> record;
     try {
-        // Each awaited task is built in its own statement: GCC 12 destroys temporaries of an awaited
-        // full-expression twice.
         auto pending = call();
         ApiResponse<R> answer = co_await std::move(pending);
         std::optional<QString> leftUndone;

@@ -105,7 +105,6 @@ QCoro::Task<bool> OperationDialog::confirmSequence(QString tag, QString loadingT
     // while the first confirm waits must not send the request again.
     if (confirmsUnderWay().contains(tag)) co_return false;
     const ConfirmUnderWay underWay(tag);
-    // Built outside the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     auto action = user_action::run<BaseResponse>(
         std::move(loadingText), [call] { return enveloped(call); },
         [followUps, tag, result](const BaseResponse&) -> QCoro::Task<> {
