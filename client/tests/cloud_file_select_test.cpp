@@ -7,6 +7,7 @@
 #include "screen/device_picker/devices_tree_common.h"
 #include "support/screenshot.h"
 
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +45,16 @@ class CloudFileSelectTest : public QObject {
         for (FileItem* item : picker()->fileScreen()->items())
             if (item->file().id == id) return item;
         return nullptr;
+    }
+    // Ticks a row's box as the user would. The list may be laid out again after it first shows (a sync the
+    // phone switch check starts), so the row is looked up again until a click reaches its box.
+    bool tick(const QString& id) {
+        for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QTest::qWait(20)) {
+            FileItem* item = row(id);
+            if (item && item->selectBox()->isVisible() && test_support::clickWhereShown(item->selectBox()))
+                return true;
+        }
+        return false;
     }
     QStringList rowIds() {
         QStringList ids;
@@ -95,7 +106,7 @@ class CloudFileSelectTest : public QObject {
         QVERIFY(dialog);
         QVERIFY(!dialog->batchPushTile()->isVisible());
         if (controlSelection) chooseControlPhone();
-        for (const QString& id : selected) QVERIFY(test_support::clickWhereShown(row(id)->selectBox()));
+        for (const QString& id : selected) QVERIFY(tick(id));
         QCOMPARE(b().cloud().state().selectedFileIds(), selected);
         QTEST(dialog->batchPushTile()->isVisible(), "push");
         QTEST(dialog->batchUninstallTile()->isVisible(), "uninstall");
@@ -105,8 +116,7 @@ class CloudFileSelectTest : public QObject {
     void batchPushForThePhone() {
         chooseControlPhone();
         CloudFileSelect* dialog = openPicker(kPhoneB);
-        for (const QString& id : {u"4501"_s, u"4504"_s})
-            QVERIFY(test_support::clickWhereShown(row(id)->selectBox()));
+        for (const QString& id : {u"4501"_s, u"4504"_s}) QVERIFY(tick(id));
         QVERIFY(test_support::clickWhereShown(dialog->batchPushTile()));
         QTRY_COMPARE_WITH_TIMEOUT(b().messages().size(), 1, 10000);
         QCOMPARE(b().taskRequests(),
@@ -119,8 +129,8 @@ class CloudFileSelectTest : public QObject {
     // soon as it is sent; the list reloads without it. The tile "删除" asks nothing.
     void deletingFromThePicker() {
         CloudFileSelect* dialog = openPicker(QString());
-        QVERIFY(test_support::clickWhereShown(row(u"4504"_s)->selectBox()));
-        QVERIFY(test_support::clickWhereShown(row(u"4505"_s)->selectBox()));
+        QVERIFY(tick(u"4504"_s));
+        QVERIFY(tick(u"4505"_s));
         FileItem* item = row(u"4504"_s);
         QCOMPARE(item->secondButton()->text(), u"删除"_s);
         QVERIFY(test_support::clickWhereShown(item->secondButton()));
@@ -265,7 +275,7 @@ class CloudFileSelectTest : public QObject {
         chooseControlPhone();
         b().window->resize(1280, 800);
         CloudFileSelect* dialog = openPicker(QString());
-        QVERIFY(test_support::clickWhereShown(row(u"4501"_s)->selectBox()));
+        QVERIFY(tick(u"4501"_s));
         QTRY_VERIFY(dialog->batchUninstallTile()->isVisible());
         QTest::qWait(300);  // only for the pictures to arrive
         test_support::keepPicture(*b().window, u"cloud_file_picker.png"_s);
