@@ -26,7 +26,6 @@ class Money {
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
 
     constexpr qint64 cents() const { return cents_; }
-    constexpr bool isZero() const { return cents_ == 0; }
 
     // A decimal text: optional sign, digits, optionally "." and digits, optionally an exponent
     // ("12", "0.57", "-3.5", "1.25e2"). Nothing else, no blanks. None when malformed or beyond the range.

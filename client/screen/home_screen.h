@@ -18,8 +18,6 @@ class HomeScreen : public QWidget {
   public:
     explicit HomeScreen(StateContainer& container, QWidget* parent = nullptr);
 
-    HomeLeftBar* leftBar() const { return leftBar_; }
-    AppTitleBar* titleBar() const { return titleBar_; }
     int currentPage() const;
     QWidget* page(int index) const { return pages_.at(std::size_t(index)); }
 

@@ -18,7 +18,6 @@ class LumoCheckbox : public QWidget {
                  QWidget* parent = nullptr);
 
     std::optional<bool> value() const { return value_; }
-    bool isTristate() const { return tristate_; }
     QRect boxRect() const;
     static std::optional<bool> nextValue(std::optional<bool> value);
     // Draws the box for a value filling `rect` (17 × 17 here), for lists that paint their rows.

@@ -13,8 +13,6 @@ class LumoImageButton : public QAbstractButton {
     LumoImageButton(const QString& tooltip, const QString& image, const QString& hoverImage,
                     QWidget* parent = nullptr);
     ~LumoImageButton() override;
-    bool isHovered() const { return hovered_; }
-    QLabel* tooltipLabel() const { return tip_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;

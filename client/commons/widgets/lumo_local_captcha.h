@@ -28,7 +28,6 @@ class CaptchaController : public QObject {
     void refresh();
     CaptchaResult validate(const QString& typed) const;
 
-    qint64 refreshedAt() const { return refreshedAt_; }
     // Counts refreshes, so that two within one clock tick still give two codes.
     quint64 generation() const { return generation_; }
     // Four characters of the alphabet, each drawn independently from the system's random source.

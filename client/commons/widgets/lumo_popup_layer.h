@@ -26,7 +26,6 @@ class LumoPopupLayer : public QObject {
     void show(QWidget* popup, QRect geometry);
     // The owner closed the list: nothing closes it any more.
     void release();
-    bool isWatching() const { return watching_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

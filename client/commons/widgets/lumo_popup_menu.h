@@ -71,7 +71,6 @@ class LumoPopupMenu : public QWidget {
 
     QWidget* anchor() const { return anchor_; }
     bool isShowing() const;
-    bool openIntent() const { return openIntent_; }
     int pendingChecks() const { return pendingChecks_; }
     QWidget* popup() const { return popup_; }
     // The painted list box inside the popup (the rest is shadow).

@@ -17,7 +17,6 @@ class LumoSwitch : public QWidget {
     bool isOn() const { return value_.value_or(false); }
     QRectF trackRect() const;
     QRectF thumbRect() const;
-    bool isHovered() const { return hovered_; }
 
   Q_SIGNALS:
     void changed(bool value);

@@ -68,7 +68,6 @@ class LumoFieldBox : public QWidget {
   public:
     LumoFieldBox(qreal radius, QWidget* parent = nullptr);
     void setInvalid(bool invalid);
-    bool isInvalid() const { return invalid_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

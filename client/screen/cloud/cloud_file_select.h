@@ -86,7 +86,6 @@ class CloudFileSelect : public LumoDialogBox {
     CloudStorageBox* storageBox() const { return storage_; }
     LumoTextButton* addTile() const { return add_; }
     LumoTextButton* deleteTile() const { return delete_; }
-    LumoTextButton* progressTile() const { return progress_; }
     LumoTextButton* batchPushTile() const { return batchPush_; }
     LumoTextButton* batchUninstallTile() const { return batchUninstall_; }
     CloudFileScreen* fileScreen() const { return files_; }

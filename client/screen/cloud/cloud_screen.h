@@ -119,7 +119,6 @@ class CloudFileOperate : public QWidget {
     PickBoxButton* selectAllBox() const { return selectAll_; }
     LumoTextButton* refreshButton() const { return refresh_; }
     LumoTextButton* deleteButton() const { return delete_; }
-    LumoTextButton* pushButton() const { return push_; }
     LumoTextButton* uninstallButton() const { return uninstall_; }
 
   private:
@@ -143,7 +142,6 @@ class CloudScreen : public QWidget {
 
     CloudStorageBox* storageBox() const { return storage_; }
     LumoTextButton* addFileButton() const { return addFile_; }
-    QLabel* progressLink() const { return progress_; }
     const QList<CloudLeftBar*>& typeBars() const { return bars_; }
     CloudFileOperate* toolbar() const { return toolbar_; }
     CloudFileList* grid() const { return grid_; }

@@ -80,7 +80,6 @@ class DevicesControl : public QWidget {
     // The floating expiry badge over the lower right corner.
     QPushButton* expirationBadge() const { return expirationBadge_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
-    const PreviewGridGeometry& gridGeometry() const { return gridGeometry_; }
     bool isLandscape() const { return isLandscape_; }
     int listWidthStatus() const { return listWidthStatus_; }
     QString layoutSignature() const { return layoutSignature_.value_or(QString()); }

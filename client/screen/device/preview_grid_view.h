@@ -33,7 +33,6 @@ class PreviewGridView : public QAbstractScrollArea {
     ~PreviewGridView() override;
 
     void setGeometryRule(const PreviewGridGeometry& geometry);
-    const PreviewGridGeometry& geometryRule() const { return geometry_; }
     PreviewGridLayout currentLayout() const;
 
     // The phones in display order. Tiles whose phone kept its place repaint only when it changed.
@@ -52,7 +51,6 @@ class PreviewGridView : public QAbstractScrollArea {
     // The zoom factor the tiles draw their chips, rings and strips for, and whether the expiry strip
     // may show.
     void setTileSettings(double zoom, bool showExpiry);
-    double tileZoom() const { return zoom_; }
 
     // What tile `index` shows now (worked out once per change of its inputs).
     const PreviewTileModel& tileModel(int index) const;

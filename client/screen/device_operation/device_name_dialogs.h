@@ -23,7 +23,6 @@ class DeviceRenameConfirmationDialog : public OperationDialog {
 
     LumoTextField* nameField() const { return field_; }
     QString typedName() const { return typedName_; }
-    bool isNameValid() const { return valid_; }
     // Under the field's label: more while the field shows its error line, so the label stays level
     // with the input box.
     int labelBottomSpacing() const;

@@ -12,7 +12,6 @@ class GroupNameDialog : public OperationDialog {
   public:
     LumoTextField* nameField() const { return field_; }
     QString typedName() const { return typedName_; }
-    bool isNameValid() const { return valid_; }
 
   protected:
     struct Texts {

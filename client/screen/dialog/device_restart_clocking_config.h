@@ -68,7 +68,6 @@ class DeviceRestartClockingConfig : public QWidget {
     NumericLumoTextField* secondsField() const { return seconds_; }
     NumericLumoTextField* cyclesField() const { return cycles_; }
     DevicesTreeCommon* picker() const { return picker_; }
-    QLabel* instructionsLabel() const { return note_; }
     LumoTextButton* confirmButton() const { return confirm_; }
 
   private:

@@ -55,8 +55,6 @@ class PaymentRenew : public QWidget {
     QLabel* hint() const { return hint_; }
     QWidget* details() const { return details_; }
     QLabel* chip() const { return chip_; }
-    QLabel* markText() const { return markText_; }
-    QLabel* markToggle() const { return markToggle_; }
     SelectSkuList* skuList() const { return skus_; }
     QWidget* bulkPanel() const { return bulkPanel_; }
     QLabel* bulkToggle() const { return bulkToggle_; }
@@ -65,7 +63,6 @@ class PaymentRenew : public QWidget {
     QLabel* quantity() const { return quantity_; }
     QLabel* gift() const { return gift_; }
     QWidget* summary() const { return summary_; }
-    QLabel* payableLabel() const { return payable_; }
     LinearGradientButton* submitButton() const { return submit_; }
     // The amount detail bubble, null while closed; its lines as "label value".
     QWidget* detailBubble() const { return bubble_; }

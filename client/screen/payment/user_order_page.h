@@ -34,7 +34,6 @@ class OrderCell : public QWidget {
     OrderCell(const QString& text, QColor colour, int weight, Qt::Alignment alignment, QWidget* parent);
     QString text() const { return text_; }
     QColor colour() const { return colour_; }
-    bool isBold() const { return weight_ >= QFont::DemiBold; }
     void setText(const QString& text);
     // The text's whole width, and the text as the cell's width lets it show (cut with an ellipsis).
     int textWidth() const;
@@ -137,7 +136,6 @@ class UserOrderPage : public QWidget {
     explicit UserOrderPage(StateContainer& container, QWidget* parent = nullptr);
     ~UserOrderPage() override;
 
-    int currentTab() const { return tab_; }
     OrderTabButton* tabButton(int index) const { return index == 0 ? allTab_ : waitTab_; }
     QList<OrderItem*> orderItems() const;
     QList<WaitOrderItem*> waitOrderItems() const;

@@ -20,7 +20,6 @@ class PurchasePageBase : public QWidget {
     Q_OBJECT
   public:
     PurchaseOrderBar* orderBar() const { return bar_; }
-    QWidget* supplierTabs() const { return tabs_; }
     PayTypeList* payTypes() const { return payTypes_; }
     CouponSelectList* coupons() const { return coupons_; }
     QScrollArea* selectors() const { return scroll_; }

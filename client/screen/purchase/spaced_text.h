@@ -13,7 +13,6 @@ class SpacedText : public QWidget {
     SpacedText(const QString& text, int px, QColor colour, qreal lineHeight, QWidget* parent = nullptr);
 
     void setSingleLine(bool single);
-    bool isSingleLine() const { return single_; }
     QString text() const { return text_; }
     // The number of lines drawn at the present width.
     int lineCount() const;

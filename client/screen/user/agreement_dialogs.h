@@ -17,7 +17,6 @@ class AgreementTextBrowser : public QTextBrowser {
   public:
     explicit AgreementTextBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
-    int resourceRequests() const { return resourceRequests_; }
 
   private:
     int resourceRequests_ = 0;

@@ -53,7 +53,6 @@ class PcUpgradingDialog : public QWidget {
 
     const UpgradeOffer& offer() const { return offer_; }
     bool isDownloading() const { return downloading_; }
-    bool isDownloaded() const { return downloaded_; }
     bool hasFailed() const { return failed_; }
     double progress() const { return progress_; }
     QString shownProgressText() const { return progressText_; }

@@ -14,8 +14,6 @@ struct BanNotice {
     std::optional<QString> time;  // already "yyyy-MM-dd HH:mm:ss"
 
     static QString title() { return QStringLiteral("封禁提醒"); }
-    QString reasonLine() const { return QStringLiteral("封禁原因:  ") + reason.value_or(QString()); }
-    QString timeLine() const { return QStringLiteral("封禁时间:  ") + time.value_or(QString()); }
     // Followed by the link that opens the product web site.
     static QString appealText() { return QStringLiteral("如需申诉请"); }
     static QString appealLink() { return QStringLiteral("联系客服"); }

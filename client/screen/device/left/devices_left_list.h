@@ -26,8 +26,6 @@ class DevicesLeftList : public QWidget {
     QPushButton* tabButton(int index) const;
     NormalLumoTextField* searchField() const { return search_; }
     QStackedWidget* trees() const { return trees_; }
-    DevicesTreeAll* treeAll() const { return treeAll_; }
-    DevicesTreeGroup* treeGroup() const { return treeGroup_; }
     // Wide: strip and search side by side.
     bool isSideBySide() const { return sideBySide_; }
 

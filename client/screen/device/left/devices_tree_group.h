@@ -43,7 +43,6 @@ class GroupSection : public QWidget {
     void setHandles(bool on);
     bool hasHandle() const;
     QRect handleRect() const;
-    QWidget* titleLine() const { return title_; }
     ListTickBox* tickBox() const { return box_; }
     QLabel* nameLabel() const { return name_; }
     QWidget* handle() const { return handle_; }

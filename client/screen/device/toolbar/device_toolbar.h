@@ -57,9 +57,7 @@ class DeviceToolbar : public QWidget {
     SelectAllButton* selectAllButton() const { return selectAll_; }
     QPushButton* invertButton() const { return invert_; }
     QPushButton* selectNoneButton() const { return selectNone_; }
-    LumoPopupMenu* pickMenu() const { return pickMenu_; }
     LumoSwitch* syncSwitch() const { return sync_; }
-    LumoPopupMenu* windowMenu() const { return windowMenu_; }
     LumoPopupMenu* zoomMenu() const { return zoomMenu_; }
     QLabel* zoomFace() const { return zoomFace_; }
     // The bars in their order; rebuilt when the line, the compact mode, the orientation or the groups change.

@@ -36,7 +36,6 @@ class BindDevicesInfoDialog : public LumoDialogBox {
     QComboBox* bindBox() const { return bind_; }
     NormalLumoTextField* hostField() const { return host_; }
     NormalLumoTextField* nameField() const { return name_; }
-    NormalLumoTextField* phoneIdField() const { return phoneId_; }
     NormalLumoTextField* remarkField() const { return remark_; }
     LumoTextButton* searchButton() const { return search_; }
     LumoTextButton* resetButton() const { return reset_; }

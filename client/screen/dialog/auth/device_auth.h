@@ -39,7 +39,6 @@ class DeviceAuthCreate : public QWidget {
     TapCircleBox* customBox() const { return custom_; }
     TapCircleBox* residueBox() const { return residue_; }
     QWidget* rightsSection() const { return rights_; }
-    TapCircleBox* controlBox() const { return control_; }
     TapCircleBox* viewBox() const { return view_; }
     AgreementBar* agreementBar() const { return bar_; }
 
