@@ -1,5 +1,5 @@
+#include "screen/account/session_notice_dialogs.h"
 #include "screen/account/switch_user_dialog.h"
-#include "screen/dialog/session_notice_dialogs.h"
 #include "support/test_client_dialogs.h"
 
 #include <QtTest>

@@ -11,8 +11,8 @@
 #include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/activity/activity_dialogs.h"
+#include "screen/activity/banner_routes.h"
 #include "screen/device/banners/banner_carousel.h"
-#include "screen/device/banners/banner_routes.h"
 #include "screen/device/banners/banner_timings.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
-#include "screen/purchase/catalogue_selectors.h"
+#include "screen/shop_kit/catalogue_selectors.h"
 #include "commons/methods.h"
 #include "commons/timings.h"
 #include "provider/device_bulk_purchase_notifier.h"
 #include "provider/device_purchase_notifier.h"
-#include "screen/purchase/arrow_scroll_row.h"
-#include "screen/purchase/spaced_text.h"
+#include "screen/shop_kit/arrow_scroll_row.h"
+#include "screen/shop_kit/spaced_text.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

@@ -1,8 +1,8 @@
 #include "screen/device_operation/clipboard/clipboard_dialog.h"
 #include "commons/app_paths.h"
-#include "screen/device/device_menu_plugs.h"
+#include "screen/device/device_menu_openers.h"
+#include "screen/device/toolbar/device_menu_plugs.h"
 #include "screen/device_operation/clipboard/clipboard_download.h"
-#include "screen/device_operation/device_menu_openers.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

@@ -4,7 +4,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "screen/cloud/cloud_disk_widgets.h"
 #include "screen/cloud/cloud_file_select.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
 #include "support/screenshot.h"
 
 #include <QDeadlineTimer>

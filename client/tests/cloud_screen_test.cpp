@@ -7,7 +7,7 @@
 #include "screen/cloud/cloud_file_screen.h"
 #include "screen/cloud/cloud_screen.h"
 #include "screen/cloud/cloud_select_dialog.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
 #include "support/screenshot.h"
 #include "support/tar_archives.h"
 

@@ -11,8 +11,8 @@
 #include "provider/device_renew_notifier.h"
 #include "provider/device_trade_notifier.h"
 #include "provider/scheduled_task_notifier.h"
-#include "screen/coupon/coupon_select_list.h"
 #include "screen/purchase/purchase_screen.h"
+#include "screen/shop_kit/coupon_select_list.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

@@ -1,4 +1,4 @@
-#include "screen/customer/customer_screen.h"
+#include "screen/user/customer_screen.h"
 #include "screen/user/real_name_auth_dialog.h"
 #include "support/screenshot.h"
 #include "support/test_client_dialogs.h"

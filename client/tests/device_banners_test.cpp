@@ -6,9 +6,9 @@
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/activity/banner_routes.h"
 #include "screen/device/banners/announcement_strip.h"
 #include "screen/device/banners/banner_carousel.h"
-#include "screen/device/banners/banner_routes.h"
 #include "screen/device/banners/banner_timings.h"
 
 #include <QToolButton>

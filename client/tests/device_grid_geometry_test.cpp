@@ -1,4 +1,4 @@
-#include "screen/device/preview_grid_geometry.h"
+#include "screen/device/grid/preview_grid_geometry.h"
 
 #include <QtTest>
 

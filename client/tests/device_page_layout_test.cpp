@@ -2,7 +2,7 @@
 #include "provider/home_page_notifier.h"
 #include "screen/device/device_screen.h"
 #include "screen/device/devices_control.h"
-#include "screen/device/preview_grid_view.h"
+#include "screen/device/grid/preview_grid_view.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/group_dialogs.h"
 #include "support/test_client_device_state.h"

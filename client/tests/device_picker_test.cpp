@@ -1,7 +1,7 @@
 #include "commons/state/debouncer.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_tree_notifier.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
 #include "support/test_client_device_state.h"
 
 #include <QComboBox>

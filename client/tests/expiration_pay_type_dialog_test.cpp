@@ -7,7 +7,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_pay_type_notifier.h"
 #include "screen/payment/expiration_pay_type_dialog.h"
-#include "screen/payment/pay_type_items.h"
+#include "screen/shop_kit/pay_type_items.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "provider/scheduled_task_notifier.h"
 #include "screen/account/sign_in_flow.h"
 #include "screen/device/devices_control.h"
-#include "screen/dialog/expiration_image_dialog.h"
+#include "screen/payment/expiration_image_dialog.h"
 #include "screen/payment/expiration_pay_type_dialog.h"
 #include "support/test_client_device_state.h"
 

@@ -3,7 +3,7 @@
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_trade_notifier.h"
 #include "provider/home_page_notifier.h"
-#include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
+#include "screen/payment/device_expire_confirmation_dialog.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

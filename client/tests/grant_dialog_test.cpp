@@ -2,9 +2,9 @@
 #include "commons/state/debouncer.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "screen/commons/tab_buttons.h"
-#include "screen/dialog/auth/device_auth.h"
-#include "screen/dialog/auth/devices_auth_records.h"
-#include "screen/dialog/auth/grant_form_parts.h"
+#include "screen/grants/device_auth.h"
+#include "screen/grants/devices_auth_records.h"
+#include "screen/grants/grant_form_parts.h"
 #include "support/picker_dialog_harness.h"
 #include "support/screenshot.h"
 

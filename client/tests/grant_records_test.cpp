@@ -2,8 +2,8 @@
 #include "commons/widgets/lumo_data_table_pager.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
-#include "screen/dialog/auth/devices_auth_records.h"
-#include "screen/dialog/confirmation/auth_time_confirmation_dialogs.h"
+#include "screen/grants/auth_time_confirmation_dialogs.h"
+#include "screen/grants/devices_auth_records.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

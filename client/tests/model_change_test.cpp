@@ -2,8 +2,8 @@
 #include "commons/widgets/lumo_checkbox.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_manager_notifier.h"
-#include "screen/device/device_menu_plugs.h"
-#include "screen/device_operation/device_menu_openers.h"
+#include "screen/device/device_menu_openers.h"
+#include "screen/device/toolbar/device_menu_plugs.h"
 #include "screen/device_operation/model_change/model_change_dialogs.h"
 #include "support/test_client_device_state.h"
 

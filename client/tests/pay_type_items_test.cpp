@@ -1,4 +1,4 @@
-#include "screen/payment/pay_type_items.h"
+#include "screen/shop_kit/pay_type_items.h"
 #include "support/kit_events.h"
 
 #include <QtTest>

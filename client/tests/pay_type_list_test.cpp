@@ -1,10 +1,10 @@
-#include "screen/payment/pay_type_list.h"
+#include "screen/shop_kit/pay_type_list.h"
 #include "commons/async/hi_defend.h"
 #include "provider/device_bulk_purchase_notifier.h"
 #include "provider/device_pay_type_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "provider/device_renew_notifier.h"
-#include "screen/payment/pay_type_items.h"
+#include "screen/shop_kit/pay_type_items.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

@@ -3,7 +3,7 @@
 #include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/activity/activity_dialogs.h"
-#include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
+#include "screen/payment/device_expire_confirmation_dialog.h"
 #include "screen/payment/payment_screens.h"
 #include "support/test_client_device_state.h"
 

@@ -1,4 +1,4 @@
-#include "screen/device/preview_grid_view.h"
+#include "screen/device/grid/preview_grid_view.h"
 #include "commons/native/texture_frame_source.h"
 #include "support/stream_entries.h"
 

@@ -1,4 +1,4 @@
-#include "screen/device/preview_tile_model.h"
+#include "screen/device/grid/preview_tile_model.h"
 
 #include <QtTest>
 

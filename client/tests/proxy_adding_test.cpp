@@ -1,6 +1,6 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
-#include "screen/dialog/agent/agent_add_dialogs.h"
+#include "screen/proxy_lines/agent_add_dialogs.h"
 #include "support/picker_dialog_harness.h"
 #include "support/proxy_table_harness.h"
 #include "support/screenshot.h"

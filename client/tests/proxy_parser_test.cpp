@@ -1,4 +1,4 @@
-#include "screen/dialog/agent/proxy_parser.h"
+#include "screen/proxy_lines/proxy_parser.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "screen/purchase/purchase_tips_dialog.h"
+#include "screen/shop_kit/purchase_tips_dialog.h"
 #include "commons/async/hi_defend.h"
 #include "commons/methods.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
-#include "screen/customer/customer_screen.h"
+#include "screen/user/customer_screen.h"
 #include "support/screenshot.h"
 #include "support/test_support.h"
 

@@ -1,10 +1,10 @@
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_tree_notifier.h"
+#include "screen/commons/devices_tree_common.h"
+#include "screen/device/device_menu_openers.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
-#include "screen/device_operation/device_menu_openers.h"
 #include "screen/device_operation/resolution/device_resolution_config_dialog.h"
-#include "screen/device_picker/devices_tree_common.h"
 #include "support/test_client_device_state.h"
 
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "provider/frame_plugs.h"
 #include "provider/session_holder.h"
 #include "provider/user_data_notifier.h"
-#include "screen/dialog/session_notice_dialogs.h"
+#include "screen/account/session_notice_dialogs.h"
 #include "support/test_support.h"
 
 #include "native_host_standin.h"

@@ -1,4 +1,4 @@
-#include "screen/dialog/session_notice_dialogs.h"
+#include "screen/account/session_notice_dialogs.h"
 #include "commons/methods.h"
 #include "commons/network/service_addresses.h"
 #include "commons/widgets/lumo_dialog.h"

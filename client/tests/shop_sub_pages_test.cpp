@@ -7,7 +7,7 @@
 #include "provider/device_upgrade_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
-#include "screen/device/banners/banner_routes.h"
+#include "screen/activity/banner_routes.h"
 #include "screen/device_operation/upgrade/device_upgrade_select_dialog.h"
 #include "support/test_client_device_state.h"
 

@@ -1,8 +1,8 @@
 #include "commons/widgets/lumo_data_table_pager.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_text_button.h"
-#include "screen/dialog/empower/devices_transfer_records.h"
-#include "screen/dialog/record_phones_dialog.h"
+#include "screen/commons/record_phones_dialog.h"
+#include "screen/transfers/devices_transfer_records.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

@@ -1,4 +1,4 @@
-#include "screen/customer/customer_screen.h"
+#include "screen/user/customer_screen.h"
 #include "screen/user/hosts_management.h"
 #include "screen/user/log_events_page.h"
 #include "screen/user/message_center_dialog.h"

@@ -18,8 +18,8 @@
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/activity/activity_palette.h"
+#include "screen/activity/banner_routes.h"
 #include "screen/commons/banner_image_cache.h"
-#include "screen/device/banners/banner_routes.h"
 
 #include <QAbstractButton>
 #include <QLabel>

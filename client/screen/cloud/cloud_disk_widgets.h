@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commons/network/model/cloud_responses.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
 
 #include <QHash>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "provider/device_cloud_notifier.h"
 #include "provider/device_tree_notifier.h"
 #include "screen/cloud/cloud_file_screen.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_theme.h"
 #include "provider/home_page_notifier.h"
-#include "screen/coupon/coupon_palette.h"
-#include "screen/device/banners/banner_routes.h"
+#include "screen/activity/banner_routes.h"
+#include "screen/shop_kit/coupon_palette.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

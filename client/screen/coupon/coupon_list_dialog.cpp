@@ -8,8 +8,8 @@
 #include "commons/widgets/lumo_theme.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "screen/coupon/coupon_palette.h"
-#include "screen/device/banners/banner_routes.h"
+#include "screen/activity/banner_routes.h"
+#include "screen/shop_kit/coupon_palette.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

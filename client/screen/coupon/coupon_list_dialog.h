@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen/coupon/coupon_texts.h"
+#include "screen/shop_kit/coupon_texts.h"
 
 #include <QWidget>
 

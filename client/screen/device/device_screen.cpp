@@ -5,7 +5,7 @@
 #include "commons/state/state_container.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
-#include "screen/device/device_palette.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/devices_control.h"
 #include "screen/device/left/devices_left_list.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"

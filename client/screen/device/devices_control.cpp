@@ -18,13 +18,13 @@
 #include "provider/order_flow.h"
 #include "provider/scheduled_task_notifier.h"
 #include "provider/user_data_notifier.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/banners/announcement_strip.h"
 #include "screen/device/banners/banner_carousel.h"
-#include "screen/device/device_palette.h"
-#include "screen/device/preview_grid_view.h"
-#include "screen/device/preview_tile_actions.h"
+#include "screen/device/grid/preview_grid_view.h"
+#include "screen/device/grid/preview_tile_actions.h"
 #include "screen/device/toolbar/device_toolbar.h"
-#include "screen/dialog/expiration_image_dialog.h"
+#include "screen/payment/expiration_image_dialog.h"
 #include "screen/payment/expiration_pay_type_dialog.h"
 
 #include <QHBoxLayout>

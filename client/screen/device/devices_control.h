@@ -4,7 +4,7 @@
 #include "commons/state/plug_point.h"
 #include "database/device.h"
 #include "provider/supplier_line.h"
-#include "screen/device/preview_grid_geometry.h"
+#include "screen/device/grid/preview_grid_geometry.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

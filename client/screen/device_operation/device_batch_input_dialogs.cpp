@@ -11,8 +11,8 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
+#include "screen/commons/operation_palette.h"
 #include "screen/device_operation/device_name_dialogs.h"
-#include "screen/device_operation/operation_palette.h"
 
 #include <QGridLayout>
 #include <QLabel>

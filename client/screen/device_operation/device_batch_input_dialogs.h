@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen/device_operation/operation_dialog.h"
+#include "screen/commons/operation_dialog.h"
 
 class LumoTextField;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/device.h"
-#include "screen/device_operation/operation_dialog.h"
+#include "screen/commons/operation_dialog.h"
 
 #include <QStringList>
 

@@ -9,7 +9,7 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
-#include "screen/device_operation/operation_palette.h"
+#include "screen/commons/operation_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

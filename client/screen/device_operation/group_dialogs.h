@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/device_group.h"
-#include "screen/device_operation/operation_dialog.h"
+#include "screen/commons/operation_dialog.h"
 
 class LumoTextField;
 

@@ -5,7 +5,7 @@
 #include "commons/widgets/lumo_dialog_box.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_pay_type_notifier.h"
-#include "screen/payment/pay_type_items.h"
+#include "screen/shop_kit/pay_type_items.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "database/device.h"
 #include "database/device_group.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
 
 #include <QAbstractListModel>
 #include <QColor>

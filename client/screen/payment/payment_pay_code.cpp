@@ -7,9 +7,9 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/home_page_notifier.h"
 #include "provider/scheduled_task_notifier.h"
-#include "screen/payment/payment_label.h"
-#include "screen/payment/payment_palette.h"
-#include "screen/payment/qr_code_view.h"
+#include "screen/shop_kit/payment_label.h"
+#include "screen/shop_kit/payment_palette.h"
+#include "screen/shop_kit/qr_code_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

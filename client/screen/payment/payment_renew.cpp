@@ -14,12 +14,12 @@
 #include "provider/order_flow.h"
 #include "provider/scheduled_task_notifier.h"
 #include "screen/commons/linear_gradient_button.h"
-#include "screen/coupon/coupon_select_list.h"
-#include "screen/payment/pay_type_list.h"
 #include "screen/payment/payment_group_list.h"
 #include "screen/payment/renew_palette.h"
-#include "screen/purchase/catalogue_selectors.h"
-#include "screen/purchase/select_sku_list.h"
+#include "screen/shop_kit/catalogue_selectors.h"
+#include "screen/shop_kit/coupon_select_list.h"
+#include "screen/shop_kit/pay_type_list.h"
+#include "screen/shop_kit/select_sku_list.h"
 #include "screen/user/real_name_auth_dialog.h"
 
 #include <QHBoxLayout>

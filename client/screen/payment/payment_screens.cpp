@@ -9,8 +9,8 @@
 #include "provider/user_center_plugs.h"
 #include "screen/activity/activity_dialogs.h"
 #include "screen/coupon/coupon_screens.h"
-#include "screen/dialog/confirmation/device_expire_confirmation_dialog.h"
-#include "screen/payment/user_order_page.h"
+#include "screen/orders/user_order_page.h"
+#include "screen/payment/device_expire_confirmation_dialog.h"
 
 namespace payment_screens {
 

@@ -6,13 +6,13 @@
 #include "provider/device_bulk_purchase_notifier.h"
 #include "provider/device_purchase_notifier.h"
 #include "screen/commons/linear_gradient_button.h"
-#include "screen/coupon/coupon_select_list.h"
-#include "screen/payment/pay_type_list.h"
-#include "screen/purchase/catalogue_selectors.h"
 #include "screen/purchase/order_bar_palette.h"
 #include "screen/purchase/purchase_order.h"
 #include "screen/purchase/purchase_order_bar.h"
-#include "screen/purchase/select_sku_list.h"
+#include "screen/shop_kit/catalogue_selectors.h"
+#include "screen/shop_kit/coupon_select_list.h"
+#include "screen/shop_kit/pay_type_list.h"
+#include "screen/shop_kit/select_sku_list.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 #include "commons/state/state_container.h"
 #include "provider/order_flow.h"
 #include "provider/user_action.h"
-#include "screen/purchase/purchase_tips_dialog.h"
+#include "screen/shop_kit/purchase_tips_dialog.h"
 #include "screen/user/real_name_auth_dialog.h"
 
 namespace purchase_order {

@@ -7,10 +7,10 @@
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "screen/commons/tab_buttons.h"
+#include "screen/exchange_codes/exchange_code_page.h"
 #include "screen/payment/payment_renew.h"
-#include "screen/purchase/exchange_code_page.h"
 #include "screen/purchase/purchase_device.h"
-#include "screen/purchase/shop_palette.h"
+#include "screen/shop_kit/shop_palette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "commons/state/state_container.h"
 #include "provider/user_center_plugs.h"
-#include "screen/customer/customer_screen.h"
+#include "screen/user/customer_screen.h"
 #include "screen/user/hosts_management.h"
 #include "screen/user/log_events_page.h"
 #include "screen/user/message_center_dialog.h"

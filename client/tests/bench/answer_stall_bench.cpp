@@ -16,13 +16,13 @@
 #include "commons/network/model/device_auth_record_response.h"
 #include "database/device_queries.h"
 #include "provider/device_agent_info_notifier.h"
+#include "screen/device/device_menu_openers.h"
 #include "screen/device/device_screen.h"
 #include "screen/device/left/tree_header.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
-#include "screen/device_operation/device_menu_openers.h"
-#include "screen/dialog/agent/bind_devices_info_dialog.h"
-#include "screen/dialog/auth/device_auth.h"
-#include "screen/dialog/auth/devices_auth_records_data_source.h"
+#include "screen/grants/device_auth.h"
+#include "screen/grants/devices_auth_records_data_source.h"
+#include "screen/proxy_lines/bind_devices_info_dialog.h"
 #include "support/test_client_device_state.h"
 
 #include <QAbstractItemView>

@@ -18,7 +18,7 @@
 #include "commons/native/texture_frame_source.h"
 #include "provider/device_manager_notifier.h"
 #include "screen/device/devices_control.h"
-#include "screen/device/preview_grid_view.h"
+#include "screen/device/grid/preview_grid_view.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 

@@ -7,8 +7,8 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/device_switching_notifier.h"
 #include "screen/device/devices_control.h"
-#include "screen/device/preview_grid_view.h"
-#include "screen/device/preview_tile_actions.h"
+#include "screen/device/grid/preview_grid_view.h"
+#include "screen/device/grid/preview_tile_actions.h"
 #include "support/test_client_device_state.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_tree_notifier.h"
-#include "screen/device_picker/devices_tree_common.h"
-#include "screen/dialog/picker_tabs_dialog.h"
+#include "screen/commons/devices_tree_common.h"
+#include "screen/commons/picker_tabs_dialog.h"
 #include "support/test_client_device_state.h"
 
 #include <QLineEdit>

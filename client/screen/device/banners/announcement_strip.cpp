@@ -8,8 +8,8 @@
 #include "commons/widgets/lumo_sheet.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/banners/banner_timings.h"
-#include "screen/device/device_palette.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

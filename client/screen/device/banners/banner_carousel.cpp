@@ -4,10 +4,10 @@
 #include "commons/state/state_container.h"
 #include "commons/timings.h"
 #include "provider/user_data_notifier.h"
+#include "screen/activity/banner_routes.h"
 #include "screen/commons/banner_image_cache.h"
-#include "screen/device/banners/banner_routes.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/banners/banner_timings.h"
-#include "screen/device/device_palette.h"
 
 #include <QIcon>
 #include <QMouseEvent>

@@ -7,7 +7,7 @@
 #include "commons/widgets/lumo_text_field.h"
 #include "provider/device_data_notifier.h"
 #include "provider/user_data_notifier.h"
-#include "screen/device/device_palette.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/left/devices_tree_all.h"
 #include "screen/device/left/devices_tree_group.h"
 #include "screen/device/left/tree_header.h"

@@ -9,7 +9,7 @@
 #include "commons/widgets/lumo_sheet.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
-#include "screen/device/device_palette.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/left/device_row.h"
 
 #include <QEvent>

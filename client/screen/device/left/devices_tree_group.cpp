@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_sheet.h"
 #include "database/watched_device_list.h"
 #include "provider/device_data_notifier.h"
-#include "screen/device/device_palette.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/left/device_row.h"
 #include "screen/device/left/device_rows_view.h"
 #include "screen/device/left/devices_tree_expire.h"

@@ -1,7 +1,7 @@
 #include "screen/device/left/list_tick_box.h"
 
 #include "commons/widgets/lumo_palette.h"
-#include "screen/device/device_palette.h"
+#include "screen/commons/device_palette.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -7,7 +7,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
-#include "screen/device/device_palette.h"
+#include "screen/commons/device_palette.h"
 #include "screen/device/left/list_tick_box.h"
 
 #include <QHBoxLayout>

@@ -19,13 +19,13 @@
 #include "provider/device_manager_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_action.h"
+#include "screen/commons/operation_dialog.h"
 #include "screen/device/toolbar/batch_screenshot.h"
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 #include "screen/device_operation/device_batch_input_dialogs.h"
 #include "screen/device_operation/device_power_dialogs.h"
 #include "screen/device_operation/device_question_dialogs.h"
 #include "screen/device_operation/model_change/model_change_dialogs.h"
-#include "screen/device_operation/operation_dialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

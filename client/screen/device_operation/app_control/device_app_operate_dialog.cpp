@@ -15,8 +15,8 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/user_action.h"
-#include "screen/device_operation/operation_dialog.h"
-#include "screen/device_operation/operation_palette.h"
+#include "screen/commons/operation_dialog.h"
+#include "screen/commons/operation_palette.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

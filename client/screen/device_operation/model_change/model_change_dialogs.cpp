@@ -14,7 +14,7 @@
 #include "provider/device_data_notifier.h"
 #include "provider/device_manager_notifier.h"
 #include "provider/user_action.h"
-#include "screen/device_operation/operation_palette.h"
+#include "screen/commons/operation_palette.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

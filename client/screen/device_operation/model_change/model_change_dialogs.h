@@ -2,7 +2,7 @@
 
 #include "commons/network/model/device_brand_response.h"
 #include "provider/supplier_line.h"
-#include "screen/device_operation/operation_dialog.h"
+#include "screen/commons/operation_dialog.h"
 
 #include <QList>
 #include <QStringList>

@@ -9,8 +9,8 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "provider/device_tree_notifier.h"
 #include "provider/user_action.h"
-#include "screen/device_operation/operation_palette.h"
-#include "screen/device_picker/devices_tree_common.h"
+#include "screen/commons/devices_tree_common.h"
+#include "screen/commons/operation_palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commons/json/json_kind.h"
-#include "screen/device_operation/operation_palette.h"
+#include "screen/commons/operation_palette.h"
 
 #include <QColor>
 #include <QString>
