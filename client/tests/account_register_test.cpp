@@ -10,6 +10,7 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using test_support::child;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,20 +42,22 @@ class AccountRegisterTest : public QObject {
     AccountRegister* openRegister() {
         AccountLogin* login = h_.openLogin();
         if (!login) return nullptr;
-        Q_EMIT login->registerLink()->linkActivated(u"#"_s);
+        Q_EMIT child<QLabel>(login, u"registerLink"_s)->linkActivated(u"#"_s);
         if (!QTest::qWaitFor([this] { return h_.shown<AccountRegister>() && !h_.shown<AccountLogin>(); }))
             return nullptr;
         QCoreApplication::processEvents();
         return h_.shown<AccountRegister>();
     }
     static void fill(AccountRegister* page, const QString& mobile, const QString& invitation = {}) {
-        test_client::type(page->mobileField(), mobile);
-        test_client::type(page->codeField(), test_client::kCode);
-        test_client::type(page->passwordField(), kNewPassword);
-        if (!invitation.isEmpty()) test_client::type(page->invitationField(), invitation);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), mobile);
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), test_client::kCode);
+        test_client::type(child<LumoTextField>(page, u"passwordField"_s), kNewPassword);
+        if (!invitation.isEmpty())
+            test_client::type(child<NormalLumoTextField>(page, u"invitationField"_s), invitation);
     }
     bool captchaShown(AccountRegister* page) {
-        return page->captchaField()->input() && page->captchaField()->input()->isVisible();
+        auto* input = page->findChild<NormalLumoTextField*>(u"smsCaptchaInput"_s);
+        return input && input->isVisible();
     }
     void scriptCaptcha() {
         const QString svg = QString::fromLatin1(
@@ -101,15 +104,15 @@ class AccountRegisterTest : public QObject {
         AccountRegister* page = openRegister();
         QVERIFY(page);
         fill(page, kNewMobile, typed);
-        QCOMPARE(page->invitationField()->text(), shown);
-        QCOMPARE(page->invitationField()->errorText(),
+        QCOMPARE(child<NormalLumoTextField>(page, u"invitationField"_s)->text(), shown);
+        QCOMPARE(child<NormalLumoTextField>(page, u"invitationField"_s)->errorText(),
                  valid ? QString() : AccountRegister::invitationMessage);
-        QCOMPARE(page->registerButton()->isEnabled(), valid);
-        QCOMPARE(page->invitationClearButton()->isVisible(), !shown.isEmpty());
+        QCOMPARE(child<LumoTextButton>(page, u"registerButton"_s)->isEnabled(), valid);
+        QCOMPARE(child<LumoFieldIconButton>(page, u"invitationClearButton"_s)->isVisible(), !shown.isEmpty());
         if (!shown.isEmpty()) {
-            test_client::Login::click(page->invitationClearButton());
-            QCOMPARE(page->invitationField()->text(), QString());
-            QVERIFY(page->registerButton()->isEnabled());
+            test_client::Login::click(child<LumoFieldIconButton>(page, u"invitationClearButton"_s));
+            QCOMPARE(child<NormalLumoTextField>(page, u"invitationField"_s)->text(), QString());
+            QVERIFY(child<LumoTextButton>(page, u"registerButton"_s)->isEnabled());
         }
     }
 
@@ -133,7 +136,7 @@ class AccountRegisterTest : public QObject {
         AccountRegister* page = openRegister();
         QVERIFY(page);
         fill(page, kNewMobile, invitation);
-        test_client::Login::click(page->agreementBox());
+        test_client::Login::click(child<LumoCheckbox>(page, u"agreementBox"_s));
         QVERIFY(page->agreed());
 
         test_support::runTask(page->pressRegister());
@@ -156,11 +159,11 @@ class AccountRegisterTest : public QObject {
         AccountRegister* page = openRegister();
         QVERIFY(page);
         fill(page, test_client::kDemoMobile);
-        test_client::Login::click(page->agreementBox());
+        test_client::Login::click(child<LumoCheckbox>(page, u"agreementBox"_s));
         test_support::runTask(page->pressRegister());
         QTRY_VERIFY(h_.messages().contains(u"该手机号已注册"_s));
         QCOMPARE(h_.shown<AccountRegister>(), page);
-        QCOMPARE(page->mobileField()->text(), test_client::kDemoMobile);
+        QCOMPARE(child<MobileLumoTextField>(page, u"phoneField"_s)->text(), test_client::kDemoMobile);
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
     }
 
@@ -180,20 +183,21 @@ class AccountRegisterTest : public QObject {
         auto pressed = page->pressRegister();
         QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
         auto* dialog = h_.shown<LoginAgreementConfirmationDialog>();
-        test_client::Login::click(agree ? dialog->agreeButton() : dialog->cancelButton());
+        test_client::Login::click(agree ? child<LumoTextButton>(dialog, u"agreeButton"_s)
+                                        : child<LumoTextButton>(dialog, u"cancelButton"_s));
         test_support::runTask(std::move(pressed));
 
         QCOMPARE(h_.requestsTo("/api/register/v2"), agree ? 1 : 0);
         if (!agree) {
             QVERIFY(!page->agreed());
-            QCOMPARE(page->agreementBox()->value(), std::optional(false));
+            QCOMPARE(child<LumoCheckbox>(page, u"agreementBox"_s)->value(), std::optional(false));
         }
     }
 
     void anInvalidNumberSendsNoCodeRequest() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        test_client::type(page->mobileField(), u"1234"_s);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), u"1234"_s);
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>(false));
         QTRY_VERIFY(h_.messages().contains(u"请输入有效的电话号码"_s));
         QCOMPARE(h_.requestsTo("/api/public/sms/send/registerV1"), 0);
@@ -202,14 +206,14 @@ class AccountRegisterTest : public QObject {
     void theCodeRequestWithItsCaptcha() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        test_client::type(page->mobileField(), kNewMobile);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), kNewMobile);
         scriptCaptcha();
 
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>(false));
         QTRY_VERIFY(captchaShown(page));
         QVERIFY(h_.messages().isEmpty());
 
-        test_client::type(page->captchaField()->input(), u"8888"_s);
+        test_client::type(child<NormalLumoTextField>(page, u"smsCaptchaInput"_s), u"8888"_s);
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>());
         const auto sent = h_.server.recorder().last("/api/public/sms/send/registerV1");
         QVERIFY(sent);
@@ -222,21 +226,22 @@ class AccountRegisterTest : public QObject {
     void aChangedNumberDropsTheCaptcha() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        test_client::type(page->mobileField(), kNewMobile);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), kNewMobile);
         scriptCaptcha();
         QCOMPARE(test_support::runTask(page->_getRegisterCode()), std::optional<bool>(false));
         QTRY_VERIFY(captchaShown(page));
 
-        test_client::type(page->mobileField(), kNewMobile);  // the same number again
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s),
+                          kNewMobile);  // the same number again
         QVERIFY(captchaShown(page));
-        test_client::type(page->mobileField(), u"13700137001"_s);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), u"13700137001"_s);
         QTRY_VERIFY(!captchaShown(page));
     }
 
     void backToLogin() {
         AccountRegister* page = openRegister();
         QVERIFY(page);
-        Q_EMIT page->backToLoginLink()->linkActivated(u"#"_s);
+        Q_EMIT child<QLabel>(page, u"backToLoginLink"_s)->linkActivated(u"#"_s);
         QTRY_VERIFY(!h_.shown<AccountRegister>());
         QTRY_VERIFY(h_.shown<AccountLogin>());
     }

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using test_support::child;
 using namespace Qt::StringLiterals;
 
 // The second verification of a new device, reached from a real password login of the account the
@@ -33,8 +34,9 @@ class AccountSecondVerifyTest : public QObject {
     AccountSecondVerify* openByLogin() {
         AccountLogin* login = h_.openLogin();
         if (!login) return nullptr;
-        test_client::type(login->accountBox()->field(), test_client::kGuardedMobile);
-        test_client::type(login->passwordField(), test_client::kGuardedPassword);
+        test_client::type(child<LumoComboBox>(login, u"accountBox"_s)->field(), test_client::kGuardedMobile);
+        test_client::type(child<PasswordLumoTextField>(login, u"passwordField"_s),
+                          test_client::kGuardedPassword);
         test_client::Login::agree(login);
         h_.pressLogin(login);
         if (!QTest::qWaitFor([this] { return h_.shown<AccountSecondVerify>() && !h_.shown<AccountLogin>(); }))
@@ -92,14 +94,14 @@ class AccountSecondVerifyTest : public QObject {
         if (byEmail) guardByEmail();
         AccountSecondVerify* page = openByLogin();
         QVERIFY(page);
-        QCOMPARE(page->routeLabel()->text(), label);
-        QCOMPARE(page->addressLabel()->text(), address);
+        QCOMPARE(child<QLabel>(page, u"routeLabel"_s)->text(), label);
+        QCOMPARE(child<QLabel>(page, u"addressLabel"_s)->text(), address);
 
         QCOMPARE(test_support::runTask(page->_getVerificationCode()), std::optional<bool>());
         QCOMPARE(queryOf(h_.server.recorder().last(codePath.toStdString())), codeQuery);
         QTRY_VERIFY(h_.messages().contains(sentNotice));
 
-        test_client::type(page->codeField(), test_client::kCode);
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), test_client::kCode);
         test_support::runTask(page->_verification());
         QCOMPARE(queryOf(h_.server.recorder().last(verifyPath.toStdString())),
                  u"mobile=13500135000&code=123456"_s);
@@ -111,11 +113,11 @@ class AccountSecondVerifyTest : public QObject {
     void verifyWaitsForSixDigits() {
         AccountSecondVerify* page = openByLogin();
         QVERIFY(page);
-        QVERIFY(!page->verifyButton()->isEnabled());
-        test_client::type(page->codeField(), u"12345"_s);
-        QVERIFY(!page->verifyButton()->isEnabled());
-        test_client::type(page->codeField(), u"123456"_s);
-        QVERIFY(page->verifyButton()->isEnabled());
+        QVERIFY(!child<LumoTextButton>(page, u"verifyButton"_s)->isEnabled());
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), u"12345"_s);
+        QVERIFY(!child<LumoTextButton>(page, u"verifyButton"_s)->isEnabled());
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), u"123456"_s);
+        QVERIFY(child<LumoTextButton>(page, u"verifyButton"_s)->isEnabled());
     }
 
     void completionOrderAndFailures_data() {
@@ -154,7 +156,7 @@ class AccountSecondVerifyTest : public QObject {
         if (recordRefused)
             h_.server.script("/api/user/info", ScriptedAnswer::envelope(500, "用户信息读取失败"));
 
-        test_client::type(page->codeField(), code);
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), code);
         test_support::runTask(page->_verification());
 
         QTRY_VERIFY(h_.shownTexts<LumoLoadingWidget>().isEmpty());
@@ -199,7 +201,7 @@ class AccountSecondVerifyTest : public QObject {
         }
         AccountSecondVerify* page = openByLogin();
         QVERIFY(page);
-        test_client::type(page->codeField(), test_client::kCode);
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), test_client::kCode);
         test_support::runTask(page->_verification());
 
         // The sign-in completes with the reminder on top.

@@ -158,7 +158,7 @@ class DeviceGridPageTest : public QObject {
             QCOMPARE(handedOver_, QList<QSet<QString>>{visibleAt(offset)});
             QVERIFY(!visibleAt(offset).contains(idAt(0)));
             QCOMPARE(forced_, QList<bool>{false});
-            QVERIFY(!control_->pendingVisibleIds());
+            QVERIFY(!control_->pendingVisibleIds_);
         } else {
             QVERIFY(handedOver_.isEmpty());
             QCOMPARE(spy.count(), 0);
@@ -220,10 +220,10 @@ class DeviceGridPageTest : public QObject {
         QCOMPARE(computed.count(), 0);
         QCOMPARE(control_->findChild<QLabel*>(u"selectedCount"_s)->text(), u"已选中 2 台"_s);
 
-        const QString before = control_->layoutSignature();
+        const QString before = control_->layoutSignature_.value_or(QString());
         runTask(b().devices().sortDeviceList(0, DeviceSortOption::nameDesc));
         QTRY_VERIFY(Debouncer::instance().isPending(DevicesControl::viewportRecalcTag));
-        QVERIFY(control_->layoutSignature() != before);
+        QVERIFY(control_->layoutSignature_.value_or(QString()) != before);
         QTRY_VERIFY(control_->schedulingIdle());
         QCOMPARE(computed.count(), 2);
         QCOMPARE(handedOver_, QList<QSet<QString>>{visibleAt(0)});
@@ -255,10 +255,10 @@ class DeviceGridPageTest : public QObject {
     void resizeComputesAtOnce() {
         showArea(SupplierLine::baiduyun, 40);
         QSignalSpy computed(control_, &DevicesControl::visiblePreviewsComputed);
-        const QString before = control_->layoutSignature();
+        const QString before = control_->layoutSignature_.value_or(QString());
         control_->resize(1400, 900);
         QVERIFY(computed.wait());
-        QCOMPARE(control_->layoutSignature(), before);
+        QCOMPARE(control_->layoutSignature_.value_or(QString()), before);
         QVERIFY(!Debouncer::instance().isPending(DevicesControl::viewportRecalcTag));
         QTRY_VERIFY(control_->schedulingIdle());
         QCOMPARE(handedOver_, QList<QSet<QString>>{visibleAt(0)});
@@ -299,8 +299,8 @@ class DeviceGridPageTest : public QObject {
         for (qsizetype i = 0; i < offsets.size(); ++i) moves << std::pair{start + offsets[i], times[i]};
         QSignalSpy appliedSpy(control_, &DevicesControl::bandApplied);
         drag(start, moves, Qt::MouseButton(button));
-        QVERIFY(!grid()->isBandActive());
-        QVERIFY(!grid()->bandRect());
+        QVERIFY(!grid()->bandActive_);
+        QVERIFY(!grid()->bandRect_);
         QCOMPARE(released.count(), applied ? 1 : 0);
         if (applied) {
             QVERIFY(appliedSpy.wait());
@@ -319,15 +319,15 @@ class DeviceGridPageTest : public QObject {
         QTest::mousePress(viewport(), Qt::LeftButton, {}, start.toPoint());
         now_ = 400;
         QTest::mouseMove(viewport(), (start + QPointF(100, 60)).toPoint());
-        QVERIFY(grid()->isBandActive());
-        QCOMPARE(grid()->bandRect()->size(), QSizeF(100, 60));
+        QVERIFY(grid()->bandActive_);
+        QCOMPARE(grid()->bandRect_->size(), QSizeF(100, 60));
         QWheelEvent wheel(QPointF(50, 50), viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -480},
                           Qt::LeftButton, {}, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport(), &wheel);
         QCOMPARE(grid()->scrollOffset(), 0.0);
         QSignalSpy applied(control_, &DevicesControl::bandApplied);
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, (start + QPointF(100, 60)).toPoint());
-        QVERIFY(!grid()->bandRect());
+        QVERIFY(!grid()->bandRect_);
         QVERIFY(applied.wait());
         // Without the band the wheel scrolls again.
         QCoreApplication::sendEvent(viewport(), &wheel);

@@ -11,6 +11,7 @@
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;
+using test_support::child;
 using test_support::runTask;
 
 // The device page as the user sees it: the list column's width steps and their arrows, the hint
@@ -56,7 +57,7 @@ class DevicePageLayoutTest : public QObject {
         QFETCH(bool, widen);
         QFETCH(bool, narrow);
         std::unique_ptr<DeviceScreen> page(makePage());
-        QCOMPARE(page->listColumn()->width(), 300);
+        QCOMPARE(child<QWidget>(page.get(), u"deviceListColumn"_s)->width(), 300);
         // Widths of the column as it animates, and of the list whenever it is laid out while shown.
         QList<int> columnWidths, listWidths;
         QWidget* list = page->findChild<QWidget*>(u"devicesLeftList"_s);
@@ -74,29 +75,29 @@ class DevicePageLayoutTest : public QObject {
                 return false;
             }
         } watch;
-        watch.column = page->listColumn();
+        watch.column = child<QWidget>(page.get(), u"deviceListColumn"_s);
         watch.list = list;
         watch.columnWidths = &columnWidths;
         watch.listWidths = &listWidths;
-        page->listColumn()->installEventFilter(&watch);
+        child<QWidget>(page.get(), u"deviceListColumn"_s)->installEventFilter(&watch);
         list->installEventFilter(&watch);
         // From the hidden list to the step, so every step is reached by an animation.
         stepTo(-1);
-        QTRY_COMPARE(page->listColumn()->width(), 0);
+        QTRY_COMPARE(child<QWidget>(page.get(), u"deviceListColumn"_s)->width(), 0);
         QVERIFY(!page->listShown());
         stepTo(step);
-        QTRY_COMPARE(page->listColumn()->width(), width);
+        QTRY_COMPARE(child<QWidget>(page.get(), u"deviceListColumn"_s)->width(), width);
         QVERIFY(columnWidths.size() > 4);  // animated, not jumped
         for (int listWidth : listWidths) QVERIFY(listWidth >= 300);
         QCOMPARE(page->listShown(), width >= 300);
-        page->listColumn()->removeEventFilter(&watch);
+        child<QWidget>(page.get(), u"deviceListColumn"_s)->removeEventFilter(&watch);
         list->removeEventFilter(&watch);
 
-        auto* control = page->devicesControl();
+        auto* control = child<DevicesControl>(page.get(), u"devicesControl"_s);
         QCOMPARE(control->findChild<QWidget*>(u"widenListArrow"_s)->isVisible(), widen);
         QCOMPARE(control->findChild<QWidget*>(u"narrowListArrow"_s)->isVisible(), narrow);
-        QCOMPARE(control->listWidthStatus(), step);
-        page->listColumn()->removeEventFilter(&watch);
+        QCOMPARE(control->listWidthStatus_, step);
+        child<QWidget>(page.get(), u"deviceListColumn"_s)->removeEventFilter(&watch);
     }
 
     // Without previewed phones the hint offers the shop's purchase page and customer service, with or
@@ -109,7 +110,7 @@ class DevicePageLayoutTest : public QObject {
                 co_return;
             });
         std::unique_ptr<DeviceScreen> page(makePage());
-        auto* control = page->devicesControl();
+        auto* control = child<DevicesControl>(page.get(), u"devicesControl"_s);
         QTRY_VERIFY(control->findChild<QWidget*>(u"emptyPreviewHint"_s)->isVisible());
         QVERIFY(!control->grid()->isVisible());
         QCOMPARE(control->findChild<QLabel*>(u"selectedCount"_s)->text(), u"已选中 0 台"_s);
@@ -135,7 +136,7 @@ class DevicePageLayoutTest : public QObject {
         for (const Device& d : runTask(b().state().getDevicesInGroup(u"all"_s)))
             if (d.freezeStatus != 1 && some.size() < 6) some << d;
         runTask(b().devices().selectDevices(some, true));
-        auto* control = page->devicesControl();
+        auto* control = child<DevicesControl>(page, u"devicesControl"_s);
         QTRY_VERIFY(control->grid()->isVisible());
         QCOMPARE(control->grid()->devices().size(), qsizetype(some.size()));
         QVERIFY(!control->findChild<QWidget*>(u"emptyPreviewHint"_s)->isVisible());

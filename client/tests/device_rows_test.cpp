@@ -196,7 +196,7 @@ class DeviceRowsTest : public QObject {
         // Two more clicks within the same 500 ms leave the phone where the first put it.
         QTest::mouseClick(rows.view->viewport(), Qt::LeftButton, {}, row0);
         QTest::mouseClick(rows.view->viewport(), Qt::LeftButton, {}, row0);
-        QTRY_VERIFY(!rows.view->isClickPending());
+        QTRY_VERIFY(!rows.view->clickTimer_.isActive());
         QVERIFY(inPreview(first));
         QCOMPARE(changes.size(), afterFirst);
 
@@ -205,13 +205,13 @@ class DeviceRowsTest : public QObject {
         const QPoint row1 = rows.view->visualRect(rows.model->index(1)).center();
         QTest::mouseDClick(rows.view->viewport(), Qt::LeftButton, {}, row1);
         QTRY_VERIFY(inPreview(second));
-        QVERIFY(!rows.view->isClickPending());
+        QVERIFY(!rows.view->clickTimer_.isActive());
         QVERIFY(inPreview(second));
 
         // The box toggles at once, without waiting for a double click.
         const QString third = *phones[2].id;
         QTest::mouseClick(rows.view->viewport(), Qt::LeftButton, {}, rows.view->boxRect(2).center());
-        QVERIFY(!rows.view->isClickPending());
+        QVERIFY(!rows.view->clickTimer_.isActive());
         QTRY_VERIFY(inPreview(third));
         QApplication::setDoubleClickInterval(400);
     }

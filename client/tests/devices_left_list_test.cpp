@@ -8,6 +8,7 @@
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;
+using test_support::child;
 using test_support::runTask;
 
 // The left column: its tabs and search debounced into one sort or one filter, the sign-in asked
@@ -49,12 +50,13 @@ class DevicesLeftListTest : public QObject {
         QFETCH(int, tab);
         auto list = showList();
         QSignalSpy states(&b().devices(), &NotifierBase::changed);
-        for (int t : taps) QTest::mouseClick(list->tabButton(t), Qt::LeftButton);
-        QCOMPARE(list->tabIndex(), 0);
+        for (int t : taps)
+            QTest::mouseClick(child<QPushButton>(list.get(), u"deviceTab%1"_s.arg(t)), Qt::LeftButton);
+        QCOMPARE(list->tabIndex_, 0);
         QTRY_COMPARE(b().orderedIdsSent().size(), 1);
         QVERIFY(!Debouncer::instance().isPending(DevicesLeftList::tabTag));
-        QCOMPARE(list->tabIndex(), tab);
-        QCOMPARE(list->trees()->currentIndex(), tab);
+        QCOMPARE(list->tabIndex_, tab);
+        QCOMPARE(child<QStackedWidget>(list.get(), u"deviceTrees"_s)->currentIndex(), tab);
         QCOMPARE(b().state().deviceTabIndex, tab);
         QVERIFY(states.size() <= 1);
     }
@@ -65,9 +67,9 @@ class DevicesLeftListTest : public QObject {
         Registration login = b().container->get<FramePlugs>().openLoginDialog.plug([&logins] { ++logins; });
         auto list = showList();
         runTask(user().logoutAndClean());
-        QTest::mouseClick(list->tabButton(1), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(list.get(), u"deviceTab1"_s), Qt::LeftButton);
         QTRY_COMPARE(logins, 1);
-        QCOMPARE(list->tabIndex(), 0);
+        QCOMPARE(list->tabIndex_, 0);
         QCOMPARE(b().state().deviceTabIndex, 0);
     }
 
@@ -75,8 +77,8 @@ class DevicesLeftListTest : public QObject {
     void startsOnStateTab() {
         runTask(b().devices().sortDeviceList(1));
         auto list = showList();
-        QCOMPARE(list->tabIndex(), 1);
-        QCOMPARE(list->trees()->currentIndex(), 1);
+        QCOMPARE(list->tabIndex_, 1);
+        QCOMPARE(child<QStackedWidget>(list.get(), u"deviceTrees"_s)->currentIndex(), 1);
     }
 
     // Typing "abc" quickly filters once, by the whole text; the box starts with the keyword in force.
@@ -87,7 +89,7 @@ class DevicesLeftListTest : public QObject {
             if (keywords.value(keywords.size() - 1) != b().state().searchKeyword)
                 keywords << b().state().searchKeyword;
         });
-        QLineEdit* edit = list->searchField()->findChild<QLineEdit*>();
+        QLineEdit* edit = child<NormalLumoTextField>(list.get(), u"deviceSearch"_s)->findChild<QLineEdit*>();
         QVERIFY(edit);
         // The field puts its initial text in on the loop's next turn.
         QCoreApplication::processEvents();
@@ -99,21 +101,23 @@ class DevicesLeftListTest : public QObject {
 
         list.reset();
         auto rebuilt = showList();
-        QTRY_COMPARE(rebuilt->searchField()->text(), u"abc"_s);
+        QTRY_COMPARE(child<NormalLumoTextField>(rebuilt.get(), u"deviceSearch"_s)->text(), u"abc"_s);
     }
 
     // Narrow: the search under the strip; wide: to its right, level with it.
     void layouts() {
         auto list = showList();
         QWidget* strip = list->findChild<QWidget*>(u"deviceTabStrip"_s);
-        QVERIFY(!list->isSideBySide());
-        QTRY_VERIFY(list->searchField()->y() > strip->y() + strip->height());
+        QVERIFY(!list->sideBySide_);
+        QTRY_VERIFY(child<NormalLumoTextField>(list.get(), u"deviceSearch"_s)->y() >
+                    strip->y() + strip->height());
         user().expandDeviceList(true);
         list->resize(520, 640);
-        QTRY_VERIFY(list->isSideBySide());
-        QTRY_COMPARE(list->searchField()->y(), strip->y());
-        QVERIFY(list->searchField()->x() >= strip->x() + strip->width());
-        QCOMPARE(list->searchField()->width(), strip->width());
+        QTRY_VERIFY(list->sideBySide_);
+        QTRY_COMPARE(child<NormalLumoTextField>(list.get(), u"deviceSearch"_s)->y(), strip->y());
+        QVERIFY(child<NormalLumoTextField>(list.get(), u"deviceSearch"_s)->x() >=
+                strip->x() + strip->width());
+        QCOMPARE(child<NormalLumoTextField>(list.get(), u"deviceSearch"_s)->width(), strip->width());
     }
 };
 

@@ -11,6 +11,7 @@
 using standin::ScriptedAnswer;
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;
+using test_support::child;
 using test_support::runTask;
 
 namespace {
@@ -55,9 +56,10 @@ class DevicesTreeAllTest : public QObject {
         runTask(b().devices().sortDeviceList(0, DeviceSortOption::custom));
         auto tree = showTree();
         QTRY_VERIFY(tree->model()->rowCount() >= 3);
-        auto* view = tree->view();
+        auto* view = child<DeviceRowsView>(tree.get(), u"allDevicesList"_s);
         QVERIFY(view->handles());
-        QVERIFY(!tree->header()->saveButton()->isVisible());
+        QVERIFY(!child<QPushButton>(child<TreeHeader>(tree.get(), u"treeHeader"_s), u"saveOrderButton"_s)
+                     ->isVisible());
         const QStringList before = listed(*tree, 3);
 
         const QRect third = view->visualRect(tree->model()->index(2));
@@ -71,11 +73,15 @@ class DevicesTreeAllTest : public QObject {
         QTRY_VERIFY(b().state().deviceReordered);
         QTRY_COMPARE(idsOf(runTask(b().state().getDevicesInGroup(u"all"_s)), 3), expected);
         QTRY_COMPARE(listed(*tree, 3), expected);
-        QTRY_VERIFY(tree->header()->saveButton()->isVisible());
+        QTRY_VERIFY(child<QPushButton>(child<TreeHeader>(tree.get(), u"treeHeader"_s), u"saveOrderButton"_s)
+                        ->isVisible());
         QCOMPARE(b().server.recorder().count("/api/userProduct/update/sort"), 0u);
 
-        QTest::mouseClick(tree->header()->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!tree->header()->saveButton()->isVisible());
+        QTest::mouseClick(
+            child<QPushButton>(child<TreeHeader>(tree.get(), u"treeHeader"_s), u"saveOrderButton"_s),
+            Qt::LeftButton);
+        QTRY_VERIFY(!child<QPushButton>(child<TreeHeader>(tree.get(), u"treeHeader"_s), u"saveOrderButton"_s)
+                         ->isVisible());
         const auto upload = b().server.recorder().last("/api/userProduct/update/sort");
         QVERIFY(upload && upload->json);
         QHash<QString, qint64> sortOf;
@@ -101,8 +107,8 @@ class DevicesTreeAllTest : public QObject {
         runTask(b().devices().sortDeviceList(0, DeviceSortOption::Value(sort)));
         auto tree = showTree();
         QTRY_VERIFY(tree->model()->rowCount() >= 3);
-        QCOMPARE(tree->view()->handles(), handles);
-        QCOMPARE(tree->view()->handleRect(0).isEmpty(), !handles);
+        QCOMPARE(child<DeviceRowsView>(tree.get(), u"allDevicesList"_s)->handles(), handles);
+        QCOMPARE(child<DeviceRowsView>(tree.get(), u"allDevicesList"_s)->handleRect(0).isEmpty(), !handles);
     }
 
     // The sort menu offers every option but the group orderings and marks the one in force; choosing
@@ -110,10 +116,12 @@ class DevicesTreeAllTest : public QObject {
     void sortMenu() {
         auto tree = showTree();
         QStringList titles;
-        for (const DeviceSortOption o : tree->header()->options()) titles << o.title();
+        for (const DeviceSortOption o : child<TreeHeader>(tree.get(), u"treeHeader"_s)->options())
+            titles << o.title();
         QCOMPARE(titles, (QStringList{u"默认排序"_s, u"时间升序"_s, u"时间降序"_s, u"名称升序"_s,
                                       u"名称降序"_s, u"自定义排序"_s}));
-        LumoPopupMenu* menu = tree->header()->sortMenu();
+        LumoPopupMenu* menu =
+            child<LumoPopupMenu>(child<TreeHeader>(tree.get(), u"treeHeader"_s), u"sortMenu"_s);
         menu->_showMenu();
         QTRY_COMPARE(menu->entryButtons().size(), 6);
         QTest::mouseClick(menu->entryButtons()[4], Qt::LeftButton);
@@ -129,8 +137,9 @@ class DevicesTreeAllTest : public QObject {
         auto tree = showTree();
         QTRY_VERIFY(tree->model()->rowCount() > 2);
         const QList<Device> listedPhones = tree->model()->devices();
-        QCOMPARE(tree->header()->countLabel()->text(), u"全部云手机(%1)"_s.arg(listedPhones.size()));
-        ListTickBox* box = tree->header()->tickBox();
+        QCOMPARE(child<TreeHeader>(tree.get(), u"treeHeader"_s)->countLabel()->text(),
+                 u"全部云手机(%1)"_s.arg(listedPhones.size()));
+        ListTickBox* box = child<TreeHeader>(tree.get(), u"treeHeader"_s)->tickBox();
         QCOMPARE(box->value(), std::optional(false));
         runTask(b().devices().selectDevices(listedPhones.mid(0, 2), true));
         QTRY_COMPARE(box->value(), std::optional<bool>());
@@ -153,9 +162,9 @@ class DevicesTreeAllTest : public QObject {
         QTRY_VERIFY(text->isVisible());
         QVERIFY(text->text().contains(u"没有这台"_s));
         QVERIFY(text->text().contains(u"您可修改或者缩短搜索词重新搜索"_s));
-        QVERIFY(!tree->header()->isVisible());
+        QVERIFY(!child<TreeHeader>(tree.get(), u"treeHeader"_s)->isVisible());
         search(QString());
-        QTRY_VERIFY(tree->header()->isVisible());
+        QTRY_VERIFY(child<TreeHeader>(tree.get(), u"treeHeader"_s)->isVisible());
         QVERIFY(!tree->findChild<QLabel*>(u"noMatchText"_s));
         QTRY_VERIFY(tree->model()->rowCount() > 0);
     }
@@ -179,7 +188,7 @@ class DevicesTreeAllTest : public QObject {
         b().server.script("/api/userProduct/rewShiftList", ScriptedAnswer::raw(body, "application/json"));
         b().shown.clear();
 
-        QTest::mouseClick(tree->header()->refreshButton(), Qt::LeftButton);
+        QTest::mouseClick(child<TreeHeader>(tree.get(), u"treeHeader"_s)->refreshButton(), Qt::LeftButton);
 
         QTRY_VERIFY(b().shown.contains(u"notice 获取云机数据失败"_s));
         QTRY_VERIFY(!b().loadingShown());

@@ -13,6 +13,7 @@ using test_client::kCode;
 using test_client::kDemoEmail;
 using test_client::Sent;
 using test_client::type;
+using test_support::child;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -64,10 +65,10 @@ class EmailBindingTest : public QObject {
         QCOMPARE(h_.toasts(), QStringList{u"验证码已发送至您的邮箱，请注意查收"_s});
         QCOMPARE(h_.toastIcon(), u":/icons/toast_success.svg"_s);
 
-        type(check->codeField(), u"12345"_s);
-        QVERIFY(!check->verifyButton()->isEnabled());  // six digits first
-        type(check->codeField(), kCode);
-        QVERIFY(check->verifyButton()->isEnabled());
+        type(child<CodeLumoTextField>(check, u"codeField"_s), u"12345"_s);
+        QVERIFY(!child<LumoTextButton>(check, u"verifyButton"_s)->isEnabled());  // six digits first
+        type(child<CodeLumoTextField>(check, u"codeField"_s), kCode);
+        QVERIFY(child<LumoTextButton>(check, u"verifyButton"_s)->isEnabled());
         h_.server.recorder().clear();
         runTask(check->verify());
         QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
@@ -78,14 +79,14 @@ class EmailBindingTest : public QObject {
         QCOMPARE(bind->unbindCode(), u"unbind-10001"_s);
 
         QCOMPARE(bind->shownTitle(), u"新邮箱绑定"_s);
-        type(bind->emailField(), kNewEmail);
+        type(child<LumoTextField>(bind, u"emailField"_s), kNewEmail);
         h_.server.recorder().clear();
         QCOMPARE(runTask(bind->getCode()), std::nullopt);
         QCOMPARE(
             test_client::sentOf(h_.server.recorder().requests().front()),
             (Sent{u"GET"_s, u"/api/email/binding/codeV1"_s, u"email=new%40tellura.example"_s, QString()}));
-        type(bind->codeField(), kCode);
-        QVERIFY(bind->bindButton()->isEnabled());
+        type(child<CodeLumoTextField>(bind, u"codeField"_s), kCode);
+        QVERIFY(child<LumoTextButton>(bind, u"bindButton"_s)->isEnabled());
         h_.server.recorder().clear();
         runTask(bind->bind());
         QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
@@ -104,13 +105,13 @@ class EmailBindingTest : public QObject {
     void checkWithoutUnbindCode() {
         h_.server.script("/api/user/email/unbind/check", ScriptedAnswer::envelope(200, "操作成功"));
         CheckEmailDialog* check = openCheck();
-        type(check->codeField(), kCode);
+        type(child<CodeLumoTextField>(check, u"codeField"_s), kCode);
         runTask(check->verify());
         BindEmailDialog* bind = nullptr;
         QTRY_VERIFY((bind = h_.settled<BindEmailDialog>()));
         QCOMPARE(bind->unbindCode(), QString());
-        type(bind->emailField(), kNewEmail);
-        type(bind->codeField(), kCode);
+        type(child<LumoTextField>(bind, u"emailField"_s), kNewEmail);
+        type(child<CodeLumoTextField>(bind, u"codeField"_s), kCode);
         h_.server.script("/api/user/email/binding", ScriptedAnswer::envelope(200, "操作成功"));
         h_.server.recorder().clear();
         runTask(bind->bind());
@@ -120,24 +121,25 @@ class EmailBindingTest : public QObject {
 
     void refusedCheckKeepsTheDialog() {
         CheckEmailDialog* check = openCheck();
-        type(check->codeField(), u"000000"_s);
+        type(child<CodeLumoTextField>(check, u"codeField"_s), u"000000"_s);
         runTask(check->verify());
         QCOMPARE(h_.toasts(), QStringList{u"验证码错误"_s});
         QVERIFY(h_.shown<CheckEmailDialog>());
         QVERIFY(!h_.shown<BindEmailDialog>());
-        QCOMPARE(check->codeField()->text(), u"000000"_s);
+        QCOMPARE(child<CodeLumoTextField>(check, u"codeField"_s)->text(), u"000000"_s);
     }
 
     void invalidAddressAsksForNothing() {
         BindEmailDialog* bind = openBind(u"u1"_s);
-        type(bind->emailField(), u"not-an-address"_s);
-        QCOMPARE(bind->emailField()->errorText(), u"请输入有效的邮箱"_s);
-        QTest::mouseClick(bind->codeField()->requestButton(), Qt::LeftButton);
+        type(child<LumoTextField>(bind, u"emailField"_s), u"not-an-address"_s);
+        QCOMPARE(child<LumoTextField>(bind, u"emailField"_s)->errorText(), u"请输入有效的邮箱"_s);
+        QTest::mouseClick(child<CodeLumoTextField>(bind, u"codeField"_s)->requestButton(), Qt::LeftButton);
         QTRY_COMPARE(h_.notice(), u"请输入有效的邮箱"_s);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::error));
-        QTRY_COMPARE(bind->codeField()->requestButton()->state(), LumoCodeRequestButton::State::idle);
+        QTRY_COMPARE(child<CodeLumoTextField>(bind, u"codeField"_s)->requestButton()->state(),
+                     LumoCodeRequestButton::State::idle);
         QCOMPARE(h_.requestCount(), 0u);
-        QVERIFY(!bind->bindButton()->isEnabled());
+        QVERIFY(!child<LumoTextButton>(bind, u"bindButton"_s)->isEnabled());
     }
 
     // A challenge makes the dialog taller with no countdown; another address takes the captcha away again.
@@ -154,13 +156,15 @@ class EmailBindingTest : public QObject {
         BindEmailDialog* bind = nullptr;
         if (checkStep) {
             auto* check = openCheck();
-            dialog = check, request = check->codeField()->requestButton(), captcha = check->captchaField();
+            dialog = check, request = child<CodeLumoTextField>(check, u"codeField"_s)->requestButton(),
+            captcha = child<SmsCaptchaField>(check, u"captchaField"_s);
             h_.server.script("/api/email/unbind/codeV1",
                              ScriptedAnswer::envelope(4001, "需要图形验证码", kChallenge));
         } else {
             bind = openBind(u"u1"_s);
-            dialog = bind, request = bind->codeField()->requestButton(), captcha = bind->captchaField();
-            type(bind->emailField(), kNewEmail);
+            dialog = bind, request = child<CodeLumoTextField>(bind, u"codeField"_s)->requestButton(),
+            captcha = child<SmsCaptchaField>(bind, u"captchaField"_s);
+            type(child<LumoTextField>(bind, u"emailField"_s), kNewEmail);
             h_.server.script("/api/email/binding/codeV1",
                              ScriptedAnswer::envelope(4001, "需要图形验证码", kChallenge));
         }
@@ -171,7 +175,7 @@ class EmailBindingTest : public QObject {
         QTRY_COMPARE(dialog->height(), 600);
         QVERIFY(h_.toasts().isEmpty());
 
-        type(captcha->input(), u"x9"_s);
+        type(child<NormalLumoTextField>(captcha, u"smsCaptchaInput"_s), u"x9"_s);
         QTest::mouseClick(request, Qt::LeftButton);
         QTRY_COMPARE(request->state(), LumoCodeRequestButton::State::counting);
         const std::string path = checkStep ? "/api/email/unbind/codeV1" : "/api/email/binding/codeV1";
@@ -181,9 +185,9 @@ class EmailBindingTest : public QObject {
         QTRY_COMPARE(dialog->height(), 540);
 
         if (bind) {
-            QVERIFY(bind->captcha().consume(kChallenge));
+            QVERIFY(bind->captcha_->consume(kChallenge));
             QTRY_COMPARE(dialog->height(), 600);
-            type(bind->emailField(), u"other@tellura.example"_s);
+            type(child<LumoTextField>(bind, u"emailField"_s), u"other@tellura.example"_s);
             QVERIFY(!captcha->isVisible());
             QTRY_COMPARE(dialog->height(), 540);
         }

@@ -17,6 +17,7 @@ using standin::ScriptedAnswer;
 using test_client::DeviceState;
 using test_client::kDemoMobile;
 using test_client::kDemoPassword;
+using test_support::child;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -178,7 +179,7 @@ class ExpirationReminderTest : public QObject {
         QTest::mouseClick(shownPicture()->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!shownPicture());
         QVERIFY(state().expirationData);
-        QVERIFY(area->expirationBadge()->isVisible());
+        QVERIFY(child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
 
         runTask(b().container->get<UserDataNotifier>().logoutAndClean());
         QVERIFY(!state().expirationData);
@@ -190,7 +191,7 @@ class ExpirationReminderTest : public QObject {
         QCOMPARE(fetches(), 0);
         QVERIFY(!state().expirationData);
         QVERIFY(!shownPicture());
-        QVERIFY(!area->expirationBadge()->isVisible());
+        QVERIFY(!child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
     }
 
     void answerGuards_data() {
@@ -257,7 +258,7 @@ class ExpirationReminderTest : public QObject {
         QFETCH(bool, pictureShown);
         QFETCH(bool, needShow);
         std::unique_ptr<DevicesControl> area(makeArea());
-        QVERIFY(!area->expirationBadge()->isVisible());
+        QVERIFY(!child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
         if (!devicePage) b().container->get<HomePageNotifier>().switchActivePage(HomePage::purchase);
         if (otherDialog) HiDefend::spawn(LumoDialog::show([] { return new QWidget; }, u"other"_s));
         answerWith(reminderAnswer(image.isEmpty() ? "" : pictureUrl(image.toStdString())));
@@ -265,7 +266,7 @@ class ExpirationReminderTest : public QObject {
         QVERIFY(state().expirationData);
         QCOMPARE(state().needShowExpirationDialog, needShow);
         QCOMPARE(bool(shownPicture()), pictureShown);
-        QCOMPARE(area->expirationBadge()->isVisible(), !needShow);
+        QCOMPARE(child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible(), !needShow);
         if (pictureShown) {
             QTRY_VERIFY(!shownPicture()->picture().isNull());
             QCOMPARE(shownPicture()->reminder(), *state().expirationData);
@@ -286,7 +287,7 @@ class ExpirationReminderTest : public QObject {
         shownPicture()->closeButton()->click();
         QTRY_VERIFY(!shownPicture());
         QVERIFY(!state().needShowExpirationDialog);
-        QVERIFY(area->expirationBadge()->isVisible());
+        QVERIFY(child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
         QVERIFY(state().expirationData);
         QVERIFY(!state().needHandleExpirationPayment);
     }
@@ -318,7 +319,7 @@ class ExpirationReminderTest : public QObject {
         QVERIFY(!state().needHandleExpirationPayment);
         LumoDialog::dismiss(QString::fromLatin1(ExpirationPayTypeDialog::tag));
         QTRY_COMPARE(handled.size(), 1);
-        QVERIFY(area->expirationBadge()->isVisible());
+        QVERIFY(child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
     }
 
     // Stopping the poller drops the reminder and the badge, and an answer still on its way when it
@@ -327,10 +328,10 @@ class ExpirationReminderTest : public QObject {
         std::unique_ptr<DevicesControl> area(makeArea());
         answerWith(reminderAnswer(""));
         poll();
-        QVERIFY(area->expirationBadge()->isVisible());
+        QVERIFY(child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
         poller().stopTask();
         QVERIFY(!state().expirationData);
-        QVERIFY(!area->expirationBadge()->isVisible());
+        QVERIFY(!child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
 
         forgetFetchDay();
         auto late = poller().runExpirationList();
@@ -338,7 +339,7 @@ class ExpirationReminderTest : public QObject {
         runTask(std::move(late));
         QCOMPARE(fetches(), 2);
         QVERIFY(!state().expirationData);
-        QVERIFY(!area->expirationBadge()->isVisible());
+        QVERIFY(!child<QPushButton>(area.get(), u"expirationBadge"_s)->isVisible());
     }
 };
 

@@ -10,6 +10,7 @@
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;
+using test_support::child;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -54,7 +55,7 @@ class ExpirationRenewalTest : public QObject {
         b().server.script(kExpirationPath, ScriptedAnswer::envelope(200, "ok", Json::array({item})));
         runTask(poller().runExpirationList());
         QVERIFY(poller().state().expirationData);
-        QVERIFY(area_->expirationBadge()->isVisible());
+        QVERIFY(child<QPushButton>(area_.get(), u"expirationBadge"_s)->isVisible());
         b().server.recorder().clear();
         b().shown.clear();
     }
@@ -70,7 +71,7 @@ class ExpirationRenewalTest : public QObject {
     // Taps the badge and answers the pay-type dialog with `code` (none: cancelled); waits for the end.
     void renew(std::optional<int> code) {
         QSignalSpy handled(area_.get(), &DevicesControl::expirationHandled);
-        QTest::mouseClick(area_->expirationBadge(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(area_.get(), u"expirationBadge"_s), Qt::LeftButton);
         QTRY_VERIFY(payTypeDialog());
         QCOMPARE(payTypeDialog()->chosenCode(), 2);
         LumoDialog::dismiss(QString::fromLatin1(ExpirationPayTypeDialog::tag),
@@ -90,7 +91,7 @@ class ExpirationRenewalTest : public QObject {
     // The reminder waits for another try: kept, with its badge, and no pay-code page.
     void reminderKept() {
         QVERIFY(poller().state().expirationData);
-        QVERIFY(area_->expirationBadge()->isVisible());
+        QVERIFY(child<QPushButton>(area_.get(), u"expirationBadge"_s)->isVisible());
         QVERIFY(payCodes_.isEmpty());
     }
 
@@ -129,7 +130,7 @@ class ExpirationRenewalTest : public QObject {
         QFETCH(Json, reminderId);
         QFETCH(Json, phoneId);
         remind(skuId, reminderId, phoneId);
-        QTest::mouseClick(area_->expirationBadge(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(area_.get(), u"expirationBadge"_s), Qt::LeftButton);
         QTRY_COMPARE(toasts(), QStringList{u"到期续费信息不完整"_s});
         QVERIFY(!payTypeDialog());
         QVERIFY(b().server.recorder().requests().empty());
@@ -195,7 +196,7 @@ class ExpirationRenewalTest : public QObject {
         QCOMPARE(payCodes_[0].amount, *Money::fromJson(order["price"]));
         QVERIFY(!payCodes_[0].answer.data->url.value_or(QString()).isEmpty());
         QVERIFY(!poller().state().expirationData);
-        QVERIFY(!area_->expirationBadge()->isVisible());
+        QVERIFY(!child<QPushButton>(area_.get(), u"expirationBadge"_s)->isVisible());
     }
 
     // An order the service gives without a price is paid as 0.

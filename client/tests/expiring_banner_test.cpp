@@ -7,6 +7,7 @@
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;
+using test_support::child;
 using test_support::runTask;
 
 namespace {
@@ -53,12 +54,12 @@ class ExpiringBannerTest : public QObject {
         QCOMPARE(banner.bannerText(), u"您有3台云手机即将到期"_s);
         QVERIFY(banner.breakdownTexts().isEmpty());
         QEvent enter(QEvent::Enter);
-        QCoreApplication::sendEvent(banner.bannerLine(), &enter);
+        QCoreApplication::sendEvent(child<QWidget>(&banner, u"expireBanner"_s), &enter);
         QTRY_VERIFY(banner.isExpanded());
         QCOMPARE(banner.breakdownTexts(),
                  (QStringList{u"到期时间小于1天:  2台"_s, u"到期时间小于6天:  1台"_s}));
         QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(banner.bannerLine(), &leave);
+        QCoreApplication::sendEvent(child<QWidget>(&banner, u"expireBanner"_s), &leave);
         QTRY_VERIFY(!banner.isExpanded());
         QVERIFY(banner.breakdownTexts().isEmpty());
     }

@@ -12,6 +12,7 @@
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;
+using test_support::child;
 using test_support::runTask;
 
 // The group tree and the group dialogs: groups opening to their phones, the pinned group, copying a
@@ -62,11 +63,13 @@ class GroupTreeTest : public QObject {
         QTRY_COMPARE(group->info().deviceCount, 3);
         QCOMPARE(group->height(), 32);
         // Clicked where the user clicks: on the name itself, not on the line beneath it.
-        QTest::mouseClick(group->nameLabel(), Qt::LeftButton, {}, group->nameLabel()->rect().center());
+        QTest::mouseClick(child<QLabel>(group, u"groupName"_s), Qt::LeftButton, {},
+                          child<QLabel>(group, u"groupName"_s)->rect().center());
         QVERIFY(group->isOpen());
         QTRY_COMPARE(group->height(), 158);
         QTRY_COMPARE(group->model()->rowCount(), 3);
-        QTest::mouseClick(group->nameLabel(), Qt::LeftButton, {}, group->nameLabel()->rect().center());
+        QTest::mouseClick(child<QLabel>(group, u"groupName"_s), Qt::LeftButton, {},
+                          child<QLabel>(group, u"groupName"_s)->rect().center());
         QCOMPARE(group->height(), 32);
         QCOMPARE(tree->total(), 9);
     }
@@ -76,8 +79,8 @@ class GroupTreeTest : public QObject {
     void pinnedGroupKeepsItsPlace() {
         runTask(b().devices().sortDeviceList(1, DeviceSortOption::custom));
         auto tree = showTree();
-        QTRY_VERIFY(tree->sections().size() >= 2);
-        const QList<GroupSection*> before = tree->sections();
+        QTRY_VERIFY(tree->sections_.size() >= 2);
+        const QList<GroupSection*> before = tree->sections_;
         GroupSection* pinned = before.first();
         QVERIFY(pinned->isPinned());
         QVERIFY(!pinned->hasHandle());
@@ -93,16 +96,16 @@ class GroupTreeTest : public QObject {
         for (const auto& entry : movable->menuEntries()) movableMenu << entry.first;
         QCOMPARE(movableMenu, (QStringList{u"删除分组"_s, u"修改分组名称"_s, u"批量复制ID"_s}));
 
-        QWidget* handle = movable->handle();
+        QWidget* handle = child<QWidget>(movable, u"groupHandle"_s);
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(4, 4));
         QTest::mouseRelease(handle, Qt::LeftButton, {},
                             handle->mapFrom(tree->window(), pinned->mapTo(tree->window(), QPoint(20, 2))));
-        QCOMPARE(tree->sections(), before);
+        QCOMPARE(tree->sections_, before);
         QVERIFY(!b().state().groupReordered);
 
         runTask(b().devices().sortDeviceList(1, DeviceSortOption::nameAsc));
-        QTRY_VERIFY(!tree->sections().isEmpty());
-        for (GroupSection* s : tree->sections()) QVERIFY(!s->hasHandle());
+        QTRY_VERIFY(!tree->sections_.isEmpty());
+        for (GroupSection* s : tree->sections_) QVERIFY(!s->hasHandle());
     }
 
     // The name is cut at its first "*"; the count follows it.
@@ -116,7 +119,8 @@ class GroupTreeTest : public QObject {
         QTRY_VERIFY(tree->section(u"2002"_s));
         GroupSection* group = tree->section(u"2002"_s);
         QTRY_COMPARE(GroupSection::titleText(group->info()), u"工作"_s);
-        const QString shown = QTextDocumentFragment::fromHtml(group->nameLabel()->text()).toPlainText();
+        const QString shown =
+            QTextDocumentFragment::fromHtml(child<QLabel>(group, u"groupName"_s)->text()).toPlainText();
         QVERIFY2(shown.startsWith(u"工作 ("_s), qPrintable(shown));
         QVERIFY(!shown.contains(u'*'));
     }
@@ -129,7 +133,7 @@ class GroupTreeTest : public QObject {
         QTRY_VERIFY(tree->section(u"2002"_s) && tree->section(u"2001"_s));
         GroupSection* empty = tree->section(u"2002"_s);
         QTRY_COMPARE(empty->info().deviceCount, 0);
-        QVERIFY(empty->tickBox()->isInert());
+        QVERIFY(child<ListTickBox>(empty, u"groupTickBox"_s)->inert_);
         runTask(empty->copyIds());
         QVERIFY(b().shown.contains(u"notice 当前组无设备"_s));
 
@@ -155,7 +159,7 @@ class GroupTreeTest : public QObject {
         QTRY_VERIFY(tree->findChild<QLabel*>(u"noMatchText"_s));
         QVERIFY(
             tree->findChild<QLabel*>(u"noMatchText"_s)->text().contains(u"您可修改或缩短搜索词重新搜索"_s));
-        QVERIFY(!tree->header()->isVisible());
+        QVERIFY(!child<TreeHeader>(tree.get(), u"treeHeader"_s)->isVisible());
     }
 
     void groupRequests_data() {

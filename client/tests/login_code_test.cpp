@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using test_support::child;
 using namespace Qt::StringLiterals;
 
 // The login dialog's code tab: asking for a code (with the image captcha the service may want first),
@@ -20,16 +21,16 @@ class LoginCodeTest : public QObject {
     AccountLogin* openCodeTab(const QString& phone) {
         AccountLogin* page = h_.openLogin();
         if (!page) return nullptr;
-        test_client::Login::click(page->tabButton(AccountLogin::codeTab));
+        test_client::Login::click(child<AccountLoginTab>(page, u"codeTab"_s));
         if (page->tab() != AccountLogin::codeTab) return nullptr;
         QCoreApplication::processEvents();
-        test_client::type(page->phoneField(), phone);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), phone);
         return page;
     }
     std::optional<bool> requestCode(AccountLogin* page) { return test_support::runTask(page->requestCode()); }
     bool captchaShown(AccountLogin* page) {
-        return page->captchaField() && page->captchaField()->input() &&
-               page->captchaField()->input()->isVisible();
+        auto* input = page->findChild<NormalLumoTextField*>(u"smsCaptchaInput"_s);
+        return input && input->isVisible();
     }
     void setAccountField(const char* key, const Json& value) {
         h_.server.state().withAll([&](standin::StandinState::Areas& areas) {
@@ -64,15 +65,15 @@ class LoginCodeTest : public QObject {
         h_.setting(settings::rememberMe, true);
         AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         QVERIFY(page);
-        QVERIFY(!page->noticeLabel()->isVisibleTo(page));
+        QVERIFY(!child<QLabel>(page, u"loginNoticeText"_s)->isVisibleTo(page));
 
         QCOMPARE(requestCode(page), std::nullopt);  // sent: the countdown starts
         QCOMPARE(page->notice(), notice);
-        QVERIFY(page->noticeLabel()->isVisibleTo(page));
-        QCOMPARE(page->noticeLabel()->text(), notice);
-        QVERIFY(!page->loginButton()->isEnabled());
-        test_client::type(page->codeField(), test_client::kCode);
-        QVERIFY(page->loginButton()->isEnabled());
+        QVERIFY(child<QLabel>(page, u"loginNoticeText"_s)->isVisibleTo(page));
+        QCOMPARE(child<QLabel>(page, u"loginNoticeText"_s)->text(), notice);
+        QVERIFY(!child<LumoTextButton>(page, u"loginButton"_s)->isEnabled());
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), test_client::kCode);
+        QVERIFY(child<LumoTextButton>(page, u"loginButton"_s)->isEnabled());
         test_client::Login::agree(page);
 
         h_.pressLogin(page);
@@ -90,7 +91,7 @@ class LoginCodeTest : public QObject {
         h_.container().get<GlobalDataNotifier>().update(
             [] { return settings::storeUserToken(test_client::kDemoMobile, u"earlier-token"_s); });
         AccountLogin* page = openCodeTab(test_client::kDemoMobile);
-        test_client::type(page->codeField(), u"000000"_s);
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), u"000000"_s);
         test_client::Login::agree(page);
 
         h_.pressLogin(page);
@@ -126,8 +127,8 @@ class LoginCodeTest : public QObject {
         QTRY_COMPARE(h_.messages(), QStringList{u"请输入图形验证码"_s});
         QCOMPARE(h_.requestsTo("/api/public/sms/send/login/v4"), 2);
 
-        const QString key = page->captcha().uuid();
-        test_client::type(page->captchaField()->input(), u" 8888 "_s);
+        const QString key = page->captcha_->uuid();
+        test_client::type(child<NormalLumoTextField>(page, u"smsCaptchaInput"_s), u" 8888 "_s);
         QCOMPARE(requestCode(page), std::nullopt);
         const auto sent = h_.server.recorder().last("/api/public/sms/send/login/v4");
         QCOMPARE(sent->param("captchaToken"), std::optional<std::string>(key.toStdString()));
@@ -160,7 +161,7 @@ class LoginCodeTest : public QObject {
         QTRY_COMPARE(captchaShown(page), captcha);
         // A picture to solve is all the user is told; anything else is an ordinary refusal.
         QTRY_COMPARE(h_.messages(), captcha ? QStringList{} : QStringList{u"发送过于频繁"_s});
-        QCOMPARE(page->captcha().uuid(), captcha ? u"k-1"_s : QString());
+        QCOMPARE(page->captcha_->uuid(), captcha ? u"k-1"_s : QString());
     }
 
     void aNewPictureEmptiesTheCaptchaField() {
@@ -168,29 +169,29 @@ class LoginCodeTest : public QObject {
         requestCode(page);
         requestCode(page);
         QTRY_VERIFY(captchaShown(page));
-        const int before = page->captcha().version();
-        test_client::type(page->captchaField()->input(), u"1234"_s);
+        const int before = page->captcha_->version();
+        test_client::type(child<NormalLumoTextField>(page, u"smsCaptchaInput"_s), u"1234"_s);
 
-        test_client::Login::click(page->captchaField()->pictureBox());
+        test_client::Login::click(child<QWidget>(page, u"smsCaptchaPicture"_s));
 
-        QTRY_COMPARE(page->captcha().version(), before + 1);
-        QTRY_COMPARE(page->captchaField()->input()->text(), QString());
+        QTRY_COMPARE(page->captcha_->version(), before + 1);
+        QTRY_COMPARE(child<NormalLumoTextField>(page, u"smsCaptchaInput"_s)->text(), QString());
         QCOMPARE(h_.requestsTo("/api/sms/captchaImage"), 1);
     }
 
     void changingThePhoneHidesTheCaptchaAndTheNotice() {
         AccountLogin* page = openCodeTab(test_client::kDemoMobile);
         requestCode(page);
-        QVERIFY(page->noticeLabel()->isVisibleTo(page));
+        QVERIFY(child<QLabel>(page, u"loginNoticeText"_s)->isVisibleTo(page));
         requestCode(page);
         QTRY_VERIFY(captchaShown(page));
 
-        test_client::type(page->phoneField(), u"13800138001"_s);
+        test_client::type(child<MobileLumoTextField>(page, u"phoneField"_s), u"13800138001"_s);
 
         QTRY_VERIFY(!captchaShown(page));
-        QVERIFY(!page->captcha().hasCaptcha());
+        QVERIFY(!page->captcha_->hasCaptcha());
         QCOMPARE(page->notice(), QString());
-        QVERIFY(!page->noticeLabel()->isVisibleTo(page));
+        QVERIFY(!child<QLabel>(page, u"loginNoticeText"_s)->isVisibleTo(page));
     }
 
     // Back on the code tab after a visit to the password tab the code field is made anew: empty, and
@@ -209,25 +210,25 @@ class LoginCodeTest : public QObject {
         if (whileSending)
             h_.server.script(sendPath, ScriptedAnswer::delayed(std::chrono::milliseconds(1000)));
         AccountLogin* page = openCodeTab(test_client::kDemoMobile);
-        LumoCodeRequestButton* button = page->codeField()->requestButton();
+        LumoCodeRequestButton* button = child<CodeLumoTextField>(page, u"codeField"_s)->requestButton();
         QVERIFY(test_support::clickWhereShown(button));
         int left = 1000;
         if (!whileSending) {
             QTRY_VERIFY(button->state() == State::counting && button->secondsLeft() < 1000);
             left = button->secondsLeft();
         }
-        test_client::type(page->codeField(), test_client::kCode);
-        QVERIFY(page->loginButton()->isEnabled());
+        test_client::type(child<CodeLumoTextField>(page, u"codeField"_s), test_client::kCode);
+        QVERIFY(child<LumoTextButton>(page, u"loginButton"_s)->isEnabled());
 
-        QVERIFY(test_support::clickWhereShown(page->tabButton(AccountLogin::passwordTab)));
+        QVERIFY(test_support::clickWhereShown(child<AccountLoginTab>(page, u"passwordTab"_s)));
         if (whileSending) QTRY_COMPARE(page->notice(), u"验证码已发送至：13800138000"_s);
-        QVERIFY(test_support::clickWhereShown(page->tabButton(AccountLogin::codeTab)));
+        QVERIFY(test_support::clickWhereShown(child<AccountLoginTab>(page, u"codeTab"_s)));
 
         QCOMPARE(page->tab(), AccountLogin::codeTab);
-        QTRY_COMPARE(page->phoneField()->text(), test_client::kDemoMobile);
-        QCOMPARE(page->codeField()->text(), QString());
-        QVERIFY(!page->loginButton()->isEnabled());
-        button = page->codeField()->requestButton();
+        QTRY_COMPARE(child<MobileLumoTextField>(page, u"phoneField"_s)->text(), test_client::kDemoMobile);
+        QCOMPARE(child<CodeLumoTextField>(page, u"codeField"_s)->text(), QString());
+        QVERIFY(!child<LumoTextButton>(page, u"loginButton"_s)->isEnabled());
+        button = child<CodeLumoTextField>(page, u"codeField"_s)->requestButton();
         QTRY_COMPARE(button->state(), State::counting);
         QVERIFY(button->secondsLeft() <= left);
         QCOMPARE(h_.requestsTo(sendPath), 1);
@@ -237,21 +238,22 @@ class LoginCodeTest : public QObject {
         h_.rememberPasswords(
             {{test_client::kPartnerMobile, u"pw-partner"_s}, {test_client::kDemoMobile, u"pw-demo"_s}});
         AccountLogin* page = h_.openLogin();
-        QTRY_COMPARE(page->passwordField()->text(), u"pw-demo"_s);
-        test_client::type(page->accountBox()->field(), test_client::kPartnerMobile);
-        test_client::type(page->passwordField(), u"typed"_s);
+        QTRY_COMPARE(child<PasswordLumoTextField>(page, u"passwordField"_s)->text(), u"pw-demo"_s);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kPartnerMobile);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), u"typed"_s);
 
-        test_client::Login::click(page->tabButton(AccountLogin::codeTab));
-        QVERIFY(page->tabButton(AccountLogin::codeTab)->isActive());
-        QVERIFY(!page->accountBox());
-        QTRY_COMPARE(page->phoneField()->text(), test_client::kPartnerMobile);
+        test_client::Login::click(child<AccountLoginTab>(page, u"codeTab"_s));
+        QVERIFY(child<AccountLoginTab>(page, u"codeTab"_s)->isActive());
+        QVERIFY(!page->findChild<LumoComboBox*>(u"accountBox"_s));
+        QTRY_COMPARE(child<MobileLumoTextField>(page, u"phoneField"_s)->text(), test_client::kPartnerMobile);
 
         // Back on the password tab the fields start as at opening: the newest remembered password.
-        test_client::Login::click(page->tabButton(AccountLogin::passwordTab));
-        QVERIFY(page->tabButton(AccountLogin::passwordTab)->isActive());
-        QVERIFY(!page->phoneField());
-        QTRY_COMPARE(page->accountBox()->field()->text(), test_client::kPartnerMobile);
-        QTRY_COMPARE(page->passwordField()->text(), u"pw-demo"_s);
+        test_client::Login::click(child<AccountLoginTab>(page, u"passwordTab"_s));
+        QVERIFY(child<AccountLoginTab>(page, u"passwordTab"_s)->isActive());
+        QVERIFY(!page->findChild<MobileLumoTextField*>(u"phoneField"_s));
+        QTRY_COMPARE(child<LumoComboBox>(page, u"accountBox"_s)->field()->text(),
+                     test_client::kPartnerMobile);
+        QTRY_COMPARE(child<PasswordLumoTextField>(page, u"passwordField"_s)->text(), u"pw-demo"_s);
     }
 };
 

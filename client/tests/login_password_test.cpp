@@ -14,6 +14,7 @@
 
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;
+using test_support::child;
 
 namespace {
 
@@ -35,7 +36,9 @@ class LoginPasswordTest : public QObject {
 
     test_client::Login h_;
 
-    QString fieldText(AccountLogin* page) { return page->passwordField()->text(); }
+    QString fieldText(AccountLogin* page) {
+        return child<PasswordLumoTextField>(page, u"passwordField"_s)->text();
+    }
     static bool transitionRunsOver(QWidget* widget) {
         for (QWidget* w = widget; w; w = w->parentWidget()) {
             if (w->graphicsEffect() && !qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect()))
@@ -45,7 +48,7 @@ class LoginPasswordTest : public QObject {
     }
     // The list row of a remembered account, once the user has opened the list with its arrow.
     QWidget* openRowOf(AccountLogin* page, const QString& account) {
-        LumoComboBox* box = page->accountBox();
+        LumoComboBox* box = child<LumoComboBox>(page, u"accountBox"_s);
         if (!box->isOpen() && !test_support::clickWhereShown(box->arrowButton())) return nullptr;
         if (!QTest::qWaitFor([box] { return box->isOpen(); })) return nullptr;
         const int index = int(box->items().indexOf(account));
@@ -57,7 +60,7 @@ class LoginPasswordTest : public QObject {
         auto* remove = row->findChild<QAbstractButton*>(u"comboItemRemove"_s);
         QVERIFY(remove);
         QVERIFY(test_support::clickWhereShown(remove));
-        QTRY_VERIFY(!page->accountBox()->items().contains(account));
+        QTRY_VERIFY(!child<LumoComboBox>(page, u"accountBox"_s)->items().contains(account));
     }
     std::optional<QString> storedPassword(const QString& account) {
         for (const auto& [key, password] : settings::get(settings::rememberList)) {
@@ -113,12 +116,12 @@ class LoginPasswordTest : public QObject {
         QVERIFY(page);
         QStringList newestFirst;
         for (const auto& entry : accounts) newestFirst.prepend(entry.first);
-        QCOMPARE(page->accountBox()->items(), newestFirst);
-        QTRY_COMPARE(page->accountBox()->field()->text(), firstAccount);
+        QCOMPARE(child<LumoComboBox>(page, u"accountBox"_s)->items(), newestFirst);
+        QTRY_COMPARE(child<LumoComboBox>(page, u"accountBox"_s)->field()->text(), firstAccount);
         QTRY_COMPARE(fieldText(page), firstPassword);
 
-        test_client::type(page->accountBox()->field(), typed);
-        QCOMPARE(page->accountText(), typed);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), typed);
+        QCOMPARE(page->account_, typed);
         QCOMPARE(fieldText(page), password);
     }
 
@@ -126,7 +129,8 @@ class LoginPasswordTest : public QObject {
         h_.rememberPasswords(
             {{test_client::kDemoMobile, u"pw-demo"_s}, {test_client::kPartnerMobile, u"pw-partner"_s}});
         AccountLogin* page = h_.openLogin();
-        QTRY_COMPARE(page->accountBox()->field()->text(), test_client::kPartnerMobile);
+        QTRY_COMPARE(child<LumoComboBox>(page, u"accountBox"_s)->field()->text(),
+                     test_client::kPartnerMobile);
 
         QWidget* row = openRowOf(page, test_client::kDemoMobile);
         QVERIFY(row);
@@ -141,10 +145,10 @@ class LoginPasswordTest : public QObject {
         // The list lies over the dialog: the row is what the pointer meets there.
         QVERIFY(test_support::clickWhereShown(row, QPoint(10, row->height() / 2)));
 
-        QCOMPARE(page->accountBox()->field()->text(), test_client::kDemoMobile);
-        QCOMPARE(page->accountText(), test_client::kDemoMobile);
+        QCOMPARE(child<LumoComboBox>(page, u"accountBox"_s)->field()->text(), test_client::kDemoMobile);
+        QCOMPARE(page->account_, test_client::kDemoMobile);
         QCOMPARE(fieldText(page), u"pw-demo"_s);
-        QVERIFY(!page->accountBox()->isOpen());
+        QVERIFY(!child<LumoComboBox>(page, u"accountBox"_s)->isOpen());
     }
 
     void removingARememberedAccount_data() {
@@ -163,12 +167,13 @@ class LoginPasswordTest : public QObject {
         h_.container().get<GlobalDataNotifier>().update(
             [&] { return settings::storeUserToken(removed, u"kept-token"_s); });
         AccountLogin* page = h_.openLogin();
-        QTRY_COMPARE(page->accountBox()->field()->text(), test_client::kPartnerMobile);
+        QTRY_COMPARE(child<LumoComboBox>(page, u"accountBox"_s)->field()->text(),
+                     test_client::kPartnerMobile);
 
         removeItem(page, removed);
 
-        QCOMPARE(page->accountBox()->field()->text(), boxText);
-        QCOMPARE(page->accountText(), QString());
+        QCOMPARE(child<LumoComboBox>(page, u"accountBox"_s)->field()->text(), boxText);
+        QCOMPARE(page->account_, QString());
         QVERIFY(!page->rememberedAccounts().contains(removed));
         QCOMPARE(storedPassword(removed), std::nullopt);
         // Only the password is forgotten; the stored sign-in stays.
@@ -207,9 +212,9 @@ class LoginPasswordTest : public QObject {
         QFETCH(bool, enabled);
         QFETCH(bool, refusedOnPress);
         AccountLogin* page = h_.openLogin();
-        test_client::type(page->accountBox()->field(), account);
-        test_client::type(page->passwordField(), password);
-        QCOMPARE(page->loginButton()->isEnabled(), enabled);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), account);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), password);
+        QCOMPARE(child<LumoTextButton>(page, u"loginButton"_s)->isEnabled(), enabled);
         if (!enabled) return;
 
         test_client::Login::agree(page);
@@ -236,12 +241,12 @@ class LoginPasswordTest : public QObject {
         QFETCH(bool, rememberMe);
         AccountLogin* page = h_.openLogin();
         // The boxes write the settings the moment they change.
-        if (autoLogin) test_client::Login::click(page->autoLoginBox());
-        if (rememberMe) test_client::Login::click(page->rememberMeBox());
+        if (autoLogin) test_client::Login::click(child<LumoCheckbox>(page, u"autoLoginBox"_s));
+        if (rememberMe) test_client::Login::click(child<LumoCheckbox>(page, u"rememberMeBox"_s));
         QCOMPARE(settings::get(settings::autoLogin), autoLogin);
         QCOMPARE(settings::get(settings::rememberMe), rememberMe);
-        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
-        test_client::type(page->passwordField(), test_client::kDemoPassword);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kDemoMobile);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), test_client::kDemoPassword);
         test_client::Login::agree(page);
 
         h_.pressLogin(page);
@@ -280,8 +285,9 @@ class LoginPasswordTest : public QObject {
         h_.setting(settings::autoLogin, true);
         h_.setting(settings::rememberMe, true);
         AccountLogin* page = h_.openLogin();
-        test_client::type(page->accountBox()->field(), test_client::kGuardedMobile);
-        test_client::type(page->passwordField(), test_client::kGuardedPassword);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kGuardedMobile);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s),
+                          test_client::kGuardedPassword);
         test_client::Login::agree(page);
 
         h_.pressLogin(page);
@@ -340,8 +346,8 @@ class LoginPasswordTest : public QObject {
                              standin::Times::Sticky);
         }
         AccountLogin* page = h_.openLogin();
-        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
-        test_client::type(page->passwordField(), password);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kDemoMobile);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), password);
         test_client::Login::agree(page);
 
         h_.pressLogin(page);
@@ -365,8 +371,8 @@ class LoginPasswordTest : public QObject {
     void theAgreementIsAskedForFirst() {
         QFETCH(QString, answer);
         AccountLogin* page = h_.openLogin();
-        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
-        test_client::type(page->passwordField(), u"wrong"_s);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kDemoMobile);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), u"wrong"_s);
         bool ended = false;
         auto pressed = [](AccountLogin* p, bool& done) -> QCoro::Task<> {
             co_await p->login();
@@ -376,9 +382,9 @@ class LoginPasswordTest : public QObject {
         QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
         auto* dialog = h_.shown<LoginAgreementConfirmationDialog>();
         if (answer == u"agree"_s) {
-            test_client::Login::click(dialog->agreeButton());
+            test_client::Login::click(child<LumoTextButton>(dialog, u"agreeButton"_s));
         } else if (answer == u"cancel"_s) {
-            test_client::Login::click(dialog->cancelButton());
+            test_client::Login::click(child<LumoTextButton>(dialog, u"cancelButton"_s));
         } else {
             dialog->closeButton()->click();
         }
@@ -387,7 +393,7 @@ class LoginPasswordTest : public QObject {
         const bool agreed = answer == u"agree"_s;
         QTRY_VERIFY(!h_.shown<LoginAgreementConfirmationDialog>());
         QCOMPARE(page->agreed(), agreed);
-        QCOMPARE(page->agreementBox()->value(), std::optional<bool>(agreed));
+        QCOMPARE(child<LumoCheckbox>(page, u"agreementBox"_s)->value(), std::optional<bool>(agreed));
         QCOMPARE(h_.requestsTo("/api/login/v2"), agreed ? 1 : 0);
     }
 
@@ -414,9 +420,9 @@ class LoginPasswordTest : public QObject {
         AccountLogin* login = h_.openLogin();
         QWidget* container = login;
         if (where == u"dialog"_s) {
-            test_client::type(login->accountBox()->field(), test_client::kDemoMobile);
-            test_client::type(login->passwordField(), u"x"_s);
-            test_client::Login::click(login->loginButton());
+            test_client::type(child<LumoComboBox>(login, u"accountBox"_s)->field(), test_client::kDemoMobile);
+            test_client::type(child<PasswordLumoTextField>(login, u"passwordField"_s), u"x"_s);
+            test_client::Login::click(child<LumoTextButton>(login, u"loginButton"_s));
             QTRY_VERIFY(h_.shown<LoginAgreementConfirmationDialog>());
             container = h_.shown<LoginAgreementConfirmationDialog>();
         }
@@ -443,8 +449,8 @@ class LoginPasswordTest : public QObject {
         for (int round = 0; round < 2; ++round) {
             h_.events.clear();
             AccountLogin* page = h_.openLogin();
-            test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
-            test_client::type(page->passwordField(), u"weak"_s);
+            test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kDemoMobile);
+            test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), u"weak"_s);
             test_client::Login::agree(page);
             h_.pressLogin(page);
 
@@ -456,8 +462,8 @@ class LoginPasswordTest : public QObject {
                 break;
             }
             QVERIFY(reminder);
-            test_client::Login::click(reminder->noReminderBox());
-            test_client::Login::click(reminder->confirmButton());
+            test_client::Login::click(child<LumoCheckbox>(reminder, u"noReminderBox"_s));
+            test_client::Login::click(child<LumoTextButton>(reminder, u"confirmButton"_s));
             QTRY_VERIFY(!h_.shown<WeakPasswordConfirmationDialog>());
             QVERIFY(settings::isNoWeakPassword(test_client::kDemoMobile));
         }
@@ -483,7 +489,8 @@ class LoginPasswordTest : public QObject {
             });
         }
         AccountLogin* page = h_.openLogin();
-        QLabel* label = registration ? page->registerLink() : page->forgotPasswordLink();
+        QLabel* label = registration ? child<QLabel>(page, u"registerLink"_s)
+                                     : child<QLabel>(page, u"forgotPasswordLink"_s);
         QVERIFY(label->text().contains(link));
 
         Q_EMIT label->linkActivated(u"#"_s);
@@ -510,8 +517,8 @@ class LoginPasswordTest : public QObject {
     void closingThePageWhileTheLoginRuns() {
         h_.server.script("/api/login/v2", ScriptedAnswer::delayed(std::chrono::milliseconds(500)));
         AccountLogin* page = h_.openLogin();
-        test_client::type(page->accountBox()->field(), test_client::kDemoMobile);
-        test_client::type(page->passwordField(), test_client::kDemoPassword);
+        test_client::type(child<LumoComboBox>(page, u"accountBox"_s)->field(), test_client::kDemoMobile);
+        test_client::type(child<PasswordLumoTextField>(page, u"passwordField"_s), test_client::kDemoPassword);
         test_client::Login::agree(page);
         bool ended = false;
         auto pressed = [](AccountLogin* p, bool& done) -> QCoro::Task<> {

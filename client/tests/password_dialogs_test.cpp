@@ -15,6 +15,7 @@ using test_client::kDemoMobile;
 using test_client::kDemoPassword;
 using test_client::Sent;
 using test_client::type;
+using test_support::child;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -100,23 +101,23 @@ class PasswordDialogsTest : public QObject {
             h_.server.script("/api/public/reset/pwd/codeV1", ScriptedAnswer::json(codeAnswer));
         AccountUpdatePassword* page = openResetPage();
         QVERIFY(page);
-        QVERIFY(!page->submitButton()->isEnabled());
+        QVERIFY(!child<LumoTextButton>(page, u"submitButton"_s)->isEnabled());
 
-        type(page->mobileField(), kDemoMobile);
+        type(child<LumoTextField>(page, u"phoneField"_s), kDemoMobile);
         QCOMPARE(runTask(page->_getResetCode()), std::nullopt);  // sent: the countdown runs
         const auto asked = h_.requests("/api/public/reset/pwd/codeV1");
         QCOMPARE(asked.size(), 1u);
         QCOMPARE(asked.front().rawQuery, "mobile=13800138000");
         QCOMPARE(page->route(), route);
         QCOMPARE(page->notice(), notice);
-        QCOMPARE(page->noticeLabel()->isVisible(), !notice.isEmpty());
+        QCOMPARE(child<QLabel>(page, u"resetNotice"_s)->isVisible(), !notice.isEmpty());
         QVERIFY(h_.toasts().isEmpty());  // the page tells nothing else
 
-        type(page->codeField(), kCode);
-        type(page->passwordField(), kNewPassword);
-        QVERIFY(!page->submitButton()->isEnabled());
-        type(page->confirmField(), kNewPassword);
-        QVERIFY(page->submitButton()->isEnabled());
+        type(child<CodeLumoTextField>(page, u"codeField"_s), kCode);
+        type(child<LumoTextField>(page, u"passwordField"_s), kNewPassword);
+        QVERIFY(!child<LumoTextButton>(page, u"submitButton"_s)->isEnabled());
+        type(child<LumoTextField>(page, u"confirmField"_s), kNewPassword);
+        QVERIFY(child<LumoTextButton>(page, u"submitButton"_s)->isEnabled());
         runTask(page->_resetPasswd());
 
         const auto submitted = h_.server.recorder().last(submitPath.toStdString());
@@ -131,18 +132,18 @@ class PasswordDialogsTest : public QObject {
     void editingTheMobileEmptiesTheNoticeButKeepsTheRoute() {
         setAccountChecksEmail(1);
         AccountUpdatePassword* page = openResetPage();
-        type(page->mobileField(), kDemoMobile);
+        type(child<LumoTextField>(page, u"phoneField"_s), kDemoMobile);
         runTask(page->_getResetCode());
         QVERIFY(!page->notice().isEmpty());
-        type(page->mobileField(), u"1380013800"_s);
+        type(child<LumoTextField>(page, u"phoneField"_s), u"1380013800"_s);
         QCOMPARE(page->notice(), QString());
-        QVERIFY(!page->noticeLabel()->isVisible());
+        QVERIFY(!child<QLabel>(page, u"resetNotice"_s)->isVisible());
         QCOMPARE(page->route(), 1);
     }
 
     void invalidMobileSendsNothing() {
         AccountUpdatePassword* page = openResetPage();
-        type(page->mobileField(), u"1380013"_s);
+        type(child<LumoTextField>(page, u"phoneField"_s), u"1380013"_s);
         QCOMPARE(runTask(page->_getResetCode()), std::optional<bool>(false));
         QCOMPARE(h_.notice(), u"请输入有效的手机号码"_s);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::error));
@@ -152,12 +153,12 @@ class PasswordDialogsTest : public QObject {
     // A captcha asked for by the number goes when the number changes.
     void changedMobileDropsTheCaptcha() {
         AccountUpdatePassword* page = openResetPage();
-        type(page->mobileField(), kDemoMobile);
-        QVERIFY(page->captcha().consume(standin::Json{{"uuid", "k"}, {"img", "aGVsbG8="}}));
-        QVERIFY(page->captchaField()->isVisible());
-        type(page->mobileField(), u"13800138001"_s);
-        QVERIFY(!page->captcha().hasCaptcha());
-        QVERIFY(!page->captchaField()->isVisible());
+        type(child<LumoTextField>(page, u"phoneField"_s), kDemoMobile);
+        QVERIFY(page->captcha_->consume(standin::Json{{"uuid", "k"}, {"img", "aGVsbG8="}}));
+        QVERIFY(child<SmsCaptchaField>(page, u"captchaField"_s)->isVisible());
+        type(child<LumoTextField>(page, u"phoneField"_s), u"13800138001"_s);
+        QVERIFY(!page->captcha_->hasCaptcha());
+        QVERIFY(!child<SmsCaptchaField>(page, u"captchaField"_s)->isVisible());
     }
 
     void changeRoute_data() {
@@ -198,10 +199,10 @@ class PasswordDialogsTest : public QObject {
         QCOMPARE(h_.notice(), sentMessage);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::success));
 
-        type(dialog->codeField(), kCode);
-        type(dialog->passwordField(), kNewPassword);
-        type(dialog->confirmField(), kNewPassword);
-        QVERIFY(dialog->submitButton()->isEnabled());
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), kCode);
+        type(child<LumoTextField>(dialog, u"passwordField"_s), kNewPassword);
+        type(child<LumoTextField>(dialog, u"confirmField"_s), kNewPassword);
+        QVERIFY(child<LumoTextButton>(dialog, u"submitButton"_s)->isEnabled());
         h_.server.recorder().clear();
         runTask(dialog->_resetPasswd());
         QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()), submission);
@@ -222,14 +223,18 @@ class PasswordDialogsTest : public QObject {
         if (signedIn) {
             h_.signIn();
             auto* d = openChangeDialog(0);
-            password = d->passwordField(), confirm = d->confirmField(), code = d->codeField();
-            submit = d->submitButton();
+            password = child<LumoTextField>(d, u"passwordField"_s),
+            confirm = child<LumoTextField>(d, u"confirmField"_s),
+            code = child<CodeLumoTextField>(d, u"codeField"_s);
+            submit = child<LumoTextButton>(d, u"submitButton"_s);
             resetPasswd = [d] { return d->_resetPasswd(); };
         } else {
             auto* p = openResetPage();
-            type(p->mobileField(), kDemoMobile);
-            password = p->passwordField(), confirm = p->confirmField(), code = p->codeField();
-            submit = p->submitButton();
+            type(child<LumoTextField>(p, u"phoneField"_s), kDemoMobile);
+            password = child<LumoTextField>(p, u"passwordField"_s),
+            confirm = child<LumoTextField>(p, u"confirmField"_s),
+            code = child<CodeLumoTextField>(p, u"codeField"_s);
+            submit = child<LumoTextButton>(p, u"submitButton"_s);
             resetPasswd = [p] { return p->_resetPasswd(); };
         }
         type(code, kCode);
@@ -248,13 +253,13 @@ class PasswordDialogsTest : public QObject {
     void refusedChangeKeepsEverything() {
         h_.signIn();
         ForgetPWScreen* dialog = openChangeDialog(0);
-        type(dialog->codeField(), u"654321"_s);
-        type(dialog->passwordField(), kNewPassword);
-        type(dialog->confirmField(), kNewPassword);
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), u"654321"_s);
+        type(child<LumoTextField>(dialog, u"passwordField"_s), kNewPassword);
+        type(child<LumoTextField>(dialog, u"confirmField"_s), kNewPassword);
         runTask(dialog->_resetPasswd());
         QCOMPARE(h_.toasts(), QStringList{u"验证码错误"_s});
         QVERIFY(h_.shown<ForgetPWScreen>());
-        QCOMPARE(dialog->codeField()->text(), u"654321"_s);
+        QCOMPARE(child<CodeLumoTextField>(dialog, u"codeField"_s)->text(), u"654321"_s);
         QVERIFY(h_.session().state().isLoggedIn());
         QCOMPARE(h_.loginDialogsOpened, 0);
         QTRY_VERIFY(!h_.shown<LumoLoadingWidget>());
@@ -271,17 +276,17 @@ class PasswordDialogsTest : public QObject {
                              standin::Json{{"uuid", "k1"}, {"img", "data:image/png;base64,aGVsbG8="}}));
         QCOMPARE(runTask(dialog->_getForgetCode()), std::optional<bool>(false));
         QVERIFY(h_.toasts().isEmpty());
-        QVERIFY(dialog->captchaField()->isVisible());
+        QVERIFY(child<SmsCaptchaField>(dialog, u"captchaField"_s)->isVisible());
         QTRY_COMPARE(dialog->height(), 600);
 
         // Untyped, the captcha stops the request; typed, it travels with it.
         QCOMPARE(runTask(dialog->_getForgetCode()), std::optional<bool>(false));
         QCOMPARE(h_.toasts(), QStringList{u"请输入图形验证码"_s});
-        type(dialog->captchaField()->input(), u"ab12"_s);
+        type(child<NormalLumoTextField>(dialog, u"smsCaptchaInput"_s), u"ab12"_s);
         QCOMPARE(runTask(dialog->_getForgetCode()), std::nullopt);
         QCOMPARE(h_.server.recorder().last("/api/user/sms/send/resetV1")->rawQuery,
                  "mobile=13800138000&captchaToken=k1&captchaCode=ab12");
-        QVERIFY(!dialog->captchaField()->isVisible());
+        QVERIFY(!child<SmsCaptchaField>(dialog, u"captchaField"_s)->isVisible());
         QTRY_COMPARE(dialog->height(), 540);
     }
 };

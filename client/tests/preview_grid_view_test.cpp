@@ -248,25 +248,25 @@ class PreviewGridViewTest : public QObject {
         streams.remove(u"501"_s);
         streams[u"503"_s] = {{u"state"_s, 1}};
         grid_->setStreamEntries(test_support::streamEntries(streams));
-        QTRY_VERIFY(grid_->spinnerRunning());
+        QTRY_VERIFY(grid_->spinnerTimer_.isActive());
         QCoreApplication::sendPostedEvents(grid_.get(), QEvent::UpdateRequest);
         QHash<QString, quint64> before;
         for (int i = 0; i < 10; ++i)
-            before.insert(QString::number(500 + i), grid_->paintsOf(QString::number(500 + i)));
+            before.insert(QString::number(500 + i), grid_->paintsById_.value(QString::number(500 + i)));
         grid_->advanceSpinners();
         QCoreApplication::sendPostedEvents(grid_.get(), QEvent::UpdateRequest);
         for (int i = 0; i < 10; ++i) {
             const QString id = QString::number(500 + i);
             if (i == 1 || i == 3)
-                QVERIFY2(grid_->paintsOf(id) > before.value(id), qPrintable(id));
+                QVERIFY2(grid_->paintsById_.value(id) > before.value(id), qPrintable(id));
             else
-                QVERIFY2(grid_->paintsOf(id) == before.value(id), qPrintable(id));
+                QVERIFY2(grid_->paintsById_.value(id) == before.value(id), qPrintable(id));
         }
         streams.insert(u"501"_s, {{u"state"_s, 2}, {u"textureId"_s, kTextureBase + 1}});
         streams[u"503"_s] = {{u"state"_s, -2}};
         grid_->setStreamEntries(test_support::streamEntries(streams));
         grid_->advanceSpinners();
-        QVERIFY(!grid_->spinnerRunning());
+        QVERIFY(!grid_->spinnerTimer_.isActive());
     }
 
     // The header strip darkens the top of the picture, the expiry strip shows in red at its bottom when

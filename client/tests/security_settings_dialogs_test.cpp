@@ -14,6 +14,7 @@ using test_client::kDemoEmail;
 using test_client::kDemoMobile;
 using test_client::Sent;
 using test_client::type;
+using test_support::child;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -82,7 +83,7 @@ class SecuritySettingsDialogsTest : public QObject {
         QCOMPARE(dialog->shownTitle(), u"安全码管理"_s);
         QCOMPARE(routeCaption(dialog), caption);
         QTRY_COMPARE(dialog->findChild<QLabel*>(u"routeValue"_s)->text(), shown);
-        QCOMPARE(dialog->codeField()->editor()->placeholderText(), hint);
+        QCOMPARE(child<CodeLumoTextField>(dialog, u"codeField"_s)->editor()->placeholderText(), hint);
 
         QCOMPARE(runTask(dialog->_getSecurityCode()), std::nullopt);
         QCOMPARE(h_.server.recorder().requests().size(), 1u);
@@ -91,10 +92,10 @@ class SecuritySettingsDialogsTest : public QObject {
         QCOMPARE(h_.notice(), sentMessage);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::success));
 
-        type(dialog->codeField(), kCode);
-        type(dialog->securityCodeField(), u"abC123"_s);
-        type(dialog->repeatField(), u"abC123"_s);
-        QVERIFY(dialog->submitButton()->isEnabled());
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), kCode);
+        type(child<LumoTextField>(dialog, u"securityCodeField"_s), u"abC123"_s);
+        type(child<LumoTextField>(dialog, u"repeatField"_s), u"abC123"_s);
+        QVERIFY(child<LumoTextButton>(dialog, u"submitButton"_s)->isEnabled());
         h_.server.recorder().clear();
         runTask(dialog->_modifySecurityCode());
         QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
@@ -128,21 +129,21 @@ class SecuritySettingsDialogsTest : public QObject {
         QFETCH(bool, enabled);
         h_.signIn();
         SecurityCodeDialog* dialog = openSecurityCode();
-        type(dialog->codeField(), kCode);
-        type(dialog->securityCodeField(), securityCode);
-        type(dialog->repeatField(), repeat);
-        QCOMPARE(dialog->repeatField()->errorText(), error);
-        QCOMPARE(dialog->submitButton()->isEnabled(), enabled);
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), kCode);
+        type(child<LumoTextField>(dialog, u"securityCodeField"_s), securityCode);
+        type(child<LumoTextField>(dialog, u"repeatField"_s), repeat);
+        QCOMPARE(child<LumoTextField>(dialog, u"repeatField"_s)->errorText(), error);
+        QCOMPARE(child<LumoTextButton>(dialog, u"submitButton"_s)->isEnabled(), enabled);
     }
 
     void changedSecurityCodeSendsNothing() {
         h_.signIn();
         SecurityCodeDialog* dialog = openSecurityCode();
-        type(dialog->codeField(), kCode);
-        type(dialog->securityCodeField(), u"a1B2c3"_s);
-        type(dialog->repeatField(), u"a1B2c3"_s);
-        type(dialog->securityCodeField(), u"a1B2c9"_s);
-        QVERIFY(dialog->submitButton()->isEnabled());
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), kCode);
+        type(child<LumoTextField>(dialog, u"securityCodeField"_s), u"a1B2c3"_s);
+        type(child<LumoTextField>(dialog, u"repeatField"_s), u"a1B2c3"_s);
+        type(child<LumoTextField>(dialog, u"securityCodeField"_s), u"a1B2c9"_s);
+        QVERIFY(child<LumoTextButton>(dialog, u"submitButton"_s)->isEnabled());
         runTask(dialog->_modifySecurityCode());
         QCOMPARE(h_.notice(), u"两次输入的安全码不一致"_s);
         QCOMPARE(h_.noticeType(), std::optional(NoticeType::error));
@@ -153,9 +154,9 @@ class SecuritySettingsDialogsTest : public QObject {
     void refusedSecurityCodeKeepsTheDialog() {
         h_.signIn();
         SecurityCodeDialog* dialog = openSecurityCode();
-        type(dialog->codeField(), u"000000"_s);
-        type(dialog->securityCodeField(), u"a1B2c3"_s);
-        type(dialog->repeatField(), u"a1B2c3"_s);
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), u"000000"_s);
+        type(child<LumoTextField>(dialog, u"securityCodeField"_s), u"a1B2c3"_s);
+        type(child<LumoTextField>(dialog, u"repeatField"_s), u"a1B2c3"_s);
         runTask(dialog->_modifySecurityCode());
         QCOMPARE(h_.toasts(), QStringList{u"验证码错误"_s});
         QVERIFY(h_.shown<SecurityCodeDialog>());
@@ -198,9 +199,9 @@ class SecuritySettingsDialogsTest : public QObject {
         auto* dialog = h_.settled<VerificationConfigDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(u"verificationTitle"_s)->text(), title);
-        QCOMPARE(dialog->submitButton()->text(), button);
+        QCOMPARE(child<LumoTextButton>(dialog, u"submitButton"_s)->text(), button);
         QCOMPARE(routeCaption(dialog), caption);
-        QVERIFY(!dialog->submitButton()->isEnabled());
+        QVERIFY(!child<LumoTextButton>(dialog, u"submitButton"_s)->isEnabled());
 
         QCOMPARE(runTask(dialog->_getVerificationCode()), std::nullopt);
         QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
@@ -208,8 +209,8 @@ class SecuritySettingsDialogsTest : public QObject {
         QCOMPARE(h_.notice(), route == 1 ? u"验证码已发送至您的邮箱，请注意查收"_s
                                          : u"验证码已发送至您的手机，请注意查收"_s);
 
-        type(dialog->codeField(), kCode);
-        QVERIFY(dialog->submitButton()->isEnabled());
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), kCode);
+        QVERIFY(child<LumoTextButton>(dialog, u"submitButton"_s)->isEnabled());
         h_.server.recorder().clear();
         runTask(dialog->_verification());
         QCOMPARE(test_client::sentOf(h_.server.recorder().requests().front()),
@@ -227,7 +228,7 @@ class SecuritySettingsDialogsTest : public QObject {
         const auto before = h_.session().state().data->secondVerifyStatus;
         VerificationConfigDialog::open(*h_.container, 0, kDemoMobile, kDemoEmail, false);
         auto* dialog = h_.settled<VerificationConfigDialog>();
-        type(dialog->codeField(), u"000000"_s);
+        type(child<CodeLumoTextField>(dialog, u"codeField"_s), u"000000"_s);
         runTask(dialog->_verification());
         QCOMPARE(h_.toasts(), QStringList{u"验证码错误"_s});
         QCOMPARE(h_.session().state().data->secondVerifyStatus, before);
@@ -242,10 +243,11 @@ class SecuritySettingsDialogsTest : public QObject {
         h_.server.script("/api/mobile/securityCodeV1",
                          ScriptedAnswer::envelope(4001, "请输入图形验证码",
                                                   standin::Json{{"uuid", "k1"}, {"img", "aGVsbG8="}}));
-        QTest::mouseClick(dialog->codeField()->requestButton(), Qt::LeftButton);
-        QTRY_VERIFY(dialog->captchaField()->isVisible());
-        QTRY_COMPARE(dialog->codeField()->requestButton()->state(), LumoCodeRequestButton::State::idle);
-        QCOMPARE(dialog->captchaField()->height(), 44);
+        QTest::mouseClick(child<CodeLumoTextField>(dialog, u"codeField"_s)->requestButton(), Qt::LeftButton);
+        QTRY_VERIFY(child<SmsCaptchaField>(dialog, u"captchaField"_s)->isVisible());
+        QTRY_COMPARE(child<CodeLumoTextField>(dialog, u"codeField"_s)->requestButton()->state(),
+                     LumoCodeRequestButton::State::idle);
+        QCOMPARE(child<SmsCaptchaField>(dialog, u"captchaField"_s)->height(), 44);
         QTRY_COMPARE(dialog->height(), 600);
         QVERIFY(h_.toasts().isEmpty());
     }

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 using standin::ScriptedAnswer;
+using test_support::child;
 using test_support::runTask;
 using namespace Qt::StringLiterals;
 
@@ -360,16 +361,17 @@ class SmsCaptchaTest : public QObject {
         hold(captcha, "k1");
         QVERIFY(field->isVisible());
         QTRY_COMPARE(field->height(), 60);
-        QCOMPARE(field->pictureBox()->size(), QSize(86, 36));
-        QCOMPARE(field->input()->editor()->placeholderText(), u"请输入图形验证码"_s);
-        kit_events::userEdit(field->input()->editor(), u"ab"_s);
+        QCOMPARE(child<QWidget>(field, u"smsCaptchaPicture"_s)->size(), QSize(86, 36));
+        QCOMPARE(child<NormalLumoTextField>(field, u"smsCaptchaInput"_s)->editor()->placeholderText(),
+                 u"请输入图形验证码"_s);
+        kit_events::userEdit(child<NormalLumoTextField>(field, u"smsCaptchaInput"_s)->editor(), u"ab"_s);
         QCOMPARE(captcha.typedCode(), u"ab"_s);
 
         hold(captcha, "k2");
-        QCOMPARE(field->input()->text(), QString());
+        QCOMPARE(child<NormalLumoTextField>(field, u"smsCaptchaInput"_s)->text(), QString());
 
         // A click on the picture asks for a new one.
-        QTest::mouseClick(field->pictureBox(), Qt::LeftButton);
+        QTest::mouseClick(child<QWidget>(field, u"smsCaptchaPicture"_s), Qt::LeftButton);
         QTRY_COMPARE(captcha.uuid().startsWith(u"captcha-"_s), true);
         QCOMPARE(server_.recorder().count(kPicturePath), 1u);
 

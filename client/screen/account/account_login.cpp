@@ -111,7 +111,9 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     tabs->setSpacing(50);
     tabs->addStretch();
     passwordTabButton_ = new AccountLoginTab(QStringLiteral("密码登录"), column);
+    passwordTabButton_->setObjectName(QStringLiteral("passwordTab"));
     codeTabButton_ = new AccountLoginTab(QStringLiteral("验证码登录"), column);
+    codeTabButton_->setObjectName(QStringLiteral("codeTab"));
     connect(passwordTabButton_, &QAbstractButton::clicked, this, [this] { switchTab(passwordTab); });
     connect(codeTabButton_, &QAbstractButton::clicked, this, [this] { switchTab(codeTab); });
     tabs->addWidget(passwordTabButton_);
@@ -132,6 +134,7 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     auto* noticeBoxLayout = new QHBoxLayout(noticeBox_);
     noticeBoxLayout->setContentsMargins(6, 0, 6, 0);
     noticeLabel_ = new QLabel(noticeBox_);
+    noticeLabel_->setObjectName(QStringLiteral("loginNoticeText"));
     noticeLabel_->setTextFormat(Qt::PlainText);
     noticeLabel_->setAlignment(Qt::AlignCenter);
     noticeLabel_->setFont(lumo_theme::font(12));
@@ -156,6 +159,7 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     column_->addWidget(agreement_);
 
     loginButton_ = new LumoTextButton(QStringLiteral("登录"), ButtonType::primary, column);
+    loginButton_->setObjectName(QStringLiteral("loginButton"));
     loginButton_->setFixedHeight(40);
     loginButton_->setOnTapAsync([this] { return login(); });
     column_->addSpacing(12);
@@ -165,6 +169,7 @@ AccountLogin::AccountLogin(StateContainer& container, int tab, QWidget* parent)
     registerGap_->setFixedHeight(56);
     column_->addWidget(registerGap_);
     registerLink_ = link(QStringLiteral("注册新账号"), 14, column);
+    registerLink_->setObjectName(QStringLiteral("registerLink"));
     connect(registerLink_, &QLabel::linkActivated, this, [this] {
         if (account_dialogs::open(container_, AccountFunctionType::register_)) LumoDialog::dismiss(kLoginTag);
     });
@@ -238,6 +243,7 @@ QWidget* AccountLogin::_passwordRows() {
         co_return true;
     };
     accountBox_ = new LumoComboBox(std::move(params), rows);
+    accountBox_->setObjectName(QStringLiteral("accountBox"));
     layout->addWidget(phone_code_rows::row(accountBox_, rows));
 
     LumoTextFieldParams password;
@@ -250,6 +256,7 @@ QWidget* AccountLogin::_passwordRows() {
         _refreshButton();
     };
     passwordField_ = new PasswordLumoTextField(std::move(password), std::nullopt, rows);
+    passwordField_->setObjectName(QStringLiteral("passwordField"));
     layout->addWidget(phone_code_rows::row(passwordField_, rows));
 
     auto* options = new QWidget(rows);
@@ -259,11 +266,13 @@ QWidget* AccountLogin::_passwordRows() {
     line->setSpacing(10);
     autoLoginBox_ =
         new LumoCheckbox(settings::get(settings::autoLogin), QStringLiteral("自动登录"), false, options);
+    autoLoginBox_->setObjectName(QStringLiteral("autoLoginBox"));
     connect(autoLoginBox_, &LumoCheckbox::changed, this, [this](std::optional<bool> value) {
         container_.get<GlobalDataNotifier>().set(settings::autoLogin, value.value_or(false));
     });
     rememberMeBox_ =
         new LumoCheckbox(settings::get(settings::rememberMe), QStringLiteral("记住密码"), false, options);
+    rememberMeBox_->setObjectName(QStringLiteral("rememberMeBox"));
     connect(rememberMeBox_, &LumoCheckbox::changed, this, [this](std::optional<bool> value) {
         container_.get<GlobalDataNotifier>().set(settings::rememberMe, value.value_or(false));
     });
@@ -274,6 +283,7 @@ QWidget* AccountLogin::_passwordRows() {
     dividerPalette.setColor(QPalette::Window, lumo_palette::controlBorder);
     divider->setPalette(dividerPalette);
     forgotLink_ = link(QStringLiteral("忘记密码"), 14, options);
+    forgotLink_->setObjectName(QStringLiteral("forgotPasswordLink"));
     connect(forgotLink_, &QLabel::linkActivated, this, [this] {
         if (account_dialogs::open(container_, AccountFunctionType::updatePassword))
             LumoDialog::dismiss(kLoginTag);

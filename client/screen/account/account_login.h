@@ -56,31 +56,11 @@ class AccountLogin : public LumoDialogBox {
     int tab() const { return tab_; }
     void switchTab(int tab);
 
-    QString accountText() const { return account_; }
     bool agreed() const { return agreement_->agreed(); }
     QString notice() const { return notice_; }
     bool emailRoute() const { return emailRoute_ == 1; }
     // The remembered accounts, newest first.
     QStringList rememberedAccounts() const;
-
-    AccountLoginTab* tabButton(int tab) const {
-        return tab == passwordTab ? passwordTabButton_ : codeTabButton_;
-    }
-    QLabel* noticeLabel() const { return noticeLabel_; }
-    // The password tab's controls; null on the code tab.
-    LumoComboBox* accountBox() const { return accountBox_; }
-    PasswordLumoTextField* passwordField() const { return passwordField_; }
-    LumoCheckbox* autoLoginBox() const { return autoLoginBox_; }
-    LumoCheckbox* rememberMeBox() const { return rememberMeBox_; }
-    QLabel* forgotPasswordLink() const { return forgotLink_; }
-    // The code tab's controls; null on the password tab.
-    MobileLumoTextField* phoneField() const { return phoneField_; }
-    CodeLumoTextField* codeField() const { return codeField_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
-    LumoCheckbox* agreementBox() const { return agreement_->box(); }
-    LumoTextButton* loginButton() const { return loginButton_; }
-    QLabel* registerLink() const { return registerLink_; }
 
     // "登录": the agreement, then the tab's sign-in.
     QCoro::Task<> login();
@@ -88,6 +68,9 @@ class AccountLogin : public LumoDialogBox {
     QCoro::Task<std::optional<bool>> requestCode();
 
   private:
+    friend class LoginCodeTest;
+    friend class LoginPasswordTest;
+
     void _buildTab();
     QWidget* _passwordRows();
     QWidget* _codeRows();

@@ -122,6 +122,7 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
         _refreshButton();
     };
     passwordField_ = new PasswordLumoTextField(std::move(password), true, column);
+    passwordField_->setObjectName(QStringLiteral("passwordField"));
     layout->addWidget(phone_code_rows::row(passwordField_, column));
 
     LumoTextFieldParams invitation;
@@ -137,6 +138,7 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
         _refreshButton();
     };
     invitationField_ = new NormalLumoTextField(std::move(invitation), column);
+    invitationField_->setObjectName(QStringLiteral("invitationField"));
     layout->addWidget(phone_code_rows::row(invitationField_, column));
 
     using account_links::Piece;
@@ -149,12 +151,14 @@ AccountRegister::AccountRegister(StateContainer& container, QWidget* parent)
     layout->addSpacing(12);
 
     registerButton_ = new LumoTextButton(QStringLiteral("注册"), ButtonType::primary, column);
+    registerButton_->setObjectName(QStringLiteral("registerButton"));
     registerButton_->setFixedHeight(40);
     registerButton_->setOnTapAsync([this] { return pressRegister(); });
     layout->addWidget(registerButton_);
     layout->addSpacing(16);
 
     backLink_ = new QLabel(column);
+    backLink_->setObjectName(QStringLiteral("backToLoginLink"));
     backLink_->setTextFormat(Qt::RichText);
     backLink_->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none;\">%2</a>")
                            .arg(lumo_palette::accent.name(), QStringLiteral("&lt;返回登录")));
@@ -186,6 +190,7 @@ QWidget* AccountRegister::_invitationSuffix() {
     invitationClear_ = new LumoFieldIconButton(
         LumoTextField::clearCross, QSize(lumo_field_style::clearIconSize, lumo_field_style::clearIconSize),
         lumo_palette::white, suffix);
+    invitationClear_->setObjectName(QStringLiteral("invitationClearButton"));
     invitationClear_->setCircle(lumo_field_style::clearCircle, lumo_field_style::clearCircleSize);
     invitationClear_->setAccessibleName(QStringLiteral("清除邀请码"));
     invitationClear_->hide();

@@ -37,16 +37,6 @@ class AccountRegister : public LumoDialogBox {
     static bool isInvitationCode(const QString& text);
 
     bool agreed() const { return agreement_->agreed(); }
-    MobileLumoTextField* mobileField() const { return mobileField_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
-    CodeLumoTextField* codeField() const { return codeField_; }
-    PasswordLumoTextField* passwordField() const { return passwordField_; }
-    NormalLumoTextField* invitationField() const { return invitationField_; }
-    LumoFieldIconButton* invitationClearButton() const { return invitationClear_; }
-    LumoCheckbox* agreementBox() const { return agreement_->box(); }
-    LumoTextButton* registerButton() const { return registerButton_; }
-    QLabel* backToLoginLink() const { return backLink_; }
 
     // "注册": the agreement first, then the registration.
     QCoro::Task<> pressRegister();

@@ -60,8 +60,10 @@ AccountSecondVerify::AccountSecondVerify(StateContainer& container, SecondVerify
     routeLine->setSpacing(12);
     routeLabel_ = code_dialog::label(emailRoute() ? QStringLiteral("验证邮箱") : QStringLiteral("验证手机"),
                                      14, false, lumo_palette::secondaryText, column);
+    routeLabel_->setObjectName(QStringLiteral("routeLabel"));
     const QString address = emailRoute() ? order_.email.value_or(QString()) : order_.mobile;
     addressLabel_ = code_dialog::label(address, 14, false, lumo_palette::normalLabel, column);
+    addressLabel_->setObjectName(QStringLiteral("addressLabel"));
     addressLabel_->setToolTip(address);
     // One line, cut with an ellipsis when it does not fit beside its label.
     const int room = kColumnWidth - routeLabel_->sizeHint().width() - routeLine->spacing();
@@ -72,6 +74,7 @@ AccountSecondVerify::AccountSecondVerify(StateContainer& container, SecondVerify
     layout->addSpacing(16);
 
     captchaField_ = new SmsCaptchaField(*captcha_, kRowHeight, column);
+    captchaField_->setObjectName(QStringLiteral("captchaField"));
     layout->addWidget(captchaField_);
 
     LumoTextFieldParams code;
@@ -86,11 +89,13 @@ AccountSecondVerify::AccountSecondVerify(StateContainer& container, SecondVerify
     auto* codeLayout = new QVBoxLayout(codeRow);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     verifyButton_ = new LumoTextButton(QStringLiteral("验证"), ButtonType::primary, column);
+    verifyButton_->setObjectName(QStringLiteral("verifyButton"));
     verifyButton_->setFixedHeight(40);
     verifyButton_->setEnabled(false);
     verifyButton_->setOnTapAsync([this] { return _verification(); });
     codeField_ = new CodeLumoTextField(
         std::move(code), [this] { return _getVerificationCode(); }, codeRow);
+    codeField_->setObjectName(QStringLiteral("codeField"));
     codeLayout->addWidget(codeField_, 0, Qt::AlignTop);
     layout->addWidget(codeRow);
     layout->addSpacing(12);

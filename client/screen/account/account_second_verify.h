@@ -26,12 +26,6 @@ class AccountSecondVerify : public LumoDialogBox {
     ~AccountSecondVerify() override;
 
     bool emailRoute() const { return order_.isCheckEmail == 1; }
-    QLabel* routeLabel() const { return routeLabel_; }
-    QLabel* addressLabel() const { return addressLabel_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
-    CodeLumoTextField* codeField() const { return codeField_; }
-    LumoTextButton* verifyButton() const { return verifyButton_; }
 
     // "获取验证码"; false when no code was sent (no countdown).
     QCoro::Task<std::optional<bool>> _getVerificationCode();

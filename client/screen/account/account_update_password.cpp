@@ -64,6 +64,7 @@ AccountUpdatePassword::AccountUpdatePassword(StateContainer& container, QWidget*
     mobile.hint = QStringLiteral("请输入手机号");
     mobile.clearIcon = LumoTextField::clearCross;
     mobile_ = new MobileLumoTextField(mobile, columnWidget);
+    mobile_->setObjectName(QStringLiteral("phoneField"));
     connect(mobile_, &LumoTextField::changed, this, [this](bool, const QString& text) {
         if (text != mobileText_) captcha_->clear();
         mobileText_ = text;
@@ -73,18 +74,21 @@ AccountUpdatePassword::AccountUpdatePassword(StateContainer& container, QWidget*
     column->addWidget(mobile_);
 
     captchaField_ = new SmsCaptchaField(*captcha_, 60, columnWidget);
+    captchaField_->setObjectName(QStringLiteral("captchaField"));
     column->addWidget(captchaField_);
 
     LumoTextFieldParams code;
     code.hint = code_dialog::codeHint;
     code_ = new CodeLumoTextField(
         code, [this] { return _getResetCode(); }, columnWidget);
+    code_->setObjectName(QStringLiteral("codeField"));
     connect(code_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(code_);
 
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入新密码");
     password_ = new PasswordLumoTextField(password, true, columnWidget);
+    password_->setObjectName(QStringLiteral("passwordField"));
     connect(password_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(password_);
 
@@ -92,11 +96,13 @@ AccountUpdatePassword::AccountUpdatePassword(StateContainer& container, QWidget*
     confirm.hint = QStringLiteral("请确认新密码");
     confirm.validationRules = {code_dialog::sameTextAs(*password_, code_dialog::passwordMismatch)};
     confirm_ = new PasswordLumoTextField(confirm, true, columnWidget);
+    confirm_->setObjectName(QStringLiteral("confirmField"));
     connect(confirm_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(confirm_);
 
     column->addSpacing(16);
     submit_ = new LumoTextButton(QStringLiteral("确认修改"), ButtonType::primary, columnWidget);
+    submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setOnTapAsync([this] { return _resetPasswd(); });
     column->addWidget(submit_);
     refreshSubmit();

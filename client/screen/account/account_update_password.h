@@ -32,16 +32,9 @@ class AccountUpdatePassword : public LumoDialogBox {
     int route() const { return route_; }
     QString notice() const { return notice_; }
 
-    LumoTextField* mobileField() const { return mobile_; }
-    CodeLumoTextField* codeField() const { return code_; }
-    LumoTextField* passwordField() const { return password_; }
-    LumoTextField* confirmField() const { return confirm_; }
-    LumoTextButton* submitButton() const { return submit_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
-    QLabel* noticeLabel() const { return noticeLabel_; }
-
   private:
+    friend class PasswordDialogsTest;
+
     void setNotice(const QString& text);
     void refreshSubmit();
 

@@ -31,6 +31,7 @@ void AgreementLine::setAgreed(bool agreed) {
     // The box keeps its own value, so a value set from outside takes a new box.
     delete box_;
     box_ = new LumoCheckbox(agreed_, static_cast<QWidget*>(nullptr), false);
+    box_->setObjectName(QStringLiteral("agreementBox"));
     connect(box_, &LumoCheckbox::changed, this,
             [this](std::optional<bool> value) { agreed_ = value.value_or(false); });
     layout_->insertWidget(boxIndex_, box_);

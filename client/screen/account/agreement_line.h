@@ -20,7 +20,6 @@ class AgreementLine : public QWidget {
                   QWidget* parent = nullptr);
 
     bool agreed() const { return agreed_; }
-    LumoCheckbox* box() const { return box_; }
     void setAgreed(bool agreed);
     // True when the box is ticked, or when the user agrees in the confirmation dialog, which ticks it.
     QCoro::Task<bool> confirm();

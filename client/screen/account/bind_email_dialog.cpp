@@ -41,6 +41,7 @@ BindEmailDialog::BindEmailDialog(StateContainer& container, QString unbindCode, 
     email.hint = QStringLiteral("请输入邮箱");
     email.clearIcon = LumoTextField::clearCross;
     email_ = new EmailLumoTextField(email);
+    email_->setObjectName(QStringLiteral("emailField"));
     connect(email_, &LumoTextField::changed, this, [this](bool, const QString& text) {
         // The captcha was asked for the address before.
         if (text != emailText_) captcha_->clear();
@@ -54,6 +55,7 @@ BindEmailDialog::BindEmailDialog(StateContainer& container, QString unbindCode, 
     column->addSpacing(16);
 
     bind_ = new LumoTextButton(QStringLiteral("绑定"), ButtonType::primary);
+    bind_->setObjectName(QStringLiteral("bindButton"));
     bind_->setOnTapAsync([this] { return bind(); });
     column->addWidget(bind_);
     column->addStretch(1);

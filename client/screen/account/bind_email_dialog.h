@@ -27,8 +27,6 @@ class BindEmailDialog : public CodeDialogBox {
     QCoro::Task<> bind();
 
     const QString& unbindCode() const { return unbindCode_; }
-    LumoTextField* emailField() const { return email_; }
-    LumoTextButton* bindButton() const { return bind_; }
 
   private:
     void refreshBind();

@@ -44,6 +44,7 @@ CheckEmailDialog::CheckEmailDialog(StateContainer& container, QString email, QWi
     column->addSpacing(16);
 
     verify_ = new LumoTextButton(QStringLiteral("验证"), ButtonType::primary);
+    verify_->setObjectName(QStringLiteral("verifyButton"));
     verify_->setEnabled(false);
     verify_->setOnTapAsync([this] { return verify(); });
     connect(code_, &LumoTextField::changed, this,

@@ -24,8 +24,6 @@ class CheckEmailDialog : public CodeDialogBox {
     QCoro::Task<std::optional<bool>> getCode();
     QCoro::Task<> verify();
 
-    LumoTextButton* verifyButton() const { return verify_; }
-
   private:
     StateContainer& container_;
     LumoTextButton* verify_ = nullptr;

@@ -85,11 +85,13 @@ CodeDialogBox::~CodeDialogBox() {
 void CodeDialogBox::addCodeRows(QVBoxLayout* column, int captchaHeight, const QString& hint,
                                 LumoCodeRequestButton::GetCode getCode) {
     captchaField_ = new SmsCaptchaField(*captcha_, captchaHeight);
+    captchaField_->setObjectName(QStringLiteral("captchaField"));
     column->addWidget(captchaField_);
 
     LumoTextFieldParams code;
     code.hint = hint;
     code_ = new CodeLumoTextField(code, std::move(getCode));
+    code_->setObjectName(QStringLiteral("codeField"));
     column->addWidget(code_);
 
     const auto follow = [this] {

@@ -58,11 +58,9 @@ class CodeDialogBox : public LumoDialogBox {
   public:
     ~CodeDialogBox() override;
 
-    CodeLumoTextField* codeField() const { return code_; }
-    SmsCaptchaField* captchaField() const { return captchaField_; }
-    SmsCaptchaController& captcha() const { return *captcha_; }
-
   protected:
+    friend class EmailBindingTest;
+
     CodeDialogBox(LumoDialogBox::Options options, QWidget* parent);
     // The captcha row, `captchaHeight` high, then the code field with its send button. From then on the
     // frame is taller while the captcha row shows.

@@ -50,6 +50,7 @@ ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mob
     LumoTextFieldParams password;
     password.hint = QStringLiteral("请输入密码");
     password_ = new PasswordLumoTextField(password, true);
+    password_->setObjectName(QStringLiteral("passwordField"));
     connect(password_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(password_);
 
@@ -57,11 +58,13 @@ ForgetPWScreen::ForgetPWScreen(StateContainer& container, int route, QString mob
     confirm.hint = QStringLiteral("请输入密码");
     confirm.validationRules = {code_dialog::sameTextAs(*password_, code_dialog::passwordMismatch)};
     confirm_ = new PasswordLumoTextField(confirm, true);
+    confirm_->setObjectName(QStringLiteral("confirmField"));
     connect(confirm_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(confirm_);
 
     column->addSpacing(16);
     submit_ = new LumoTextButton(QStringLiteral("确认修改"), ButtonType::primary);
+    submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setOnTapAsync([this] { return _resetPasswd(); });
     column->addWidget(submit_);
     column->addStretch(1);

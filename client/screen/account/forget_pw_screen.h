@@ -26,10 +26,6 @@ class ForgetPWScreen : public CodeDialogBox {
     QCoro::Task<std::optional<bool>> _getForgetCode();
     QCoro::Task<> _resetPasswd();
 
-    LumoTextField* passwordField() const { return password_; }
-    LumoTextField* confirmField() const { return confirm_; }
-    LumoTextButton* submitButton() const { return submit_; }
-
   private:
     void refreshSubmit();
 

@@ -42,9 +42,11 @@ LoginAgreementConfirmationDialog::LoginAgreementConfirmationDialog(QWidget* pare
     row->setSpacing(16);
     row->addStretch();
     cancel_ = new LumoTextButton(QStringLiteral("取消"), ButtonType::normal, body());
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
     cancel_->setFixedSize(88, 32);
     cancel_->setOnTap([] { LumoDialog::dismiss(tag); });
     agree_ = new LumoTextButton(QStringLiteral("同意并登录"), ButtonType::primary, body());
+    agree_->setObjectName(QStringLiteral("agreeButton"));
     agree_->setFixedSize(88, 32);
     agree_->setOnTap([] { LumoDialog::dismiss(tag, true); });
     row->addWidget(cancel_);

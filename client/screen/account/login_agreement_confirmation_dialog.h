@@ -17,9 +17,6 @@ class LoginAgreementConfirmationDialog : public LumoDialogBox {
     // Opens the dialog under its tag; true when the user agreed.
     static QCoro::Task<bool> ask();
 
-    LumoTextButton* cancelButton() const { return cancel_; }
-    LumoTextButton* agreeButton() const { return agree_; }
-
   private:
     LumoTextButton* cancel_ = nullptr;
     LumoTextButton* agree_ = nullptr;

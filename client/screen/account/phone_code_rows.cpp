@@ -26,15 +26,18 @@ Fields add(QVBoxLayout* layout, QWidget* parent, SmsCaptchaController& captcha,
     phone.initialText = std::move(initialPhone);
     phone.onChanged = std::move(onPhone);
     fields.phone = new MobileLumoTextField(std::move(phone), parent);
+    fields.phone->setObjectName(QStringLiteral("phoneField"));
     layout->addWidget(row(fields.phone, parent));
 
     fields.captcha = new SmsCaptchaField(captcha, rowHeight, parent);
+    fields.captcha->setObjectName(QStringLiteral("captchaField"));
     layout->addWidget(fields.captcha);
 
     LumoTextFieldParams code;
     code.hint = QStringLiteral("请输入6位数字验证码");
     code.onChanged = std::move(onCode);
     fields.code = new CodeLumoTextField(std::move(code), std::move(requestCode), parent);
+    fields.code->setObjectName(QStringLiteral("codeField"));
     layout->addWidget(row(fields.code, parent));
     return fields;
 }

@@ -57,6 +57,7 @@ SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* paren
     securityCode.hint = QStringLiteral("请输入安全码");
     securityCode.validationRules = {securityCodePattern()};
     securityCode_ = new NormalLumoTextField(securityCode);
+    securityCode_->setObjectName(QStringLiteral("securityCodeField"));
     connect(securityCode_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(securityCode_);
 
@@ -64,6 +65,7 @@ SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* paren
     repeat.hint = QStringLiteral("请再次输入安全码");
     repeat.validationRules = {securityCodePattern(), code_dialog::sameTextAs(*securityCode_, mismatch)};
     repeat_ = new NormalLumoTextField(repeat);
+    repeat_->setObjectName(QStringLiteral("repeatField"));
     connect(repeat_, &LumoTextField::changed, this, [this] { refreshSubmit(); });
     column->addWidget(repeat_);
 
@@ -81,6 +83,7 @@ SecurityCodeDialog::SecurityCodeDialog(StateContainer& container, QWidget* paren
     column->addStretch(1);
 
     submit_ = new LumoTextButton(QStringLiteral("设置安全码"), ButtonType::primary);
+    submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setFixedSize(140, 32);
     submit_->setOnTapAsync([this] { return _modifySecurityCode(); });
     column->addWidget(submit_, 0, Qt::AlignHCenter);

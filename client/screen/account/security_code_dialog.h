@@ -30,9 +30,6 @@ class SecurityCodeDialog : public CodeDialogBox {
     QCoro::Task<> _modifySecurityCode();
 
     int route() const { return route_; }
-    LumoTextField* securityCodeField() const { return securityCode_; }
-    LumoTextField* repeatField() const { return repeat_; }
-    LumoTextButton* submitButton() const { return submit_; }
 
   private:
     void refreshSubmit();

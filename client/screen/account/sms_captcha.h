@@ -104,9 +104,6 @@ class SmsCaptchaField : public QWidget {
 
     SmsCaptchaField(SmsCaptchaController& controller, int rowHeight, QWidget* parent = nullptr);
 
-    NormalLumoTextField* input() const { return input_; }
-    QWidget* pictureBox() const { return box_; }
-
   private:
     void rebuild();
 

@@ -50,6 +50,7 @@ VerificationConfigDialog::VerificationConfigDialog(StateContainer& container, in
     column->addSpacing(16);
 
     submit_ = new LumoTextButton(on_ ? QStringLiteral("关闭") : QStringLiteral("开启"), ButtonType::primary);
+    submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setEnabled(false);
     submit_->setOnTapAsync([this] { return _verification(); });
     connect(code_, &LumoTextField::changed, this,

@@ -27,7 +27,6 @@ class VerificationConfigDialog : public CodeDialogBox {
     QCoro::Task<> _verification();
 
     QString title() const;
-    LumoTextButton* submitButton() const { return submit_; }
 
   private:
     StateContainer& container_;

@@ -39,12 +39,14 @@ WeakPasswordConfirmationDialog::WeakPasswordConfirmationDialog(StateContainer& c
     text->setWordWrap(true);
     column->addWidget(text);
     noReminder_ = new LumoCheckbox(false, QStringLiteral("不再提示"), false, body());
+    noReminder_->setObjectName(QStringLiteral("noReminderBox"));
     column->addWidget(noReminder_, 0, Qt::AlignLeft);
     column->addStretch();
 
     auto* row = new QHBoxLayout;
     row->addStretch();
     confirm_ = new LumoTextButton(QStringLiteral("确定"), ButtonType::primary, body());
+    confirm_->setObjectName(QStringLiteral("confirmButton"));
     confirm_->setFixedSize(120, 32);
     confirm_->setOnTap([this, container = &container, account = std::move(account)] {
         // Closing may delete this dialog and the copy of this function with it.

@@ -18,9 +18,6 @@ class WeakPasswordConfirmationDialog : public LumoDialogBox {
     // Opens the reminder under its tag without waiting for it.
     static void open(StateContainer& container, const QString& account);
 
-    LumoCheckbox* noReminderBox() const { return noReminder_; }
-    LumoTextButton* confirmButton() const { return confirm_; }
-
   private:
     LumoCheckbox* noReminder_ = nullptr;
     LumoTextButton* confirm_ = nullptr;

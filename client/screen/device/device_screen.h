@@ -22,15 +22,16 @@ class DeviceScreen : public QWidget {
     // The page's lists may have held many phones: what they freed goes back to the system.
     ~DeviceScreen() override;
 
-    DevicesControl* devicesControl() const { return control_; }
     QWidget* listColumn() const { return column_; }
-    // The list itself is shown only once the column is as wide as step 0.
-    bool listShown() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class DevicePageLayoutTest;
+
+    // The list itself is shown only once the column is as wide as step 0.
+    bool listShown() const;
     void followWidthStep();
     void setColumnWidth(int width);
 

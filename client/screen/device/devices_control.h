@@ -77,17 +77,10 @@ class DevicesControl : public QWidget {
     AnnouncementStrip* announcements() const { return announcements_; }
     BannerCarousel* banners() const { return banners_; }
     PreviewTileActions* tileActions() const { return tileActions_; }
-    // The floating expiry badge over the lower right corner.
-    QPushButton* expirationBadge() const { return expirationBadge_; }
     const QList<Device>& orderedDevices() const { return orderedDevices_; }
     bool isLandscape() const { return isLandscape_; }
-    int listWidthStatus() const { return listWidthStatus_; }
-    QString layoutSignature() const { return layoutSignature_.value_or(QString()); }
-    std::optional<QSet<QString>> pendingVisibleIds() const { return pendingVisibleIds_; }
     // Ordered queries started since the area was made.
     quint64 orderedQueries() const { return orderedQueries_; }
-    // No computation is waiting on a timer or a debounce.
-    bool schedulingIdle() const;
     // Stops the scheduling and every preview it started; the area shows nothing live afterwards.
     void dispose();
 
@@ -105,6 +98,13 @@ class DevicesControl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    friend class DeviceGridPageTest;
+    friend class DevicePageLayoutTest;
+    friend class PreviewRecoveryTest;
+
+    // No computation is waiting on a timer or a debounce.
+    bool schedulingIdle() const;
+
     // What the ordered query reads: it runs again only when one of them changed.
     struct OrderedQueryInputs {
         SupplierLine line = SupplierLine::baiduyun;

@@ -276,7 +276,9 @@ class Login : public Service {
     QStringList messages() { return shownTexts<LumoToastWidget>() + shownTexts<LumoNotifyWidget>(); }
 
     static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, 4)); }
-    static void agree(AccountLogin* page) { click(page->agreementBox()); }
+    static void agree(AccountLogin* page) {
+        click(test_support::child<LumoCheckbox>(page, QStringLiteral("agreementBox")));
+    }
 
     // Presses "登录" and waits until the sign-in has ended.
     void pressLogin(AccountLogin* page) { test_support::runTask(page->login()); }

@@ -43,6 +43,15 @@ QWidget* clickAt(QWidget& window, QPoint pos) {
     return target;
 }
 
+void missingChild(const QObject* parent, const char* type, const QString& name, const char* file, int line) {
+    const QString message = QStringLiteral("no %1 named \"%2\" under %3")
+                                .arg(QString::fromLatin1(type), name,
+                                     parent ? QString::fromLatin1(parent->metaObject()->className())
+                                            : QStringLiteral("a null parent"));
+    QTest::qFail(qPrintable(message), file, line);
+    throw std::runtime_error(message.toStdString());
+}
+
 bool clickWhereShown(QWidget* target, std::optional<QPoint> local) {
     // Where the user sees it: shown, and under the pointer, once what is queued has run. A busy machine
     // may need more than one turn for that (a layout, an overlay closing); a user would wait too.

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -99,6 +100,21 @@ bool clickCellButton(RecordTableView& view, const QModelIndex& index, int button
 inline std::string deeplyNestedAnswer(int depth = 100000) {
     return "{\"code\":200,\"msg\":\"ok\",\"data\":" + std::string(std::size_t(depth), '[') +
            std::string(std::size_t(depth), ']') + "}";
+}
+
+// Records a failure of the running test naming what was missing, and stops the test there.
+[[noreturn]] void missingChild(const QObject* parent, const char* type, const QString& name, const char* file,
+                               int line);
+
+// The child of `parent` of type T with object name `name`, as a test finds a control on screen. A missing
+// child fails the test there, saying which one.
+template <class T>
+T* child(const QObject* parent, const QString& name,
+         std::source_location where = std::source_location::current()) {
+    T* found = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!found)
+        missingChild(parent, T::staticMetaObject.className(), name, where.file_name(), int(where.line()));
+    return found;
 }
 
 // The widgets of one kind under `host` that are shown.

@@ -71,19 +71,12 @@ class PreviewGridView : public QAbstractScrollArea {
     void setScrollOffset(double offset);
     QSize gridSize() const;
 
-    std::optional<QRectF> bandRect() const { return bandRect_; }
-    bool isBandActive() const { return bandActive_; }
     // Tiles painted, and frames that reached the screen, since the view was made, for the benchmarks.
     quint64 paintedTiles() const { return paintedTiles_; }
     quint64 drawnFrames() const { return drawnFrames_; }
-    // Tiles painted per phone id since the view was made.
-    quint64 paintsOf(const QString& id) const { return paintsById_.value(id); }
 
     // One clock turns every ring; it runs only while a tile on screen shows one.
     static constexpr int spinnerTickMs = 50;
-    bool spinnerRunning() const { return spinnerTimer_.isActive(); }
-    // One turn of the clock, as its timer does; tests call it directly.
-    void advanceSpinners();
 
     // The band's clock (milliseconds, monotonic); tests drive it by hand.
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
@@ -115,6 +108,11 @@ class PreviewGridView : public QAbstractScrollArea {
     void changeEvent(QEvent* event) override;
 
   private:
+    friend class DeviceGridPageTest;
+    friend class PreviewGridViewTest;
+
+    // One turn of the spinner clock, as its timer does; tests call it directly.
+    void advanceSpinners();
     void relayout();
     void repaintIndex(int index);
     void repaintTexture(qint64 textureId);
@@ -194,6 +192,7 @@ class PreviewGridView : public QAbstractScrollArea {
     QTimer spinnerTimer_;
     QElapsedTimer spinnerClock_;
     std::optional<TileHit> pressHit_;
+    // Tiles painted per phone since the view was made.
     QHash<QString, quint64> paintsById_;
 
     std::function<qint64()> clock_;

@@ -65,8 +65,6 @@ class DeviceRowsView : public QListView {
     // The row menu of a row, as a right click builds it.
     QList<struct LumoContextMenuEntry> rowMenu(int row);
     bool isWideList() const;
-    // A single click waits to see whether a second one follows.
-    bool isClickPending() const { return clickTimer_.isActive(); }
 
   Q_SIGNALS:
     // A dragged row dropped: `from` its index, `to` the drop index counted before it is removed.
@@ -81,6 +79,8 @@ class DeviceRowsView : public QListView {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    friend class DeviceRowsTest;
+
     int dropIndexAt(const QPoint& pos) const;
     void clickRow(const QString& id);
 
@@ -93,6 +93,7 @@ class DeviceRowsView : public QListView {
     bool pressOnBox_ = false;
     bool afterDoubleClick_ = false;
     QString pendingClickId_;
+    // A single click waits on it to see whether a second one follows.
     QTimer clickTimer_;
 };
 

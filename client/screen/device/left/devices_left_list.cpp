@@ -83,6 +83,7 @@ DevicesLeftList::DevicesLeftList(StateContainer& container, QWidget* parent)
     column->addWidget(topBlock_);
 
     trees_ = new QStackedWidget(this);
+    trees_->setObjectName(u"deviceTrees"_s);
     treeAll_ = new DevicesTreeAll(container_, trees_);
     trees_->addWidget(treeAll_);
     treeGroup_ = new DevicesTreeGroup(container_, trees_);
@@ -93,10 +94,6 @@ DevicesLeftList::DevicesLeftList(StateContainer& container, QWidget* parent)
     showTab(container_.get<DeviceDataNotifier>().state().deviceTabIndex);
     followWidth();
     connect(&container_.get<UserDataNotifier>(), &NotifierBase::changed, this, &DevicesLeftList::followWidth);
-}
-
-QPushButton* DevicesLeftList::tabButton(int index) const {
-    return tabs_.value(index);
 }
 
 void DevicesLeftList::tapTab(int index) {

@@ -22,14 +22,9 @@ class DevicesLeftList : public QWidget {
 
     explicit DevicesLeftList(StateContainer& container, QWidget* parent = nullptr);
 
-    int tabIndex() const { return tabIndex_; }
-    QPushButton* tabButton(int index) const;
-    NormalLumoTextField* searchField() const { return search_; }
-    QStackedWidget* trees() const { return trees_; }
-    // Wide: strip and search side by side.
-    bool isSideBySide() const { return sideBySide_; }
-
   private:
+    friend class DevicesLeftListTest;
+
     void tapTab(int index);
     void showTab(int index);
     void followWidth();
@@ -46,5 +41,6 @@ class DevicesLeftList : public QWidget {
     DevicesTreeAll* treeAll_ = nullptr;
     DevicesTreeGroup* treeGroup_ = nullptr;
     QString lastText_;
+    // Wide: strip and search side by side.
     bool sideBySide_ = false;
 };

@@ -28,8 +28,6 @@ class DevicesTreeAll : public QWidget {
     explicit DevicesTreeAll(StateContainer& container, QWidget* parent = nullptr);
     ~DevicesTreeAll() override;
 
-    TreeHeader* header() const { return header_; }
-    DeviceRowsView* view() const { return view_; }
     DeviceListModel* model() const { return model_; }
     DevicesTreeExpire* expireBanner() const { return banner_; }
     // Whether the list has had its first result.

@@ -26,10 +26,6 @@ class DevicesTreeExpire : public QWidget {
     void setDevices(QList<Device> devices);
     const QList<Device>& devices() const { return devices_; }
     bool isExpanded() const { return expanded_; }
-    // The breakdown lines shown now, as they read.
-    QStringList breakdownTexts() const;
-    QWidget* bannerLine() const { return banner_; }
-    QString bannerText() const;
 
     // Phones by whole days left, 0 to 6 (0 or fewer under 0, more than 6 not counted).
     static std::array<int, 7> dayCounters(const QList<Device>& devices);
@@ -40,6 +36,11 @@ class DevicesTreeExpire : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class ExpiringBannerTest;
+
+    // The breakdown lines shown now, as they read.
+    QStringList breakdownTexts() const;
+    QString bannerText() const;
     void rebuild();
 
     StateContainer& container_;

@@ -68,6 +68,7 @@ GroupSection::GroupSection(StateContainer& container, DeviceGroupInfo info, QWid
     row->setContentsMargins(device_row::indent, 0, 0, 0);
     row->setSpacing(0);
     box_ = new ListTickBox(title_);
+    box_->setObjectName(u"groupTickBox"_s);
     row->addWidget(box_);
     row->addSpacing(8);
     name_ = new QLabel(title_);

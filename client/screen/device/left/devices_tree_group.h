@@ -41,11 +41,7 @@ class GroupSection : public QWidget {
     bool isOpen() const { return open_; }
     void setOpen(bool open);
     void setHandles(bool on);
-    bool hasHandle() const;
     QRect handleRect() const;
-    ListTickBox* tickBox() const { return box_; }
-    QLabel* nameLabel() const { return name_; }
-    QWidget* handle() const { return handle_; }
     DeviceRowsView* rows() const { return view_; }
     DeviceListModel* model() const { return model_; }
     // Pinned: no rename or delete, no drag, no group dropped on its place.
@@ -65,6 +61,9 @@ class GroupSection : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class GroupTreeTest;
+
+    bool hasHandle() const;
     void followPhones();
     void followPreview();
     void layoutRows();
@@ -93,8 +92,6 @@ class DevicesTreeGroup : public QWidget {
     explicit DevicesTreeGroup(StateContainer& container, QWidget* parent = nullptr);
     ~DevicesTreeGroup() override;
 
-    TreeHeader* header() const { return header_; }
-    QList<GroupSection*> sections() const { return sections_; }
     GroupSection* section(const QString& groupId) const;
     qint64 total() const { return total_; }
     DevicesTreeExpire* expireBanner() const { return banner_; }
@@ -104,6 +101,8 @@ class DevicesTreeGroup : public QWidget {
     void dropGroup(int from, int to);
 
   private:
+    friend class GroupTreeTest;
+
     void followState();
     void followGroups();
     void followAll();

@@ -14,7 +14,6 @@ class ListTickBox : public QAbstractButton {
     std::optional<bool> value() const { return value_; }
     // A grey square without action, for a list without phones to tick.
     void setInert(bool inert);
-    bool isInert() const { return inert_; }
     QSize sizeHint() const override { return {18, 18}; }
 
     // Ticked when every one of a non-empty list is chosen, clear when none is, mixed otherwise.
@@ -24,6 +23,8 @@ class ListTickBox : public QAbstractButton {
     void paintEvent(QPaintEvent*) override;
 
   private:
+    friend class GroupTreeTest;
+
     std::optional<bool> value_ = false;
     bool inert_ = false;
 };

@@ -42,6 +42,7 @@ QPushButton* iconButton(const QString& name, const QString& icon, QWidget* paren
 TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSortOption> options,
                        bool withNewGroup, QWidget* parent)
     : QWidget(parent), container_(container), options_(std::move(options)) {
+    setObjectName(u"treeHeader"_s);
     setFixedHeight(28);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 8, 0);
@@ -106,6 +107,7 @@ TreeHeader::TreeHeader(StateContainer& container, int tabIndex, QList<DeviceSort
     anchor->setAlignment(Qt::AlignCenter);
     anchor->setPixmap(QIcon(u":/svg/devices_sort.svg"_s).pixmap(16, 16));
     sortMenu_ = new LumoPopupMenu(anchor, items, -1, u"devicesSort%1"_s.arg(tabIndex), {}, this);
+    sortMenu_->setObjectName(u"sortMenu"_s);
     row->addWidget(sortMenu_);
 }
 

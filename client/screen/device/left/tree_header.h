@@ -24,10 +24,8 @@ class TreeHeader : public QWidget {
 
     ListTickBox* tickBox() const { return box_; }
     QLabel* countLabel() const { return count_; }
-    QPushButton* saveButton() const { return save_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* newGroupButton() const { return newGroup_; }
-    LumoPopupMenu* sortMenu() const { return sortMenu_; }
     const QList<DeviceSortOption>& options() const { return options_; }
 
     // The reorder flags and the sort in force, from the device state.
