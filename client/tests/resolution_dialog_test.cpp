@@ -87,20 +87,24 @@ class ResolutionDialogTest : public QObject {
         QTest::addColumn<bool>("second");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("toast");
+        QTest::addColumn<Json>("answer");  // null: the stand-in's own
         const Json both = dictionaryOf({{u"720x1280"_s, u"1"_s}, {u"1080x1920"_s, u"2"_s}});
-        QTest::newRow("default size") << both << false << u"1"_s << u"设置分辨率成功"_s;
-        QTest::newRow("second size") << both << true << u"2"_s << u"设置分辨率成功"_s;
-        QTest::newRow("size missing from the dictionary")
-            << dictionaryOf({{u"720x1280"_s, u"1"_s}}) << true << u""_s << u"设置失败：分辨率不存在"_s;
+        QTest::newRow("default size") << both << false << u"1"_s << u"设置分辨率成功"_s << Json();
+        QTest::newRow("second size") << both << true << u"2"_s << u"设置分辨率成功"_s << Json();
+        QTest::newRow("size missing from the dictionary") << dictionaryOf({{u"720x1280"_s, u"1"_s}}) << true
+                                                          << u""_s << u"设置失败：分辨率不存在"_s << Json();
         QTest::newRow("entry without a code")
             << dictionaryOf({{u"1080x1920"_s, std::nullopt}, {u"1080x1920"_s, u"2"_s}}) << true << u""_s
-            << u"设置失败：分辨率不存在"_s;
+            << u"设置失败：分辨率不存在"_s << Json();
+        QTest::newRow("code 200.0 is no success")
+            << both << false << u"1"_s << u"设置失败：ok"_s << Json{{"code", 200.0}, {"msg", "ok"}};
     }
     void sendsPickedPhonesWithTheCode() {
         QFETCH(Json, dictionary);
         QFETCH(bool, second);
         QFETCH(QString, code);
         QFETCH(QString, toast);
+        QFETCH(Json, answer);
         const QSet<QString> phones = twoPhones();
         auto* dialog = open(dictionary, phones);
         QCOMPARE(holder().state().selectedDeviceIds(), phones);
@@ -109,6 +113,8 @@ class ResolutionDialogTest : public QObject {
         QCOMPARE(dialog->firstChosen(), !second);
         b().server.recorder().clear();
         b().shown.clear();
+        if (!answer.is_null())
+            b().server.script("/api/userProduct/resolutionRatio", ScriptedAnswer::json(answer));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(toasts(), QStringList{toast});
         QTRY_VERIFY(!b().loadingShown());

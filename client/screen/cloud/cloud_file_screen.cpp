@@ -1,5 +1,6 @@
 #include "screen/cloud/cloud_file_screen.h"
 
+#include "commons/async/hi_defend.h"
 #include "commons/global.h"
 #include "commons/log/tlr_logs.h"
 #include "commons/network/request/utils/cloud_module.h"
@@ -7,9 +8,9 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_cloud_notifier.h"
 #include "provider/device_manager_notifier.h"
+#include "provider/user_action.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace cloud_file_screen {
 
@@ -36,6 +37,20 @@ QCoro::Task<> handleUninstall(QCoro::Task<ApiResponse<BaseResponse>> sending) {
     } else {
         LumoDialog::showNotify(u"任务添加失败"_s + messageTail(answer), NoticeType::failure);
     }
+}
+
+// "删除失败" and the service's reason when it gave one; a transport failure stays unexplained.
+QString removalFailure(std::exception_ptr error) {
+    const QString head = u"删除失败"_s;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        const QString reason =
+            failure.failureKind() ? QString() : failure.msg().value_or(QString()).trimmed();
+        return reason.isEmpty() ? head : head + u"："_s + reason;
+    } catch (...) {
+    }
+    return head + u"："_s + describeException(error);
 }
 
 QStringList idsOf(const QList<UserFileData>& files) {
@@ -111,20 +126,18 @@ QCoro::Task<> remove(QStringList chosenIds, QList<Device> phones, QList<UserFile
 }
 
 QCoro::Task<> deleteFiles(DeviceCloudNotifier& holder, QStringList ids, bool clearSelection) {
-    LumoDialog::showLoading(u"删除中..."_s);
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
     QPointer<DeviceCloudNotifier> self(&holder);
-    auto sending = cloud_module::fileRemove(ids);
-    const ApiResponse<BaseResponse> answer = co_await std::move(sending);
-    if (!answer.succeeded()) {
-        LumoDialog::showToast(u"删除失败"_s + messageTail(answer), false);
-        co_return;
-    }
-    if (self && clearSelection) self->clearSelected();
-    LumoDialog::showToast(u"删除成功"_s, true);
-    if (!self) co_return;
-    self->requestReload();
-    if (!clearSelection) self->deleteSelectedSomeFile(ids);
+    auto removing = user_action::run<BaseResponse>(
+        u"删除中..."_s, [ids] { return cloud_module::fileRemove(ids); },
+        [self, ids, clearSelection](const BaseResponse&) -> QCoro::Task<> {
+            if (self && clearSelection) self->clearSelected();
+            LumoDialog::showToast(u"删除成功"_s, true);
+            if (!self) co_return;
+            self->requestReload();
+            if (!clearSelection) self->deleteSelectedSomeFile(ids);
+        },
+        removalFailure);
+    co_await std::move(removing);
 }
 
 }  // namespace cloud_file_screen

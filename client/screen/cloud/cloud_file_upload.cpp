@@ -7,10 +7,10 @@
 #include "commons/utils/file_utils.h"
 #include "commons/widgets/lumo_dialog.h"
 #include "provider/device_cloud_notifier.h"
+#include "provider/user_action.h"
 #include "screen/cloud/file_upload_process_dialog.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace cloud_file_upload {
 
@@ -51,8 +51,7 @@ QString lastSuffix(const QString& name) {
 QCoro::Task<> uploadOne(QString path, From from) {
     const QFileInfo info(path);
     const Voice voice{from, info.fileName()};
-    LumoDialog::showLoading(voice.named(u"正在验证文件...."_s));
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
+    const user_action::LoadingGuard loading(voice.named(u"正在验证文件...."_s));
     if (info.size() == 0) {
         voice.failure(u"不允许上传空文件"_s);
         co_return;

@@ -72,10 +72,11 @@ exchange_tables::Cell recordCell(const Json& row, const QString& key) {
     return Cell{.text = text, .colour = exchange_palette::cellText, .bold = key == u"exchangeCode"};
 }
 
-// The service's message of a refusal or of a transport failure, when there is one.
-std::optional<QString> reasonOf(const ApiResponse<BaseResponse>& answer) {
-    if (!answer.isCompleted()) return answer.message ? answer.message->msg() : std::nullopt;
-    return answer.data ? answer.data->msg : std::nullopt;
+// "访问异常" when the service was not reached, "兑换失败" otherwise, each with the reason given.
+QString exchangeFailure(std::exception_ptr error) {
+    static const auto texts = exchange_tables::failureText(
+        {.transport = u"访问异常"_s, .refusal = u"兑换失败"_s, .error = u"兑换失败: "_s});
+    return texts(error);
 }
 
 QLabel* noteLabel(const QString& text, QWidget* parent) {
@@ -226,18 +227,13 @@ QCoro::Task<> ExchangeCodePanel::_exchange() {
         case CaptchaResult::valid:
             break;
     }
-    LumoDialog::showLoading(u"正在验证..."_s);
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
-    try {
-        if (index_ == 1) {
-            auto renewing = _renew(codes);
-            co_await std::move(renewing);
-        } else {
-            auto buying = _buyNew(codes);
-            co_await std::move(buying);
-        }
-    } catch (const std::exception&) {
-        LumoDialog::showToast(u"兑换失败: "_s + describeException(std::current_exception()), false);
+    const user_action::LoadingGuard loading(u"正在验证..."_s);
+    if (index_ == 1) {
+        auto renewing = _renew(codes);
+        co_await std::move(renewing);
+    } else {
+        auto buying = _buyNew(codes);
+        co_await std::move(buying);
     }
 }
 
@@ -253,34 +249,35 @@ QCoro::Task<> ExchangeCodePanel::_renew(QStringList codes) {
         co_return;
     }
     QPointer<ExchangeCodePanel> self(this);
-    auto asking = payment_module::exchangeList(productIds, codes);
-    const ApiResponse<BaseResponse> answer = co_await std::move(asking);
-    if (!answer.isCompleted()) {
-        LumoDialog::showToast(exchange_tables::withReason(u"访问异常"_s, reasonOf(answer)), false);
-    } else if (answer.data && answer.data->isSuccess()) {
-        const Json batch = answer.data->data.value_or(Json());
-        const QString number = batch.is_string() ? json_kind::toQString(batch.get<std::string>()) : QString();
-        if (number.isEmpty())
-            LumoDialog::showToast(u"续费兑换业务ID为空！"_s, false);
-        else if (self)
-            ExchangeResultDialog::show(container_, number);
-    } else {
-        LumoDialog::showToast(exchange_tables::withReason(u"兑换失败"_s, reasonOf(answer)), false);
-    }
+    // The overlay is the caller's.
+    auto renewing = user_action::run<BaseResponse>(
+        QString(), [productIds, codes] { return payment_module::exchangeList(productIds, codes); }, {},
+        exchangeFailure);
+    const std::optional<BaseResponse> answer = co_await std::move(renewing);
+    if (!answer) co_return;
+    const Json batch = answer->data.value_or(Json());
+    const QString number = batch.is_string() ? json_kind::toQString(batch.get<std::string>()) : QString();
+    if (number.isEmpty())
+        LumoDialog::showToast(u"续费兑换业务ID为空！"_s, false);
+    else if (self)
+        ExchangeResultDialog::show(container_, number);
 }
 
 QCoro::Task<> ExchangeCodePanel::_buyNew(QStringList codes) {
-    auto asking = payment_module::exchange(codes);
-    const ApiResponse<BaseResponse> answer = co_await std::move(asking);
-    if (!answer.isCompleted()) {
-        LumoDialog::showToast(exchange_tables::withReason(u"访问异常"_s, reasonOf(answer)), false);
-    } else if (answer.data && answer.data->isSuccess()) {
-        LumoDialog::showToast(u"兑换成功"_s, true);
-    } else if (answer.data && user_action::answerCode(*answer.data) == kStockShortage) {
-        HiDefend::spawn(PurchaseTipsDialog::show(answer.data->msg.value_or(QString())));
-    } else {
-        LumoDialog::showToast(exchange_tables::withReason(u"兑换失败"_s, reasonOf(answer)), false);
+    // A stock shortage is no failure to toast: the purchase tips say what to do instead.
+    try {
+        auto asking = payment_module::exchange(codes);
+        ApiResponse<BaseResponse> answer = co_await std::move(asking);
+        if (answer.isCompleted() && answer.data && user_action::answerCode(*answer.data) == kStockShortage) {
+            HiDefend::spawn(PurchaseTipsDialog::show(answer.data->msg.value_or(QString())));
+            co_return;
+        }
+        user_action::accepted(std::move(answer));
+    } catch (...) {
+        LumoDialog::showToast(exchangeFailure(std::current_exception()), false);
+        co_return;
     }
+    LumoDialog::showToast(u"兑换成功"_s, true);
 }
 
 QCoro::Task<> ExchangeCodePanel::_exchangedRecord() {

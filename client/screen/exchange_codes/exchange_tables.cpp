@@ -2,14 +2,12 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_palette.h"
+#include "provider/user_action.h"
 #include "screen/exchange_codes/exchange_palette.h"
-
-#include "commons/widgets/lumo_dialog.h"
 
 #include <QDateTime>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 #include <limits>
@@ -100,28 +98,31 @@ QString withReason(const QString& head, const std::optional<QString>& reason) {
     return trimmed.isEmpty() ? head : head + u"："_s + trimmed;
 }
 
+std::function<QString(std::exception_ptr)> failureText(FailureTexts texts) {
+    return [texts = std::move(texts)](std::exception_ptr error) {
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const AppException& failure) {
+            if (failure.failureKind()) return withReason(texts.transport, failure.msg());
+            return texts.refusalReason ? withReason(texts.refusal, failure.msg()) : texts.refusal;
+        } catch (...) {
+        }
+        return texts.error + describeException(error);
+    };
+}
+
 QCoro::Task<std::optional<QList<Json>>> loadRows(QString loadingText,
                                                  std::function<QCoro::Task<ApiResponse<BaseResponse>>()> call,
                                                  QString failureHead, QString errorHead) {
-    LumoDialog::showLoading(loadingText);
-    const auto closeLoading = qScopeGuard([] { LumoDialog::closeLoading(); });
-    try {
-        auto asking = call();
-        const ApiResponse<BaseResponse> answer = co_await std::move(asking);
-        if (!answer.isCompleted()) {
-            LumoDialog::showToast(
-                withReason(failureHead, answer.message ? answer.message->msg() : std::nullopt), false);
-        } else if (!answer.data || !answer.data->isSuccess()) {
-            LumoDialog::showToast(failureHead, false);
-        } else if (answer.data->data && answer.data->data->is_array()) {
-            QList<Json> rows;
-            for (const Json& row : *answer.data->data) rows.append(row);
-            co_return rows;
-        }
-    } catch (const std::exception&) {
-        LumoDialog::showToast(errorHead + describeException(std::current_exception()), false);
-    }
-    co_return std::nullopt;
+    auto running = user_action::run<BaseResponse>(
+        loadingText, std::move(call), {},
+        failureText(
+            {.transport = failureHead, .refusal = failureHead, .refusalReason = false, .error = errorHead}));
+    const std::optional<BaseResponse> answer = co_await std::move(running);
+    if (!answer || !answer->data || !answer->data->is_array()) co_return std::nullopt;
+    QList<Json> rows;
+    for (const Json& row : *answer->data) rows.append(row);
+    co_return rows;
 }
 
 QPushButton* outlineButton(const QString& text, QSize size, QWidget* parent) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,17 @@ QString localTime(const QString& text);
 
 // `head`, then "：" and the trimmed reason when there is one.
 QString withReason(const QString& head, const std::optional<QString>& reason);
+
+// The failure toasts of a call: a failure of the HTTP client reads `transport` and its reason, a refusal
+// in the answer `refusal` (with the service's reason when `refusalReason`), any other error `error` and
+// its text.
+struct FailureTexts {
+    QString transport;
+    QString refusal;
+    bool refusalReason = true;
+    QString error;
+};
+std::function<QString(std::exception_ptr)> failureText(FailureTexts texts);
 
 // Under the loading overlay `loadingText`, asks for rows. A transport failure shows the toast
 // `failureHead` with its reason, another code `failureHead` alone, an error `errorHead` and its text.

@@ -402,7 +402,7 @@ QCoro::Task<> SingleAddAgentServicesDialog::_loadTypes() {
     if (!self) co_return;
     typesLoaded_ = true;
     const BaseResponse* envelope = answer.isCompleted() && answer.data ? &*answer.data : nullptr;
-    if (envelope && envelope->isSuccess() && envelope->data && envelope->data->is_array()) {
+    if (answer.succeeded() && envelope->data && envelope->data->is_array()) {
         // An entry without a type offers nothing to choose; a first one without it leaves "socks5".
         QStringList options;
         for (const Json& entry : *envelope->data) {

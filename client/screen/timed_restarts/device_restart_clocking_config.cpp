@@ -29,26 +29,19 @@ namespace timed_restart {
 QCoro::Task<bool> submit(QString loadingText, QString refused,
                          std::function<QCoro::Task<ApiResponse<BaseResponse>>()> call,
                          std::function<QCoro::Task<>()> onSuccess) {
-    const user_action::LoadingGuard loading(loadingText);
-    bool done = false;
-    try {
-        auto sending = call();
-        const ApiResponse<BaseResponse> answer = co_await std::move(sending);
-        if (!answer.isCompleted()) {
-            LumoDialog::showToast(
-                methods::withMessage(refused, answer.message ? answer.message->msg() : std::nullopt), false);
-        } else if (!answer.data || !answer.data->isSuccess()) {
-            LumoDialog::showToast(
-                methods::withMessage(refused, answer.data ? answer.data->msg : std::nullopt), false);
-        } else {
-            auto after = onSuccess();
-            co_await std::move(after);
-            done = true;
-        }
-    } catch (...) {
-        LumoDialog::showToast(u"设置定时重启失败: "_s + describeException(std::current_exception()), false);
-    }
-    co_return done;
+    auto running = user_action::run<BaseResponse>(
+        loadingText, std::move(call),
+        [onSuccess = std::move(onSuccess)](const BaseResponse&) { return onSuccess(); },
+        [refused](std::exception_ptr error) {
+            try {
+                if (error) std::rethrow_exception(error);
+            } catch (const AppException& failure) {
+                return methods::withMessage(refused, failure.msg());
+            } catch (...) {
+            }
+            return u"设置定时重启失败: "_s + describeException(error);
+        });
+    co_return (co_await std::move(running)).has_value();
 }
 
 NumericLumoTextField* valueField(int maximum, QString initialText, std::function<void(qint64)> onValue,

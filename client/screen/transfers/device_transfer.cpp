@@ -129,7 +129,8 @@ QCoro::Task<> DeviceEmpower::_authDevice() {
     auto transferring = user_action::run<BaseResponse>(
         u"正在转移设备..."_s, [request] { return device_module::deviceTransfer(request); },
         [holder](const BaseResponse&) -> QCoro::Task<> {
-            LumoDialog::showLoading(u"正在更新设备数据..."_s);
+            // Retitles the overlay of the transfer, which stays up until the phones are read again.
+            const user_action::LoadingGuard updating(u"正在更新设备数据..."_s);
             auto sync = holder->syncDevicesData();
             co_await std::move(sync);
             if (!holder) co_return;

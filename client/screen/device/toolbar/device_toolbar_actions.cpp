@@ -48,15 +48,28 @@ QString withServerMessage(const QString& text, const std::optional<BaseResponse>
     return methods::withMessage(text, answer ? answer->msg : std::nullopt);
 }
 
+// The same for a failed action: the message of the service's refusal; a transport failure `text` alone;
+// any other error `text`, ": " and what went wrong.
+QString withServerMessage(const QString& text, std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        return methods::withMessage(text, failure.failureKind() ? std::nullopt : failure.msg());
+    } catch (...) {
+    }
+    return text + QStringLiteral(": ") + describeException(error);
+}
+
 // The server's message as it came; without one "内部错误: " and what went wrong.
-QString serverMessageOrInternal(const ApiResponse<BaseResponse>& answer) {
-    if (answer.isCompleted() && answer.data && answer.data->msg && !answer.data->msg->isEmpty())
-        return *answer.data->msg;
-    const AppException failure =
-        answer.message
-            ? *answer.message
-            : AppException(answer.data ? user_action::answerCode(*answer.data) : std::nullopt, std::nullopt);
-    return QStringLiteral("内部错误: ") + failure.toString();
+QString serverMessageOrInternal(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        if (!failure.failureKind() && failure.msg() && !failure.msg()->isEmpty()) return *failure.msg();
+        return QStringLiteral("内部错误: ") + failure.toString();
+    } catch (...) {
+    }
+    return user_action::failureText(error);
 }
 
 }  // namespace
@@ -184,15 +197,16 @@ QCoro::Task<> DeviceToolbarActions::rootPhones(int type) {
     RequestBatchManager request;
     request.productIds = ids;
     request.root = type == 1;
-    auto call = device_module::batchManger(request, BatchOperation::root);
-    const ApiResponse<BaseResponse> answer = co_await std::move(call);
-    if (answer.succeeded()) {
-        LumoDialog::showToast(
-            (type == 1 ? QStringLiteral("启用") : QStringLiteral("关闭")) + QStringLiteral("root权限成功"),
-            true);
-    } else {
-        LumoDialog::showToast(serverMessageOrInternal(answer), false);
-    }
+    const QString done =
+        (type == 1 ? QStringLiteral("启用") : QStringLiteral("关闭")) + QStringLiteral("root权限成功");
+    auto rooting = user_action::run<BaseResponse>(
+        QString(), [request] { return device_module::batchManger(request, BatchOperation::root); },
+        [done](const BaseResponse&) -> QCoro::Task<> {
+            LumoDialog::showToast(done, true);
+            co_return;
+        },
+        serverMessageOrInternal);
+    co_await std::move(rooting);
 }
 
 QCoro::Task<> DeviceToolbarActions::showAppControlDialog(QString operation) {
@@ -241,14 +255,14 @@ QCoro::Task<> DeviceToolbarActions::showResolutionConfigDialog() {
 
 QCoro::Task<> DeviceToolbarActions::handleUpgradeDevice() {
     QPointer<DeviceToolbarActions> self(this);
-    const user_action::LoadingGuard loading(QStringLiteral("正在查询可否升级..."));
-    auto call = device_module::getDeviceUpgrade();
-    const ApiResponse<BaseResponse> answer = co_await std::move(call);
-    if (answer.succeeded()) {
-        if (self) container_.get<DeviceToolbarPlugs>().openUpgradeSelect();
-    } else {
-        LumoDialog::showToast(serverMessageOrInternal(answer), false);
-    }
+    auto checking = user_action::run<BaseResponse>(
+        QStringLiteral("正在查询可否升级..."), [] { return device_module::getDeviceUpgrade(); },
+        [self](const BaseResponse&) -> QCoro::Task<> {
+            if (self) self->container_.get<DeviceToolbarPlugs>().openUpgradeSelect();
+            co_return;
+        },
+        serverMessageOrInternal);
+    co_await std::move(checking);
 }
 
 void DeviceToolbarActions::handleShowUpgradeHistory() {
@@ -376,13 +390,17 @@ QCoro::Task<> DeviceToolbarActions::handleImeSwitch(bool on) {
         co_return;
     }
     const QString verb = on ? QStringLiteral("开启") : QStringLiteral("关闭");
-    const user_action::LoadingGuard loading(QStringLiteral("正在") + verb + QStringLiteral("输入法..."));
-    auto call = device_module::toggleCloudPhoneIme(codes, on ? 0 : 1);
-    const ApiResponse<BaseResponse> answer = co_await std::move(call);
-    if (answer.succeeded())
-        LumoDialog::showToast(verb + QStringLiteral("输入法成功"), true);
-    else
-        LumoDialog::showToast(withServerMessage(verb + QStringLiteral("输入法失败"), answer.data), false);
+    auto switching = user_action::run<BaseResponse>(
+        QStringLiteral("正在") + verb + QStringLiteral("输入法..."),
+        [codes, on] { return device_module::toggleCloudPhoneIme(codes, on ? 0 : 1); },
+        [verb](const BaseResponse&) -> QCoro::Task<> {
+            LumoDialog::showToast(verb + QStringLiteral("输入法成功"), true);
+            co_return;
+        },
+        [verb](std::exception_ptr error) {
+            return withServerMessage(verb + QStringLiteral("输入法失败"), error);
+        });
+    co_await std::move(switching);
 }
 
 void DeviceToolbarActions::handleForceRefresh() {

@@ -38,14 +38,25 @@ constexpr int kChipMaxWidth = 140;
 constexpr int kChipGap = 8;
 constexpr int kChipAreaHeight = 60;
 
-QString failureText(const ApiResponse<BaseResponse>& answer) {
-    const QString msg =
-        answer.isCompleted() && answer.data ? answer.data->msg.value_or(QString()).trimmed() : QString();
+QString failureText(const std::optional<QString>& reason) {
+    const QString msg = reason.value_or(QString()).trimmed();
     return msg.isEmpty() ? u"操作失败"_s : u"操作失败："_s + msg;
 }
 
-bool isSuccess(const ApiResponse<BaseResponse>& answer) {
-    return answer.isCompleted() && answer.data && answer.data->code == 200;
+QString failureText(const ApiResponse<BaseResponse>& answer) {
+    return failureText(answer.isCompleted() && answer.data ? answer.data->msg : std::nullopt);
+}
+
+// The service's reason of a refusal only; a transport failure stays unexplained, any other error is told
+// as the client words it.
+QString failureText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        return failureText(failure.failureKind() ? std::nullopt : failure.msg());
+    } catch (...) {
+    }
+    return user_action::failureText(error);
 }
 
 // A clickable area: the dashed "手动填写包名" box.
@@ -265,7 +276,7 @@ QCoro::Task<> DeviceAppOperateDialog::_query(int attempt) {
     const ApiResponse<BaseResponse> answer = co_await std::move(request);
     // An answer for a dialog already closed is dropped.
     if (!self) co_return;
-    const bool ready = isSuccess(answer) && answer.data->data && answer.data->data->is_array() &&
+    const bool ready = answer.succeeded() && answer.data->data && answer.data->data->is_array() &&
                        !answer.data->data->empty();
     if (ready) {
         const Json items = *answer.data->data;
@@ -360,15 +371,20 @@ QCoro::Task<> DeviceAppOperateDialog::_confirm() {
     if (!s.customPackageName.isEmpty()) packages << s.customPackageName;
     const QString title = title_;
     user_action::LoadingGuard loading(u"正在执行应用"_s + buttonText_ + u"..."_s);
-    auto request = device_module::executeOperatingAppList(packages, operation_, codes);
-    const ApiResponse<BaseResponse> answer = co_await std::move(request);
+    std::exception_ptr failure;
+    try {
+        auto request = device_module::executeOperatingAppList(packages, operation_, codes);
+        user_action::accepted(co_await std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
     loading.close();
-    if (isSuccess(answer)) {
-        LumoDialog::showToast(title + u"执行完成"_s);
-        LumoDialog::dismiss(tag);
+    if (failure) {
+        LumoDialog::showToast(failureText(failure), false);
         co_return;
     }
-    LumoDialog::showToast(failureText(answer), false);
+    LumoDialog::showToast(title + u"执行完成"_s);
+    LumoDialog::dismiss(tag);
 }
 
 DeviceAppControlAddCustomDialog::DeviceAppControlAddCustomDialog(StateContainer& container, QWidget* parent)

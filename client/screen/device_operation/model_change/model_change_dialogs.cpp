@@ -50,10 +50,16 @@ RequestBatchManager batchOf(QStringList ids) {
     return request;
 }
 
-// "操作失败", then "：" and the service's message trimmed when the answer carries one.
-QString failureOf(const ApiResponse<BaseResponse>& answer) {
-    return methods::withMessage(kFailed,
-                                answer.isCompleted() && answer.data ? answer.data->msg : std::nullopt);
+// "操作失败", then "：" and the service's message trimmed when its refusal carries one; any other error as
+// the client words it.
+QString failureOf(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        return methods::withMessage(kFailed, failure.failureKind() ? std::nullopt : failure.msg());
+    } catch (...) {
+    }
+    return user_action::failureText(error);
 }
 
 QString brandFailure(const std::optional<QString>& msg) {
@@ -385,14 +391,18 @@ void DeviceBatchCustomConfirmationDialog::_confirm() {
 QCoro::Task<> DeviceBatchCustomConfirmationDialog::_send(MobileBrandList model) {
     const SupplierLine line = line_;
     // The zijieyun change runs under the overlay; the other lines send without one.
-    if (line == SupplierLine::zijieyun) LumoDialog::showLoading(kLoading);
-    auto request = customRequest(line, model, phones_);
-    const ApiResponse<BaseResponse> answer = co_await std::move(request);
-    if (line == SupplierLine::zijieyun) LumoDialog::closeLoading();
-    const bool ok = answer.isCompleted() && answer.data && answer.data->code == 200;
-    LumoDialog::dismiss(tag, ok);
-    if (!ok) {
-        LumoDialog::showToast(failureOf(answer), false);
+    user_action::LoadingGuard loading(line == SupplierLine::zijieyun ? kLoading : QString());
+    std::exception_ptr failure;
+    try {
+        auto request = customRequest(line, model, phones_);
+        user_action::accepted(co_await std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    loading.close();
+    LumoDialog::dismiss(tag, !failure);
+    if (failure) {
+        LumoDialog::showToast(failureOf(failure), false);
         co_return;
     }
     const bool restarts = line == SupplierLine::zijieyun || line == SupplierLine::aliyun;

@@ -50,10 +50,16 @@ LumoDialogBox::Options frameOptions(std::function<void()> onClose) {
     return options;
 }
 
-QString failureOf(const ApiResponse<BaseResponse>& answer) {
-    const QString msg =
-        answer.isCompleted() && answer.data ? answer.data->msg.value_or(QString()).trimmed() : QString();
-    return msg.isEmpty() ? u"设置失败"_s : u"设置失败："_s + msg;
+// "设置失败" and the service's reason when it gave one; any other error as the client words it.
+QString settingFailure(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        const QString msg = failure.failureKind() ? QString() : failure.msg().value_or(QString()).trimmed();
+        return msg.isEmpty() ? u"设置失败"_s : u"设置失败："_s + msg;
+    } catch (...) {
+    }
+    return user_action::failureText(error);
 }
 
 }  // namespace
@@ -183,7 +189,7 @@ void DeviceResolutionConfigDialog::_cancel() {
 }
 
 QCoro::Task<> DeviceResolutionConfigDialog::_confirm() {
-    LumoDialog::showLoading(u"正在设置云机分辨率..."_s);
+    user_action::LoadingGuard loading(u"正在设置云机分辨率..."_s);
     QStringList ids;
     QString code;
     try {
@@ -191,16 +197,20 @@ QCoro::Task<> DeviceResolutionConfigDialog::_confirm() {
         code = dictCodeFor(dictionary_, first_ ? firstLabel : secondLabel);
     } catch (...) {
         LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
-        LumoDialog::closeLoading();
         co_return;
     }
-    auto request = device_module::setResolution(ids, code);
-    const ApiResponse<BaseResponse> answer = co_await std::move(request);
-    LumoDialog::closeLoading();
-    if (answer.isCompleted() && answer.data && answer.data->code == 200) {
-        LumoDialog::dismiss(tag);
-        LumoDialog::showToast(u"设置分辨率成功"_s, true);
+    std::exception_ptr failure;
+    try {
+        auto request = device_module::setResolution(ids, code);
+        user_action::accepted(co_await std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    loading.close();
+    if (failure) {
+        LumoDialog::showToast(settingFailure(failure), false);
         co_return;
     }
-    LumoDialog::showToast(failureOf(answer), false);
+    LumoDialog::dismiss(tag);
+    LumoDialog::showToast(u"设置分辨率成功"_s, true);
 }

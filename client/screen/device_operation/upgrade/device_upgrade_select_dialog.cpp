@@ -282,7 +282,7 @@ void DeviceUpgradeSelectDialog::_cancel() {
 }
 
 QCoro::Task<> DeviceUpgradeSelectDialog::_next() {
-    LumoDialog::showLoading(u"正在查询可升级套餐数据..."_s);
+    const user_action::LoadingGuard loading(u"正在查询可升级套餐数据..."_s);
     StateContainer* container = &container_;
     const QStringList ids = holder_.state().selectedDeviceIds();
     try {
@@ -293,5 +293,4 @@ QCoro::Task<> DeviceUpgradeSelectDialog::_next() {
     } catch (...) {
         LumoDialog::showToast(user_action::failureText(std::current_exception()), false);
     }
-    LumoDialog::closeLoading();
 }
