@@ -506,7 +506,7 @@ namespace {
 // an answer that is not a success are not looked at.
 struct PhoneListAnswer {
     std::optional<QString> msg;
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<QList<ListedPhone>> data;
 
     static PhoneListAnswer fromJson(const Json& json) { return record_io::read<PhoneListAnswer>(json); }
@@ -515,7 +515,7 @@ struct PhoneListAnswer {
     static void fields(Self& r, Io& io) {
         io.text("msg", r.msg);
         io.integer("code", r.code);
-        if (r.code != 200) {
+        if (!r.code.succeeded()) {
             if (json_kind::find(io.object(), "data")) r.data = QList<ListedPhone>();
             return;
         }
@@ -532,7 +532,7 @@ FetchedList fetchedFrom(bool succeeded, std::optional<Json> records) {
 
 template <class R>
 bool answeredOk(const ApiResponse<R>& answer) {
-    return answer.isCompleted() && answer.data && answer.data->code == 200;
+    return answer.isCompleted() && answer.data && answer.data->code.succeeded();
 }
 
 QueryParam numberParam(const char* key, const std::optional<qint64>& value) {

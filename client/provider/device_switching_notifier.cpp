@@ -277,7 +277,7 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
                   listed(waitingAtStart));
         auto fetching = _fetchMaintenance();
         const ApiResponse<BaseResponse> answer = co_await std::move(fetching);
-        const std::optional<Json> code = answer.data ? answer.data->code : std::nullopt;
+        const std::optional<Json> code = answer.data ? answer.data->code.sent() : std::nullopt;
         debugLine(u"[SwitchingCheck] response ids="_s + listed(taken) + u" status="_s +
                   toString(answer.status) + u" code="_s + (code ? json_kind::textOf(*code) : u"null"_s));
         std::optional<DeviceAvailability> availability;

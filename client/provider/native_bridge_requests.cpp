@@ -1,5 +1,4 @@
 #include "provider/native_bridge_requests.h"
-#include "provider/user_action.h"
 
 #include "commons/network/request/utils/device_command_module.h"
 #include "commons/state/state_container.h"
@@ -30,7 +29,7 @@ QCoro::Task<BaiduSdkManager::EnvelopeOutcome> NativeBridgeRequests::toggleCloudP
     BaiduSdkManager::EnvelopeOutcome outcome;
     if (answer.isCompleted() && answer.data) {
         outcome.completed = true;
-        outcome.code = static_cast<int>(user_action::answerCode(*answer.data).value_or(0));
+        outcome.code = answer.data->code;
         outcome.message = answer.data->msg;
     }
     co_return outcome;

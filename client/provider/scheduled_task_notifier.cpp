@@ -43,8 +43,7 @@ bool isTwo(const Json& map, const char* key) {
 }
 
 std::optional<Json> listOf(const ApiResponse<BaseResponse>& answer) {
-    if (!answer.isCompleted() || !answer.data || !answer.data->code || *answer.data->code != 200)
-        return std::nullopt;
+    if (!answer.isCompleted() || !answer.data || !answer.data->code.succeeded()) return std::nullopt;
     if (!answer.data->data || !answer.data->data->is_array()) return Json::array();
     return *answer.data->data;
 }
@@ -83,8 +82,7 @@ std::optional<QString> optionalTextOf(const Json& map, const char* key) {
 
 // The first entry of the list is the reminder; its inner record names the renewal.
 std::optional<ExpirationInfo> reminderOf(const ApiResponse<BaseResponse>& answer) {
-    if (!answer.isCompleted() || !answer.data || !answer.data->code || *answer.data->code != 200)
-        return std::nullopt;
+    if (!answer.isCompleted() || !answer.data || !answer.data->code.succeeded()) return std::nullopt;
     const auto& data = answer.data->data;
     if (!data || !data->is_array() || data->empty() || !data->front().is_object()) return std::nullopt;
     const Json& item = data->front();
@@ -559,7 +557,7 @@ QCoro::Task<> ScheduledTaskNotifier::runCoupon() {
     auto request = device_module::getCouponList();
     const auto answer = co_await std::move(request);
     if (!self || sent != generation(ScheduledTask::coupon)) co_return;
-    if (!answer.isCompleted() || !answer.data || answer.data->code != 200 || !answer.data->data ||
+    if (!answer.isCompleted() || !answer.data || !answer.data->code.succeeded() || !answer.data->data ||
         !answer.data->data->is_array())
         co_return;
     QList<CouponInfo> coupons;

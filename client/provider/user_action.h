@@ -10,7 +10,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 // The one sequence of a user action that calls the service. It takes either result shape: an
 // ApiResponse of the envelope or of a record of its own; both tell their success (code 200).
@@ -30,27 +29,6 @@ QString failureText(std::exception_ptr error);
 // or of the transport failure when it has one; any other error ": " and its text.
 QString failureText(const QString& what, std::exception_ptr error);
 
-namespace detail {
-
-template <class C>
-std::optional<qint64> codeOf(const C& code) {
-    if constexpr (std::is_arithmetic_v<C>) {
-        return static_cast<qint64>(code);
-    } else if constexpr (std::is_same_v<C, std::optional<Json>>) {
-        return code && code->is_number_integer() ? std::optional<qint64>(code->template get<qint64>())
-                                                 : std::nullopt;
-    } else if constexpr (requires {
-                             code.has_value();
-                             static_cast<qint64>(*code);
-                         }) {
-        return code ? std::optional<qint64>(static_cast<qint64>(*code)) : std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-}
-
-}  // namespace detail
-
 // The loading overlay for as long as the guard lives: closed on every way out of the scope, exceptions
 // included. A null text shows none. Without an overlay, LumoDialog's.
 class LoadingGuard {
@@ -69,10 +47,10 @@ class LoadingGuard {
     bool open_ = false;
 };
 
-// An answer envelope's code; none when it is missing or not an integer.
+// An answer envelope's code (see EnvelopeCode).
 template <class E>
 std::optional<qint64> answerCode(const E& envelope) {
-    return detail::codeOf(envelope.code);
+    return envelope.code.value();
 }
 
 // The failure an answer envelope stands for: its code (see answerCode) and its message; its shownText()

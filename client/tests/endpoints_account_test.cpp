@@ -250,12 +250,12 @@ class EndpointsAccountTest : public QObject {
             if (!answer["data"].contains(it.key()) || answer["data"][it.key()].is_null()) *it = nullptr;
         }
         QCOMPARE(response.data->toJson().dump(), expected.dump());
-        QCOMPARE(response.code, std::optional<qint64>(200));
+        QCOMPARE(response.code.value(), std::optional<qint64>(200));
     }
 
     void releaseRecordReading_data() {
         QTest::addColumn<Json>("answer");
-        QTest::addColumn<double>("code");
+        QTest::addColumn<qint64>("code");
         QTest::addColumn<QString>("msg");
         QTest::addColumn<QString>("kept");  // "now", "min" or ""
         QTest::addColumn<std::optional<qint64>>("versionCode");
@@ -263,41 +263,43 @@ class EndpointsAccountTest : public QObject {
         QTest::newRow("code as text, version code as digits")
             << parse(
                    R"({"code":"200","msg":"ok","data":{"now":{"id":"5","versionCode":"1000100","url":"d.example/a/tlr.exe"}}})")
-            << 200.0 << "ok"
+            << qint64(200) << "ok"
             << "now" << std::optional<qint64>(1000100) << "5";
         QTest::newRow("both releases keep min")
             << parse(
                    R"({"code":200,"data":{"now":{"id":"1","versionCode":3},"min":{"id":"2","versionCode":2}}})")
-            << 200.0 << ""
+            << qint64(200) << ""
             << "min" << std::optional<qint64>(2) << "2";
-        QTest::newRow("empty now is no release") << parse(R"({"code":200,"data":{"now":{}}})") << 200.0 << ""
-                                                 << "" << std::optional<qint64>() << "";
+        QTest::newRow("empty now is no release")
+            << parse(R"({"code":200,"data":{"now":{}}})") << qint64(200) << ""
+            << "" << std::optional<qint64>() << "";
         QTest::newRow("real version code, numeric id")
-            << parse(R"({"code":200,"data":{"now":{"id":12,"versionCode":3.5}}})") << 200.0 << ""
+            << parse(R"({"code":200,"data":{"now":{"id":12,"versionCode":3.5}}})") << qint64(200) << ""
             << "now" << std::optional<qint64>() << "12";
         QTest::newRow("version code not a number")
-            << parse(R"({"code":200,"data":{"now":{"versionCode":"abc","status":null}}})") << 200.0 << ""
+            << parse(R"({"code":200,"data":{"now":{"versionCode":"abc","status":null}}})") << qint64(200)
+            << ""
             << "now" << std::optional<qint64>() << "";
-        QTest::newRow("plain text answer") << Json("  系统维护中\n") << 500.0 << "系统维护中"
+        QTest::newRow("plain text answer") << Json("  系统维护中\n") << qint64(500) << "系统维护中"
                                            << "" << std::optional<qint64>() << "";
-        QTest::newRow("blank text answer") << Json("  ") << 500.0 << "响应数据为空"
+        QTest::newRow("blank text answer") << Json("  ") << qint64(500) << "响应数据为空"
                                            << "" << std::optional<qint64>() << "";
-        QTest::newRow("text holding a map") << Json(R"({"code":200,"msg":"ok"})") << 200.0 << "ok"
+        QTest::newRow("text holding a map") << Json(R"({"code":200,"msg":"ok"})") << qint64(200) << "ok"
                                             << "" << std::optional<qint64>() << "";
-        QTest::newRow("no code, msg a number") << parse(R"({"msg":12})") << 500.0 << "12"
+        QTest::newRow("no code, msg a number") << parse(R"({"msg":12})") << qint64(500) << "12"
                                                << "" << std::optional<qint64>() << "";
-        QTest::newRow("code unparsable") << parse(R"({"code":"2x0"})") << 500.0 << ""
+        QTest::newRow("code unparsable") << parse(R"({"code":"2x0"})") << qint64(500) << ""
                                          << "" << std::optional<qint64>() << "";
     }
     void releaseRecordReading() {
         QFETCH(Json, answer);
-        QFETCH(double, code);
+        QFETCH(qint64, code);
         QFETCH(QString, msg);
         QFETCH(QString, kept);
         QFETCH(std::optional<qint64>, versionCode);
         QFETCH(QString, id);
         const PcUpgradeInfoResponse response = PcUpgradeInfoResponse::fromJson(answer);
-        QCOMPARE(response.code, code);
+        QCOMPARE(response.code.value(), std::optional<qint64>(code));
         QCOMPARE(response.msg.value_or(QString()), msg);
         QCOMPARE(response.now.has_value(), kept == QLatin1String("now"));
         QCOMPARE(response.min.has_value(), kept == QLatin1String("min"));
@@ -320,7 +322,7 @@ class EndpointsAccountTest : public QObject {
         h_.server.script("/api/getVersion", ScriptedAnswer::raw("  升级服务维护中  ", "text/html"));
         const auto version = run(user_module::getPcUpgradeInfo());
         QVERIFY(version.isCompleted());
-        QCOMPARE(version.data->code, 500.0);
+        QCOMPARE(version.data->code.value(), std::optional<qint64>(500));
         QCOMPARE(*version.data->msg, QStringLiteral("升级服务维护中"));
         h_.server.script("/api/help/get/helpContent", ScriptedAnswer::raw("[1,2]", "application/json"));
         QVERIFY_THROWS_EXCEPTION(JsonKindError, run(user_module::getHelpContent()));
@@ -370,13 +372,13 @@ class EndpointsAccountTest : public QObject {
             shown = *result.message->msg();
         } else if (routine == QLatin1String("login")) {
             const BaseResponse result = run(user_module::login({QStringLiteral("dev"), kMobile, secret}));
-            QCOMPARE(result.code, std::optional<Json>(500));
+            QCOMPARE(result.code.value(), std::optional<qint64>(500));
             QVERIFY(!result.data);
             shown = *result.msg;
             logged = false;
         } else if (routine == QLatin1String("userInfo")) {
             const UserInfoResponse result = run(user_module::userInfo());
-            QCOMPARE(result.code, std::optional<qint64>(500));
+            QCOMPARE(result.code.value(), std::optional<qint64>(500));
             QVERIFY(!result.data);
             shown = *result.msg;
             logged = false;
@@ -401,13 +403,13 @@ class EndpointsAccountTest : public QObject {
     void serviceRefusalsComeBackCompleted() {
         const BaseResponse wrongPassword =
             run(user_module::login({std::nullopt, kDemoMobile, QStringLiteral("nope")}));
-        QCOMPARE(wrongPassword.code, std::optional<Json>(500));
+        QCOMPARE(wrongPassword.code.value(), std::optional<qint64>(500));
         QCOMPARE(*wrongPassword.msg, QStringLiteral("账号或密码错误"));
         const auto taken = run(user_module::register_(
             {QStringLiteral("123456"), QString(), kDemoMobile, QStringLiteral("Xx1xxxxx"), 2}));
         QVERIFY(taken.isCompleted());
         QCOMPARE(*taken.data->msg, QStringLiteral("该手机号已注册"));
-        QCOMPARE(run(user_module::userInfo()).code, std::optional<qint64>(401));  // signed out
+        QCOMPARE(run(user_module::userInfo()).code.value(), std::optional<qint64>(401));  // signed out
     }
 
     void accountFlowsChangeTheStandInsState() {
@@ -446,7 +448,7 @@ class EndpointsAccountTest : public QObject {
             run(user_module::login({std::nullopt, kDemoMobile, QStringLiteral("Fresh2024x")})).isSuccess());
 
         run(user_module::logout());
-        QCOMPARE(run(user_module::userInfo()).code, std::optional<qint64>(401));
+        QCOMPARE(run(user_module::userInfo()).code.value(), std::optional<qint64>(401));
     }
 
     void registrationThenSmsLogin() {

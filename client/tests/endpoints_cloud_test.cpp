@@ -149,7 +149,7 @@ class EndpointsCloudTest : public QObject {
         const auto result = run(cloud_module::cloudFileIsExists({kMd5, kMd5}));
         QVERIFY(result.data);
         QCOMPARE(result.data->data.has_value(), hasData);
-        QCOMPARE(result.data->code, std::optional<double>(200));
+        QCOMPARE(result.data->code.value(), std::optional<qint64>(200));
         // The envelope itself stays strict.
         h_.server.script("/api/cloudDisk/getCloudDiskFile",
                          ScriptedAnswer::json(Json{{"msg", 1}, {"data", data}}));

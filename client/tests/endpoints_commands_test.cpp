@@ -294,7 +294,7 @@ class EndpointsCommandsTest : public QObject {
         const auto result =
             run(device_module::changeDeviceBrandZebRandom({QStringList{kZebCloud1}, std::nullopt}));
         QVERIFY(result.isCompleted());
-        QCOMPARE(result.data->code, std::optional<Json>(-1));
+        QCOMPARE(result.data->code.value(), std::optional<qint64>(-1));
         QCOMPARE(result.data->msg, std::optional<QString>(QStringLiteral("获取随机参数失败")));
         QCOMPARE(h_.server.recorder().requests().size(), std::size_t(1));
     }
@@ -385,7 +385,7 @@ class EndpointsCommandsTest : public QObject {
         const auto zj = run(device_module::deviceTokenZJNew({QStringLiteral("100151")}));
         QVERIFY(zj.data->data->contains("accessKeySecret"));
         // A phone of another line is refused.
-        QCOMPARE(run(device_module::deviceTokenHW({kBdy1})).data->code, std::optional<Json>(500));
+        QCOMPARE(run(device_module::deviceTokenHW({kBdy1})).data->code.value(), std::optional<qint64>(500));
     }
 
     void transportFailureIsAnErrorWithoutSecrets() {

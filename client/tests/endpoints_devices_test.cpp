@@ -224,7 +224,7 @@ class EndpointsDevicesTest : public QObject {
         if (failsAt != QLatin1String("-")) return;
         const GroupResponse response = GroupResponse::fromJson(answer);
         QCOMPARE(response.data.has_value(), entries >= 0);
-        QCOMPARE(response.code, std::optional<qint64>(answer["code"].get<qint64>()));
+        QCOMPARE(response.code.value(), std::optional<qint64>(answer["code"].get<qint64>()));
         if (answer.contains("total")) QCOMPARE(response.total, std::optional<qint64>(2));
         if (entries <= 0) return;
         QCOMPARE(response.data->size(), entries);

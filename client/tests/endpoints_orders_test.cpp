@@ -327,7 +327,7 @@ class EndpointsOrdersTest : public QObject {
         } else {
             RequestNewOrderCommit request = singlePurchase();
             request.skuId = kSoldOutSku;
-            code = test_support::runTask(payment_module::orderNewSubmit(request)).data->code;
+            code = test_support::runTask(payment_module::orderNewSubmit(request)).data->code.value();
         }
         QCOMPARE(code, std::optional(700.0));
     }

@@ -1,6 +1,8 @@
+#include "commons/json/envelope_code.h"
 #include "commons/json/json_kind.h"
 #include "commons/json/json_text.h"
 #include "commons/json/query_string.h"
+#include "commons/json/record_io.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -19,7 +21,19 @@ struct Outer {
     static Outer fromJson(const Json& j) { return {json_kind::list<Inner>(j, "items")}; }
 };
 
+struct Envelope {
+    EnvelopeCode code;
+    std::optional<QString> msg;
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.code("code", r.code);
+        io.text("msg", r.msg);
+    }
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class JsonReadingTest : public QObject {
     Q_OBJECT
@@ -109,6 +123,34 @@ class JsonReadingTest : public QObject {
             got = QStringLiteral("error:") + QString::fromStdString(e.key());
         }
         QCOMPARE(got, expected);
+    }
+
+    // Whatever an answer holds under "code", the record still reads; only an integer or a whole number is
+    // a code, and the mirror writes the code it took.
+    void envelopeCode_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<std::optional<qint64>>("code");
+        const std::optional<qint64> none;
+        QTest::newRow("integer") << R"({"code":200,"msg":"ok"})" << std::optional<qint64>(200);
+        QTest::newRow("whole real") << R"({"code":200.0})" << std::optional<qint64>(200);
+        QTest::newRow("negative") << R"({"code":-1})" << std::optional<qint64>(-1);
+        QTest::newRow("fraction") << R"({"code":200.5})" << none;
+        QTest::newRow("text") << R"({"code":"200"})" << none;
+        QTest::newRow("null") << R"({"code":null})" << none;
+        QTest::newRow("missing") << R"({"msg":"ok"})" << none;
+        QTest::newRow("flag") << R"({"code":true})" << none;
+        QTest::newRow("map") << R"({"code":{"v":200}})" << none;
+        QTest::newRow("real beyond any integer") << R"({"code":1e19})" << none;
+        QTest::newRow("integer beyond qint64") << R"({"code":18446744073709551615})" << none;
+    }
+
+    void envelopeCode() {
+        QFETCH(QString, json);
+        QFETCH(std::optional<qint64>, code);
+        const auto read = record_io::read<Envelope>(Json::parse(json.toStdString()));
+        QCOMPARE(read.code.value(), code);
+        QCOMPARE(read.code.succeeded(), code == EnvelopeCode::success);
+        QCOMPARE(record_io::write(read)["code"], code ? Json(*code) : Json());
     }
 
     void nestingLimit_data() {

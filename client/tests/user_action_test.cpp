@@ -105,6 +105,9 @@ class UserActionTest : public QObject {
             QTest::addRow("%s: refused without a message", name.constData())
                 << shape << ScriptedAnswer::json(Json{{"code", 1002}}) << false
                 << QStringLiteral("未定义错误");
+            QTest::addRow("%s: a code that is no integer", name.constData())
+                << shape << ScriptedAnswer::json(Json{{"code", "200"}, {"msg", "服务器繁忙"}}) << false
+                << QStringLiteral("服务器繁忙");
             QTest::addRow("%s: the service not reached", name.constData())
                 << shape << ScriptedAnswer::drop() << false << QStringLiteral("连接异常");
             QTest::addRow("%s: the follow-up fails", name.constData())
@@ -196,8 +199,8 @@ class UserActionTest : public QObject {
         QTRY_COMPARE(test_support::visible<LumoLoadingWidget>(*host_).size(), 0);
     }
 
-    // Every shape of envelope code gives the same failure: an integer code is kept, any other is none,
-    // and a blank message is shown as "未定义错误".
+    // Every shape of envelope code gives the same failure: an integer or a whole number is kept as the
+    // code, any other is none, and a blank message is shown as "未定义错误".
     void envelopeFailure_data() {
         QTest::addColumn<Json>("body");
         QTest::addColumn<qint64>("code");  // -1: none
@@ -209,6 +212,11 @@ class UserActionTest : public QObject {
         QTest::newRow("no message") << Json{{"code", 1002}} << qint64(1002) << QStringLiteral("未定义错误");
         QTest::newRow("code as text")
             << Json{{"code", "500"}, {"msg", "失败"}} << qint64(-1) << QStringLiteral("失败");
+        QTest::newRow("code as a whole real")
+            << Json{{"code", 500.0}, {"msg", "失败"}} << qint64(500) << QStringLiteral("失败");
+        QTest::newRow("code a fraction")
+            << Json{{"code", 500.5}, {"msg", "失败"}} << qint64(-1) << QStringLiteral("失败");
+        QTest::newRow("code null") << Json{{"code", nullptr}} << qint64(-1) << QStringLiteral("未定义错误");
     }
 
     void envelopeFailure() {

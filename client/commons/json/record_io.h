@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/json/envelope_code.h"
 #include "commons/json/json_kind.h"
 #include "commons/money.h"
 #include "commons/plain_number.h"
@@ -57,6 +58,16 @@ class Reader {
         field = json_kind::integer(object_, key);
     }
     void exact(const char* key, std::optional<qint64>& field) { field = exactInteger(object_, key); }
+    // The envelope's code by its one rule; no value of any kind fails the record.
+    void code(const char* key, EnvelopeCode& field) {
+        field = EnvelopeCode::read(json_kind::find(object_, key));
+    }
+    // A code that must be a JSON integer, or any number: any other kind fails like a wrong kind.
+    void integer(const char* key, EnvelopeCode& field) { field = json_kind::integer(object_, key); }
+    void number(const char* key, EnvelopeCode& field) {
+        checkNumber(key);
+        code(key, field);
+    }
     void boolean(const char* key, std::optional<bool>& field) { field = json_kind::boolean(object_, key); }
     void money(const char* key, std::optional<Money>& field) { field = Money::read(object_, key); }
     // The same, also noting whether the service wrote the number with a decimal point.
@@ -169,6 +180,10 @@ class ConvertingReader {
         const auto it = object_.find(key);
         field = it != object_.end() ? std::optional<Json>(*it) : std::nullopt;
     }
+    void asSent(const char* key, EnvelopeCode& field) {
+        const auto it = object_.find(key);
+        field = it != object_.end() ? EnvelopeCode(*it) : EnvelopeCode();
+    }
 
     // A list reads entry by entry, an entry that is no map as an empty record; any other value reads as none.
     template <class R>
@@ -238,6 +253,10 @@ class Writer {
     }
     void any(const char* key, const std::optional<Json>& field) { out[key] = field ? *field : Json(); }
     void asSent(const char* key, const std::optional<Json>& field) { any(key, field); }
+    void asSent(const char* key, const EnvelopeCode& field) { any(key, field.sent()); }
+    void code(const char* key, const EnvelopeCode& field) { out[key] = json_kind::value(field.value()); }
+    void integer(const char* key, const EnvelopeCode& field) { code(key, field); }
+    void number(const char* key, const EnvelopeCode& field) { code(key, field); }
     void textList(const char* key, const std::optional<QStringList>& field) {
         out[key] = json_kind::value(field);
     }

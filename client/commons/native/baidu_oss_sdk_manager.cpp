@@ -32,10 +32,6 @@ class UploadEventError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool isOk(const std::optional<double>& code) {
-    return code && *code == 200;
-}
-
 QString trimmedMessage(const std::optional<QString>& message) {
     return message ? message->trimmed() : QString();
 }
@@ -110,7 +106,7 @@ QCoro::Task<BaiduOssSdkManager::StartOutcome> BaiduOssSdkManager::startUpload(Lo
 
     auto checking = cloud_module::cloudFileIsExists({file.md5, file.md5 + extension});
     const ApiResponse<FileExistsResponse> exists = co_await std::move(checking);
-    if (!exists.isCompleted() || !exists.data || !isOk(exists.data->code)) {
+    if (!exists.isCompleted() || !exists.data || !exists.data->code.succeeded()) {
         StartOutcome failed;
         if (exists.data) failed.message = trimmedMessage(exists.data->msg);
         co_return failed;

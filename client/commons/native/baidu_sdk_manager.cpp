@@ -367,7 +367,7 @@ QCoro::Task<> BaiduSdkManager::_onToggleIme(QVariantMap arguments) {
         const QStringList cloudIds{*cloudId};
         const EnvelopeOutcome outcome = co_await requests->toggleCloudPhoneIme(cloudIds, inputLabel);
         if (!self) co_return;
-        if (outcome.completed && outcome.code == 200) {
+        if (outcome.completed && outcome.code.succeeded()) {
             _toast(label + u"输入法成功"_s, ToastKind::success);
         } else {
             _toast(methods::withMessage(label + u"输入法失败"_s, outcome.message), ToastKind::failure);

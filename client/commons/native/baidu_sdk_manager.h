@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/json/envelope_code.h"
 #include "commons/native/method_channel.h"
 #include "commons/state/plug_point.h"
 
@@ -38,7 +39,7 @@ class BaiduSdkManager : public QObject {
     // The outcome of the input-method request: `completed` when an envelope came back.
     struct EnvelopeOutcome {
         bool completed = false;
-        int code = 0;
+        EnvelopeCode code;
         std::optional<QString> message;
     };
 

@@ -56,5 +56,5 @@ Json BaseResponse::toJson() const {
 }
 
 bool BaseResponse::isSuccess() const {
-    return code && code->is_number_integer() && code->get<qint64>() == 200;
+    return code.succeeded() && code->is_number_integer();
 }

@@ -9,8 +9,8 @@
 // The service's envelope {code, msg, data, total}, read from whatever body the transport returned.
 struct BaseResponse {
     std::optional<QString> msg;
-    // As received, no kind check: callers compare it with the integer 200.
-    std::optional<Json> code;
+    // Kept as received: the mirror gives it back as the service sent it.
+    EnvelopeCode code;
     std::optional<Json> data;
     std::optional<qint64> total;
 

@@ -16,10 +16,10 @@ struct UserFileData {
 struct CloudUserFileResponse {
     std::optional<QList<UserFileData>> data;
     std::optional<Json> rows;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<QString> msg;
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
     TLR_RECORD_IO_MEMBERS(CloudUserFileResponse)
 };
 
@@ -43,7 +43,7 @@ struct FileExistsResponse {
     using Data = FileExistsData;
 
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<Data> data;
 
     TLR_RECORD_IO_MEMBERS(FileExistsResponse)
@@ -60,9 +60,9 @@ struct CloudDiskResponse {
     using Data = CloudDiskData;
 
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<Data> data;
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
     TLR_RECORD_IO_MEMBERS(CloudDiskResponse)
 };

@@ -19,11 +19,11 @@ struct AuthRecordData {
 // The grant records; the entries are read whatever the code says.
 struct DeviceAuthRecordResponse {
     std::optional<QString> msg;
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<qint64> total;
     std::optional<QList<AuthRecordData>> data;
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     TLR_RECORD_IO_MEMBERS(DeviceAuthRecordResponse)
 };

@@ -36,7 +36,7 @@ struct DeviceBrandResponse {
     using Data = DeviceBrandData;
 
     std::optional<QString> msg;
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<QList<Data>> data;
 
     TLR_RECORD_IO_MEMBERS(DeviceBrandResponse)

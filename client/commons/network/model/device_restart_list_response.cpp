@@ -21,7 +21,7 @@ void RestartRecordData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void DeviceRestartListResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.numeral("code", r.code);
+    io.number("code", r.code);
     io.list("data", r.data, record_io::Absent::omitted);
 }
 

@@ -17,7 +17,7 @@ struct RestartRecordData {
 // The account's schedules; the entries are read whatever the code says.
 struct DeviceRestartListResponse {
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<QList<RestartRecordData>> data;
 
     TLR_RECORD_IO_MEMBERS(DeviceRestartListResponse)

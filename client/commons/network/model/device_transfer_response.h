@@ -18,7 +18,7 @@ struct DeviceTransferRecordResponse {
     std::optional<qint64> total;
     std::optional<QList<TransferRecordData>> data;
     std::optional<Json> rows;
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<QString> msg;
 
     TLR_RECORD_IO_MEMBERS(DeviceTransferRecordResponse)

@@ -8,7 +8,7 @@ void DevicesListResponse::fields(Self& r, Io& io) {
     io.integer("code", r.code);
     if constexpr (std::decay_t<Io>::reading) {
         // The entries of an answer that is not a success are not looked at.
-        if (r.code != 200) {
+        if (!r.code.succeeded()) {
             if (json_kind::find(io.object(), "data")) r.data = QList<DeviceData>();
             return;
         }

@@ -8,7 +8,7 @@
 // code is 200. The answer's "total" is not read.
 struct DevicesListResponse {
     std::optional<QString> msg;
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<QList<DeviceData>> data;
 
     TLR_RECORD_IO_MEMBERS(DevicesListResponse)

@@ -250,11 +250,10 @@ struct GoodsInfoResponseData {
 // The answer of every catalogue routine.
 struct GoodsInfoResponse {
     std::optional<QList<GoodsInfoResponseData>> data;  // one entry per provider line, in the service's order
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<QString> msg;
 
-    // code 200, whether sent as 200 or as 200.0.
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     // An answer that is not a map fails the reading like a value of the wrong kind.
     TLR_RECORD_IO_MEMBERS(GoodsInfoResponse)

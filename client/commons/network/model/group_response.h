@@ -26,7 +26,7 @@ struct GroupResponse {
     std::optional<qint64> total;
     std::optional<QList<GroupData>> data;
     std::optional<Json> rows;  // held, not read
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<QString> msg;
 
     TLR_RECORD_IO_MEMBERS(GroupResponse)

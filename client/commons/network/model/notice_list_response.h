@@ -16,10 +16,10 @@ struct NoticeData {
 // The notice list: `data` stays null when the answer has none, and is an empty list for an empty array.
 struct NoticeListResponse {
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<QList<NoticeData>> data;
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     TLR_RECORD_IO_MEMBERS(NoticeListResponse)
 };

@@ -27,10 +27,10 @@ struct OrderData {
 // The answer of both order submissions: 200 success, 700 (purchase) short of stock.
 struct OrderSubmitResponse {
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<OrderData> data;
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     TLR_RECORD_IO_MEMBERS(OrderSubmitResponse)
 };
@@ -46,10 +46,10 @@ struct OrderStrResponse {
     };
 
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<Data> data;
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     TLR_RECORD_IO_MEMBERS(OrderStrResponse)
 };
@@ -70,10 +70,10 @@ struct PayTypeData {
 
 struct PayTypeResponseData {
     std::optional<QString> msg;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<QList<PayTypeData>> data;  // none or empty: pay through the order channel instead
 
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     TLR_RECORD_IO_MEMBERS(PayTypeResponseData)
 };

@@ -43,12 +43,16 @@ Json PcUpgradeInfoResponse::_normalizeResponse(const Json& answer) {
     return BaseResponse::_normalizeResponse(answer);
 }
 
-double PcUpgradeInfoResponse::_parseNum(const Json* value) {
-    if (!value) return 500;
-    if (value->is_number()) return value->get<double>();
-    bool ok = false;
-    const double n = json_kind::textOf(*value).toDouble(&ok);
-    return ok ? n : 500;
+// A number, or a text holding one; an answer without a code reads as 500.
+EnvelopeCode PcUpgradeInfoResponse::_parseCode(const Json* value) {
+    std::optional<Json> number;
+    if (value && !value->is_number()) {
+        bool ok = false;
+        const double n = json_kind::textOf(*value).toDouble(&ok);
+        if (ok) number = Json(n);
+    }
+    const EnvelopeCode code = EnvelopeCode::read(number ? &*number : value);
+    return code.value() ? code : EnvelopeCode(500);
 }
 
 namespace {
@@ -67,7 +71,7 @@ template <class Self, class Io>
 void PcUpgradeInfoResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
     if constexpr (std::decay_t<Io>::reading) {
-        r.code = _parseNum(json_kind::find(io.object(), "code"));
+        r.code = _parseCode(json_kind::find(io.object(), "code"));
         const Json* data = json_kind::find(io.object(), "data");
         if (!data || !data->is_object()) return;
         if (auto now = releaseAt(*data, "now")) {
@@ -79,7 +83,7 @@ void PcUpgradeInfoResponse::fields(Self& r, Io& io) {
             r.now.reset();
         }
     } else {
-        io.numeral("code", r.code);
+        io.code("code", r.code);
         if (r.min) io.out["data"] = Json{{"min", r.min->toJson()}};
         if (r.now) io.out["data"] = Json{{"now", r.now->toJson()}};
     }

@@ -28,15 +28,15 @@ struct PcUpgradeInfo {
 
 struct PcUpgradeInfoResponse {
     std::optional<QString> msg;
-    double code = 500;
+    EnvelopeCode code = 500;
     std::optional<PcUpgradeInfo> min;
     std::optional<PcUpgradeInfo> now;
 
-    bool isSuccess() const { return code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
     static PcUpgradeInfoResponse fromJson(const Json& answer);
     Json toJson() const;
     template <class Self, class Io>
     static void fields(Self& r, Io& io);
     static Json _normalizeResponse(const Json& answer);
-    static double _parseNum(const Json* value);
+    static EnvelopeCode _parseCode(const Json* value);
 };

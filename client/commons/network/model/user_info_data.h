@@ -21,7 +21,7 @@ struct UserInfoData {
 
 struct UserInfoResponse {
     std::optional<QString> msg;
-    std::optional<qint64> code;
+    EnvelopeCode code;
     std::optional<UserInfoData> data;
 
     // An empty text as "data" stands for no user.

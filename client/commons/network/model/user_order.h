@@ -68,11 +68,10 @@ struct UserOrderResponse {
     std::optional<double> total;
     std::optional<QList<UserOrderData>> data;  // in the service's order
     std::optional<Json> rows;
-    std::optional<double> code;
+    EnvelopeCode code;
     std::optional<QString> msg;
 
-    // code 200, whether sent as 200 or as 200.0.
-    bool isSuccess() const { return code && *code == 200; }
+    bool isSuccess() const { return code.succeeded(); }
 
     TLR_RECORD_IO_MEMBERS(UserOrderResponse)
 };

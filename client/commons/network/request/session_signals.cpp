@@ -1,5 +1,6 @@
 #include "commons/network/request/session_signals.h"
 
+#include "commons/json/envelope_code.h"
 #include "commons/methods.h"
 
 namespace {
@@ -76,7 +77,7 @@ std::optional<SessionNotice> noticeFor(const Json& answer) {
     if (!answer.is_object()) return std::nullopt;
     const Json* data = member(answer, "data");
     if (!data || !data->is_object()) return std::nullopt;
-    const auto code = integerOf(member(answer, "code"));
+    const EnvelopeCode code = EnvelopeCode::read(member(answer, "code"));
     if (code == 113) return banNotice(*data, "createTime");
     if (code != 401) return std::nullopt;
     const auto outType = integerOf(member(*data, "outType"));

@@ -1,5 +1,7 @@
 #include "commons/network/request/utils/random_model.h"
 
+#include "commons/json/envelope_code.h"
+
 namespace random_model {
 
 QString failureText() {
@@ -7,8 +9,7 @@ QString failureText() {
 }
 
 bool isOk(const Json& answer) {
-    const Json* code = json_kind::find(answer, "code");
-    return code && code->is_number() && code->get<double>() == 200.0;
+    return EnvelopeCode::read(json_kind::find(answer, "code")).succeeded();
 }
 
 QList<Json> zebBrandIds(const Json& answer) {

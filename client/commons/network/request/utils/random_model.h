@@ -13,7 +13,7 @@ namespace random_model {
 // "获取随机参数失败"
 QString failureText();
 
-// The answer's code is the number 200 (200.0 counts as well).
+// The answer's code is 200 (200.0 counts as well).
 bool isOk(const Json& answer);
 
 // The usable brandIds of the zebyun model list, in list order, values unchanged: those of each child of each
