@@ -164,6 +164,9 @@ DevicePurchaseNotifier::DevicePurchaseNotifier(StateContainer& container)
     : Notifier(container, initialState(container)), pageController_(std::make_unique<LumoPageController>(0)) {
     subPagePlug_ = container.get<FramePlugs>().switchPurchaseSubPage.plug(
         [this](QString key) { return switchActivePage(std::move(key)); });
+    // The coupon choice is derived from the poller's coupons, so every poll settles it again.
+    connect(&container.get<ScheduledTaskNotifier>(), &ScheduledTaskNotifier::couponsFetched, this,
+            &DevicePurchaseNotifier::refresh);
 }
 
 DevicePurchaseNotifier::~DevicePurchaseNotifier() {
