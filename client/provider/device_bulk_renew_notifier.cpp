@@ -91,7 +91,9 @@ std::optional<CouponInfo> DeviceBulkRenewState::coupon() const {
 }
 
 DeviceBulkRenewNotifier::DeviceBulkRenewNotifier(StateContainer& container)
-    : ShopHolder(container, initialState<DeviceBulkRenewState>(container)) {}
+    : ShopHolder(container, initialState<DeviceBulkRenewState>(container)) {
+    followRenewalSelection(container, this, [this] { refresh(); });
+}
 
 QCoro::Task<> DeviceBulkRenewNotifier::syncGoodsInfo() {
     return syncCatalogue(&purchase_module::getBulkRenewGoodsInfo, u"同步大客户续费商品信息..."_s,

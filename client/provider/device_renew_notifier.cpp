@@ -73,7 +73,9 @@ std::optional<CouponInfo> DeviceRenewState::coupon() const {
 }
 
 DeviceRenewNotifier::DeviceRenewNotifier(StateContainer& container)
-    : ShopHolder(container, initialState<DeviceRenewState>(container)) {}
+    : ShopHolder(container, initialState<DeviceRenewState>(container)) {
+    followRenewalSelection(container, this, [this] { refresh(); });
+}
 
 QCoro::Task<> DeviceRenewNotifier::syncGoodsInfo() {
     return syncCatalogue(&purchase_module::getRenewGoodsInfo, u"同步续费商品信息..."_s,

@@ -65,6 +65,9 @@ std::optional<QString> renewalCategoryId(StateContainer* container);
 std::optional<CategoriesMap::Entry> renewalCategory(StateContainer* container,
                                                     const std::optional<QList<GoodsInfoResponseData>>& goods);
 QList<SkuList> renewalSkus(const std::optional<CategoriesMap::Entry>& category);
+// Runs `refresh` on every change of the renewal selection while `holder` lives. A holder made after phones
+// were chosen runs it at once, so it starts as settled as one that was there when they were chosen.
+void followRenewalSelection(StateContainer& container, QObject* holder, std::function<void()> refresh);
 
 // What a coupon's id lists are held against, and the step whose flags admit day and discount coupons
 // on the bulk pages.
