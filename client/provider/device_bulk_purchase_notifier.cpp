@@ -102,42 +102,8 @@ std::optional<CategoriesMap::Entry> DeviceBulkPurchaseState::category() const {
     return std::nullopt;
 }
 
-QList<SkuList> DeviceBulkPurchaseState::skus() const {
-    return visibleSkus(category());
-}
-
-std::optional<SkuList> DeviceBulkPurchaseState::sku() const {
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-QList<BulkLadder> DeviceBulkPurchaseState::ladders() const {
-    return laddersOf(sku());
-}
-
-std::optional<BulkLadder> DeviceBulkPurchaseState::ladder() const {
-    return ladderWithId(ladders(), ladderId);
-}
-
-Money DeviceBulkPurchaseState::couponEligibleAmount() const {
-    return bulkUnitPrice(ladder(), sku()).times(purchaseNumber);
-}
-
-Money DeviceBulkPurchaseState::totalAmount() const {
-    return couponEligibleAmount() + accelerateSkuPrice();
-}
-
 QList<CouponInfo> DeviceBulkPurchaseState::coupons() const {
     return eligible(container, spu(), category(), sku(), ladder());
-}
-
-std::optional<CouponInfo> DeviceBulkPurchaseState::coupon() const {
-    if (doNotUseCoupon.value_or(false)) return std::nullopt;
-    const QList<CouponInfo> all = coupons();
-    if (auto chosen = withCollectId(all, collectId)) return chosen;
-    // As on the purchase page: a coupon reached only through the accelerator's price would save nothing.
-    return CouponInfoListExtensions::getBestCoupon(all, couponEligibleAmount());
 }
 
 DeviceBulkPurchaseNotifier::DeviceBulkPurchaseNotifier(StateContainer& container)

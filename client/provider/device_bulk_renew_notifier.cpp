@@ -64,21 +64,7 @@ DeviceBulkRenewState DeviceBulkRenewState::copyWith(const Changes& c) const {
 
 std::optional<SkuList> DeviceBulkRenewState::sku() const {
     if (!useBulk) return std::nullopt;
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-QList<BulkLadder> DeviceBulkRenewState::ladders() const {
-    return laddersOf(sku());
-}
-
-std::optional<BulkLadder> DeviceBulkRenewState::ladder() const {
-    return ladderWithId(ladders(), ladderId);
-}
-
-Money DeviceBulkRenewState::couponEligibleAmount() const {
-    return bulkUnitPrice(ladder(), sku()).times(purchaseNumber());
+    return ShopChoice::sku();
 }
 
 QList<CouponInfo> DeviceBulkRenewState::coupons() const {

@@ -122,36 +122,8 @@ std::optional<CategoriesMap::Entry> DevicePurchaseState::category() const {
     return categoryOrFirst(categories(), categoryId);
 }
 
-QList<SkuList> DevicePurchaseState::skus() const {
-    const auto found = category();
-    return visibleSkus(found ? &found->second : nullptr);
-}
-
-std::optional<SkuList> DevicePurchaseState::sku() const {
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-Money DevicePurchaseState::couponEligibleAmount() const {
-    const auto selected = sku();
-    return (selected ? selected->lowPrice.value_or(Money()) : Money()).times(purchaseNumber);
-}
-
-Money DevicePurchaseState::totalAmount() const {
-    return couponEligibleAmount() + accelerateSkuPrice();
-}
-
 QList<CouponInfo> DevicePurchaseState::coupons() const {
     return eligibleCoupons(container, spu(), category(), sku());
-}
-
-std::optional<CouponInfo> DevicePurchaseState::coupon() const {
-    if (doNotUseCoupon.value_or(false)) return std::nullopt;
-    const QList<CouponInfo> eligible = coupons();
-    if (auto chosen = withCollectId(eligible, collectId)) return chosen;
-    // For the coupon amount: a coupon reached only through the accelerator's price would save nothing.
-    return CouponInfoListExtensions::getBestCoupon(eligible, couponEligibleAmount());
 }
 
 std::optional<QString> DevicePurchaseState::activePageKey() const {

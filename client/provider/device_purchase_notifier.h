@@ -32,22 +32,11 @@ struct AncestorKeys {
     bool operator==(const AncestorKeys&) const = default;
 };
 
-// The purchase page's catalogue and what the user picked in it. Everything below the fields is derived
-// on every read. On this page a SKU whose purchaseDisplay is 1 is hidden, and a model without a visible
-// SKU is left out.
-struct DevicePurchaseState : ShopAmounts<DevicePurchaseState>, PurchaseCatalogue<DevicePurchaseState> {
-    StateContainer* container = nullptr;                // for the poller's coupons
-    int pageIndex = 0;                                  // the shop's sub-page, an index into shopPages
-    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
-    int goodIndex = 0;
-    int spuIndex = 0;
-    QString categoryId;
-    int skuIndex = 0;  // among the visible SKUs of the model
-    int purchaseNumber = 1;
-    int payTypeCode = 2;                 // 1 WeChat, 2 Alipay, 12 and 13 their aggregated kinds
-    std::optional<QString> collectId;    // the coupon for the order; empty for none
-    std::optional<bool> doNotUseCoupon;  // the user declined coupons
-    bool useAccelerateSku = false;
+// The purchase page's catalogue and what the user picked in it, held in the shop's shared blocks; all
+// else is derived on every read. On this page a SKU whose purchaseDisplay is 1 is hidden, and a model
+// without a visible SKU is left out.
+struct DevicePurchaseState : ShopChoice<DevicePurchaseState>, PurchaseCatalogue<DevicePurchaseState> {
+    int pageIndex = 0;  // the shop's sub-page, an index into shopPages
 
     bool operator==(const DevicePurchaseState&) const = default;
 
@@ -72,18 +61,12 @@ struct DevicePurchaseState : ShopAmounts<DevicePurchaseState>, PurchaseCatalogue
 
     // With its key.
     std::optional<CategoriesMap::Entry> category() const;
-    QList<SkuList> skus() const;
-    std::optional<SkuList> sku() const;
-    qint64 quantity() const { return purchaseNumber; }
 
     // What coupons apply to: the SKU's price × quantity; the accelerator takes part in no coupon.
-    Money couponEligibleAmount() const;
-    Money totalAmount() const;
+    Money couponEligibleAmount() const { return offerAmount(); }
 
     // The poller's coupons that apply to purchases of the selection, in the poller's order.
     QList<CouponInfo> coupons() const;
-    // The coupon the order will use.
-    std::optional<CouponInfo> coupon() const;
 
     std::optional<QString> activePageKey() const;
 };

@@ -46,17 +46,6 @@ DeviceRenewState DeviceRenewState::copyWith(const Changes& c) const {
     return next;
 }
 
-std::optional<SkuList> DeviceRenewState::sku() const {
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-Money DeviceRenewState::couponEligibleAmount() const {
-    const auto selected = sku();
-    return (selected ? selected->lowPrice.value_or(Money()) : Money()).times(purchaseNumber());
-}
-
 QList<Param> DeviceRenewState::features() const {
     const auto found = category();
     return found ? found->second.param.value_or(QList<Param>()) : QList<Param>();
