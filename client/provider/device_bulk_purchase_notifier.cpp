@@ -107,7 +107,7 @@ QList<CouponInfo> DeviceBulkPurchaseState::coupons() const {
 }
 
 DeviceBulkPurchaseNotifier::DeviceBulkPurchaseNotifier(StateContainer& container)
-    : ShopHolder(container, initialState<DeviceBulkPurchaseState>(container)) {}
+    : PurchasePageHolder(container, initialState<DeviceBulkPurchaseState>(container)) {}
 
 QCoro::Task<> DeviceBulkPurchaseNotifier::syncGoodsInfo() {
     return syncCatalogue(&purchase_module::getBulkPurchaseGoodsInfo, u"同步商品信息..."_s,
@@ -118,42 +118,6 @@ void DeviceBulkPurchaseNotifier::refresh() {
     copyWith(Changes(), true);
 }
 
-void DeviceBulkPurchaseNotifier::setGoodIndex(int index) {
-    setIfChanged(&DeviceBulkPurchaseState::goodIndex, &Changes::goodIndex, index);
-}
-
-void DeviceBulkPurchaseNotifier::setSpuIndex(int index) {
-    setIfChanged(&DeviceBulkPurchaseState::spuIndex, &Changes::spuIndex, index);
-}
-
-void DeviceBulkPurchaseNotifier::setCategoryId(const QString& id) {
-    setIfChanged(&DeviceBulkPurchaseState::categoryId, &Changes::categoryId, id);
-}
-
-void DeviceBulkPurchaseNotifier::setSkuIndex(int index) {
-    setIfChanged(&DeviceBulkPurchaseState::skuIndex, &Changes::skuIndex, index);
-}
-
 void DeviceBulkPurchaseNotifier::setLadder(const BulkLadder& ladder) {
     setIfChanged(&DeviceBulkPurchaseState::ladderId, &Changes::ladderId, ladder.ladderId.value_or(QString()));
-}
-
-void DeviceBulkPurchaseNotifier::setPurchaseNumber(int number) {
-    setIfChanged(&DeviceBulkPurchaseState::purchaseNumber, &Changes::purchaseNumber, number);
-}
-
-void DeviceBulkPurchaseNotifier::setPayTypeCode(int code) {
-    setIfChanged(&DeviceBulkPurchaseState::payTypeCode, &Changes::payTypeCode, code);
-}
-
-void DeviceBulkPurchaseNotifier::setDoNotUseCoupon(bool value) {
-    setIfChanged(&DeviceBulkPurchaseState::doNotUseCoupon, &Changes::doNotUseCoupon, value);
-}
-
-void DeviceBulkPurchaseNotifier::setUseAccelerateSku(bool value) {
-    setIfChanged(&DeviceBulkPurchaseState::useAccelerateSku, &Changes::useAccelerateSku, value);
-}
-
-void DeviceBulkPurchaseNotifier::setCouponId(const QString& collectId) {
-    setIfChanged(&DeviceBulkPurchaseState::collectId, &Changes::collectId, collectId);
 }

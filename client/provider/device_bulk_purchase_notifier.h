@@ -47,7 +47,7 @@ struct DeviceBulkPurchaseState : ShopChoice<DeviceBulkPurchaseState>,
     QList<CouponInfo> coupons() const;
 };
 
-class DeviceBulkPurchaseNotifier : public ShopHolder<DeviceBulkPurchaseState> {
+class DeviceBulkPurchaseNotifier : public PurchasePageHolder<DeviceBulkPurchaseState> {
     Q_OBJECT
   public:
     explicit DeviceBulkPurchaseNotifier(StateContainer& container);
@@ -57,16 +57,6 @@ class DeviceBulkPurchaseNotifier : public ShopHolder<DeviceBulkPurchaseState> {
     // Publishes the state copied without changes.
     void refresh();
 
-    // Each publishes only when the value differs from the field.
-    void setGoodIndex(int index);
-    void setSpuIndex(int index);
-    void setCategoryId(const QString& id);
-    void setSkuIndex(int index);
-    // By the step's ladderId, the empty text for a step without one.
+    // By the step's ladderId, the empty text for a step without one; publishes only a change.
     void setLadder(const BulkLadder& ladder);
-    void setPurchaseNumber(int number);
-    void setPayTypeCode(int code);
-    void setDoNotUseCoupon(bool value);
-    void setUseAccelerateSku(bool value);
-    void setCouponId(const QString& collectId);
 };

@@ -92,14 +92,6 @@ void DeviceBulkRenewNotifier::refresh() {
     copyWith(changes, true);
 }
 
-void DeviceBulkRenewNotifier::setCouponId(const QString& collectId) {
-    setIfChanged(&DeviceBulkRenewState::collectId, &Changes::collectId, collectId);
-}
-
-void DeviceBulkRenewNotifier::setDoNotUseCoupon(bool value) {
-    setIfChanged(&DeviceBulkRenewState::doNotUseCoupon, &Changes::doNotUseCoupon, value);
-}
-
 void DeviceBulkRenewNotifier::setExpanded() {
     copyWith(with(&Changes::expanded, !state().expanded));
 }

@@ -57,8 +57,6 @@ class DeviceBulkRenewNotifier : public ShopHolder<DeviceBulkRenewState> {
     // Preselects the first offer and step that hold the number of phones, with the single renewal in use.
     void refresh();
 
-    void setCouponId(const QString& collectId);
-    void setDoNotUseCoupon(bool value);
     void setExpanded();
     // Choosing a bulk offer or its accelerator puts the page in bulk mode.
     void setSkuIndex(int index);

@@ -73,7 +73,7 @@ struct DevicePurchaseState : ShopChoice<DevicePurchaseState>, PurchaseCatalogue<
 
 // The purchase page's holder; it also owns the shop's sub-page switch, which the other pages use to open
 // the shop on a given sub-page.
-class DevicePurchaseNotifier : public Notifier<DevicePurchaseState> {
+class DevicePurchaseNotifier : public PurchasePageHolder<DevicePurchaseState> {
     Q_OBJECT
   public:
     explicit DevicePurchaseNotifier(StateContainer& container);
@@ -86,17 +86,6 @@ class DevicePurchaseNotifier : public Notifier<DevicePurchaseState> {
     QCoro::Task<> syncGoodsInfo();
     // Publishes the state copied without changes, so the selection and the coupon are derived again.
     void refresh();
-
-    // Each publishes only when the value differs from the field.
-    void setGoodIndex(int index);
-    void setSpuIndex(int index);
-    void setCategoryId(const QString& id);
-    void setSkuIndex(int index);
-    void setPayTypeCode(int code);
-    void setPurchaseNumber(int number);
-    void setDoNotUseCoupon(bool value);
-    void setUseAccelerateSku(bool value);
-    void setCouponId(const QString& collectId);
 
     // Loads the sub-page's catalogue, then shows the sub-page: by index (clamped to the table) or by key
     // (an unknown key keeps the current one). Completes once shown, or when no view attaches in time or
@@ -117,7 +106,6 @@ class DevicePurchaseNotifier : public Notifier<DevicePurchaseState> {
 
     std::unique_ptr<LumoPageController> pageController_;
     bool disposed_ = false;
-    SharedLoad load_;
     Registration subPagePlug_;
 };
 

@@ -79,14 +79,6 @@ void DeviceRenewNotifier::setPayTypeCode(int code) {
     setIfChanged(&DeviceRenewState::payTypeCode, &Changes::payTypeCode, code);
 }
 
-void DeviceRenewNotifier::setCouponId(const QString& collectId) {
-    setIfChanged(&DeviceRenewState::collectId, &Changes::collectId, collectId);
-}
-
-void DeviceRenewNotifier::setDoNotUseCoupon(bool value) {
-    setIfChanged(&DeviceRenewState::doNotUseCoupon, &Changes::doNotUseCoupon, value);
-}
-
 void DeviceRenewNotifier::setUseAccelerateSku(bool value) {
     setIfChanged(&DeviceRenewState::useAccelerateSku, &Changes::useAccelerateSku, value);
 }

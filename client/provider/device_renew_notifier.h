@@ -49,8 +49,6 @@ class DeviceRenewNotifier : public ShopHolder<DeviceRenewState> {
 
     // Each publishes only when the value differs from the field.
     void setPayTypeCode(int code);
-    void setCouponId(const QString& collectId);
-    void setDoNotUseCoupon(bool value);
     void setUseAccelerateSku(bool value);
     // Choosing a single offer also leaves the bulk offer, even when the index stays.
     void setSkuIndex(int index);

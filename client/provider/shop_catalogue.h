@@ -279,12 +279,19 @@ class SharedLoad : public QObject {
 };
 
 // A shop page's holder: each setter publishes a copy carrying its one value, and only when the value
-// differs from the field.
+// differs from the field. The coupon setters are the same on every page.
 template <class State>
 class ShopHolder : public Notifier<State> {
   public:
     using Notifier<State>::Notifier;
     using Changes = typename State::Changes;
+
+    void setCouponId(const QString& collectId) {
+        setIfChanged(&State::collectId, &Changes::collectId, collectId);
+    }
+    void setDoNotUseCoupon(bool value) {
+        setIfChanged(&State::doNotUseCoupon, &Changes::doNotUseCoupon, value);
+    }
 
   protected:
     // Loads the page's catalogue under its overlay; a call while a load runs waits for that one.
@@ -319,4 +326,27 @@ class ShopHolder : public Notifier<State> {
 
   private:
     SharedLoad load_;
+};
+
+// The holder of either purchase page: the same setters over the same blocks.
+template <class State>
+class PurchasePageHolder : public ShopHolder<State> {
+  public:
+    PurchasePageHolder(StateContainer& container, State initial)
+        : ShopHolder<State>(container, std::move(initial)) {}
+    using Changes = typename State::Changes;
+
+    void setGoodIndex(int index) { this->setIfChanged(&State::goodIndex, &Changes::goodIndex, index); }
+    void setSpuIndex(int index) { this->setIfChanged(&State::spuIndex, &Changes::spuIndex, index); }
+    void setCategoryId(const QString& id) {
+        this->setIfChanged(&State::categoryId, &Changes::categoryId, id);
+    }
+    void setSkuIndex(int index) { this->setIfChanged(&State::skuIndex, &Changes::skuIndex, index); }
+    void setPurchaseNumber(int number) {
+        this->setIfChanged(&State::purchaseNumber, &Changes::purchaseNumber, number);
+    }
+    void setPayTypeCode(int code) { this->setIfChanged(&State::payTypeCode, &Changes::payTypeCode, code); }
+    void setUseAccelerateSku(bool value) {
+        this->setIfChanged(&State::useAccelerateSku, &Changes::useAccelerateSku, value);
+    }
 };
