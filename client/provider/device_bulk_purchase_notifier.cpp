@@ -85,8 +85,7 @@ DeviceBulkPurchaseState DeviceBulkPurchaseState::copyWith(const Changes& c) cons
     next.ladderId = ladder ? ladder->ladderId.value_or(QString()) : QString();
 
     const bool selectionGiven = c.goods || c.goodIndex || c.spuIndex || c.categoryId || c.skuIndex;
-    next.useAccelerateSku =
-        selectionGiven || !sku || !sku->accelerateSku ? false : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku = keepsAccelerator(selectionGiven, sku, c.useAccelerateSku);
 
     next.payTypeCode = c.payTypeCode.value_or(payTypeCode);
     if (c.doNotUseCoupon) next.doNotUseCoupon = c.doNotUseCoupon;

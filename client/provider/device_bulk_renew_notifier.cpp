@@ -53,9 +53,8 @@ DeviceBulkRenewState DeviceBulkRenewState::copyWith(const Changes& c) const {
         if (!chosen) next.useBulk = false;
         next.ladderId = step ? step->ladderId.value_or(QString()) : QString();
     }
-    next.useAccelerateSku = c.goods || c.skuIndex || !next.useBulk || !chosen || !chosen->accelerateSku
-                                ? false
-                                : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku =
+        keepsAccelerator(c.goods || c.skuIndex || !next.useBulk, chosen, c.useAccelerateSku);
     next.collectId = settleCollectId(eligible(container, model, chosen, step), c.collectId,
                                      bulkUnitPrice(step, chosen).times(n),
                                      next.doNotUseCoupon.value_or(false), chosen.has_value());

@@ -95,8 +95,7 @@ DevicePurchaseState DevicePurchaseState::copyWith(const Changes& c) const {
     next.categoryId = category ? category->first : QString();
 
     const bool selectionGiven = c.goods || c.goodIndex || c.spuIndex || c.categoryId || c.skuIndex;
-    next.useAccelerateSku =
-        selectionGiven || !sku || !sku->accelerateSku ? false : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku = keepsAccelerator(selectionGiven, sku, c.useAccelerateSku);
 
     const Money amount = sku ? sku->lowPrice.value_or(Money()).times(next.purchaseNumber) : Money();
     next.collectId = settleCollectId(eligibleCoupons(container, spu, category, sku), c.collectId, amount,

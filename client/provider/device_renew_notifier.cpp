@@ -36,9 +36,7 @@ DeviceRenewState DeviceRenewState::copyWith(const Changes& c) const {
             next.skuIndex = 0;
         }
     }
-    next.useAccelerateSku = c.goods || c.skuIndex || !chosen || !chosen->accelerateSku
-                                ? false
-                                : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku = keepsAccelerator(c.goods || c.skuIndex, chosen, c.useAccelerateSku);
     next.collectId =
         settleCollectId(eligible(container, model, chosen), c.collectId,
                         (chosen ? chosen->lowPrice.value_or(Money()) : Money()).times(next.purchaseNumber()),

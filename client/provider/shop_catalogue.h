@@ -131,6 +131,12 @@ struct ShopChoice {
         if (auto found = shop_catalogue::entryAt(list, skuIndex)) return found;
         return shop_catalogue::entryAt(list, 0);
     }
+    // Whether a copy keeps the accelerator: as asked, else as now, but only for an offer that has one and
+    // never when `dropped` (a new catalogue or another offer).
+    bool keepsAccelerator(bool dropped, const std::optional<SkuList>& offer,
+                          std::optional<bool> asked) const {
+        return !dropped && offer && offer->accelerateSku && asked.value_or(useAccelerateSku);
+    }
     // The offer's price × quantity, what coupons apply to where no quantity step sets the price.
     Money offerAmount() const {
         const auto selected = self().sku();
