@@ -85,8 +85,7 @@ DeviceBulkPurchaseState DeviceBulkPurchaseState::copyWith(const Changes& c) cons
     next.ladderId = ladder ? ladder->ladderId.value_or(QString()) : QString();
 
     const bool selectionGiven = c.goods || c.goodIndex || c.spuIndex || c.categoryId || c.skuIndex;
-    next.useAccelerateSku =
-        selectionGiven || !sku || !sku->accelerateSku ? false : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku = keepsAccelerator(selectionGiven, sku, c.useAccelerateSku);
 
     next.payTypeCode = c.payTypeCode.value_or(payTypeCode);
     if (c.doNotUseCoupon) next.doNotUseCoupon = c.doNotUseCoupon;
@@ -102,46 +101,12 @@ std::optional<CategoriesMap::Entry> DeviceBulkPurchaseState::category() const {
     return std::nullopt;
 }
 
-QList<SkuList> DeviceBulkPurchaseState::skus() const {
-    return visibleSkus(category());
-}
-
-std::optional<SkuList> DeviceBulkPurchaseState::sku() const {
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-QList<BulkLadder> DeviceBulkPurchaseState::ladders() const {
-    return laddersOf(sku());
-}
-
-std::optional<BulkLadder> DeviceBulkPurchaseState::ladder() const {
-    return ladderWithId(ladders(), ladderId);
-}
-
-Money DeviceBulkPurchaseState::couponEligibleAmount() const {
-    return bulkUnitPrice(ladder(), sku()).times(purchaseNumber);
-}
-
-Money DeviceBulkPurchaseState::totalAmount() const {
-    return couponEligibleAmount() + accelerateSkuPrice();
-}
-
 QList<CouponInfo> DeviceBulkPurchaseState::coupons() const {
     return eligible(container, spu(), category(), sku(), ladder());
 }
 
-std::optional<CouponInfo> DeviceBulkPurchaseState::coupon() const {
-    if (doNotUseCoupon.value_or(false)) return std::nullopt;
-    const QList<CouponInfo> all = coupons();
-    if (auto chosen = withCollectId(all, collectId)) return chosen;
-    // As on the purchase page: a coupon reached only through the accelerator's price would save nothing.
-    return CouponInfoListExtensions::getBestCoupon(all, couponEligibleAmount());
-}
-
 DeviceBulkPurchaseNotifier::DeviceBulkPurchaseNotifier(StateContainer& container)
-    : ShopHolder(container, initialState<DeviceBulkPurchaseState>(container)) {}
+    : PurchasePageHolder(container, initialState<DeviceBulkPurchaseState>(container)) {}
 
 QCoro::Task<> DeviceBulkPurchaseNotifier::syncGoodsInfo() {
     return syncCatalogue(&purchase_module::getBulkPurchaseGoodsInfo, u"同步商品信息..."_s,
@@ -152,42 +117,6 @@ void DeviceBulkPurchaseNotifier::refresh() {
     copyWith(Changes(), true);
 }
 
-void DeviceBulkPurchaseNotifier::setGoodIndex(int index) {
-    setIfChanged(&DeviceBulkPurchaseState::goodIndex, &Changes::goodIndex, index);
-}
-
-void DeviceBulkPurchaseNotifier::setSpuIndex(int index) {
-    setIfChanged(&DeviceBulkPurchaseState::spuIndex, &Changes::spuIndex, index);
-}
-
-void DeviceBulkPurchaseNotifier::setCategoryId(const QString& id) {
-    setIfChanged(&DeviceBulkPurchaseState::categoryId, &Changes::categoryId, id);
-}
-
-void DeviceBulkPurchaseNotifier::setSkuIndex(int index) {
-    setIfChanged(&DeviceBulkPurchaseState::skuIndex, &Changes::skuIndex, index);
-}
-
 void DeviceBulkPurchaseNotifier::setLadder(const BulkLadder& ladder) {
     setIfChanged(&DeviceBulkPurchaseState::ladderId, &Changes::ladderId, ladder.ladderId.value_or(QString()));
-}
-
-void DeviceBulkPurchaseNotifier::setPurchaseNumber(int number) {
-    setIfChanged(&DeviceBulkPurchaseState::purchaseNumber, &Changes::purchaseNumber, number);
-}
-
-void DeviceBulkPurchaseNotifier::setPayTypeCode(int code) {
-    setIfChanged(&DeviceBulkPurchaseState::payTypeCode, &Changes::payTypeCode, code);
-}
-
-void DeviceBulkPurchaseNotifier::setDoNotUseCoupon(bool value) {
-    setIfChanged(&DeviceBulkPurchaseState::doNotUseCoupon, &Changes::doNotUseCoupon, value);
-}
-
-void DeviceBulkPurchaseNotifier::setUseAccelerateSku(bool value) {
-    setIfChanged(&DeviceBulkPurchaseState::useAccelerateSku, &Changes::useAccelerateSku, value);
-}
-
-void DeviceBulkPurchaseNotifier::setCouponId(const QString& collectId) {
-    setIfChanged(&DeviceBulkPurchaseState::collectId, &Changes::collectId, collectId);
 }

@@ -13,23 +13,11 @@
 #include <optional>
 
 // The bulk-purchase page's catalogue and selection: phones in quantity at the price of the quantity step
-// (ladder) that holds the number. Everything below the fields is derived on every read; a SKU whose
-// purchaseDisplay is 1 is hidden, a model without a visible SKU is left out.
-struct DeviceBulkPurchaseState : ShopAmounts<DeviceBulkPurchaseState>,
-                                 PurchaseCatalogue<DeviceBulkPurchaseState> {
-    StateContainer* container = nullptr;                // for the poller's coupons
-    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
-    int goodIndex = 0;
-    int spuIndex = 0;
-    QString categoryId;
-    int skuIndex = 0;  // among the visible SKUs of the model
-    QString ladderId;  // empty for none
-    int purchaseNumber = 1;
-    int payTypeCode = 2;
-    std::optional<QString> collectId;    // the coupon for the order; empty for none
-    std::optional<bool> doNotUseCoupon;  // the user declined coupons
-    bool useAccelerateSku = false;
-
+// (ladder) that holds the number. The choice is held in the shop's shared blocks, all else is derived on
+// every read; a SKU whose purchaseDisplay is 1 is hidden, a model without a visible SKU is left out.
+struct DeviceBulkPurchaseState : ShopChoice<DeviceBulkPurchaseState>,
+                                 PurchaseCatalogue<DeviceBulkPurchaseState>,
+                                 BulkSteps<DeviceBulkPurchaseState> {
     bool operator==(const DeviceBulkPurchaseState&) const = default;
 
     // What a copy changes; an absent value keeps the field.
@@ -54,22 +42,12 @@ struct DeviceBulkPurchaseState : ShopAmounts<DeviceBulkPurchaseState>,
 
     // With its key; none when categoryId names no visible model.
     std::optional<CategoriesMap::Entry> category() const;
-    QList<SkuList> skus() const;
-    std::optional<SkuList> sku() const;
-    qint64 quantity() const { return purchaseNumber; }
-    QList<BulkLadder> ladders() const;
-    std::optional<BulkLadder> ladder() const;
-
-    // The step's price, else the SKU's, × quantity; the accelerator takes part in no coupon.
-    Money couponEligibleAmount() const;
-    Money totalAmount() const;
 
     // Day and discount coupons only where the selected step admits them.
     QList<CouponInfo> coupons() const;
-    std::optional<CouponInfo> coupon() const;
 };
 
-class DeviceBulkPurchaseNotifier : public ShopHolder<DeviceBulkPurchaseState> {
+class DeviceBulkPurchaseNotifier : public PurchasePageHolder<DeviceBulkPurchaseState> {
     Q_OBJECT
   public:
     explicit DeviceBulkPurchaseNotifier(StateContainer& container);
@@ -79,16 +57,6 @@ class DeviceBulkPurchaseNotifier : public ShopHolder<DeviceBulkPurchaseState> {
     // Publishes the state copied without changes.
     void refresh();
 
-    // Each publishes only when the value differs from the field.
-    void setGoodIndex(int index);
-    void setSpuIndex(int index);
-    void setCategoryId(const QString& id);
-    void setSkuIndex(int index);
-    // By the step's ladderId, the empty text for a step without one.
+    // By the step's ladderId, the empty text for a step without one; publishes only a change.
     void setLadder(const BulkLadder& ladder);
-    void setPurchaseNumber(int number);
-    void setPayTypeCode(int code);
-    void setDoNotUseCoupon(bool value);
-    void setUseAccelerateSku(bool value);
-    void setCouponId(const QString& collectId);
 };

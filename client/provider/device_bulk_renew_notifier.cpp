@@ -53,9 +53,8 @@ DeviceBulkRenewState DeviceBulkRenewState::copyWith(const Changes& c) const {
         if (!chosen) next.useBulk = false;
         next.ladderId = step ? step->ladderId.value_or(QString()) : QString();
     }
-    next.useAccelerateSku = c.goods || c.skuIndex || !next.useBulk || !chosen || !chosen->accelerateSku
-                                ? false
-                                : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku =
+        keepsAccelerator(c.goods || c.skuIndex || !next.useBulk, chosen, c.useAccelerateSku);
     next.collectId = settleCollectId(eligible(container, model, chosen, step), c.collectId,
                                      bulkUnitPrice(step, chosen).times(n),
                                      next.doNotUseCoupon.value_or(false), chosen.has_value());
@@ -64,21 +63,7 @@ DeviceBulkRenewState DeviceBulkRenewState::copyWith(const Changes& c) const {
 
 std::optional<SkuList> DeviceBulkRenewState::sku() const {
     if (!useBulk) return std::nullopt;
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-QList<BulkLadder> DeviceBulkRenewState::ladders() const {
-    return laddersOf(sku());
-}
-
-std::optional<BulkLadder> DeviceBulkRenewState::ladder() const {
-    return ladderWithId(ladders(), ladderId);
-}
-
-Money DeviceBulkRenewState::couponEligibleAmount() const {
-    return bulkUnitPrice(ladder(), sku()).times(purchaseNumber());
+    return ShopChoice::sku();
 }
 
 QList<CouponInfo> DeviceBulkRenewState::coupons() const {
@@ -91,7 +76,9 @@ std::optional<CouponInfo> DeviceBulkRenewState::coupon() const {
 }
 
 DeviceBulkRenewNotifier::DeviceBulkRenewNotifier(StateContainer& container)
-    : ShopHolder(container, initialState<DeviceBulkRenewState>(container)) {}
+    : ShopHolder(container, initialState<DeviceBulkRenewState>(container)) {
+    followRenewalSelection(container, this, [this] { refresh(); });
+}
 
 QCoro::Task<> DeviceBulkRenewNotifier::syncGoodsInfo() {
     return syncCatalogue(&purchase_module::getBulkRenewGoodsInfo, u"同步大客户续费商品信息..."_s,
@@ -102,14 +89,6 @@ void DeviceBulkRenewNotifier::refresh() {
     Changes changes = with(&Changes::useBulk, false);
     changes.isRefresh = true;
     copyWith(changes, true);
-}
-
-void DeviceBulkRenewNotifier::setCouponId(const QString& collectId) {
-    setIfChanged(&DeviceBulkRenewState::collectId, &Changes::collectId, collectId);
-}
-
-void DeviceBulkRenewNotifier::setDoNotUseCoupon(bool value) {
-    setIfChanged(&DeviceBulkRenewState::doNotUseCoupon, &Changes::doNotUseCoupon, value);
 }
 
 void DeviceBulkRenewNotifier::setExpanded() {

@@ -14,18 +14,14 @@
 
 // The bulk renewal: an offer of the chosen phones' model priced by the step (ladder) that holds the number
 // of chosen phones. Model and number come from the renewal selection on every read; a SKU whose
-// renewalDisplay is 1 is hidden. While `useBulk` is false the single renewal is in use and no SKU is.
-struct DeviceBulkRenewState : ShopAmounts<DeviceBulkRenewState>, RenewalSelection<DeviceBulkRenewState> {
-    StateContainer* container = nullptr;                // the renewal selection and the poller's coupons
-    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
-    int skuIndex = 0;                                   // among the visible SKUs of the model
-    QString ladderId;                  // the step holding the number of phones; empty for none
-    int payTypeCode = 2;               // the renewal page pays with the single renewal's code
-    std::optional<QString> collectId;  // the coupon for the order; empty for none
-    bool expanded = false;             // the bulk offers are unfolded on the page
+// renewalDisplay is 1 is hidden. While `useBulk` is false the single renewal is in use and no SKU is. The
+// step is always the first that holds the number of phones; the renewal page pays with the single
+// renewal's payTypeCode.
+struct DeviceBulkRenewState : ShopChoice<DeviceBulkRenewState>,
+                              RenewalSelection<DeviceBulkRenewState>,
+                              BulkSteps<DeviceBulkRenewState> {
+    bool expanded = false;  // the bulk offers are unfolded on the page
     bool useBulk = true;
-    std::optional<bool> doNotUseCoupon;  // the user declined coupons
-    bool useAccelerateSku = false;
 
     bool operator==(const DeviceBulkRenewState&) const = default;
 
@@ -44,12 +40,8 @@ struct DeviceBulkRenewState : ShopAmounts<DeviceBulkRenewState>, RenewalSelectio
     // against the catalogue the copy carries.
     DeviceBulkRenewState copyWith(const Changes& changes) const;
 
+    // None while the single renewal is in use.
     std::optional<SkuList> sku() const;
-    QList<BulkLadder> ladders() const;
-    std::optional<BulkLadder> ladder() const;
-
-    // The step's price, else the offer's, × the number of phones.
-    Money couponEligibleAmount() const;
 
     QList<CouponInfo> coupons() const;
     std::optional<CouponInfo> coupon() const;
@@ -65,8 +57,6 @@ class DeviceBulkRenewNotifier : public ShopHolder<DeviceBulkRenewState> {
     // Preselects the first offer and step that hold the number of phones, with the single renewal in use.
     void refresh();
 
-    void setCouponId(const QString& collectId);
-    void setDoNotUseCoupon(bool value);
     void setExpanded();
     // Choosing a bulk offer or its accelerator puts the page in bulk mode.
     void setSkuIndex(int index);

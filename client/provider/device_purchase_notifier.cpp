@@ -36,20 +36,6 @@ QList<CouponInfo> eligibleCoupons(StateContainer* container, const std::optional
     return shop_catalogue::eligibleCoupons(container, CouponPage::purchase, selectionOf(spu, category, sku));
 }
 
-// A copy's changes that give one value.
-template <class T, class V>
-DevicePurchaseState::Changes changing(std::optional<T> DevicePurchaseState::Changes::*field, V value) {
-    DevicePurchaseState::Changes changes;
-    changes.*field = std::move(value);
-    return changes;
-}
-
-DevicePurchaseState initialState(StateContainer& container) {
-    DevicePurchaseState state;
-    state.container = &container;
-    return state;
-}
-
 }  // namespace
 
 using Changes = DevicePurchaseState::Changes;
@@ -109,8 +95,7 @@ DevicePurchaseState DevicePurchaseState::copyWith(const Changes& c) const {
     next.categoryId = category ? category->first : QString();
 
     const bool selectionGiven = c.goods || c.goodIndex || c.spuIndex || c.categoryId || c.skuIndex;
-    next.useAccelerateSku =
-        selectionGiven || !sku || !sku->accelerateSku ? false : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku = keepsAccelerator(selectionGiven, sku, c.useAccelerateSku);
 
     const Money amount = sku ? sku->lowPrice.value_or(Money()).times(next.purchaseNumber) : Money();
     next.collectId = settleCollectId(eligibleCoupons(container, spu, category, sku), c.collectId, amount,
@@ -122,36 +107,8 @@ std::optional<CategoriesMap::Entry> DevicePurchaseState::category() const {
     return categoryOrFirst(categories(), categoryId);
 }
 
-QList<SkuList> DevicePurchaseState::skus() const {
-    const auto found = category();
-    return visibleSkus(found ? &found->second : nullptr);
-}
-
-std::optional<SkuList> DevicePurchaseState::sku() const {
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-Money DevicePurchaseState::couponEligibleAmount() const {
-    const auto selected = sku();
-    return (selected ? selected->lowPrice.value_or(Money()) : Money()).times(purchaseNumber);
-}
-
-Money DevicePurchaseState::totalAmount() const {
-    return couponEligibleAmount() + accelerateSkuPrice();
-}
-
 QList<CouponInfo> DevicePurchaseState::coupons() const {
     return eligibleCoupons(container, spu(), category(), sku());
-}
-
-std::optional<CouponInfo> DevicePurchaseState::coupon() const {
-    if (doNotUseCoupon.value_or(false)) return std::nullopt;
-    const QList<CouponInfo> eligible = coupons();
-    if (auto chosen = withCollectId(eligible, collectId)) return chosen;
-    // For the coupon amount: a coupon reached only through the accelerator's price would save nothing.
-    return CouponInfoListExtensions::getBestCoupon(eligible, couponEligibleAmount());
 }
 
 std::optional<QString> DevicePurchaseState::activePageKey() const {
@@ -161,9 +118,13 @@ std::optional<QString> DevicePurchaseState::activePageKey() const {
 }
 
 DevicePurchaseNotifier::DevicePurchaseNotifier(StateContainer& container)
-    : Notifier(container, initialState(container)), pageController_(std::make_unique<LumoPageController>(0)) {
+    : PurchasePageHolder(container, initialState<DevicePurchaseState>(container)),
+      pageController_(std::make_unique<LumoPageController>(0)) {
     subPagePlug_ = container.get<FramePlugs>().switchPurchaseSubPage.plug(
         [this](QString key) { return switchActivePage(std::move(key)); });
+    // The coupon choice is derived from the poller's coupons, so every poll settles it again.
+    connect(&container.get<ScheduledTaskNotifier>(), &ScheduledTaskNotifier::couponsFetched, this,
+            &DevicePurchaseNotifier::refresh);
 }
 
 DevicePurchaseNotifier::~DevicePurchaseNotifier() {
@@ -179,58 +140,11 @@ const QList<ShopPage>& DevicePurchaseNotifier::shopPages() {
 }
 
 QCoro::Task<> DevicePurchaseNotifier::syncGoodsInfo() {
-    return load_.join([self = QPointer<DevicePurchaseNotifier>(this)]() -> QCoro::Task<> {
-        auto loaded = co_await shop_catalogue::load(self ? &actionOverlay(self->container()) : nullptr,
-                                                    purchase_module::getPurchaseGoodsInfo(),
-                                                    u"同步商品信息..."_s, u"同步商品信息失败"_s);
-        if (!self || !loaded.accepted) co_return;
-        Changes changes;
-        changes.goods = std::move(loaded.goods);
-        self->setState(self->state().copyWith(changes));
-    });
+    return syncCatalogue(&purchase_module::getPurchaseGoodsInfo, u"同步商品信息..."_s, u"同步商品信息失败"_s);
 }
 
 void DevicePurchaseNotifier::refresh() {
-    setState(state().copyWith(Changes()), true);
-}
-
-void DevicePurchaseNotifier::setGoodIndex(int index) {
-    if (index != state().goodIndex) setState(state().copyWith(changing(&Changes::goodIndex, index)));
-}
-
-void DevicePurchaseNotifier::setSpuIndex(int index) {
-    if (index != state().spuIndex) setState(state().copyWith(changing(&Changes::spuIndex, index)));
-}
-
-void DevicePurchaseNotifier::setCategoryId(const QString& id) {
-    if (id != state().categoryId) setState(state().copyWith(changing(&Changes::categoryId, id)));
-}
-
-void DevicePurchaseNotifier::setSkuIndex(int index) {
-    if (index != state().skuIndex) setState(state().copyWith(changing(&Changes::skuIndex, index)));
-}
-
-void DevicePurchaseNotifier::setPayTypeCode(int code) {
-    if (code != state().payTypeCode) setState(state().copyWith(changing(&Changes::payTypeCode, code)));
-}
-
-void DevicePurchaseNotifier::setPurchaseNumber(int number) {
-    if (number != state().purchaseNumber)
-        setState(state().copyWith(changing(&Changes::purchaseNumber, number)));
-}
-
-void DevicePurchaseNotifier::setDoNotUseCoupon(bool value) {
-    if (value != state().doNotUseCoupon)
-        setState(state().copyWith(changing(&Changes::doNotUseCoupon, value)));
-}
-
-void DevicePurchaseNotifier::setUseAccelerateSku(bool value) {
-    if (value != state().useAccelerateSku)
-        setState(state().copyWith(changing(&Changes::useAccelerateSku, value)));
-}
-
-void DevicePurchaseNotifier::setCouponId(const QString& collectId) {
-    if (collectId != state().collectId) setState(state().copyWith(changing(&Changes::collectId, collectId)));
+    copyWith(Changes(), true);
 }
 
 QCoro::Task<> DevicePurchaseNotifier::switchActivePage(int page) {
@@ -249,7 +163,7 @@ QCoro::Task<> DevicePurchaseNotifier::_switchTo(int target) {
     auto load = purchase_goods_sync::syncPurchasePageGoodsIfNeeded(shopPages()[target].key, container());
     co_await std::move(load);
     if (!self) co_return;
-    if (target != state().pageIndex) setState(state().copyWith(changing(&Changes::pageIndex, target)));
+    if (target != state().pageIndex) copyWith(with(&Changes::pageIndex, target));
     QPointer<LumoPageController> controller(pageController_.get());
     auto attached =
         methods::ensurePageControllerReady([controller] { return controller && controller->hasClients(); },

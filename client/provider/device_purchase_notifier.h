@@ -32,22 +32,11 @@ struct AncestorKeys {
     bool operator==(const AncestorKeys&) const = default;
 };
 
-// The purchase page's catalogue and what the user picked in it. Everything below the fields is derived
-// on every read. On this page a SKU whose purchaseDisplay is 1 is hidden, and a model without a visible
-// SKU is left out.
-struct DevicePurchaseState : ShopAmounts<DevicePurchaseState>, PurchaseCatalogue<DevicePurchaseState> {
-    StateContainer* container = nullptr;                // for the poller's coupons
-    int pageIndex = 0;                                  // the shop's sub-page, an index into shopPages
-    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
-    int goodIndex = 0;
-    int spuIndex = 0;
-    QString categoryId;
-    int skuIndex = 0;  // among the visible SKUs of the model
-    int purchaseNumber = 1;
-    int payTypeCode = 2;                 // 1 WeChat, 2 Alipay, 12 and 13 their aggregated kinds
-    std::optional<QString> collectId;    // the coupon for the order; empty for none
-    std::optional<bool> doNotUseCoupon;  // the user declined coupons
-    bool useAccelerateSku = false;
+// The purchase page's catalogue and what the user picked in it, held in the shop's shared blocks; all
+// else is derived on every read. On this page a SKU whose purchaseDisplay is 1 is hidden, and a model
+// without a visible SKU is left out.
+struct DevicePurchaseState : ShopChoice<DevicePurchaseState>, PurchaseCatalogue<DevicePurchaseState> {
+    int pageIndex = 0;  // the shop's sub-page, an index into shopPages
 
     bool operator==(const DevicePurchaseState&) const = default;
 
@@ -72,25 +61,19 @@ struct DevicePurchaseState : ShopAmounts<DevicePurchaseState>, PurchaseCatalogue
 
     // With its key.
     std::optional<CategoriesMap::Entry> category() const;
-    QList<SkuList> skus() const;
-    std::optional<SkuList> sku() const;
-    qint64 quantity() const { return purchaseNumber; }
 
     // What coupons apply to: the SKU's price × quantity; the accelerator takes part in no coupon.
-    Money couponEligibleAmount() const;
-    Money totalAmount() const;
+    Money couponEligibleAmount() const { return offerAmount(); }
 
     // The poller's coupons that apply to purchases of the selection, in the poller's order.
     QList<CouponInfo> coupons() const;
-    // The coupon the order will use.
-    std::optional<CouponInfo> coupon() const;
 
     std::optional<QString> activePageKey() const;
 };
 
 // The purchase page's holder; it also owns the shop's sub-page switch, which the other pages use to open
 // the shop on a given sub-page.
-class DevicePurchaseNotifier : public Notifier<DevicePurchaseState> {
+class DevicePurchaseNotifier : public PurchasePageHolder<DevicePurchaseState> {
     Q_OBJECT
   public:
     explicit DevicePurchaseNotifier(StateContainer& container);
@@ -103,17 +86,6 @@ class DevicePurchaseNotifier : public Notifier<DevicePurchaseState> {
     QCoro::Task<> syncGoodsInfo();
     // Publishes the state copied without changes, so the selection and the coupon are derived again.
     void refresh();
-
-    // Each publishes only when the value differs from the field.
-    void setGoodIndex(int index);
-    void setSpuIndex(int index);
-    void setCategoryId(const QString& id);
-    void setSkuIndex(int index);
-    void setPayTypeCode(int code);
-    void setPurchaseNumber(int number);
-    void setDoNotUseCoupon(bool value);
-    void setUseAccelerateSku(bool value);
-    void setCouponId(const QString& collectId);
 
     // Loads the sub-page's catalogue, then shows the sub-page: by index (clamped to the table) or by key
     // (an unknown key keeps the current one). Completes once shown, or when no view attaches in time or
@@ -134,7 +106,6 @@ class DevicePurchaseNotifier : public Notifier<DevicePurchaseState> {
 
     std::unique_ptr<LumoPageController> pageController_;
     bool disposed_ = false;
-    SharedLoad load_;
     Registration subPagePlug_;
 };
 

@@ -36,25 +36,12 @@ DeviceRenewState DeviceRenewState::copyWith(const Changes& c) const {
             next.skuIndex = 0;
         }
     }
-    next.useAccelerateSku = c.goods || c.skuIndex || !chosen || !chosen->accelerateSku
-                                ? false
-                                : c.useAccelerateSku.value_or(useAccelerateSku);
+    next.useAccelerateSku = keepsAccelerator(c.goods || c.skuIndex, chosen, c.useAccelerateSku);
     next.collectId =
         settleCollectId(eligible(container, model, chosen), c.collectId,
                         (chosen ? chosen->lowPrice.value_or(Money()) : Money()).times(next.purchaseNumber()),
                         next.doNotUseCoupon.value_or(false), chosen.has_value());
     return next;
-}
-
-std::optional<SkuList> DeviceRenewState::sku() const {
-    const QList<SkuList> list = skus();
-    if (auto found = entryAt(list, skuIndex)) return found;
-    return entryAt(list, 0);
-}
-
-Money DeviceRenewState::couponEligibleAmount() const {
-    const auto selected = sku();
-    return (selected ? selected->lowPrice.value_or(Money()) : Money()).times(purchaseNumber());
 }
 
 QList<Param> DeviceRenewState::features() const {
@@ -73,7 +60,9 @@ std::optional<CouponInfo> DeviceRenewState::coupon() const {
 }
 
 DeviceRenewNotifier::DeviceRenewNotifier(StateContainer& container)
-    : ShopHolder(container, initialState<DeviceRenewState>(container)) {}
+    : ShopHolder(container, initialState<DeviceRenewState>(container)) {
+    followRenewalSelection(container, this, [this] { refresh(); });
+}
 
 QCoro::Task<> DeviceRenewNotifier::syncGoodsInfo() {
     return syncCatalogue(&purchase_module::getRenewGoodsInfo, u"同步续费商品信息..."_s,
@@ -86,14 +75,6 @@ void DeviceRenewNotifier::refresh() {
 
 void DeviceRenewNotifier::setPayTypeCode(int code) {
     setIfChanged(&DeviceRenewState::payTypeCode, &Changes::payTypeCode, code);
-}
-
-void DeviceRenewNotifier::setCouponId(const QString& collectId) {
-    setIfChanged(&DeviceRenewState::collectId, &Changes::collectId, collectId);
-}
-
-void DeviceRenewNotifier::setDoNotUseCoupon(bool value) {
-    setIfChanged(&DeviceRenewState::doNotUseCoupon, &Changes::doNotUseCoupon, value);
 }
 
 void DeviceRenewNotifier::setUseAccelerateSku(bool value) {

@@ -14,15 +14,7 @@
 
 // The single renewal: one offer of the chosen phones' model for every phone. The model and the number of
 // phones come from the renewal selection on every read; a SKU whose renewalDisplay is 1 is hidden.
-struct DeviceRenewState : ShopAmounts<DeviceRenewState>, RenewalSelection<DeviceRenewState> {
-    StateContainer* container = nullptr;                // the renewal selection and the poller's coupons
-    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
-    int skuIndex = 0;                                   // among the visible SKUs of the model
-    int payTypeCode = 2;
-    std::optional<QString> collectId;    // the coupon for the order; empty for none
-    std::optional<bool> doNotUseCoupon;  // the user declined coupons
-    bool useAccelerateSku = false;
-
+struct DeviceRenewState : ShopChoice<DeviceRenewState>, RenewalSelection<DeviceRenewState> {
     bool operator==(const DeviceRenewState&) const = default;
 
     struct Changes {
@@ -37,9 +29,7 @@ struct DeviceRenewState : ShopAmounts<DeviceRenewState>, RenewalSelection<Device
     // current selection, against the catalogue the copy carries.
     DeviceRenewState copyWith(const Changes& changes) const;
 
-    std::optional<SkuList> sku() const;
-
-    Money couponEligibleAmount() const;
+    Money couponEligibleAmount() const { return offerAmount(); }
     QList<Param> features() const;
 
     QList<CouponInfo> coupons() const;
@@ -59,8 +49,6 @@ class DeviceRenewNotifier : public ShopHolder<DeviceRenewState> {
 
     // Each publishes only when the value differs from the field.
     void setPayTypeCode(int code);
-    void setCouponId(const QString& collectId);
-    void setDoNotUseCoupon(bool value);
     void setUseAccelerateSku(bool value);
     // Choosing a single offer also leaves the bulk offer, even when the index stays.
     void setSkuIndex(int index);

@@ -5,9 +5,7 @@
 #include "commons/timings.h"
 #include "commons/widgets/lumo_page_controller.h"
 #include "database/app_database.h"
-#include "provider/device_bulk_renew_notifier.h"
 #include "provider/device_cache.h"
-#include "provider/device_renew_notifier.h"
 #include "provider/frame_plugs.h"
 #include "provider/user_data_notifier.h"
 
@@ -104,6 +102,5 @@ QCoro::Task<> DeviceTradeNotifier::selectDevices(QList<Device> devices, bool sel
     DeviceTradeState next = state();
     next.selectedDevices = std::move(chosen);
     setState(std::move(next));
-    container().get<DeviceRenewNotifier>().refresh();
-    container().get<DeviceBulkRenewNotifier>().refresh();
+    Q_EMIT selectionChanged();
 }

@@ -47,15 +47,19 @@ class DeviceTradeNotifier : public Notifier<DeviceTradeState> {
   public:
     explicit DeviceTradeNotifier(StateContainer& container);
 
-    // An empty selection and a picker back on its first page; the group stays and the renewal holders
-    // are not refreshed.
+    // An empty selection and a picker back on its first page; the group stays and selectionChanged is
+    // not sent.
     void initDevicesSelector();
     // Shows the phones of `groupId`, or the group list without one; the picker slides there.
     void switchActivePage(std::optional<QString> groupId = std::nullopt);
     // Adds (select true) or removes the phones. An added phone must be of the first chosen phone's model,
     // not granted by another account and not chosen yet; others are passed over. Only a change of the
-    // number of chosen phones is published, and then the renewal holders are refreshed.
+    // number of chosen phones is published, and then selectionChanged is sent.
     QCoro::Task<> selectDevices(QList<Device> devices, bool select);
+
+  Q_SIGNALS:
+    // The number of chosen phones changed; whatever is priced by them settles again.
+    void selectionChanged();
 
   private:
     Registration cleanUp_;

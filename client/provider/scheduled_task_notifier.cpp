@@ -7,7 +7,6 @@
 #include "commons/network/request/utils/notice_module.h"
 #include "commons/settings.h"
 #include "commons/state/state_container.h"
-#include "provider/device_purchase_notifier.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 
@@ -575,8 +574,7 @@ QCoro::Task<> ScheduledTaskNotifier::runCoupon() {
     ScheduledTaskState next = state();
     next.couponData = coupons;
     setState(std::move(next));
-    // The shop derives its coupon choice from these; nothing to derive before the shop exists.
-    if (auto* purchase = container().find<DevicePurchaseNotifier>()) purchase->refresh();
+    Q_EMIT couponsFetched();
     if (isDevicePage() && !coupons.isEmpty() &&
         (anyNew || needToShowActivityDialog(previousCouponPopupTime))) {
         couponListDialog(coupons);

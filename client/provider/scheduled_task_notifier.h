@@ -163,6 +163,7 @@ struct ScheduledTaskState {
 // announcements and the expiry reminder; the activity and coupon pop-ups and the reminder picture
 // open from here while the device page is shown.
 class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
+    Q_OBJECT
   public:
     static constexpr int pollIntervalMs = 1800 * 1000;
     static constexpr QSize activityPopUpSize{300, 456};
@@ -233,6 +234,10 @@ class ScheduledTaskNotifier : public Notifier<ScheduledTaskState> {
     PlugPoint<void(ActivityInfo)> activityDialog{QStringLiteral("The activity pop-up")};
     // The coupon list pop-up, under the tag "couponListDialog".
     PlugPoint<void(QList<CouponInfo>)> couponListDialog{QStringLiteral("The coupon list pop-up")};
+
+  Q_SIGNALS:
+    // A coupon poll was answered, whether or not the coupons changed; sent before the pop-up opens.
+    void couponsFetched();
 
   private:
     bool isDevicePage() const;

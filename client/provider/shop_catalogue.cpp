@@ -101,6 +101,12 @@ QList<SkuList> renewalSkus(const std::optional<CategoriesMap::Entry>& category) 
     return visibleSkus(category ? &category->second : nullptr, Shown::forRenewal);
 }
 
+void followRenewalSelection(StateContainer& container, QObject* holder, std::function<void()> refresh) {
+    auto& trade = container.get<DeviceTradeNotifier>();
+    QObject::connect(&trade, &DeviceTradeNotifier::selectionChanged, holder, refresh);
+    if (!trade.state().selectedDevices.isEmpty()) refresh();
+}
+
 Money bulkUnitPrice(const std::optional<BulkLadder>& ladder, const std::optional<SkuList>& sku) {
     if (ladder && ladder->discountsPrice) return *ladder->discountsPrice;
     return sku ? sku->lowPrice.value_or(Money()) : Money();

@@ -65,6 +65,9 @@ std::optional<QString> renewalCategoryId(StateContainer* container);
 std::optional<CategoriesMap::Entry> renewalCategory(StateContainer* container,
                                                     const std::optional<QList<GoodsInfoResponseData>>& goods);
 QList<SkuList> renewalSkus(const std::optional<CategoriesMap::Entry>& category);
+// Runs `refresh` on every change of the renewal selection while `holder` lives. A holder made after phones
+// were chosen runs it at once, so it starts as settled as one that was there when they were chosen.
+void followRenewalSelection(StateContainer& container, QObject* holder, std::function<void()> refresh);
 
 // What a coupon's id lists are held against, and the step whose flags admit day and discount coupons
 // on the bulk pages.
@@ -108,12 +111,40 @@ QCoro::Task<LoadedCatalogue> load(QPointer<ActionOverlay> overlay,
 
 }  // namespace shop_catalogue
 
-// The amounts a shop page shows, the same on every page given what the state selects: its `sku()`, its
-// `quantity()`, `useAccelerateSku`, `couponEligibleAmount()` and the `coupon()` in use.
+// What the user chooses on every shop page over the catalogue it loaded: the offer among the model's
+// visible ones, the coupon or none, the payment and the accelerator; with the amounts that follow. The
+// page's state adds how it walks its catalogue to the visible offers (`skus()`), the `quantity()`, what
+// coupons apply to (`couponEligibleAmount()`), and the `coupons()` and `coupon()` it admits.
 template <class State>
-struct ShopAmounts {
+struct ShopChoice {
+    StateContainer* container = nullptr;                // the poller's coupons, and the renewal selection
+    std::optional<QList<GoodsInfoResponseData>> goods;  // none until the first successful load
+    int skuIndex = 0;                                   // among the visible SKUs of the model
+    int payTypeCode = 2;                 // 1 WeChat, 2 Alipay, 12 and 13 their aggregated kinds
+    std::optional<QString> collectId;    // the coupon for the order; empty for none
+    std::optional<bool> doNotUseCoupon;  // the user declined coupons
+    bool useAccelerateSku = false;
+
+    // The offer at skuIndex, else the first one.
+    std::optional<SkuList> sku() const {
+        const QList<SkuList> list = self().skus();
+        if (auto found = shop_catalogue::entryAt(list, skuIndex)) return found;
+        return shop_catalogue::entryAt(list, 0);
+    }
+    // Whether a copy keeps the accelerator: as asked, else as now, but only for an offer that has one and
+    // never when `dropped` (a new catalogue or another offer).
+    bool keepsAccelerator(bool dropped, const std::optional<SkuList>& offer,
+                          std::optional<bool> asked) const {
+        return !dropped && offer && offer->accelerateSku && asked.value_or(useAccelerateSku);
+    }
+    // The offer's price × quantity, what coupons apply to where no quantity step sets the price.
+    Money offerAmount() const {
+        const auto selected = self().sku();
+        return (selected ? selected->lowPrice.value_or(Money()) : Money()).times(self().quantity());
+    }
+
     std::optional<AccelerateSku> selectedAccelerateSku() const {
-        if (!self().useAccelerateSku) return std::nullopt;
+        if (!useAccelerateSku) return std::nullopt;
         const auto selected = self().sku();
         return selected ? selected->accelerateSku : std::nullopt;
     }
@@ -142,24 +173,36 @@ struct ShopAmounts {
         return sorted;
     }
 
-    bool operator==(const ShopAmounts&) const = default;
+    bool operator==(const ShopChoice&) const = default;
 
   private:
     const State& self() const { return static_cast<const State&>(*this); }
 };
 
-// How both purchase pages walk their catalogue down to the series: the supplier entry at `goodIndex`
-// and its series at `spuIndex`, with the models that have an offer shown for purchase.
+// How both purchase pages walk their catalogue to an offer: the supplier entry at `goodIndex`, its series
+// at `spuIndex`, the model `categoryId` among those with an offer shown for purchase, and `purchaseNumber`
+// phones of it.
 template <class State>
 struct PurchaseCatalogue {
+    int goodIndex = 0;
+    int spuIndex = 0;
+    QString categoryId;
+    int purchaseNumber = 1;
+
+    qint64 quantity() const { return purchaseNumber; }
     std::optional<GoodsInfoResponseData> good() const {
         if (!self().goods) return std::nullopt;
-        return shop_catalogue::entryAt(*self().goods, self().goodIndex);
+        return shop_catalogue::entryAt(*self().goods, goodIndex);
     }
     QList<Spus> spus() const { return shop_catalogue::spusOf(good()); }
-    std::optional<Spus> spu() const { return shop_catalogue::entryAt(spus(), self().spuIndex); }
+    std::optional<Spus> spu() const { return shop_catalogue::entryAt(spus(), spuIndex); }
     CategoriesMap categories() const {
         return shop_catalogue::visibleCategories(spu(), shop_catalogue::Shown::forPurchase);
+    }
+    QList<SkuList> skus() const {
+        const auto found = self().category();
+        return shop_catalogue::visibleSkus(found ? &found->second : nullptr,
+                                           shop_catalogue::Shown::forPurchase);
     }
     QList<Games> games() const {
         const auto found = self().category();
@@ -168,6 +211,16 @@ struct PurchaseCatalogue {
     QList<Param> features() const {
         const auto found = self().category();
         return found ? found->second.param.value_or(QList<Param>()) : QList<Param>();
+    }
+
+    Money totalAmount() const { return self().couponEligibleAmount() + self().accelerateSkuPrice(); }
+    // The coupon the order will use: the chosen one while it applies, else the best one.
+    std::optional<CouponInfo> coupon() const {
+        if (self().doNotUseCoupon.value_or(false)) return std::nullopt;
+        const QList<CouponInfo> eligible = self().coupons();
+        if (auto chosen = shop_catalogue::withCollectId(eligible, self().collectId)) return chosen;
+        // For the coupon amount: a coupon reached only through the accelerator's price would save nothing.
+        return CouponInfoListExtensions::getBestCoupon(eligible, self().couponEligibleAmount());
     }
 
     bool operator==(const PurchaseCatalogue&) const = default;
@@ -197,6 +250,25 @@ struct RenewalSelection {
     const State& self() const { return static_cast<const State&>(*this); }
 };
 
+// The quantity steps (ladders) of both bulk pages: the chosen offer's steps and the one under `ladderId`,
+// whose price, else the offer's, coupons apply to.
+template <class State>
+struct BulkSteps {
+    QString ladderId;  // empty for none
+
+    QList<BulkLadder> ladders() const { return shop_catalogue::laddersOf(self().sku()); }
+    std::optional<BulkLadder> ladder() const { return shop_catalogue::ladderWithId(ladders(), ladderId); }
+    // The step's price, else the offer's, × quantity; the accelerator takes part in no coupon.
+    Money couponEligibleAmount() const {
+        return shop_catalogue::bulkUnitPrice(ladder(), self().sku()).times(self().quantity());
+    }
+
+    bool operator==(const BulkSteps&) const = default;
+
+  private:
+    const State& self() const { return static_cast<const State&>(*this); }
+};
+
 // One load at a time: a caller while one runs waits for that one instead of starting another.
 class SharedLoad : public QObject {
     Q_OBJECT
@@ -213,12 +285,19 @@ class SharedLoad : public QObject {
 };
 
 // A shop page's holder: each setter publishes a copy carrying its one value, and only when the value
-// differs from the field.
+// differs from the field. The coupon setters are the same on every page.
 template <class State>
 class ShopHolder : public Notifier<State> {
   public:
     using Notifier<State>::Notifier;
     using Changes = typename State::Changes;
+
+    void setCouponId(const QString& collectId) {
+        setIfChanged(&State::collectId, &Changes::collectId, collectId);
+    }
+    void setDoNotUseCoupon(bool value) {
+        setIfChanged(&State::doNotUseCoupon, &Changes::doNotUseCoupon, value);
+    }
 
   protected:
     // Loads the page's catalogue under its overlay; a call while a load runs waits for that one.
@@ -242,8 +321,9 @@ class ShopHolder : public Notifier<State> {
     void copyWith(const Changes& changes, bool republish = false) {
         this->setState(this->state().copyWith(changes), republish);
     }
-    template <class T, class V>
-    void setIfChanged(const T State::*field, std::optional<V> Changes::*change, const V& value) {
+    // `field` may be one of the state's or of a block the state is made of.
+    template <class Field, class V>
+    void setIfChanged(Field field, std::optional<V> Changes::*change, const V& value) {
         if (this->state().*field == value) return;
         Changes changes;
         changes.*change = value;
@@ -252,4 +332,27 @@ class ShopHolder : public Notifier<State> {
 
   private:
     SharedLoad load_;
+};
+
+// The holder of either purchase page: the same setters over the same blocks.
+template <class State>
+class PurchasePageHolder : public ShopHolder<State> {
+  public:
+    PurchasePageHolder(StateContainer& container, State initial)
+        : ShopHolder<State>(container, std::move(initial)) {}
+    using Changes = typename State::Changes;
+
+    void setGoodIndex(int index) { this->setIfChanged(&State::goodIndex, &Changes::goodIndex, index); }
+    void setSpuIndex(int index) { this->setIfChanged(&State::spuIndex, &Changes::spuIndex, index); }
+    void setCategoryId(const QString& id) {
+        this->setIfChanged(&State::categoryId, &Changes::categoryId, id);
+    }
+    void setSkuIndex(int index) { this->setIfChanged(&State::skuIndex, &Changes::skuIndex, index); }
+    void setPurchaseNumber(int number) {
+        this->setIfChanged(&State::purchaseNumber, &Changes::purchaseNumber, number);
+    }
+    void setPayTypeCode(int code) { this->setIfChanged(&State::payTypeCode, &Changes::payTypeCode, code); }
+    void setUseAccelerateSku(bool value) {
+        this->setIfChanged(&State::useAccelerateSku, &Changes::useAccelerateSku, value);
+    }
 };
