@@ -140,32 +140,30 @@ QString ProxyLinesSource::rowKeyAt(int position) const {
     return _buildRowKey(data()[position], firstRow_ + position);
 }
 
-RecordTablePage ProxyLinesSource::pageOf(ApiResponse<BaseResponse> answer, bool strictData) {
+BaseResponse ProxyLinesSource::acceptedLines(ApiResponse<BaseResponse> answer, bool strictData) {
     if (!answer.isCompleted() || !answer.data) throw AppException();
     BaseResponse& envelope = *answer.data;
     if (!envelope.isSuccess()) throw user_action::failureOf(envelope);
     const bool list = envelope.data && envelope.data->is_array();
     if (strictData && !list && envelope.data && !envelope.data->is_null()) throw AppException();
-    QList<Json> rows;
-    if (list) {
-        rows.reserve(qsizetype(envelope.data->size()));
-        for (Json& row : *envelope.data) rows << std::move(row);
-    }
-    RecordTablePage page;
-    page.total = int(std::clamp<qint64>(envelope.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    page.rows = _deduplicateRows(std::move(rows));
-    return page;
+    return std::move(envelope);
 }
 
 QCoro::Task<RecordTablePage> ProxyLinesSource::pageFrom(QCoro::Task<ApiResponse<BaseResponse>> request,
                                                         int firstRow, bool strictData) {
     QPointer<ProxyLinesSource> self(this);
-    ApiResponse<BaseResponse> answer = co_await std::move(request);
-    if (!self) co_return RecordTablePage{};
-    // A long list takes long to sort out: the window goes on meanwhile.
-    auto reading = offThread(
-        [answer = std::move(answer), strictData]() mutable { return pageOf(std::move(answer), strictData); });
-    RecordTablePage page = co_await std::move(reading);
+    auto fetching = record_table::fetchPage(
+        this, std::move(request),
+        [strictData](ApiResponse<BaseResponse> answer) {
+            return acceptedLines(std::move(answer), strictData);
+        },
+        [](BaseResponse& envelope) {
+            // A long list takes long to sort out: the window goes on meanwhile.
+            return offThread([list = std::move(envelope.data)] {
+                return _deduplicateRows(record_table::entriesOf(list));
+            });
+        });
+    RecordTablePage page = co_await std::move(fetching);
     if (!self) co_return RecordTablePage{};
     firstRow_ = firstRow;
     co_return page;

@@ -46,10 +46,11 @@ class ProxyLinesSource : public RecordTableSource {
     QString rowKeyAt(int position) const override;
 
   protected:
-    // The lines of a list answer without repeats, and its total. A failed answer throws; so does, when
-    // `strictData`, a `data` that is neither a list nor null.
-    static RecordTablePage pageOf(ApiResponse<BaseResponse> answer, bool strictData);
-    // The page the service answers to `request`, sorted out on a worker; see pageOf.
+    // The envelope of a list answer. A failed answer throws; so does, when `strictData`, a `data` that is
+    // neither a list nor null.
+    static BaseResponse acceptedLines(ApiResponse<BaseResponse> answer, bool strictData);
+    // The lines the service answers to `request` without repeats, sorted out on a worker, and its total;
+    // see acceptedLines.
     QCoro::Task<RecordTablePage> pageFrom(QCoro::Task<ApiResponse<BaseResponse>> request, int firstRow,
                                           bool strictData);
     // The phones bound to a line as the table counts them for its column "已绑云机".

@@ -70,6 +70,20 @@ RecordCell cellOf(const Json& row, const TableColumnConfig& column) {
     return {record_table::textOf(row, column.key)};
 }
 
+// A row as a record of its name and number; counts how often a row is read.
+struct NamedRow {
+    QString name;
+    std::optional<qint64> n;
+    static inline int reads = 0;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        ++reads;
+        io.text("name", r.name);
+        io.integer("n", r.n);
+    }
+};
+
 struct Table {
     FakeSource* source;
     RecordTableController* controller;
@@ -274,6 +288,49 @@ class RecordTableTest : public QObject {
         controller->moveToRow(10);
         QTRY_COMPARE(controller->rows().size(), 2);
         QCOMPARE(source->allRowKeys().size(), 12);
+    }
+
+    // Cells made from records show what the row's values show as texts, whatever their kind, and each
+    // row is read once per load however often its cells are asked.
+    void rowsAreReadOnceAsRecords() {
+        auto window = std::make_unique<QWidget>();
+        auto* source = new MemoryRecordSource(window.get());
+        auto* controller = new RecordTableController(source, 10, window.get());
+        auto* model = new RecordTableModel(
+            controller, {{u"name"_s, u"名称"_s}, {u"n"_s, u"序号"_s}},
+            record_table::recordCells<NamedRow>([](const NamedRow& row, const TableColumnConfig& column) {
+                if (column.key == u"n") return RecordCell{row.n ? QString::number(*row.n) : u"-"_s};
+                return RecordCell{row.name};
+            }),
+            false, window.get());
+        const QList<Json> rows{Json{{"name", "甲"}, {"n", 1}},
+                               Json{{"name", 12}, {"n", "2"}},
+                               Json{{"name", nullptr}, {"n", 2.5}},
+                               Json::object(),
+                               Json(3),
+                               Json{{"name", 1.5}, {"n", true}},
+                               Json{{"name", Json::array({1})}}};
+        QSignalSpy loads(controller, &RecordTableController::rowsChanged);
+        NamedRow::reads = 0;
+        source->setRows(rows);
+        QTRY_COMPARE(loads.count(), 1);
+        QVERIFY(controller->rows() == rows);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < rows.size(); ++i) {
+                QCOMPARE(model->cell(i, 0).text, record_table::textOf(rows[i], u"name"_s));
+                const Json n = record_table::valueOf(rows[i], u"n"_s);
+                QCOMPARE(model->cell(i, 1).text,
+                         n.is_number_integer() ? QString::number(n.get<qint64>()) : u"-"_s);
+            }
+        }
+        QCOMPARE(NamedRow::reads, int(rows.size()));
+        QCOMPARE(model->recordAt<NamedRow>(1)->name, record_table::textOf(rows[1], u"name"_s));
+        QVERIFY(!model->recordAt<NamedRow>(int(rows.size())));
+
+        source->setRows(rows);
+        QTRY_COMPARE(loads.count(), 2);
+        QCOMPARE(model->cell(0, 0).text, record_table::textOf(rows[0], u"name"_s));
+        QCOMPARE(NamedRow::reads, 2 * int(rows.size()));
     }
 };
 

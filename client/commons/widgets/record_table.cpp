@@ -46,15 +46,77 @@ void sortRows(QList<Json>& rows, const QString& key, bool ascending) {
     });
 }
 
-QString textOf(const Json& row, const QString& key) {
+namespace {
+
+QString textIn(const Json& row, const std::string& key) {
     if (!row.is_object()) return {};
-    const auto it = row.find(key.toStdString());
+    const auto it = row.find(key);
     if (it == row.end() || it->is_null()) return {};
     return it->is_string() ? json_kind::toQString(it->get<std::string>()) : json_kind::toQString(it->dump());
 }
 
+}  // namespace
+
+QString textOf(const Json& row, const QString& key) {
+    return textIn(row, key.toStdString());
+}
+
 Json valueOf(const Json& row, const QString& key) {
     return row.is_object() ? row.value(key.toStdString(), Json()) : Json();
+}
+
+const Json* RowReader::find(const char* key) const {
+    if (!row_.is_object()) return nullptr;
+    const auto it = row_.find(key);
+    return it == row_.end() ? nullptr : &*it;
+}
+
+void RowReader::text(const char* key, QString& field) const {
+    field = textIn(row_, key);
+}
+
+void RowReader::text(const char* key, std::optional<QString>& field) const {
+    const Json* found = find(key);
+    field = found && !found->is_null() ? std::optional<QString>(textIn(row_, key)) : std::nullopt;
+}
+
+void RowReader::textForm(const char* key, QString& field) const {
+    const Json* found = find(key);
+    field = found && !found->is_null() ? json_kind::textOf(*found) : QString();
+}
+
+void RowReader::value(const char* key, Json& field) const {
+    const Json* found = find(key);
+    field = found ? *found : Json();
+}
+
+void RowReader::integer(const char* key, std::optional<qint64>& field) const {
+    const Json* found = find(key);
+    field = found && found->is_number_integer() ? std::optional<qint64>(found->get<qint64>()) : std::nullopt;
+}
+
+void RowReader::whole(const char* key, qint64& field) const {
+    const Json* found = find(key);
+    field = !found || !found->is_number() ? 0
+            : found->is_number_integer()  ? found->get<qint64>()
+                                          : qint64(found->get<double>());
+}
+
+int totalOf(const std::optional<qint64>& total) {
+    return int(std::clamp<qint64>(total.value_or(0), 0, std::numeric_limits<int>::max()));
+}
+
+QList<Json> entriesOf(const std::optional<Json>& list) {
+    QList<Json> rows;
+    if (list && list->is_array())
+        for (const Json& row : *list) rows << row;
+    return rows;
+}
+
+QList<Json> mapsOf(const std::optional<Json>& list) {
+    QList<Json> rows = entriesOf(list);
+    rows.removeIf([](const Json& row) { return !row.is_object(); });
+    return rows;
 }
 
 }  // namespace record_table
@@ -248,6 +310,7 @@ RecordTableModel::RecordTableModel(RecordTableController* table, QList<TableColu
       cells_(std::move(cells)),
       checkColumn_(checkColumn) {
     connect(table_, &RecordTableController::rowsChanged, this, [this] {
+        recordsRead_ = false;
         beginResetModel();
         endResetModel();
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -256,6 +319,26 @@ RecordTableModel::RecordTableModel(RecordTableController* table, QList<TableColu
         if (rowCount() > 0 && checkColumn_) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
     });
+    // Another table over the same source may load or sort its rows.
+    connect(table_->source(), &RecordTableSource::changed, this, [this] { recordsRead_ = false; });
+}
+
+RecordTableModel::RecordTableModel(RecordTableController* table, QList<TableColumnConfig> columns,
+                                   RecordRowCells cells, bool checkColumn, QObject* parent)
+    : RecordTableModel(table, std::move(columns), CellBuilder(), checkColumn, parent) {
+    rowCells_ = std::move(cells);
+}
+
+const std::any* RecordTableModel::recordAny(int row) const {
+    const QList<Json>& rows = table_->rows();
+    if (!rowCells_.read || row < 0 || row >= rows.size()) return nullptr;
+    if (!recordsRead_ || records_.size() != std::size_t(rows.size())) {
+        records_.clear();
+        records_.reserve(std::size_t(rows.size()));
+        for (const Json& shown : rows) records_.push_back(rowCells_.read(shown));
+        recordsRead_ = true;
+    }
+    return &records_[std::size_t(row)];
 }
 
 void RecordTableModel::setCheckColumn(bool checkColumn) {
@@ -286,6 +369,7 @@ RecordCell RecordTableModel::cell(int row, int column) const {
     const TableColumnConfig* config = columnAt(column);
     const QList<Json>& rows = table_->rows();
     if (!config || row < 0 || row >= rows.size()) return {};
+    if (const std::any* record = recordAny(row)) return rowCells_.cells(*record, rows[row], *config);
     if (cells_) return cells_(rows[row], *config);
     return {record_table::textOf(rows[row], config->key)};
 }

@@ -14,8 +14,12 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <any>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 class LumoRotatingSvg;
 class LumoScrollerButton;
@@ -48,6 +52,107 @@ void sortRows(QList<Json>& rows, const QString& key, bool ascending);
 QString textOf(const Json& row, const QString& key);
 // A row value as it is; null when absent or when the row is no map.
 Json valueOf(const Json& row, const QString& key);
+
+// Reads a table row into its record (a struct listing its keys in `fields(Self&, Io&)`) the way the
+// table shows values: `text` as textOf, `textForm` as json_kind::textOf ("" for null), `value` as
+// valueOf, `integer` only when the value is an integer and `whole` any number cut to a whole one (else 0).
+// Nothing in a row makes it fail.
+class RowReader {
+  public:
+    explicit RowReader(const Json& row) : row_(row) {}
+
+    void text(const char* key, QString& field) const;
+    // The same, none when null or absent.
+    void text(const char* key, std::optional<QString>& field) const;
+    void textForm(const char* key, QString& field) const;
+    void value(const char* key, Json& field) const;
+    void integer(const char* key, std::optional<qint64>& field) const;
+    void whole(const char* key, qint64& field) const;
+
+    static constexpr bool reading = true;
+
+  private:
+    const Json* find(const char* key) const;
+    const Json& row_;
+};
+
+template <class Row>
+Row rowOf(const Json& row) {
+    Row record;
+    RowReader io(row);
+    Row::fields(record, io);
+    return record;
+}
+
+// Finds, in a record's field list, the text it holds under one key; other kinds of fields hold none.
+class FieldText {
+  public:
+    explicit FieldText(const QString& key) : key_(key) {}
+
+    void text(const char* key, const QString& field) {
+        if (key_ == QLatin1String(key)) found = field;
+    }
+    void text(const char* key, const std::optional<QString>& field) {
+        if (key_ == QLatin1String(key)) found = field;
+    }
+    void textForm(const char* key, const QString& field) { text(key, field); }
+    template <class T>
+    void value(const char*, const T&) {}
+    template <class T>
+    void integer(const char*, const T&) {}
+    template <class T>
+    void whole(const char*, const T&) {}
+
+    static constexpr bool reading = false;
+    std::optional<QString> found;
+
+  private:
+    const QString& key_;
+};
+
+// The text a row's record holds under a column's key; none when it holds none there.
+template <class Row>
+std::optional<QString> fieldText(const Row& row, const QString& column) {
+    FieldText io(column);
+    Row::fields(row, io);
+    return io.found;
+}
+
+// The same, "" for none.
+template <class Row>
+QString textAt(const Row& row, const QString& column) {
+    return fieldText(row, column).value_or(QString());
+}
+
+// The count of rows a page answer gives; none or below zero counts 0.
+int totalOf(const std::optional<qint64>& total);
+
+// One page of a table from the service: awaits the answer, lets `accept` read it (it throws on a failed
+// answer, which shows the error view), then gives the answer's total and the rows `rowsOf` takes from
+// it, or a task that makes them. `rowsOf` runs only while `source` lives.
+template <class Answer, class Accept, class RowsOf>
+QCoro::Task<RecordTablePage> fetchPage(QPointer<QObject> source, QCoro::Task<Answer> request, Accept accept,
+                                       RowsOf rowsOf) {
+    Answer answer = co_await std::move(request);
+    auto envelope = accept(std::move(answer));
+    if (!source) co_return RecordTablePage{};
+    RecordTablePage page;
+    page.total = totalOf(envelope.total);
+    if constexpr (std::is_same_v<std::invoke_result_t<RowsOf&, decltype(envelope)&>,
+                                 QCoro::Task<QList<Json>>>) {
+        auto building = rowsOf(envelope);
+        page.rows = co_await std::move(building);
+        if (!source) co_return RecordTablePage{};
+    } else {
+        page.rows = rowsOf(envelope);
+    }
+    co_return page;
+}
+
+// The entries of a list answer; none when it is no list.
+QList<Json> entriesOf(const std::optional<Json>& list);
+// The same, only those that are maps.
+QList<Json> mapsOf(const std::optional<Json>& list);
 
 inline const QString emptyText = QStringLiteral("这里空空如也");
 inline const QString errorText = QStringLiteral("请求出错，您可尝试重新加载数据");
@@ -216,6 +321,34 @@ struct RecordCell {
     QList<RecordTextSpan> spans{};
 };
 
+// How a table whose rows are records fills its cells: `read` makes a row's record, once per load, and
+// `cells` fills a cell from the record (and the row, for cells that number rows).
+struct RecordRowCells {
+    std::function<std::any(const Json& row)> read;
+    std::function<RecordCell(const std::any& record, const Json& row, const TableColumnConfig& column)> cells;
+};
+
+namespace record_table {
+
+// Cells made from records of type Row, read with RowReader; `cells` takes the record and the column, and
+// may take the row after them.
+template <class Row, class Cells>
+RecordRowCells recordCells(Cells cells) {
+    RecordRowCells out;
+    out.read = [](const Json& row) { return std::any(rowOf<Row>(row)); };
+    out.cells = [cells = std::move(cells)](const std::any& record, const Json& row,
+                                           const TableColumnConfig& column) -> RecordCell {
+        const Row& typed = *std::any_cast<Row>(&record);
+        if constexpr (std::is_invocable_v<const Cells&, const Row&, const TableColumnConfig&, const Json&>)
+            return cells(typed, column, row);
+        else
+            return cells(typed, column);
+    };
+    return out;
+}
+
+}  // namespace record_table
+
 // The columns of a record table and how a row fills them. With a check column, column 0 holds the
 // tick boxes and the given columns follow.
 class RecordTableModel : public QAbstractTableModel {
@@ -225,6 +358,8 @@ class RecordTableModel : public QAbstractTableModel {
     static constexpr int cellRole = Qt::UserRole + 1;
 
     RecordTableModel(RecordTableController* table, QList<TableColumnConfig> columns, CellBuilder cells,
+                     bool checkColumn = false, QObject* parent = nullptr);
+    RecordTableModel(RecordTableController* table, QList<TableColumnConfig> columns, RecordRowCells cells,
                      bool checkColumn = false, QObject* parent = nullptr);
 
     bool hasCheckColumn() const { return checkColumn_; }
@@ -237,6 +372,12 @@ class RecordTableModel : public QAbstractTableModel {
     RecordTableController* table() const { return table_; }
 
     RecordCell cell(int row, int column) const;
+    // The record of a shown row; none outside the rows or when the rows are no records of this kind.
+    template <class Row>
+    const Row* recordAt(int row) const {
+        const std::any* record = recordAny(row);
+        return record ? std::any_cast<Row>(record) : nullptr;
+    }
     // The sort picture of a heading, or none when the column does not sort.
     QString sortPicture(int column) const;
     // The state of the header box over the shown page.
@@ -257,10 +398,15 @@ class RecordTableModel : public QAbstractTableModel {
 
   private:
     int firstDataColumn() const { return checkColumn_ ? 1 : 0; }
+    const std::any* recordAny(int row) const;
 
     RecordTableController* table_;
     QList<TableColumnConfig> columns_;
     CellBuilder cells_;
+    RecordRowCells rowCells_;
+    // The records of the shown rows, read when a cell first asks after a load.
+    mutable std::vector<std::any> records_;
+    mutable bool recordsRead_ = false;
     bool checkColumn_;
 };
 

@@ -8,9 +8,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,17 +20,9 @@ RecordPhonesSource::RecordPhonesSource(Fetch fetch, QObject* parent)
     : RecordTableSource(parent), fetch_(std::move(fetch)) {}
 
 QCoro::Task<RecordTablePage> RecordPhonesSource::fetchRows(int firstRow, int count) {
-    auto request = fetch_(record_table::pageNumber(firstRow, count), count);
-    ApiResponse<BaseResponse> answer = co_await std::move(request);
-    const BaseResponse envelope = user_action::accepted(std::move(answer));
-    RecordTablePage page;
-    page.total = int(std::clamp<qint64>(envelope.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    if (envelope.data && envelope.data->is_array()) {
-        for (const Json& row : *envelope.data) {
-            if (row.is_object()) page.rows << row;
-        }
-    }
-    co_return page;
+    return record_table::fetchPage(
+        this, fetch_(record_table::pageNumber(firstRow, count), count), &user_action::accepted<BaseResponse>,
+        [](const BaseResponse& envelope) { return record_table::mapsOf(envelope.data); });
 }
 
 QList<TableColumnConfig> RecordPhonesDialog::nameAndCodeColumns() {
@@ -61,10 +50,12 @@ RecordPhonesDialog::RecordPhonesDialog(Params params, QWidget* parent)
     sequence.sortable = false;
     columns << sequence << params_.columns;
     auto* controller = new RecordTableController(source_, pageSizes.first(), this);
-    auto* model = new RecordTableModel(
-        controller, columns,
-        [this](const Json& row, const TableColumnConfig& column) { return cellOf(row, column); }, false,
-        this);
+    auto* model =
+        new RecordTableModel(controller, columns,
+                             record_table::recordCells<RecordPhoneRow>(
+                                 [this](const RecordPhoneRow& phone, const TableColumnConfig& column,
+                                        const Json& row) { return cellOf(phone, column, row); }),
+                             false, this);
     view_ = new RecordTableView(model, {.pageSizes = pageSizes}, body());
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(16, 8, 16, 0);
@@ -82,15 +73,16 @@ QCoro::Task<> RecordPhonesDialog::show(Params params) {
     co_await std::move(shown);
 }
 
-RecordCell RecordPhonesDialog::cellOf(const Json& row, const TableColumnConfig& column) {
+RecordCell RecordPhonesDialog::cellOf(const RecordPhoneRow& phone, const TableColumnConfig& column,
+                                      const Json& row) {
     if (column.key == sequenceKey) {
         // Numbered over the rows of the answer as they are shown now, so a new page or a sort starts at 1.
         const QList<Json>& rows = view_ ? view_->controller()->rows() : QList<Json>();
         return {QString::number(rows.indexOf(row) + 1)};
     }
-    RecordCell cell{record_table::textOf(row, column.key)};
-    if (column.key == params_.nameKey) {
-        const QString icon = record_table::textOf(row, params_.iconKey).trimmed();
+    RecordCell cell{record_table::textAt(phone, column.key)};
+    if (column.key == params_.nameKey && params_.nameIcon) {
+        const QString icon = phone.upIcon.trimmed();
         if (!icon.isEmpty()) cell.image = iconOf(icon);
     }
     return cell;

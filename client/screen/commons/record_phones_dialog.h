@@ -27,6 +27,20 @@ class RecordPhonesSource : public RecordTableSource {
     Fetch fetch_;
 };
 
+// A phone of a record as its row shows it.
+struct RecordPhoneRow {
+    QString upName, upCode, upIcon, cloudName, productCode;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("upName", r.upName);
+        io.text("upCode", r.upCode);
+        io.text("upIcon", r.upIcon);
+        io.text("cloudName", r.cloudName);
+        io.text("productCode", r.productCode);
+    }
+};
+
 // A dialog listing the phones of one record: a running number per answer, the phone's name after its
 // icon, and the record's other columns.
 class RecordPhonesDialog : public LumoDialogBox {
@@ -44,7 +58,8 @@ class RecordPhonesDialog : public LumoDialogBox {
         // After the running number, which every dialog shows first.
         QList<TableColumnConfig> columns;
         QString nameKey = QStringLiteral("upName");
-        QString iconKey = QStringLiteral("upIcon");
+        // The phone's icon (upIcon) before its name.
+        bool nameIcon = true;
         bool clickOutsideCloses = true;
         // A source of the dialog's own kind; absent: one over `fetch`.
         std::function<RecordPhonesSource*(QObject* parent)> source{};
@@ -61,7 +76,7 @@ class RecordPhonesDialog : public LumoDialogBox {
     RecordTableView* tableView() const { return view_; }
 
   private:
-    RecordCell cellOf(const Json& row, const TableColumnConfig& column);
+    RecordCell cellOf(const RecordPhoneRow& phone, const TableColumnConfig& column, const Json& row);
     QPixmap iconOf(const QString& address);
 
     Params params_;

@@ -62,10 +62,25 @@ QList<TableColumnConfig> recordColumns() {
             {.key = u"exchangeTime"_s, .name = u"兑换时间"_s, .size = TableColumnSize::large}};
 }
 
-exchange_tables::Cell recordCell(const Json& row, const QString& key) {
+// An exchanged code as its row shows it.
+struct ExchangeRecordRow {
+    Json exchangeType;
+    QString codeNo, exchangeCode, goodsName, exchangeTime;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.value("exchangeType", r.exchangeType);
+        io.text("codeNo", r.codeNo);
+        io.text("exchangeCode", r.exchangeCode);
+        io.text("goodsName", r.goodsName);
+        io.text("exchangeTime", r.exchangeTime);
+    }
+};
+
+exchange_tables::Cell recordCell(const ExchangeRecordRow& row, const QString& key) {
     using exchange_tables::Cell;
-    if (key == u"exchangeType") return exchange_tables::typeBadge(record_table::valueOf(row, key));
-    const QString text = record_table::textOf(row, key);
+    if (key == u"exchangeType") return exchange_tables::typeBadge(row.exchangeType);
+    const QString text = record_table::textAt(row, key);
     if (key == u"exchangeTime")
         return Cell{.text = text.isEmpty() ? text : exchange_tables::localTime(text),
                     .colour = exchange_palette::cellText};

@@ -31,16 +31,29 @@ namespace {
 
 constexpr QSize kDialogSize{800, 640};
 
+// A code of a batch as its result row shows it.
+struct ExchangeResultRow {
+    QString goodsName, productCode, conversionMessage;
+    std::optional<qint64> conversionStatus;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("goodsName", r.goodsName);
+        io.text("productCode", r.productCode);
+        io.text("conversionMessage", r.conversionMessage);
+        io.integer("conversionStatus", r.conversionStatus);
+    }
+
+    bool succeeded() const { return conversionStatus == 1; }
+    bool failed() const { return conversionStatus == 2; }
+};
+
 bool succeeded(const Json& row) {
-    if (!row.is_object()) return false;
-    const auto status = row.find("conversionStatus");
-    return status != row.end() && status->is_number_integer() && status->get<qint64>() == 1;
+    return record_table::rowOf<ExchangeResultRow>(row).succeeded();
 }
 
 bool failed(const Json& row) {
-    if (!row.is_object()) return false;
-    const auto status = row.find("conversionStatus");
-    return status != row.end() && status->is_number_integer() && status->get<qint64>() == 2;
+    return record_table::rowOf<ExchangeResultRow>(row).failed();
 }
 
 QList<TableColumnConfig> resultColumns() {
@@ -58,16 +71,16 @@ QList<TableColumnConfig> resultColumns() {
          .sortable = false}};
 }
 
-exchange_tables::Cell resultCell(const Json& row, const QString& key) {
+exchange_tables::Cell resultCell(const ExchangeResultRow& row, const QString& key) {
     using exchange_tables::Cell;
     if (key == u"exchangeType")
         return exchange_tables::typeBadge(Json(1));  // every row of a batch is a renewal
-    const bool ok = succeeded(row);
+    const bool ok = row.succeeded();
     const QColor statusColour = ok ? exchange_palette::cellText : exchange_palette::failure;
     if (key == u"conversionStatus") return Cell{.text = ok ? u"成功"_s : u"失败"_s, .colour = statusColour};
     if (key == u"conversionMessage")
-        return Cell{.text = ok ? QString() : record_table::textOf(row, key), .colour = statusColour};
-    return Cell{.text = record_table::textOf(row, key), .colour = exchange_palette::cellText};
+        return Cell{.text = ok ? QString() : row.conversionMessage, .colour = statusColour};
+    return Cell{.text = record_table::textAt(row, key), .colour = exchange_palette::cellText};
 }
 
 QLabel* summaryLabel(const QString& text, QWidget* parent, const QColor& colour, bool bold = false) {
@@ -176,8 +189,10 @@ void ExchangeResultDialog::_showCounts() {
 
 QStringList ExchangeResultDialog::failedCodes() const {
     QStringList codes;
-    for (const Json& row : rows_)
-        if (!succeeded(row)) codes << record_table::textOf(row, u"productCode"_s);
+    for (const Json& row : rows_) {
+        const auto result = record_table::rowOf<ExchangeResultRow>(row);
+        if (!result.succeeded()) codes << result.productCode;
+    }
     return codes;
 }
 

@@ -22,8 +22,8 @@ constexpr QSize kBadge{44, 22};
 
 class CellDelegate : public QStyledItemDelegate {
   public:
-    CellDelegate(RecordTableView* view, CellOf cellOf)
-        : QStyledItemDelegate(view), view_(view), cellOf_(std::move(cellOf)) {}
+    CellDelegate(RecordTableView* view, CellAt cellAt)
+        : QStyledItemDelegate(view), view_(view), cellAt_(std::move(cellAt)) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         p->save();
@@ -35,7 +35,7 @@ class CellDelegate : public QStyledItemDelegate {
             p->restore();
             return;
         }
-        const Cell cell = cellOf_(rows.at(index.row()), column->key);
+        const Cell cell = cellAt_(*view_->model(), index.row(), column->key);
         QFont font = option.font;
         font.setPixelSize(cell.kind == Cell::Kind::badge ? 12 : 14);
         font.setBold(cell.bold);
@@ -59,7 +59,7 @@ class CellDelegate : public QStyledItemDelegate {
 
   private:
     RecordTableView* view_;
-    CellOf cellOf_;
+    CellAt cellAt_;
 };
 
 }  // namespace
@@ -134,19 +134,14 @@ QPushButton* outlineButton(const QString& text, QSize size, QWidget* parent) {
     return button;
 }
 
-RecordTableView* makeTable(RecordTableSource* source, QList<TableColumnConfig> columns, CellOf cellOf,
-                           QWidget* parent) {
+RecordTableView* makeTable(RecordTableSource* source, QList<TableColumnConfig> columns, RecordRowCells cells,
+                           CellAt cellAt, QWidget* parent) {
     auto* controller = new RecordTableController(source, std::numeric_limits<int>::max(), parent);
-    auto* model = new RecordTableModel(
-        controller, std::move(columns),
-        [cellOf](const Json& row, const TableColumnConfig& column) {
-            return RecordCell{.text = cellOf(row, column.key).text};
-        },
-        false, parent);
+    auto* model = new RecordTableModel(controller, std::move(columns), std::move(cells), false, parent);
     RecordTableView::Options options;
     options.rowHeight = 44;
     options.headerHeight = 30;
-    options.delegate = [cellOf](RecordTableView* view) { return new CellDelegate(view, cellOf); };
+    options.delegate = [cellAt](RecordTableView* view) { return new CellDelegate(view, cellAt); };
     return new RecordTableView(model, options, parent);
 }
 

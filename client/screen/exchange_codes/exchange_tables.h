@@ -37,7 +37,8 @@ struct Cell {
     QColor ground{};  // badges only
     bool bold = false;
 };
-using CellOf = std::function<Cell(const Json& row, const QString& key)>;
+// What the cell of a shown row (by its place) under a column key shows.
+using CellAt = std::function<Cell(const RecordTableModel& model, int row, const QString& key)>;
 
 // The badge of an exchange type: 0 "新购", 1 "续费", anything else "未兑换".
 Cell typeBadge(const Json& value);
@@ -68,8 +69,25 @@ QCoro::Task<std::optional<QList<Json>>> loadRows(QString loadingText,
 // A button with a blue outline.
 QPushButton* outlineButton(const QString& text, QSize size, QWidget* parent);
 
-// A table over the rows of `source`, all on one page; `cellOf` says what each cell shows.
-RecordTableView* makeTable(RecordTableSource* source, QList<TableColumnConfig> columns, CellOf cellOf,
-                           QWidget* parent);
+// A table over the rows of `source`, all on one page: `cells` fill its model, `cellAt` paints them.
+RecordTableView* makeTable(RecordTableSource* source, QList<TableColumnConfig> columns, RecordRowCells cells,
+                           CellAt cellAt, QWidget* parent);
+
+// A table over the rows of `source`, all on one page, read as records of type Row; `cellOf` says what
+// each cell shows.
+template <class Row>
+RecordTableView* makeTable(RecordTableSource* source, QList<TableColumnConfig> columns,
+                           Cell (*cellOf)(const Row& row, const QString& key), QWidget* parent) {
+    return makeTable(
+        source, std::move(columns),
+        record_table::recordCells<Row>([cellOf](const Row& row, const TableColumnConfig& column) {
+            return RecordCell{.text = cellOf(row, column.key).text};
+        }),
+        [cellOf](const RecordTableModel& model, int row, const QString& key) {
+            const Row* record = model.recordAt<Row>(row);
+            return record ? cellOf(*record, key) : Cell{};
+        },
+        parent);
+}
 
 }  // namespace exchange_tables

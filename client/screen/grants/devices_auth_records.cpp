@@ -32,10 +32,8 @@ RecordCellButton imageButton(const QString& tooltip, const QString& picture, con
     return {tooltip, u":/images/%1.svg"_s.arg(picture), u":/images/%1_hover.svg"_s.arg(picture), action};
 }
 
-RecordCell statusCell(const Json& row) {
-    const Json status = record_table::valueOf(row, u"status"_s);
-    const qint64 code = status.is_number_integer() ? status.get<qint64>() : 0;
-    switch (code) {
+RecordCell statusCell(const GrantRow& row) {
+    switch (row.status.value_or(0)) {
         case 1:
             return {u"已授权"_s, auth_palette::statusAlert};
         case 2:
@@ -91,7 +89,7 @@ QString DevicesAuthRecords::searchHint(int authType) {
     return u"请输入"_s + (authType == 0 ? u"被授权账号"_s : u"授权者账号"_s) + u"或云手机名称"_s;
 }
 
-RecordCell DevicesAuthRecords::cellOf(const Json& row, const TableColumnConfig& column, int authType) {
+RecordCell DevicesAuthRecords::cellOf(const GrantRow& row, const TableColumnConfig& column, int authType) {
     const QString& key = column.key;
     if (key == u"operation") {
         RecordCell cell;
@@ -104,10 +102,12 @@ RecordCell DevicesAuthRecords::cellOf(const Json& row, const TableColumnConfig& 
         return cell;
     }
     if (key == u"status") return statusCell(row);
-    if (key == authDurationKey) return {durationText(durationOf(row, key), false)};
-    if (key == authEndDurationKey || key == endDurationKey) return {durationText(durationOf(row, key), true)};
-    if (key.endsWith(u"Mobile")) return {methods::maskString(record_table::textOf(row, key))};
-    return {record_table::textOf(row, key)};
+    if (key == authDurationKey) return {durationText(durationOf(row.authDuration), false)};
+    if (key == authEndDurationKey) return {durationText(durationOf(row.authEndDuration), true)};
+    if (key == endDurationKey) return {durationText(durationOf(row.endDuration), true)};
+    const QString text = record_table::textAt(row, key);
+    if (key.endsWith(u"Mobile")) return {methods::maskString(text)};
+    return {text};
 }
 
 DevicesAuthRecords::DevicesAuthRecords(StateContainer& container, DevicesAuthRecordsDataSource* source,
@@ -164,9 +164,9 @@ DevicesAuthRecords::DevicesAuthRecords(StateContainer& container, DevicesAuthRec
     auto* controller = new RecordTableController(source_, pageSizes.first(), this);
     auto* model = new RecordTableModel(
         controller, directions.value(authType).columns,
-        [this](const Json& row, const TableColumnConfig& config) {
+        record_table::recordCells<GrantRow>([this](const GrantRow& row, const TableColumnConfig& config) {
             return cellOf(row, config, source_ ? source_->authType() : 0);
-        },
+        }),
         source_->recordType() == 1, this);
     view_ = new RecordTableView(model, {.pageSizes = pageSizes, .hint = hint_}, this);
     column->addWidget(view_, 1);
@@ -228,9 +228,10 @@ QCoro::Task<> DevicesAuthRecords::onAction(Json row, QString action) {
     }
     if (action != kAddTime) co_return;
     QPointer<DevicesAuthRecords> self(this);
+    const auto grant = record_table::rowOf<GrantRow>(row);
     auto shown =
-        AddAuthTimeConfirmationDialog::show(container_, id, durationOf(row, authDurationKey),
-                                            durationOf(row, authEndDurationKey), addableDurationOf(row));
+        AddAuthTimeConfirmationDialog::show(container_, id, durationOf(grant.authDuration),
+                                            durationOf(grant.authEndDuration), addableDurationOf(grant));
     const std::optional<QVariant> result = co_await std::move(shown);
     if (self && result && result->toBool()) view_->controller()->reload();
 }

@@ -46,7 +46,8 @@ class DevicesAuthRecords : public QWidget {
     // "请输入" + the direction's word + "或云手机名称".
     static QString searchHint(int authType);
     // What a row shows in a column.
-    static RecordCell cellOf(const Json& row, const TableColumnConfig& column, int authType);
+    static RecordCell cellOf(const devices_auth_records_data_source::GrantRow& row,
+                             const TableColumnConfig& column, int authType);
 
     DevicesAuthRecordsDataSource* dataSource() const { return source_; }
     RecordTableView* tableView() const { return view_; }

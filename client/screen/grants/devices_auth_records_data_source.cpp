@@ -39,14 +39,13 @@ Json millisecondsOf(const QString& start, const QString& end, bool fromNow) {
 
 Json rowFor(const Json& record, int authType) {
     Json row = record.is_object() ? record : Json::object();
-    const QString created = record_table::textOf(row, u"createTime"_s);
-    const QString ends = record_table::textOf(row, u"endTime"_s);
-    row[authDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/false);
-    row[authEndDurationKey.toStdString()] = millisecondsOf(created, ends, /*fromNow=*/true);
-    const QString phoneEnds = record_table::textOf(row, u"authEndTime"_s);
-    row[endDurationKey.toStdString()] = authType == 0 && !phoneEnds.isEmpty()
-                                            ? millisecondsOf(created, phoneEnds, /*fromNow=*/true)
-                                            : Json("");
+    const GrantRow grant = record_table::rowOf<GrantRow>(row);
+    row[authDurationKey.toStdString()] = millisecondsOf(grant.createTime, grant.endTime, /*fromNow=*/false);
+    row[authEndDurationKey.toStdString()] = millisecondsOf(grant.createTime, grant.endTime, /*fromNow=*/true);
+    row[endDurationKey.toStdString()] =
+        authType == 0 && !grant.authEndTime.isEmpty()
+            ? millisecondsOf(grant.createTime, grant.authEndTime, /*fromNow=*/true)
+            : Json("");
     return row;
 }
 
@@ -82,16 +81,13 @@ QList<AuthRecordsDirection> devicesAuthRecordsColumns(int recordType) {
     };
 }
 
-std::optional<methods::Duration> durationOf(const Json& row, const QString& key) {
-    if (!row.is_object()) return std::nullopt;
-    const auto it = row.find(key.toStdString());
-    if (it == row.end() || !it->is_number_integer()) return std::nullopt;
-    return methods::Duration(it->get<qint64>());
+std::optional<methods::Duration> durationOf(const std::optional<qint64>& milliseconds) {
+    if (!milliseconds) return std::nullopt;
+    return methods::Duration(*milliseconds);
 }
 
-std::optional<methods::Duration> addableDurationOf(const Json& row) {
-    const Json value = millisecondsOf(record_table::textOf(row, u"endTime"_s),
-                                      record_table::textOf(row, u"authEndTime"_s), /*fromNow=*/false);
+std::optional<methods::Duration> addableDurationOf(const GrantRow& row) {
+    const Json value = millisecondsOf(row.endTime, row.authEndTime, /*fromNow=*/false);
     if (!value.is_number_integer()) return std::nullopt;
     return methods::Duration(value.get<qint64>());
 }
@@ -140,24 +136,23 @@ Json DevicesAuthRecordsDataSource::rowOf(const Json& record) const {
 }
 
 QCoro::Task<RecordTablePage> DevicesAuthRecordsDataSource::fetchRows(int firstRow, int count) {
+    QPointer<DevicesAuthRecordsDataSource> self(this);
     const bool fromStart = firstPage_;
     const int pageNum = fromStart ? 1 : record_table::pageNumber(firstRow, count);
-    auto request = device_module::deviceAuthRecord(authType_ + 1, filterKey_, pageNum, count, recordType_);
-    QPointer<DevicesAuthRecordsDataSource> self(this);
-    ApiResponse<DeviceAuthRecordResponse> answer = co_await std::move(request);
-    if (!self) co_return RecordTablePage{};
-    DeviceAuthRecordResponse records = user_action::accepted(std::move(answer));
-    RecordTablePage page;
-    page.total = int(std::clamp<qint64>(records.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    // Every row works out three durations from its dates: a long page would hold the window meanwhile.
-    auto building =
-        offThread([list = std::move(records.data).value_or(QList<AuthRecordData>()), authType = authType_] {
-            QList<Json> rows;
-            rows.reserve(list.size());
-            for (const AuthRecordData& record : list) rows << rowFor(record.toJson(), authType);
-            return rows;
+    auto fetching = record_table::fetchPage(
+        this, device_module::deviceAuthRecord(authType_ + 1, filterKey_, pageNum, count, recordType_),
+        &user_action::accepted<DeviceAuthRecordResponse>, [this](DeviceAuthRecordResponse& records) {
+            // Every row works out three durations from its dates: a long page would hold the window
+            // meanwhile.
+            return offThread(
+                [list = std::move(records.data).value_or(QList<AuthRecordData>()), authType = authType_] {
+                    QList<Json> rows;
+                    rows.reserve(list.size());
+                    for (const AuthRecordData& record : list) rows << rowFor(record.toJson(), authType);
+                    return rows;
+                });
         });
-    page.rows = co_await std::move(building);
+    RecordTablePage page = co_await std::move(fetching);
     if (!self) co_return RecordTablePage{};
     firstPage_ = false;
     if (fromStart) page.firstRow = 0;

@@ -25,10 +25,35 @@ inline const QString authDurationKey = QStringLiteral("authDuration");
 inline const QString authEndDurationKey = QStringLiteral("authEndDuration");
 inline const QString endDurationKey = QStringLiteral("endDuration");
 
-// A duration of a row: none when the row has none.
-std::optional<methods::Duration> durationOf(const Json& row, const QString& key);
-// The time from a row's grant end to the end of its phone's rental: what can still be added.
-std::optional<methods::Duration> addableDurationOf(const Json& row);
+// A grant as its row shows it, with the durations the client added.
+struct GrantRow {
+    QString productName, productType, authedMobile, authMobile, authedId, authId, createTime, repayTime,
+        endTime, authEndTime;
+    std::optional<qint64> status, authDuration, authEndDuration, endDuration;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("productName", r.productName);
+        io.text("productType", r.productType);
+        io.text("authedMobile", r.authedMobile);
+        io.text("authMobile", r.authMobile);
+        io.text("authedId", r.authedId);
+        io.text("authId", r.authId);
+        io.text("createTime", r.createTime);
+        io.text("repayTime", r.repayTime);
+        io.text("endTime", r.endTime);
+        io.text("authEndTime", r.authEndTime);
+        io.integer("status", r.status);
+        io.integer("authDuration", r.authDuration);
+        io.integer("authEndDuration", r.authEndDuration);
+        io.integer("endDuration", r.endDuration);
+    }
+};
+
+// A duration the client added to a row: none when the row has none.
+std::optional<methods::Duration> durationOf(const std::optional<qint64>& milliseconds);
+// The time from a grant's end to the end of its phone's rental: what can still be added.
+std::optional<methods::Duration> addableDurationOf(const GrantRow& row);
 // A duration as the tables and the add-time dialog write it: days and hours, or hours and minutes.
 // A remaining time below zero reads "0小时".
 QString durationText(std::optional<methods::Duration> duration, bool remaining);

@@ -541,7 +541,7 @@ RecordPhonesDialog::Params planDevicesParams(const QString& planId) {
     name.alignment = Qt::AlignLeft | Qt::AlignVCenter;
     params.columns = {name, TableColumnConfig{u"productCode"_s, u"云手机ID"_s}};
     params.nameKey = u"cloudName"_s;
-    params.iconKey = QString();
+    params.nameIcon = false;
     params.clickOutsideCloses = false;
     return params;
 }

@@ -47,11 +47,6 @@ QFont cardFont(QFont font, bool bold = false) {
     return font;
 }
 
-QString textAt(const Json& row, const char* key) {
-    const Json* value = row.is_object() ? json_kind::find(row, key) : nullptr;
-    return value ? json_kind::textOf(*value) : QString();
-}
-
 // The card inside its row, with the gap to the next card below it.
 QRect cardOf(const QRect& cell) {
     return cell.adjusted(0, kCardGap / 2, -1, -kCardGap / 2);
@@ -96,9 +91,8 @@ class LogCardDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const QList<Json>& rows = view_->controller()->rows();
-        if (index.row() < 0 || index.row() >= rows.size()) return;
-        const Json& row = rows.at(index.row());
+        const PlanLogRow* log = view_->model()->recordAt<PlanLogRow>(index.row());
+        if (!log) return;
         const QRect card = cardOf(option.rect);
         painter->save();
         paintCard(*painter, card);
@@ -108,9 +102,8 @@ class LogCardDelegate : public QStyledItemDelegate {
         painter->setPen(daemon_palette::text);
         const QRect title(card.left() + kCardPad, actions[0].top(),
                           actions[0].left() - card.left() - 2 * kCardPad, kCardTitleHeight);
-        painter->drawText(
-            title, Qt::AlignLeft | Qt::AlignVCenter,
-            painter->fontMetrics().elidedText(textAt(row, "logName"), Qt::ElideRight, title.width()));
+        painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(log->logName, Qt::ElideRight, title.width()));
         painter->setFont(cardFont(option.font));
         const qreal ratio = view_->devicePixelRatioF();
         drawIconText(*painter, actions[0], kSearchIcon, u"查看明细"_s, daemon_palette::link, ratio);
@@ -122,9 +115,8 @@ class LogCardDelegate : public QStyledItemDelegate {
         const int half = (card.width() - 2 * kCardPad) / 2;
         const QRect count(card.left() + kCardPad, dividerY + 6, half, kCardTitleHeight);
         const QRect type(count.right() + 1, count.top(), half, kCardTitleHeight);
-        for (const auto& [area, label, value] :
-             {std::tuple{count, u"发起数量："_s, textAt(row, "deviceNum")},
-              std::tuple{type, u"操作类型："_s, textAt(row, "operationTypeName")}}) {
+        for (const auto& [area, label, value] : {std::tuple{count, u"发起数量："_s, log->deviceNum},
+                                                 std::tuple{type, u"操作类型："_s, log->operationTypeName}}) {
             painter->setPen(daemon_palette::cardLabel);
             painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, label);
             const int labelWidth = painter->fontMetrics().horizontalAdvance(label);
@@ -184,12 +176,6 @@ QColor statusColour(const DaemonRunDetail& entry) {
     if (DaemonRunDetail::isNumber(entry.status, 1)) return daemon_palette::succeeded;
     if (DaemonRunDetail::isNumber(entry.status, 2)) return daemon_palette::failed;
     return daemon_palette::otherStatus;
-}
-
-// The operation type of a log as a kind code; -1 when it has none.
-int operationTypeOf(const Json& row) {
-    const Json* type = json_kind::find(row, "operationType");
-    return type && type->is_number_integer() ? int(type->get<qint64>()) : -1;
 }
 
 }  // namespace
@@ -300,12 +286,12 @@ DaemonPlanExecutionLogs::DaemonPlanExecutionLogs(StateContainer& container, QStr
     card.sortable = false;
     auto* model = new RecordTableModel(
         controller, {card},
-        [](const Json& log, const TableColumnConfig&) {
-            RecordCell cell{textAt(log, "logName")};
+        record_table::recordCells<PlanLogRow>([](const PlanLogRow& log, const TableColumnConfig&) {
+            RecordCell cell{log.logName};
             cell.buttons = {RecordCellButton{{}, {}, {}, kDetailsAction, u"查看明细"_s},
                             RecordCellButton{{}, {}, {}, kRemoveAction, u"删除记录"_s}};
             return cell;
-        },
+        }),
         false, this);
     RecordTableView::Options look;
     look.pageSizes = pageSizes;
@@ -405,17 +391,19 @@ QCoro::Task<> DaemonPlanExecutionLogs::_loadDetails() {
 }
 
 void DaemonPlanExecutionLogs::_onCardAction(const Json& row, const QString& action) {
+    const auto log = record_table::rowOf<PlanLogRow>(row);
     if (action == kDetailsAction) {
         daemon_plan::daemonPlanProvider(container_)
-            .setShowExecutionDetails(true, textAt(row, "id"), operationTypeOf(row));
+            .setShowExecutionDetails(true, log.id, int(log.operationType.value_or(-1)));
         return;
     }
-    if (action == kRemoveAction && !textAt(row, "id").isEmpty()) spawn(this, _deleteLog(row));
+    if (action == kRemoveAction && !log.id.isEmpty()) spawn(this, _deleteLog(row));
 }
 
 QCoro::Task<> DaemonPlanExecutionLogs::_deleteLog(Json row) {
     QPointer<DaemonPlanExecutionLogs> self(this);
-    const QString text = u"正在删除记录\""_s + textAt(row, "logName") + u"\"，确认删除吗？"_s;
+    const QString text =
+        u"正在删除记录\""_s + record_table::rowOf<PlanLogRow>(row).logName + u"\"，确认删除吗？"_s;
     auto asked = DaemonPlanRemove::ask(container_, DaemonPlanRemoveType::all, text);
     if (!co_await std::move(asked) || !self) co_return;
     auto removing = _dataSource->_removeExecutionLogs(Json::array({row.at("id")}));

@@ -7,9 +7,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
 DaemonPlanExecutionLogsDataSource::DaemonPlanExecutionLogsDataSource(StateContainer& container, QString id,
@@ -20,25 +17,21 @@ QCoro::Task<RecordTablePage> DaemonPlanExecutionLogsDataSource::fetchRows(int fi
     QPointer<DaemonPlanExecutionLogsDataSource> self(this);
     const bool first = firstLoad_;
     const int pageNum = first ? 1 : record_table::pageNumber(firstRow, count);
-    auto request = device_module::getDaemonPlanExecutionLogs(pageNum, count, id_);
-    ApiResponse<BaseResponse> answer = co_await std::move(request);
-    BaseResponse envelope;
-    try {
-        envelope = user_action::accepted(std::move(answer));
-    } catch (const AppException& failure) {
-        const QString message = failure.msg().value_or(QString()).trimmed();
-        LumoDialog::showNotify(message.isEmpty() ? failureNotice : failureNotice + u"："_s + message,
-                               NoticeType::error);
-        throw;
-    }
+    auto fetching = record_table::fetchPage(
+        this, device_module::getDaemonPlanExecutionLogs(pageNum, count, id_),
+        [](ApiResponse<BaseResponse> answer) {
+            try {
+                return user_action::accepted(std::move(answer));
+            } catch (const AppException& failure) {
+                const QString message = failure.msg().value_or(QString()).trimmed();
+                LumoDialog::showNotify(message.isEmpty() ? failureNotice : failureNotice + u"："_s + message,
+                                       NoticeType::error);
+                throw;
+            }
+        },
+        [](const BaseResponse& envelope) { return record_table::mapsOf(envelope.data); });
+    RecordTablePage page = co_await std::move(fetching);
     if (self) firstLoad_ = false;
-    RecordTablePage page;
-    page.total = int(std::clamp<qint64>(envelope.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    if (envelope.data && envelope.data->is_array()) {
-        for (const Json& row : *envelope.data) {
-            if (row.is_object()) page.rows << row;
-        }
-    }
     if (first && firstRow != 0) page.firstRow = 0;
     co_return page;
 }

@@ -5,7 +5,24 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <optional>
+
 class StateContainer;
+
+// A run log as its card shows it.
+struct PlanLogRow {
+    QString id, logName, deviceNum, operationTypeName;
+    std::optional<qint64> operationType;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.textForm("id", r.id);
+        io.textForm("logName", r.logName);
+        io.textForm("deviceNum", r.deviceNum);
+        io.textForm("operationTypeName", r.operationTypeName);
+        io.integer("operationType", r.operationType);
+    }
+};
 
 // The run logs of one keep-alive plan, a page at a time. Until a page has loaded, every load asks for
 // the first page, whatever row the table starts from.

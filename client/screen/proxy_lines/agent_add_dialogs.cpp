@@ -129,7 +129,8 @@ const QList<TableColumnConfig>& BatchAddAgentServicesDialog::availableServicesCo
     return list;
 }
 
-RecordCell BatchAddAgentServicesDialog::cellOf(const Json& row, const TableColumnConfig& column) {
+RecordCell BatchAddAgentServicesDialog::cellOf(const CheckedProxyRow& proxy, const TableColumnConfig& column,
+                                               const Json& row) {
     const QString& key = column.key;
     if (key == u"code") {
         if (agent_adding::isUsable(row)) return {u"正常"_s, agent_palette::statusWorking};
@@ -146,9 +147,7 @@ RecordCell BatchAddAgentServicesDialog::cellOf(const Json& row, const TableColum
         return cell;
     }
     if (key == u"proxyPassword") return {kPasswordMask};
-    const std::string wireKey = json_kind::toStd(key);
-    const bool missing = !row.is_object() || !row.contains(wireKey) || row[wireKey].is_null();
-    RecordCell cell{missing ? u"null"_s : record_table::textOf(row, key)};
+    RecordCell cell{record_table::fieldText(proxy, key).value_or(u"null"_s)};
     cell.textPx = 12;
     return cell;
 }
@@ -192,7 +191,8 @@ BatchAddAgentServicesDialog::BatchAddAgentServicesDialog(QWidget* parent)
     right->setSpacing(10);
     right->addWidget(heading(u"可用代理列表"_s, body()));
     auto* controller = new RecordTableController(usable_, std::numeric_limits<int>::max() / 2, this);
-    auto* model = new RecordTableModel(controller, availableServicesColumns(), &cellOf, false, this);
+    auto* model = new RecordTableModel(controller, availableServicesColumns(),
+                                       record_table::recordCells<CheckedProxyRow>(&cellOf), false, this);
     list_ = new RecordTableView(model,
                                 {.rowHeight = 40,
                                  .headerHeight = 36,

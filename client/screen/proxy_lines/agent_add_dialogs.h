@@ -50,6 +50,19 @@ QCoro::Task<bool> save(QList<Json> entries);
 
 }  // namespace agent_adding
 
+// A checked proxy as the list of usable ones shows it; a value the answer lacks shows as "null".
+struct CheckedProxyRow {
+    std::optional<QString> protocol, proxyAddress, proxyPort, proxyAccount;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("protocol", r.protocol);
+        io.text("proxyAddress", r.proxyAddress);
+        io.text("proxyPort", r.proxyPort);
+        io.text("proxyAccount", r.proxyAccount);
+    }
+};
+
 // "批量添加第三方代理": proxies pasted one a line, checked by the service, the usable ones listed on the
 // right and saved together. Closes with true after a save, false when cancelled.
 class BatchAddAgentServicesDialog : public LumoDialogBox {
@@ -58,7 +71,7 @@ class BatchAddAgentServicesDialog : public LumoDialogBox {
     static inline const QString tag = QStringLiteral("batchAddAgentServicesDialog");
 
     static const QList<TableColumnConfig>& availableServicesColumns();
-    static RecordCell cellOf(const Json& row, const TableColumnConfig& column);
+    static RecordCell cellOf(const CheckedProxyRow& proxy, const TableColumnConfig& column, const Json& row);
 
     explicit BatchAddAgentServicesDialog(QWidget* parent = nullptr);
     static QCoro::Task<std::optional<QVariant>> show();

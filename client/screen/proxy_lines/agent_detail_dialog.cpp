@@ -14,8 +14,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
 namespace agent_detail_dialog {
@@ -50,12 +48,11 @@ AgentDetailDataSource::AgentDetailDataSource(QString proxyId, std::function<void
     : RecordTableSource(parent), proxyId_(std::move(proxyId)), onChanged_(std::move(onChanged)) {}
 
 QString AgentDetailDataSource::phoneIdOf(const Json& row) {
-    return record_table::textOf(row, u"userProductId"_s);
+    return record_table::rowOf<BoundPhoneRow>(row).userProductId;
 }
 
 QString AgentDetailDataSource::rowKey(const Json& row) const {
-    const QString id = phoneIdOf(row);
-    return id.isEmpty() ? record_table::textOf(row, u"productCode"_s) : id;
+    return record_table::rowOf<BoundPhoneRow>(row).key();
 }
 
 void AgentDetailDataSource::refresh(std::optional<QString> cloudPhoneId, std::optional<QString> name,
@@ -96,30 +93,26 @@ QCoro::Task<> AgentDetailDataSource::_unbindDevices(QStringList ids) {
 }
 
 QCoro::Task<RecordTablePage> AgentDetailDataSource::fetchRows(int firstRow, int count) {
-    auto request = device_module::getDevicesAgentDetails(
-        cloudPhoneId_, name_, record_table::pageNumber(firstRow, count), count, proxyId_);
-    QPointer<AgentDetailDataSource> self(this);
-    ApiResponse<BaseResponse> answer = co_await std::move(request);
-    if (!self) co_return RecordTablePage{};
-    const BaseResponse envelope = user_action::accepted(std::move(answer));
-    RecordTablePage page;
-    page.total = int(std::clamp<qint64>(envelope.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    if (envelope.data && envelope.data->is_array()) {
-        for (const Json& row : *envelope.data) {
-            page.rows << row;
-            const QString key = rowKey(row);
-            if (!key.isEmpty()) keyIsPhoneId_[key] = !phoneIdOf(row).isEmpty();
-        }
-    }
-    co_return page;
+    return record_table::fetchPage(
+        this,
+        device_module::getDevicesAgentDetails(cloudPhoneId_, name_, record_table::pageNumber(firstRow, count),
+                                              count, proxyId_),
+        &user_action::accepted<BaseResponse>, [this](const BaseResponse& envelope) {
+            QList<Json> rows = record_table::entriesOf(envelope.data);
+            for (const Json& row : rows) {
+                const BoundPhoneRow phone = record_table::rowOf<BoundPhoneRow>(row);
+                if (!phone.key().isEmpty()) keyIsPhoneId_[phone.key()] = !phone.userProductId.isEmpty();
+            }
+            return rows;
+        });
 }
 
-RecordCell AgentDetailDialog::cellOf(const Json& row, const TableColumnConfig& column) {
+RecordCell AgentDetailDialog::cellOf(const BoundPhoneRow& phone, const TableColumnConfig& column) {
     if (column.key == u"option") {
-        if (AgentDetailDataSource::phoneIdOf(row).isEmpty()) return {u"解绑"_s, agent_palette::inertLink};
+        if (phone.userProductId.isEmpty()) return {u"解绑"_s, agent_palette::inertLink};
         return {u"解绑"_s, agent_palette::link, true};
     }
-    return {record_table::textOf(row, column.key)};
+    return {record_table::textAt(phone, column.key)};
 }
 
 AgentDetailDialog::AgentDetailDialog(StateContainer& container, QString id, QWidget* parent)
@@ -173,7 +166,8 @@ AgentDetailDialog::AgentDetailDialog(StateContainer& container, QString id, QWid
 
     auto* controller = new RecordTableController(source_, agent_detail_dialog::pageSizes.first(), this);
     auto* model = new RecordTableModel(controller, agent_detail_dialog::devicesTransferDetailColumns(),
-                                       &AgentDetailDialog::cellOf, true, this);
+                                       record_table::recordCells<BoundPhoneRow>(&AgentDetailDialog::cellOf),
+                                       true, this);
     view_ = new RecordTableView(model, {.pageSizes = agent_detail_dialog::pageSizes}, body());
     column->addWidget(view_, 1);
     connect(model, &RecordTableModel::actionTriggered, this, [this](const Json& row, const QString& action) {

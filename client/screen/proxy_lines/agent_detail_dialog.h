@@ -25,6 +25,24 @@ const QList<TableColumnConfig>& devicesTransferDetailColumns();
 
 }  // namespace agent_detail_dialog
 
+// A phone bound to a proxy line as its row shows it.
+struct BoundPhoneRow {
+    QString userProductId, productName, productCode, goodsName, proxyAddress, bindCreateTime;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("userProductId", r.userProductId);
+        io.text("productName", r.productName);
+        io.text("productCode", r.productCode);
+        io.text("goodsName", r.goodsName);
+        io.text("proxyAddress", r.proxyAddress);
+        io.text("bindCreateTime", r.bindCreateTime);
+    }
+
+    // The phone's id, else its code.
+    QString key() const { return userProductId.isEmpty() ? productCode : userProductId; }
+};
+
 // The phones bound to one proxy line, a page at a time, narrowed by phone id and phone name. A row is
 // keyed by its phone's id, else by its phone's code; only a phone id is ever sent to unbind.
 class AgentDetailDataSource : public RecordTableSource {
@@ -83,7 +101,7 @@ class AgentDetailDialog : public LumoDialogBox {
     void _resetSearch();
     QCoro::Task<> _batchUnbind();
 
-    static RecordCell cellOf(const Json& row, const TableColumnConfig& column);
+    static RecordCell cellOf(const BoundPhoneRow& phone, const TableColumnConfig& column);
 
   private:
     AgentDetailDataSource* source_ = nullptr;

@@ -14,11 +14,9 @@ namespace {
 constexpr int kCountPx = 11;
 constexpr int kLinkPx = 12;
 
-RecordCell statusCell(const Json& row) {
-    const auto status = row.is_object() ? row.find("proxyStatus") : row.end();
-    if (!row.is_object() || status == row.end() || status->is_null())
-        return {u"未知"_s, agent_palette::statusUnknown};
-    if (status->is_number() && status->get<double>() == 0) return {u"正常"_s, agent_palette::statusWorking};
+RecordCell statusCell(const ProxyLineRow& line) {
+    if (line.proxyStatus.is_null()) return {u"未知"_s, agent_palette::statusUnknown};
+    if (line.working()) return {u"正常"_s, agent_palette::statusWorking};
     return {u"异常"_s, agent_palette::statusFaulty};
 }
 
@@ -54,13 +52,10 @@ AgentDetailDialog* AgentInfoRows::detailDialog() const {
     return detail_;
 }
 
-RecordCell AgentInfoRows::cellOf(const Json& row, const TableColumnConfig& column) {
+RecordCell AgentInfoRows::cellOf(const ProxyLineRow& line, const TableColumnConfig& column, const Json& row) {
     const QString& key = column.key;
-    if (key == u"proxyStatus") return statusCell(row);
-    if (key == u"region") {
-        const QString region = record_table::textOf(row, u"region"_s);
-        return {region.trimmed().isEmpty() ? record_table::textOf(row, u"countryName"_s) : region};
-    }
+    if (key == u"proxyStatus") return statusCell(line);
+    if (key == u"region") return {line.region.trimmed().isEmpty() ? line.countryName : line.region};
     if (key == u"cloudNum") {
         const qint64 count = AgentInfoSource::_getBoundCloudCount(row);
         RecordCell cell{QString::number(count) + u"台 >"_s};
@@ -80,7 +75,7 @@ RecordCell AgentInfoRows::cellOf(const Json& row, const TableColumnConfig& colum
                         textLink(u"删除"_s, removeAction, agent_palette::removeLink)};
         return cell;
     }
-    return {record_table::textOf(row, key)};
+    return {record_table::textAt(line, key)};
 }
 
 void AgentInfoRows::trigger(const Json& row, const QString& action) {
@@ -90,7 +85,8 @@ void AgentInfoRows::trigger(const Json& row, const QString& action) {
 QCoro::Task<> AgentInfoRows::run(Json row, QString action) {
     const QString id = AgentInfoSource::idOf(row);
     QCoro::Task<> step = [&]() -> QCoro::Task<> {
-        if (action == remarkAction) return _showRemarkDialog(id, record_table::textOf(row, u"remark"_s));
+        if (action == remarkAction)
+            return _showRemarkDialog(id, record_table::rowOf<ProxyLineRow>(row).remark);
         if (action == bindAction) return _showBindDialog(id);
         if (action == unbindAction) return _showUnbindDialog(row);
         if (action == removeAction) return _showRemoveDialog(id);

@@ -2,6 +2,7 @@
 
 #include "commons/widgets/record_table.h"
 #include "commons/widgets/table_records.h"
+#include "screen/proxy_lines/proxy_line_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -25,7 +26,7 @@ class AgentInfoRows : public QObject {
 
     AgentInfoRows(StateContainer& container, AgentInfoSource* source, QObject* parent = nullptr);
 
-    static RecordCell cellOf(const Json& row, const TableColumnConfig& column);
+    static RecordCell cellOf(const ProxyLineRow& line, const TableColumnConfig& column, const Json& row);
     // Starts the action of a row's link.
     void trigger(const Json& row, const QString& action);
     QCoro::Task<> run(Json row, QString action);

@@ -11,17 +11,15 @@ using namespace Qt::StringLiterals;
 
 namespace agent_services_table {
 
-RecordCell cellOf(const Json& row, const TableColumnConfig& column) {
+RecordCell cellOf(const ProxyLineRow& line, const TableColumnConfig& column, const Json& row) {
     const QString& key = column.key;
     if (key == u"proxyStatus") {
         // Unlike the manager's list, a status not yet known counts as faulty here.
-        const auto status = row.is_object() ? row.find("proxyStatus") : row.end();
-        if (row.is_object() && status != row.end() && status->is_number() && status->get<double>() == 0)
-            return {u"正常"_s, agent_palette::statusWorking};
+        if (line.working()) return {u"正常"_s, agent_palette::statusWorking};
         return {u"异常"_s, agent_palette::statusFaulty};
     }
     if (key == u"cloudNum") return {QString::number(AgentServicesDataSource::_getBoundCloudCount(row))};
-    return {record_table::textOf(row, key)};
+    return {record_table::textAt(line, key)};
 }
 
 }  // namespace agent_services_table
@@ -46,7 +44,8 @@ AgentServicesTablePanel::AgentServicesTablePanel(AgentServicesDataSource* source
 
     auto* controller = new RecordTableController(source, agent_services_table::pageSizes.first(), this);
     auto* model = new RecordTableModel(controller, AgentServicesDataSource::columns(),
-                                       &agent_services_table::cellOf, true, this);
+                                       record_table::recordCells<ProxyLineRow>(&agent_services_table::cellOf),
+                                       true, this);
     view_ = new RecordTableView(model, {.pageSizes = agent_services_table::pageSizes}, this);
     column->addWidget(view_, 1);
 }

@@ -2,6 +2,7 @@
 
 #include "commons/widgets/record_table.h"
 #include "commons/widgets/table_records.h"
+#include "screen/proxy_lines/proxy_line_row.h"
 
 #include <QWidget>
 
@@ -11,7 +12,7 @@ namespace agent_services_table {
 
 inline const QList<int> pageSizes{10, 20, 50, 100, 200};
 
-RecordCell cellOf(const Json& row, const TableColumnConfig& column);
+RecordCell cellOf(const ProxyLineRow& line, const TableColumnConfig& column, const Json& row);
 
 }  // namespace agent_services_table
 

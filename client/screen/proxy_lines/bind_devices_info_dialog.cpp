@@ -94,7 +94,8 @@ BindDevicesInfoDialog::BindDevicesInfoDialog(StateContainer& container, QWidget*
 
     auto* controller = new RecordTableController(source_, pageSizes.first(), this);
     auto* model =
-        new RecordTableModel(controller, AgentInfoSource::columns(), &AgentInfoRows::cellOf, true, this);
+        new RecordTableModel(controller, AgentInfoSource::columns(),
+                             record_table::recordCells<ProxyLineRow>(&AgentInfoRows::cellOf), true, this);
     view_ = new RecordTableView(model, {.pageSizes = pageSizes, .headerHeight = 30}, body());
     rows_ = new AgentInfoRows(container_, source_, this);
     connect(model, &RecordTableModel::actionTriggered, rows_, &AgentInfoRows::trigger);

@@ -29,12 +29,6 @@ const QString kOperation = u"operation"_s;
 const QString kReset = u"reset"_s;
 const QString kDelete = u"delete"_s;
 
-qint64 wholeOf(const Json& row, const char* key) {
-    const auto it = row.is_object() ? row.find(key) : row.end();
-    if (!row.is_object() || it == row.end() || !it->is_number()) return 0;
-    return it->is_number_integer() ? it->get<qint64>() : qint64(it->get<double>());
-}
-
 }  // namespace
 
 namespace restart_clocking {
@@ -43,16 +37,15 @@ QString failureText(const QString& lead, const std::optional<QString>& message) 
     return message && !message->isEmpty() ? lead + u": "_s + *message : lead;
 }
 
-QString intervalText(const Json& row) {
-    const qint64 hours = wholeOf(row, "hourDate");
-    return u"%1天%2时%3分%4秒"_s.arg(hours / 24)
-        .arg(hours % 24)
-        .arg(wholeOf(row, "minuteDate"))
-        .arg(wholeOf(row, "secondDate"));
+QString intervalText(const RestartRow& row) {
+    return u"%1天%2时%3分%4秒"_s.arg(row.hourDate / 24)
+        .arg(row.hourDate % 24)
+        .arg(row.minuteDate)
+        .arg(row.secondDate);
 }
 
-QString restartDateText(const Json& row) {
-    const QString date = record_table::textOf(row, kNextRestart);
+QString restartDateText(const RestartRow& row) {
+    QString date = row.restartDate;
     return date.size() >= 19 ? date.left(19).replace(u'T', u' ') : date;
 }
 
@@ -123,7 +116,10 @@ DeviceRestartClockingList::DeviceRestartClockingList(StateContainer& container, 
     controller->setFirstPageOnResize(true);
     auto* model = new RecordTableModel(
         controller, restartEventsFieldsMap(),
-        [this](const Json& row, const TableColumnConfig& config) { return cellOf(row, config); }, true, this);
+        record_table::recordCells<restart_clocking::RestartRow>(
+            [this](const restart_clocking::RestartRow& schedule, const TableColumnConfig& config,
+                   const Json& row) { return cellOf(schedule, config, row); }),
+        true, this);
     view_ = new RecordTableView(
         model, {.pageSizes = pageSizes, .headerBox = RecordTableView::HeaderBox::everyRow}, this);
     column->addWidget(view_, 1);
@@ -135,26 +131,26 @@ DeviceRestartClockingList::DeviceRestartClockingList(StateContainer& container, 
     spawn(this, source_->refresh());
 }
 
-RecordCell DeviceRestartClockingList::cellOf(const Json& row, const TableColumnConfig& column) const {
-    using record_table::textOf;
+RecordCell DeviceRestartClockingList::cellOf(const restart_clocking::RestartRow& schedule,
+                                             const TableColumnConfig& column, const Json& row) const {
     if (column.key == kIndex) return {QString::number(source_->rows().indexOf(row) + 1)};
     if (column.key == kCycles) {
-        const QString done = textOf(row, kCycles) + u"次"_s;
-        const QString all = u"/共"_s + textOf(row, u"totalNum"_s) + u"次"_s;
+        const QString done = schedule.circulateNum + u"次"_s;
+        const QString all = u"/共"_s + schedule.totalNum + u"次"_s;
         RecordCell cell{done + all};
         cell.spans = {{done, restart_palette::count}, {all}};
         return cell;
     }
-    if (column.key == kInterval) return {restart_clocking::intervalText(row)};
-    if (column.key == kPhones) return {textOf(row, kPhones) + u"台"_s, std::nullopt, true};
-    if (column.key == kNextRestart) return {restart_clocking::restartDateText(row)};
+    if (column.key == kInterval) return {restart_clocking::intervalText(schedule)};
+    if (column.key == kPhones) return {schedule.deviceNum + u"台"_s, std::nullopt, true};
+    if (column.key == kNextRestart) return {restart_clocking::restartDateText(schedule)};
     if (column.key == kOperation) {
         RecordCell cell;
         cell.buttons = {{{}, {}, {}, kReset, u"重新设置"_s, restart_palette::count},
                         {{}, {}, {}, kDelete, u"删除"_s, restart_palette::remove}};
         return cell;
     }
-    return {textOf(row, column.key)};
+    return {};
 }
 
 void DeviceRestartClockingList::_redraw() {

@@ -24,10 +24,27 @@ std::optional<QString> messageOf(const ApiResponse<R>& answer) {
     return answer.data ? answer.data->msg : std::nullopt;
 }
 
+// A schedule as its row shows it.
+struct RestartRow {
+    QString circulateNum, totalNum, deviceNum, restartDate;
+    qint64 hourDate = 0, minuteDate = 0, secondDate = 0;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("circulateNum", r.circulateNum);
+        io.text("totalNum", r.totalNum);
+        io.text("deviceNum", r.deviceNum);
+        io.text("restartDate", r.restartDate);
+        io.whole("hourDate", r.hourDate);
+        io.whole("minuteDate", r.minuteDate);
+        io.whole("secondDate", r.secondDate);
+    }
+};
+
 // The cells of a schedule row: cycles done of all, the interval in days to seconds, the next restart
 // (its first 19 characters without the "T" once it has that many).
-QString intervalText(const Json& row);
-QString restartDateText(const Json& row);
+QString intervalText(const RestartRow& row);
+QString restartDateText(const RestartRow& row);
 
 }  // namespace restart_clocking
 
@@ -61,7 +78,8 @@ class DeviceRestartClockingList : public QWidget {
     LumoTextButton* batchDeleteButton() const { return batch_; }
     int selectedCount() const { return selectedCount_; }
 
-    RecordCell cellOf(const Json& row, const TableColumnConfig& column) const;
+    RecordCell cellOf(const restart_clocking::RestartRow& schedule, const TableColumnConfig& column,
+                      const Json& row) const;
 
   private:
     void _redraw();

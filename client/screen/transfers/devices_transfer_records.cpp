@@ -10,9 +10,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -34,16 +31,20 @@ void DevicesTransferRecordsDataSource::refresh(std::optional<QString> sortColumn
 }
 
 QCoro::Task<RecordTablePage> DevicesTransferRecordsDataSource::fetchRows(int firstRow, int count) {
-    auto request = device_module::deviceTransferRecord(record_table::pageNumber(firstRow, count), count);
-    ApiResponse<DeviceTransferRecordResponse> answer = co_await std::move(request);
-    // The answer's own code decides, as with the envelope.
-    if (!answer.isCompleted() || !answer.data || answer.data->code != 200)
-        throw user_action::failureOf(answer);
-    RecordTablePage page;
-    page.total = int(std::clamp<qint64>(answer.data->total.value_or(0), 0, std::numeric_limits<int>::max()));
-    for (const TransferRecordData& record : answer.data->data.value_or(QList<TransferRecordData>()))
-        page.rows << record.toJson();
-    co_return page;
+    return record_table::fetchPage(
+        this, device_module::deviceTransferRecord(record_table::pageNumber(firstRow, count), count),
+        [](ApiResponse<DeviceTransferRecordResponse> answer) {
+            // The answer's own code decides, as with the envelope.
+            if (!answer.isCompleted() || !answer.data || answer.data->code != 200)
+                throw user_action::failureOf(answer);
+            return std::move(*answer.data);
+        },
+        [](const DeviceTransferRecordResponse& records) {
+            QList<Json> rows;
+            for (const TransferRecordData& record : records.data.value_or(QList<TransferRecordData>()))
+                rows << record.toJson();
+            return rows;
+        });
 }
 
 namespace devices_transfer_detail {
@@ -72,12 +73,13 @@ QList<TableColumnConfig> DevicesTransferRecords::columns() {
             {u"createTime"_s, u"转移时间"_s}};
 }
 
-RecordCell DevicesTransferRecords::cellOf(const Json& row, const TableColumnConfig& column) {
-    const QString value = record_table::textOf(row, column.key);
-    if (column.key == kCount) return {value + u"台"_s, std::nullopt, true};
-    if (column.key == u"createTime") return {methods::formatDateTime(value).value_or(QString())};
-    if (column.key == u"shiftMobile") return {methods::maskString(value)};
-    return {value};
+RecordCell DevicesTransferRecords::cellOf(const TransferRow& row, const TableColumnConfig& column) {
+    if (column.key == kCount) return {row.cloudCount + u"台"_s, std::nullopt, true};
+    if (column.key == u"createTime") return {methods::formatDateTime(row.createTime).value_or(QString())};
+    if (column.key == u"shiftMobile") return {methods::maskString(row.shiftMobile)};
+    if (column.key == u"shiftNo") return {row.shiftNo};
+    if (column.key == u"shiftUserId") return {row.shiftUserId};
+    return {};
 }
 
 DevicesTransferRecords::DevicesTransferRecords(DevicesTransferRecordsDataSource* source, QWidget* parent)
@@ -86,13 +88,14 @@ DevicesTransferRecords::DevicesTransferRecords(DevicesTransferRecordsDataSource*
     column->setContentsMargins(0, 0, 0, 0);
     auto* note = lumo_theme::plainLabel(hint, nullptr, 14, false, lumo_palette::normalLabel);
     auto* controller = new RecordTableController(source_, pageSizes.first(), this);
-    auto* model = new RecordTableModel(controller, columns(), &DevicesTransferRecords::cellOf, false, this);
+    auto* model = new RecordTableModel(
+        controller, columns(), record_table::recordCells<TransferRow>(&DevicesTransferRecords::cellOf), false,
+        this);
     view_ = new RecordTableView(model, {.pageSizes = pageSizes, .hint = note}, this);
     column->addWidget(view_);
     connect(model, &RecordTableModel::actionTriggered, this, [this](const Json& row, const QString& action) {
         if (action != kCount) return;
-        const QString id = record_table::textOf(row, u"id"_s);
-        spawn(this, devices_transfer_detail::show(id));
+        spawn(this, devices_transfer_detail::show(record_table::rowOf<TransferRow>(row).id));
     });
     controller->reload();
 }

@@ -37,6 +37,21 @@ QCoro::Task<> show(QString transferId);
 
 }  // namespace devices_transfer_detail
 
+// A transfer as its row shows it.
+struct TransferRow {
+    QString id, shiftNo, cloudCount, shiftMobile, shiftUserId, createTime;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("id", r.id);
+        io.text("shiftNo", r.shiftNo);
+        io.text("cloudCount", r.cloudCount);
+        io.text("shiftMobile", r.shiftMobile);
+        io.text("shiftUserId", r.shiftUserId);
+        io.text("createTime", r.createTime);
+    }
+};
+
 // The transfer records page of the transfer dialog, over the dialog's source.
 class DevicesTransferRecords : public QWidget {
     Q_OBJECT
@@ -47,7 +62,7 @@ class DevicesTransferRecords : public QWidget {
     explicit DevicesTransferRecords(DevicesTransferRecordsDataSource* source, QWidget* parent = nullptr);
 
     static QList<TableColumnConfig> columns();
-    static RecordCell cellOf(const Json& row, const TableColumnConfig& column);
+    static RecordCell cellOf(const TransferRow& row, const TableColumnConfig& column);
 
     RecordTableView* tableView() const { return view_; }
 

@@ -104,7 +104,9 @@ LogEventsTableModel::LogEventsTableModel(LogEventsDataSource& source, QObject* p
     : QAbstractTableModel(parent), source_(source) {
     connect(&source_, &LogEventsDataSource::rowsChanged, this, [this] {
         beginResetModel();
-        rows_ = source_.getRows(source_.firstRowIndex(), LogEventsDataSource::pageSize).second;
+        rows_.clear();
+        for (const Json& row : source_.getRows(source_.firstRowIndex(), LogEventsDataSource::pageSize).second)
+            rows_ << record_table::rowOf<LoginEventRow>(row);
         endResetModel();
     });
 }
@@ -118,18 +120,19 @@ int LogEventsTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString LogEventsTableModel::cellText(const QString& key, const Json& row) {
-    const Json value = row.is_object() ? row.value(key.toStdString(), Json()) : Json();
+    return cellText(key, record_table::rowOf<LoginEventRow>(row));
+}
+
+QString LogEventsTableModel::cellText(const QString& key, const LoginEventRow& row) {
     if (key == QLatin1String("loginType"))
-        return value.is_number() && value.get<double>() == 1 ? QStringLiteral("登录")
-                                                             : QStringLiteral("登出");
-    if (value.is_null()) return {};
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
+        return row.loginType.is_number() && row.loginType.get<double>() == 1 ? QStringLiteral("登录")
+                                                                             : QStringLiteral("登出");
     if (key == QLatin1String("createTime")) {
-        if (const auto at = methods::parseIso8601(text))
+        if (const auto at = methods::parseIso8601(row.createTime))
             return at->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return row.createTime;
     }
-    return text;
+    return record_table::textAt(row, key);
 }
 
 QVariant LogEventsTableModel::data(const QModelIndex& index, int role) const {

@@ -3,6 +3,7 @@
 #include "commons/json/json_kind.h"
 #include "commons/widgets/lumo_data_table_pager.h"
 #include "commons/widgets/lumo_dialog_box.h"
+#include "commons/widgets/record_table.h"
 
 #include <QAbstractTableModel>
 #include <QCoro/QCoroTask>
@@ -73,6 +74,21 @@ class LogEventsDataSource : public PaginatorController {
     std::function<void(int)> pageRequest_;
 };
 
+// A login event as its row shows it.
+struct LoginEventRow {
+    Json loginType;
+    QString ipAddr, mac, os, createTime;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.value("loginType", r.loginType);
+        io.text("ipAddr", r.ipAddr);
+        io.text("mac", r.mac);
+        io.text("os", r.os);
+        io.text("createTime", r.createTime);
+    }
+};
+
 class LogEventsTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -86,10 +102,11 @@ class LogEventsTableModel : public QAbstractTableModel {
 
     // What a cell shows for a key of an event row.
     static QString cellText(const QString& key, const Json& row);
+    static QString cellText(const QString& key, const LoginEventRow& row);
 
   private:
     LogEventsDataSource& source_;
-    QList<Json> rows_;
+    QList<LoginEventRow> rows_;
 };
 
 // Picks one day or a range of days; answers the chosen days, first then last.

@@ -12,9 +12,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
-
 using namespace Qt::StringLiterals;
 
 const QList<TableColumnConfig> devicesUpgradeHistoryColumns = {
@@ -25,24 +22,32 @@ const QList<TableColumnConfig> devicesUpgradeHistoryColumns = {
 
 QCoro::Task<RecordTablePage> DevicesUpgradeHistoryDataSource::fetchRows(int firstRow, int count) {
     const auto [pageNum, pageSize] = upgrade_history::pageOf(firstRow, count);
-    auto request = device_module::getDeviceUpgradeHistory(pageNum, pageSize);
-    ApiResponse<BaseResponse> answer = co_await std::move(request);
-    const BaseResponse page = user_action::accepted(std::move(answer));
-    RecordTablePage rows;
-    rows.total = int(std::clamp<qint64>(page.total.value_or(0), 0, std::numeric_limits<int>::max()));
-    if (page.data && page.data->is_array())
-        for (const Json& record : *page.data) rows.rows << record;
-    co_return rows;
+    return record_table::fetchPage(
+        this, device_module::getDeviceUpgradeHistory(pageNum, pageSize), &user_action::accepted<BaseResponse>,
+        [](const BaseResponse& page) { return record_table::entriesOf(page.data); });
 }
 
 namespace {
 
-RecordCell historyCell(const Json& record, const TableColumnConfig& column) {
+// An upgrade as its row shows it.
+struct UpgradeRow {
+    QString oldProductName;
+    Json upgradeStatus;
+
+    template <class Self, class Io>
+    static void fields(Self& r, Io& io) {
+        io.text("oldProductName", r.oldProductName);
+        io.value("upgradeStatus", r.upgradeStatus);
+    }
+};
+
+RecordCell historyCell(const UpgradeRow& record, const TableColumnConfig& column) {
     if (column.key == u"upgradeStatus") {
-        const auto look = upgrade_history::statusLook(record_table::valueOf(record, column.key));
+        const auto look = upgrade_history::statusLook(record.upgradeStatus);
         return {look.text, look.colour};
     }
-    return {record_table::textOf(record, column.key)};
+    if (column.key == u"oldProductName") return {record.oldProductName};
+    return {};
 }
 
 }  // namespace
@@ -72,7 +77,8 @@ DevicesUpgradeHistoryDialog::DevicesUpgradeHistoryDialog(QWidget* parent)
 
     source_ = new DevicesUpgradeHistoryDataSource(this);
     auto* controller = new RecordTableController(source_, pageSizes.first(), this);
-    auto* model = new RecordTableModel(controller, devicesUpgradeHistoryColumns, historyCell, false, this);
+    auto* model = new RecordTableModel(controller, devicesUpgradeHistoryColumns,
+                                       record_table::recordCells<UpgradeRow>(historyCell), false, this);
     view_ = new RecordTableView(model, {.pageSizes = pageSizes}, body());
     column->addWidget(view_, 1);
     controller->reload();
