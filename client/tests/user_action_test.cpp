@@ -10,7 +10,7 @@
 #include <service_standin.h>
 
 #include <QCoro/QCoroTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -105,9 +105,12 @@ class UserActionTest : public QObject {
             QTest::addRow("%s: refused without a message", name.constData())
                 << shape << ScriptedAnswer::json(Json{{"code", 1002}}) << false
                 << QStringLiteral("未定义错误");
-            QTest::addRow("%s: a code that is no integer", name.constData())
-                << shape << ScriptedAnswer::json(Json{{"code", "200"}, {"msg", "服务器繁忙"}}) << false
-                << QStringLiteral("服务器繁忙");
+            // Only the plain envelope takes a code of any kind; a record's code of the wrong kind fails its
+            // reading (see wronglyKindedAnswerIsTheServicesFault).
+            if (shape == QStringLiteral("envelope"))
+                QTest::addRow("%s: a code that is no integer", name.constData())
+                    << shape << ScriptedAnswer::json(Json{{"code", "200"}, {"msg", "服务器繁忙"}}) << false
+                    << QStringLiteral("服务器繁忙");
             QTest::addRow("%s: the service not reached", name.constData())
                 << shape << ScriptedAnswer::drop() << false << QStringLiteral("连接异常");
             QTest::addRow("%s: the follow-up fails", name.constData())

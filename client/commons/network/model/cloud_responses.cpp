@@ -20,7 +20,7 @@ template <class Self, class Io>
 void CloudUserFileResponse::fields(Self& r, Io& io) {
     io.list("data", r.data, Absent::omitted);
     io.any("rows", r.rows);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.text("msg", r.msg);
 }
 
@@ -46,7 +46,7 @@ void FileExistsData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void FileExistsResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.recordOrNone("data", r.data, Absent::omitted);
 }
 
@@ -59,7 +59,7 @@ void CloudDiskData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void CloudDiskResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.record("data", r.data, Absent::omitted);
 }
 

@@ -27,7 +27,7 @@ void AuthRecordData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void DeviceAuthRecordResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.integer("code", r.code);
     io.integer("total", r.total);
     io.list("data", r.data, record_io::Absent::omitted);
 }

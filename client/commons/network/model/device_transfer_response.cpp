@@ -17,7 +17,7 @@ void DeviceTransferRecordResponse::fields(Self& r, Io& io) {
     io.integer("total", r.total);
     io.list("data", r.data, record_io::Absent::omitted);
     io.any("rows", r.rows);
-    io.code("code", r.code);
+    io.integer("code", r.code);
     io.text("msg", r.msg);
 }
 

@@ -375,7 +375,7 @@ void GoodsInfoResponseData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void GoodsInfoResponse::fields(Self& r, Io& io) {
     io.list("data", r.data);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.text("msg", r.msg);
 }
 

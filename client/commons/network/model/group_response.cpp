@@ -22,7 +22,7 @@ void GroupResponse::fields(Self& r, Io& io) {
     io.integer("total", r.total);
     io.listOrEmpty("data", r.data, record_io::Absent::omitted);
     io.any("rows", r.rows);
-    io.code("code", r.code);
+    io.integer("code", r.code);
     io.text("msg", r.msg);
 }
 

@@ -14,7 +14,7 @@ void NoticeData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void NoticeListResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.list("data", r.data, record_io::Absent::omitted);
 }
 

@@ -15,7 +15,7 @@ void OrderData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void OrderSubmitResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.record("data", r.data);
 }
 
@@ -29,7 +29,7 @@ void OrderStrResponse::Data::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void OrderStrResponse::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.record("data", r.data);
 }
 
@@ -54,7 +54,7 @@ void PayTypeData::fields(Self& r, Io& io) {
 template <class Self, class Io>
 void PayTypeResponseData::fields(Self& r, Io& io) {
     io.text("msg", r.msg);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.list("data", r.data);
 }
 

@@ -83,7 +83,7 @@ void PcUpgradeInfoResponse::fields(Self& r, Io& io) {
             r.now.reset();
         }
     } else {
-        io.code("code", r.code);
+        io.number("code", r.code);
         if (r.min) io.out["data"] = Json{{"min", r.min->toJson()}};
         if (r.now) io.out["data"] = Json{{"now", r.now->toJson()}};
     }

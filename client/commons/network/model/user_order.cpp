@@ -81,7 +81,7 @@ void UserOrderResponse::fields(Self& r, Io& io) {
     io.number("total", r.total);
     io.list("data", r.data);
     io.any("rows", r.rows);
-    io.code("code", r.code);
+    io.number("code", r.code);
     io.text("msg", r.msg);
 }
 
