@@ -154,7 +154,7 @@ QCoro::Task<> HomeStartup::signIn() {
         LumoDialog::closeLoading();
         LumoDialog::showToast(QStringLiteral("会话已过期，请重新登录"), false);
         plugs.openLoginDialog();
-    } else if (code == 200) {
+    } else if (answer.code.succeeded()) {
         session.login(std::nullopt, std::move(answer.data));
         auto syncing = plugs.syncDevicesData();
         co_await std::move(syncing);

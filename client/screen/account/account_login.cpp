@@ -404,7 +404,7 @@ QCoro::Task<> AccountLogin::_passwordLogin() {
 }
 
 bool AccountLogin::_onNewDevice(const BaseResponse& answer) {
-    if (!answer.code || !answer.code->is_number_integer() || answer.code->get<qint64>() != 110) return false;
+    if (answer.code.value() != 110) return false;
     LumoDialog::closeLoading();
     LumoDialog::showNotify(QStringLiteral("新设备首次登录，请进行安全验证"), NoticeType::warning);
     if (answer.data && answer.data->is_object()) {

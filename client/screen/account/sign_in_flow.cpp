@@ -61,7 +61,7 @@ QCoro::Task<bool> signIn(SignInFlow& flow) {
     LumoDialog::showLoading(QStringLiteral("更新用户数据..."));
     UserInfoResponse record = co_await user_module::userInfo();
     if (!flow.page) co_return false;
-    if (record.code != 200) {
+    if (!record.code.succeeded()) {
         dropStoredToken(container, flow.account);
         throw AppException(record.code,
                            flow.recordRefusalText ? flow.recordRefusalText(record.msg) : record.msg);

@@ -59,7 +59,7 @@ QCoro::Task<> RestartEventDataSource::refresh() {
     try {
         auto fetching = device_module::deviceRestartRecordV2();
         const ApiResponse<DeviceRestartListResponse> answer = co_await std::move(fetching);
-        if (answer.isCompleted() && answer.data && answer.data->code == 200) {
+        if (answer.isCompleted() && answer.data && answer.data->code.succeeded()) {
             rows.emplace();
             for (const RestartRecordData& record : answer.data->data.value_or(QList<RestartRecordData>()))
                 *rows << record.toJson();

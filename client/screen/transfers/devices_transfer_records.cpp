@@ -35,7 +35,7 @@ QCoro::Task<RecordTablePage> DevicesTransferRecordsDataSource::fetchRows(int fir
         this, device_module::deviceTransferRecord(record_table::pageNumber(firstRow, count), count),
         [](ApiResponse<DeviceTransferRecordResponse> answer) {
             // The answer's own code decides, as with the envelope.
-            if (!answer.isCompleted() || !answer.data || answer.data->code != 200)
+            if (!answer.isCompleted() || !answer.data || !answer.data->code.succeeded())
                 throw user_action::failureOf(answer);
             return std::move(*answer.data);
         },

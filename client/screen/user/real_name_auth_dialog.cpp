@@ -160,7 +160,7 @@ QCoro::Task<> RealNameAuthDialog::submit() {
             auto reload = user_module::userInfo();
             const UserInfoResponse user = co_await std::move(reload);
             auto& session = holders->get<UserDataNotifier>();
-            if (user_action::answerCode(user) == 200 && user.data) {
+            if (user.code.succeeded() && user.data) {
                 session.updateUserData(user.data->toJson());
             } else {
                 session.updateUserData(Json{{"realNameAuthStatus", 1}});

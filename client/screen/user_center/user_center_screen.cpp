@@ -79,7 +79,7 @@ QCoro::Task<> UserCenterScreen::_getUserInfo() {
         auto call = user_module::userInfo();
         const UserInfoResponse answer = co_await std::move(call);
         if (self) {
-            if (answer.code != 200) throw user_action::failureOf(answer);
+            if (!answer.code.succeeded()) throw user_action::failureOf(answer);
             if (answer.data) container_.get<UserDataNotifier>().updateUserData(answer.data->toJson());
         }
     } catch (...) {

@@ -170,7 +170,7 @@ QCoro::Task<> launch(StateContainer& container) {
         auto request = brandListOf(line);
         ApiResponse<DeviceBrandResponse> answer = co_await std::move(request);
         if (!answer.isCompleted()) throw AppException(std::nullopt, brandFailure(std::nullopt));
-        if (!answer.data || answer.data->code != 200)
+        if (!answer.data || !answer.data->code.succeeded())
             throw AppException(answer.data ? answer.data->code : std::nullopt,
                                brandFailure(answer.data ? answer.data->msg : std::nullopt));
         const QStringList phones = line == SupplierLine::zebyun ? selection.cloudIds : selection.ids;
