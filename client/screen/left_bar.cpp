@@ -8,7 +8,9 @@
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -7,7 +7,7 @@
 #include "support/test_client_dialogs.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_support::child;

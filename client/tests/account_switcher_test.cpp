@@ -2,7 +2,7 @@
 #include "screen/account/switch_user_dialog.h"
 #include "support/test_client_dialogs.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -6,7 +6,7 @@
 #include "commons/network/request/utils/user_module.h"
 #include "support/test_client.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using standin::ScriptedAnswer;

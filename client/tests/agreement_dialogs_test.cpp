@@ -8,9 +8,9 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QtTest>
 
 using standin::ScriptedAnswer;
 using standin::Times;

@@ -2,7 +2,7 @@
 #include "provider/device_app_control_notifier.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QSvgRenderer>
-#include <QtTest>
+#include <QTest>
 
 // Every picture the client ships: each one in the assets folder is compiled in and can be drawn. A
 // broken file shows nothing where it is used, often with the click area still in place.

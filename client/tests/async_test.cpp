@@ -4,8 +4,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QtConcurrent>
-#include <QtTest>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using test_support::runTask;
 

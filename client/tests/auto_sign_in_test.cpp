@@ -21,7 +21,8 @@
 
 #include <service_standin.h>
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include "screen/commons/banner_image_cache.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using namespace Qt::StringLiterals;

@@ -4,7 +4,7 @@
 #include "support/shop_fixtures.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace shop_fixtures;

@@ -3,7 +3,8 @@
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using test_support::ScopedExecutableDirectory;
 

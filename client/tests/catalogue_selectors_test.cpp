@@ -10,7 +10,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
+#include <QTimeZone>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

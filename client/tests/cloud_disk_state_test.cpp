@@ -11,7 +11,7 @@
 #include "screen/device/toolbar/device_toolbar_plugs.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using namespace Qt::StringLiterals;

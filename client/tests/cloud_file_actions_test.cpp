@@ -9,7 +9,7 @@
 #include "support/screenshot.h"
 
 #include <QAbstractButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace cloud_disk_bench;

@@ -8,10 +8,11 @@
 #include "support/screenshot.h"
 
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace cloud_disk_bench;

@@ -11,7 +11,7 @@
 #include "support/screenshot.h"
 #include "support/tar_archives.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace cloud_disk_bench;

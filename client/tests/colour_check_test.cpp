@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The source check that keeps colours in the palette headers: what it reports and what it leaves alone,
 // run on a small source tree of its own.

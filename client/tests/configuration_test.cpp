@@ -2,7 +2,7 @@
 #include "commons/ini_file.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_support::ScopedExecutableDirectory;
 

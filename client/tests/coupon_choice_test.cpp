@@ -4,7 +4,7 @@
 #include "support/test_support.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -18,8 +18,8 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 using test_client::DeviceState;
 using test_client::zebraPhone;

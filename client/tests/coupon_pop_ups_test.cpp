@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextDocumentFragment>
-#include <QtTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

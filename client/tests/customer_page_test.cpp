@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 
 using standin::ScriptedAnswer;
 using standin::Times;

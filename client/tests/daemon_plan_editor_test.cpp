@@ -16,7 +16,8 @@
 #include "support/test_client_device_state.h"
 
 #include <QClipboard>
-#include <QtTest>
+#include <QLabel>
+#include <QTest>
 
 using daemon_plan_harness::typeInto;
 using standin::ScriptedAnswer;

@@ -16,8 +16,9 @@
 #include "support/test_client_device_state.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -2,7 +2,8 @@
 #include "provider/device_tree_notifier.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using test_client::DeviceState;
 using test_support::runTask;

@@ -2,7 +2,7 @@
 #include "commons/native/channel_endpoint.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

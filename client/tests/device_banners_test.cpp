@@ -11,8 +11,10 @@
 #include "screen/device/banners/banner_carousel.h"
 #include "screen/device/banners/banner_timings.h"
 
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using namespace test_client;
 using standin::ScriptedAnswer;

@@ -6,7 +6,8 @@
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
 #include "screen/device/grid/preview_grid_geometry.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

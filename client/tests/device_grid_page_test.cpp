@@ -7,7 +7,9 @@
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 

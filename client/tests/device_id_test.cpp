@@ -3,7 +3,7 @@
 #include "commons/json/json_kind.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_support::ScopedExecutableDirectory;
 

@@ -4,7 +4,8 @@
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 

@@ -6,7 +6,8 @@
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -7,7 +7,9 @@
 #include "screen/device_operation/group_dialogs.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

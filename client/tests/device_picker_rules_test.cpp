@@ -11,7 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

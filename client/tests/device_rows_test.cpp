@@ -10,7 +10,8 @@
 #include "screen/device_operation/device_question_dialogs.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -1,6 +1,7 @@
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 

@@ -4,7 +4,8 @@
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -19,7 +19,10 @@
 #include "support/test_client_device_state.h"
 
 #include <QClipboard>
-#include <QtTest>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 Q_DECLARE_METATYPE(toolbar_menu::SubMenuEntry)

@@ -4,7 +4,11 @@
 #include "provider/frame_plugs.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -6,7 +6,9 @@
 #include "screen/device/left/tree_header.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -23,7 +23,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -6,7 +6,7 @@
 #include "commons/widgets/lumo_text_button.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::kCode;

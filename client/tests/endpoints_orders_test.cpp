@@ -6,7 +6,7 @@
 #include <service_standin.h>
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <map>

@@ -8,7 +8,7 @@
 #include <service_standin.h>
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <fstream>
 #include <functional>

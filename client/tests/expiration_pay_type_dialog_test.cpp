@@ -11,7 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using namespace Qt::StringLiterals;

@@ -10,8 +10,9 @@
 #include "support/test_client_device_state.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -6,7 +6,8 @@
 #include "support/test_client_device_state.h"
 
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

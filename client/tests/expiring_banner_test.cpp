@@ -3,7 +3,8 @@
 #include "screen/device/left/devices_tree_expire.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QPushButton>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -8,7 +8,7 @@
 #include "support/test_client_device_state.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using test_client::DeviceState;
 using test_support::runTask;

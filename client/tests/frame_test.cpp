@@ -31,8 +31,10 @@
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using test_support::ScopedExecutableDirectory;
 

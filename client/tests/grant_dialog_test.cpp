@@ -10,7 +10,7 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

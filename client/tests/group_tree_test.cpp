@@ -8,7 +8,10 @@
 #include "screen/device_operation/group_dialogs.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+#include <QTextDocumentFragment>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

@@ -5,7 +5,7 @@
 #include "commons/json/record_io.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_support::runTask;
 

@@ -3,7 +3,8 @@
 #include "commons/log/tlr_logs.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QTest>
 
 using test_support::ScopedExecutableDirectory;
 

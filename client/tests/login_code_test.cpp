@@ -5,7 +5,8 @@
 #include "screen/account/sms_captcha.h"
 #include "support/test_client_dialogs.h"
 
-#include <QtTest>
+#include <QLabel>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_support::child;

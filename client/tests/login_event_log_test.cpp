@@ -6,12 +6,13 @@
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include <functional>
 

@@ -7,10 +7,11 @@
 #include "support/screenshot.h"
 #include "support/test_client_dialogs.h"
 
+#include <QAbstractScrollArea>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;

@@ -3,7 +3,7 @@
 #include "screen/account/sign_in_flow.h"
 #include "support/test_client_dialogs.h"
 
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using namespace Qt::StringLiterals;

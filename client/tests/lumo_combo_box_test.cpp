@@ -1,6 +1,7 @@
 #include "commons/widgets/lumo_combo_box.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QCoro/QCoroSignal>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "commons/widgets/lumo_rounded_panel.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 // Cards and drop-down lists: one colour inside, the corners cut round.
 class LumoRoundedPanelTest : public QObject {

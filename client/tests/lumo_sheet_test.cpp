@@ -2,7 +2,7 @@
 #include "commons/widgets/lumo_palette.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 // The shared style sheet shapes, on real widgets: what they paint and what they leave to the widgets inside.
 class LumoSheetTest : public QObject {

@@ -8,11 +8,13 @@
 #include "commons/widgets/lumo_palette.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QCoro/QCoroSignal>
 
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStyleHints>

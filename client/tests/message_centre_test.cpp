@@ -8,7 +8,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using standin::Times;

@@ -4,7 +4,7 @@
 #include "commons/timings.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <QTcpServer>
 #include <QTcpSocket>

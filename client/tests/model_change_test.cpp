@@ -10,7 +10,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 

@@ -6,7 +6,7 @@
 #include "provider/native_bridge_requests.h"
 #include "support/test_client.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using namespace Qt::StringLiterals;

@@ -10,7 +10,7 @@
 #include "support/test_support.h"
 
 #include <QSignalSpy>
-#include <QtTest/QtTest>
+#include <QTest>
 
 #include <cmath>
 

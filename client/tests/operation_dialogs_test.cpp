@@ -14,8 +14,10 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextDocument>
-#include <QtTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 

@@ -6,7 +6,8 @@
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_text_button.h"
 
-#include <QtTest>
+#include <QLabel>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::kCode;

@@ -1,7 +1,7 @@
 #include "screen/shop_kit/pay_type_items.h"
 #include "support/kit_events.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The pay-type tiles: a chosen tile reads as chosen at a glance, and only a completed tap chooses.
 class PayTypeItemsTest : public QObject {

@@ -8,7 +8,7 @@
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

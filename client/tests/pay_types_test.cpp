@@ -5,7 +5,7 @@
 #include "support/recording_overlay.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using standin::ScriptedAnswer;

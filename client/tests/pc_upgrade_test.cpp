@@ -4,7 +4,7 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "provider/pc_upgrade_notifier.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using standin::ScriptedAnswer;

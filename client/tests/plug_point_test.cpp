@@ -4,7 +4,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
-#include <QtTest>
+#include <QTest>
 
 class PlugPointTest : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include "screen/payment/payment_screens.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

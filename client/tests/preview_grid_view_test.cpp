@@ -3,7 +3,8 @@
 #include "support/stream_entries.h"
 
 #include <QScrollBar>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

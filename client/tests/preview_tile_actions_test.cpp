@@ -15,7 +15,8 @@
 #include <QClipboard>
 
 #include <QMenu>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <set>
 
 using test_client::DeviceState;

@@ -1,6 +1,6 @@
 #include "screen/device/grid/preview_tile_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

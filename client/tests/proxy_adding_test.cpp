@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using picker_dialog_harness::click;
 using picker_dialog_harness::typeInto;

@@ -13,7 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using proxy_table_harness::Outcome;
 using standin::ScriptedAnswer;

@@ -15,10 +15,12 @@
 #include "support/test_client_device_state.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using picker_dialog_harness::click;
 using picker_dialog_harness::typeInto;

@@ -1,6 +1,6 @@
 #include "screen/proxy_lines/proxy_parser.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -24,7 +24,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -7,7 +7,7 @@
 #include "support/screenshot.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

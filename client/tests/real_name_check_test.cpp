@@ -3,7 +3,7 @@
 
 #include "commons/widgets/lumo_text_button.h"
 
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using standin::Times;

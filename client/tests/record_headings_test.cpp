@@ -21,7 +21,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <map>

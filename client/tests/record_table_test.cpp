@@ -5,8 +5,10 @@
 
 #include <QCoro/QCoroSignal>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 

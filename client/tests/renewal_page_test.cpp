@@ -23,7 +23,7 @@
 #include <QListView>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

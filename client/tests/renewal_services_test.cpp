@@ -9,8 +9,9 @@
 #include "screen/device/left/devices_tree_expire.h"
 #include "support/test_client_device_state.h"
 
+#include <QPushButton>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

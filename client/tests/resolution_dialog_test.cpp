@@ -7,7 +7,8 @@
 #include "screen/device_operation/resolution/device_resolution_config_dialog.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QAbstractButton>
+#include <QTest>
 
 Q_DECLARE_METATYPE(Json)
 

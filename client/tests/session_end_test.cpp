@@ -18,8 +18,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTextDocumentFragment>
-#include <QtTest>
 
 using standin::ScriptedAnswer;
 

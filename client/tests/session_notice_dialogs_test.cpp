@@ -6,10 +6,11 @@
 #include "commons/widgets/lumo_text_button.h"
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QtTest>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 #include "provider/user_data_notifier.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

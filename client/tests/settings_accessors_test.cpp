@@ -7,7 +7,7 @@
 #include "support/test_support.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -7,7 +7,8 @@
 #include "commons/state/plug_point.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QtEndian>
 
 #include <sys/stat.h>
 #include <zlib.h>

@@ -5,7 +5,7 @@
 #include "provider/global_data_notifier.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_support::runTask;
 using test_support::ScopedExecutableDirectory;

@@ -6,8 +6,8 @@
 #include "support/test_client_device_state.h"
 
 #include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 using test_client::DeviceState;
 using namespace Qt::StringLiterals;

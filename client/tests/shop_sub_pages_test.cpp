@@ -13,7 +13,7 @@
 
 #include <QPointer>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -17,8 +17,8 @@
 
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 using test_client::DeviceState;
 using test_client::zebraPhone;

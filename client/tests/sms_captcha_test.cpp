@@ -13,7 +13,8 @@
 
 #include <QBuffer>
 #include <QLineEdit>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_support::child;

@@ -11,7 +11,7 @@
 
 #include "native_host_standin.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_support::ScopedExecutableDirectory;
 

@@ -3,7 +3,8 @@
 #include "commons/state/state_container.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using test_support::runTask;
 

@@ -3,7 +3,7 @@
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(SupplierLine)
 

@@ -1,6 +1,6 @@
 #include "provider/stream_credentials/entry_merge.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 #include "provider/device_data_notifier.h"
 
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 class SupplierLineTest : public QObject {
     Q_OBJECT

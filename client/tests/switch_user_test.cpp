@@ -8,7 +8,7 @@
 #include "support/test_support.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "support/picker_dialog_harness.h"
 #include "support/screenshot.h"
 
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

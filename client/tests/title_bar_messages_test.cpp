@@ -4,7 +4,7 @@
 #include "provider/user_data_notifier.h"
 #include "screen/app_title_bar.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace test_client;
 using standin::ScriptedAnswer;

@@ -11,7 +11,7 @@
 #include "support/picker_dialog_harness.h"
 #include "support/screenshot.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_client::DeviceState;
 using test_support::runTask;

@@ -8,7 +8,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_client::DeviceState;

@@ -13,7 +13,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using standin::Times;

@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_support::runTask;

@@ -10,9 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using standin::ScriptedAnswer;
 using test_support::runTask;

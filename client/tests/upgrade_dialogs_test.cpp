@@ -13,14 +13,15 @@
 #include "screen/device_operation/upgrade/upgrade_phone_query.h"
 #include "support/test_client_device_state.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 #include <QUrl>
-#include <QtTest>
 
 #include <algorithm>
 

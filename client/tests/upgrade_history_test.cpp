@@ -2,7 +2,7 @@
 #include "screen/device_operation/upgrade/upgrade_history_rows.h"
 #include "support/test_client.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace test_client;

@@ -4,7 +4,7 @@
 
 #include <scripted_answer.h>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace test_client;

@@ -23,7 +23,8 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace test_client;
 using namespace Qt::StringLiterals;

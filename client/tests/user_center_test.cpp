@@ -5,7 +5,7 @@
 #include "support/test_client_dialogs.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using test_client::kDemoMobile;
 using namespace Qt::StringLiterals;

@@ -8,7 +8,7 @@
 
 #include "screen/commons/tab_buttons.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -10,7 +10,7 @@
 #include "support/test_client_dialogs.h"
 
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using standin::Json;

@@ -11,8 +11,9 @@
 #include "support/test_client_device_state.h"
 #include "support/test_client_dialogs.h"
 
+#include <QLabel>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using namespace Qt::StringLiterals;
 using standin::Json;

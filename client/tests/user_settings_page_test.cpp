@@ -22,7 +22,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using test_client::kDemoEmail;
 using test_client::kDemoMobile;

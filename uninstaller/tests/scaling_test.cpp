@@ -1,7 +1,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "modules/resizeHelper/desktop_resize.h"
 #include "modules/resizeHelper/resize_helper.h"

@@ -2,7 +2,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "admin.h"
 #include "modules/resizeHelper/desktop_resize.h"

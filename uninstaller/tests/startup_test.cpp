@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QTest>
 #include <QUuid>
-#include <QtTest>
 
 #include "admin.h"
 #include "prompt_dialog.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "mrv_settings.h"
 #include "platform/registry.h"

@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 #include <functional>
 
 #include "prompt_dialog.h"

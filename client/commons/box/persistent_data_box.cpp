@@ -8,7 +8,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <vector>

@@ -10,6 +10,7 @@
 #include "screen/account/code_dialog_parts.h"
 #include "screen/account/sms_captcha.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {

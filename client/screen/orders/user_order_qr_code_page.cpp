@@ -15,6 +15,7 @@
 #include "screen/shop_kit/qr_code_view.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,6 +5,7 @@
 #include "screen/proxy_lines/agent_palette.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;

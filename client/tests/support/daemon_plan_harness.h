@@ -11,7 +11,7 @@
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <map>

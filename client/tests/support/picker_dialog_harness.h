@@ -11,7 +11,7 @@
 #include "support/test_client_device_state.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace picker_dialog_harness {
 

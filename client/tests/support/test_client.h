@@ -16,7 +16,7 @@
 #include <service_standin.h>
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 
 namespace test_support {

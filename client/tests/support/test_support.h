@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QFloat16>  // QCOMPARE on two Json values weighs qfloat16's overload too, which needs the whole type
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QDateTime>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>

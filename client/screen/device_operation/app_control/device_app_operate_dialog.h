@@ -5,13 +5,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QScrollArea>
 #include <QString>
 
 class DeviceAppControlNotifier;
 class LumoTextButton;
 class NormalLumoTextField;
 class QLabel;
-class QScrollArea;
 class QTableWidget;
 class StateContainer;
 

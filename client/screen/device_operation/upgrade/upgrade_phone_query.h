@@ -2,6 +2,7 @@
 
 #include "commons/network/model/device_upgrade_info.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
 
