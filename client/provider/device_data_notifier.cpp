@@ -26,17 +26,6 @@
 #include <QPromise>
 #include <QTimer>
 
-const QList<SupplierItem>& supplierList() {
-    static const QList<SupplierItem> lines = {
-        {SupplierLine::baiduyun, QStringLiteral("线路一"), 0},
-        {SupplierLine::huaweiyun, QStringLiteral("线路二"), 0},
-        {SupplierLine::zijieyun, QStringLiteral("线路三"), 0},
-        {SupplierLine::aliyun, QStringLiteral("线路四"), 0},
-        {SupplierLine::zebyun, QStringLiteral("线路五"), 0},
-    };
-    return lines;
-}
-
 namespace {
 
 template <class T>
@@ -70,107 +59,21 @@ QString failureText(std::exception_ptr failure, const QString& prefix) {
 
 }  // namespace
 
-// ---- the state's queries
-
-QSet<QString> DeviceDataState::selectedDeviceIds() const {
-    QSet<QString> ids;
-    ids.reserve(selectedDevices.size());
-    for (const Device& d : selectedDevices) ids.insert(d.id.value_or(QString()));
-    return ids;
-}
-
-QList<Device> DeviceDataState::expiringDevicesOf(SupplierLine line) const {
-    for (const auto& [code, devices] : mapDeviceExpire) {
-        if (code == line) return devices;
-    }
-    return {};
-}
-
-QCoro::Task<QList<Device>> DeviceDataState::getOrderedDevices(OrderedDevicesArgs args) const {
-    DeviceListQuery query;
-    query.supplierCode = supplierCodeOf(supplierCode);
-    query.keyword = searchKeyword;
-    if (deviceTabIndex == 1) {
-        query.sortField = query.groupSortField = groupSort.field();
-        query.sortType = query.groupSortType = groupSort.type();
-    } else {
-        query.groupId = QStringLiteral("all");
-        query.sortField = deviceSort.field();
-        query.sortType = deviceSort.type();
-    }
-    return awaited(
-        (*database).getOrderedDevices(args.deviceIds.value_or(selectedDeviceIds()), query, args.count));
-}
-
-QCoro::Task<QList<Device>> DeviceDataState::getDevicesInGroup(const QString& groupId,
-                                                              InGroupArgs args) const {
-    DeviceListQuery query;
-    query.groupId = groupId;
-    query.supplierCode = supplierCodeOf(args.supplierCode.value_or(supplierCode));
-    query.keyword = args.keyword.value_or(searchKeyword);
-    if (deviceTabIndex == 1) {
-        query.sortField = query.groupSortField = groupSort.field();
-        query.sortType = query.groupSortType = groupSort.type();
-    } else {
-        query.sortField = args.sortField.value_or(deviceSort.field());
-        query.sortType = deviceSort.type();
-    }
-    return awaited((*database).getDeviceList(query));
-}
-
-std::shared_ptr<WatchedDeviceList> DeviceDataState::devicesInGroup(const QString& groupId,
-                                                                   std::optional<QString> sortField) const {
-    DeviceListQuery query;
-    query.groupId = groupId;
-    query.supplierCode = supplierCodeOf(supplierCode);
-    query.keyword = searchKeyword;
-    if (deviceTabIndex == 1) {
-        query.sortField = query.groupSortField = groupSort.field();
-        query.sortType = query.groupSortType = groupSort.type();
-    } else {
-        query.sortField = sortField.value_or(deviceSort.field());
-        query.sortType = deviceSort.type();
-    }
-    return (*database).watchDeviceList(query);
-}
-
-QCoro::Task<QList<DeviceGroupInfo>> DeviceDataState::getDeviceGroupInfoList(
-    std::optional<QString> sortField, std::optional<QString> sortType) const {
-    return awaited((*database).getDeviceGroupInfoList({searchKeyword, sortField.value_or(groupSort.field()),
-                                                       sortType.value_or(groupSort.type()),
-                                                       supplierCodeOf(supplierCode)}));
-}
-
-std::shared_ptr<WatchedQuery<QList<DeviceGroupInfo>>> DeviceDataState::deviceGroupsInfo() const {
-    return (*database).watchDeviceGroupInfoList(
-        {searchKeyword, groupSort.field(), groupSort.type(), supplierCodeOf(supplierCode)});
-}
-
 // ---- the holder
 
-namespace {
-
-DeviceDataState initialState(StateContainer& container) {
-    DeviceDataState state;
-    state.ref = &container;
-    state.database = &deviceCache(container);
-    // Before the settings box is open (and in tests without one) the lists start unsorted.
-    if (Global::persistentDataBox) {
-        state.deviceSort = settings::get(settings::deviceSort);
-        state.groupSort = settings::get(settings::groupSort);
-    }
-    return state;
-}
-
-}  // namespace
-
 DeviceDataNotifier::DeviceDataNotifier(StateContainer& container)
-    : Notifier(container, initialState(container)) {
+    : Notifier(container, initialDeviceDataState(container)) {
     cleanUp_ =
         container.get<UserDataNotifier>().addCleanUp(UserCleanUp::deviceData, [this] { return clean(); });
     syncPlug_ = container.get<FramePlugs>().syncDevicesData.plug([this] { return syncDevicesData(); });
     connect(&BaiduSdkManager::initialize(), &BaiduSdkManager::devicesExpired, this,
             [this](const QStringList& ids) { spawn(this, clearExpiredDevices(ids)); });
+    container.get<DevicePageView>().setState(state());
+    auto& tracker = container.get<DeviceSwitchingNotifier>();
+    connect(&tracker, &DeviceSwitchingNotifier::recoveryQueued, this,
+            [this] { spawn(this, reconnectRecoveredPhones()); });
+    // Phones the tracker queued before this page existed.
+    spawn(this, reconnectRecoveredPhones());
 }
 
 DeviceDataNotifier::~DeviceDataNotifier() = default;
@@ -178,6 +81,7 @@ DeviceDataNotifier::~DeviceDataNotifier() = default;
 void DeviceDataNotifier::publish(DeviceDataState next) {
     const bool selectionChanged = next.selectedDevices != state().selectedDevices;
     const QList<Device> before = selectionChanged ? state().selectedDevices : QList<Device>();
+    container().get<DevicePageView>().setState(next);
     setState(std::move(next));
     if (selectionChanged)
         Q_EMIT selectedDevicesChanged(WatchedDeviceList::compare(before, state().selectedDevices));
@@ -200,11 +104,16 @@ void DeviceDataNotifier::init() {
 
 // ---- clearing the preview state
 
+void DeviceDataNotifier::setClearTask(std::optional<QFuture<void>> task) {
+    clearTask_ = task;
+    container().get<DevicePageView>().setPreviewClear(std::move(task));
+}
+
 QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work, bool showLoading) {
     if (!clearTask_) {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
-        clearTask_ = promise->future();
+        setClearTask(promise->future());
         auto run = [](QPointer<DeviceDataNotifier> self, std::shared_ptr<QPromise<void>> done,
                       std::function<void()> work, bool showLoading) -> QCoro::Task<> {
             std::exception_ptr failure;
@@ -220,7 +129,7 @@ QCoro::Task<> DeviceDataNotifier::runClearPreviewTask(std::function<void()> work
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (self) self->clearTask_.reset();
+            if (self) self->setClearTask(std::nullopt);
             loading.close();
             if (failure) done->setException(failure);
             done->finish();
@@ -676,6 +585,28 @@ QCoro::Task<> DeviceDataNotifier::clearExpiredDevices(QStringList deviceIds) {
     DeviceDataState next = state();
     next.selectedDevices = remaining;
     publish(std::move(next));
+}
+
+QCoro::Task<> DeviceDataNotifier::reconnectRecoveredPhones() {
+    QPointer<DeviceDataNotifier> self(this);
+    QPointer<DeviceSwitchingNotifier> tracker(&container().get<DeviceSwitchingNotifier>());
+    while (self && tracker) {
+        const std::optional<SwitchingRecovery> batch = tracker->takeRecovery();
+        if (!batch) co_return;
+        try {
+            QSet<QString> finished;
+            if (batch->switchedCodes.isEmpty()) {
+                auto reconnecting = reconnectMaintainedDevices(batch->maintainedIds);
+                co_await std::move(reconnecting);
+            } else {
+                auto reconnecting = reconnectSwitchedDevices(batch->switchedCodes, false);
+                finished = co_await std::move(reconnecting);
+            }
+            if (tracker) tracker->recovered(*batch, finished);
+        } catch (...) {
+            if (tracker) tracker->recoveryFailed(*batch, describeException(std::current_exception()));
+        }
+    }
 }
 
 QCoro::Task<> DeviceDataNotifier::reconnectMaintainedDevices(QStringList ids) {

@@ -5,8 +5,10 @@
 #include "commons/state/state_container.h"
 #include "provider/aliyun_connections.h"
 #include "provider/control_windows.h"
+#include "provider/device_data_state.h"
 #include "provider/device_page_commands.h"
 #include "provider/device_selection.h"
+#include "provider/device_switching_notifier.h"
 #include "provider/device_tokens.h"
 #include "provider/frame_plugs.h"
 #include "provider/preview_recovery.h"
@@ -14,11 +16,10 @@
 #include "provider/user_data_notifier.h"
 #include "provider/zeb_token_expiry.h"
 
-DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePageView page,
-                                             SwitchingTracker& switching)
+DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container)
     : Notifier(container),
-      page_(std::move(page)),
-      switching_(switching),
+      page_(container.get<DevicePageView>()),
+      switching_(container.get<DeviceSwitchingNotifier>()),
       selection_(std::make_unique<DeviceSelection>(*this)),
       tokens_(std::make_unique<DeviceTokens>(*this)),
       aliyun_(std::make_unique<AliyunConnections>(*this)),
@@ -30,6 +31,9 @@ DeviceManagerNotifier::DeviceManagerNotifier(StateContainer& container, DevicePa
     // The tracker reads device codes from the entries as they are now.
     connect(this, &NotifierBase::changed, this,
             [this] { switching_.onStreamEntries(state().tokensCacheMap); });
+
+    connect(&container.get<DeviceSwitchingNotifier>(), &DeviceSwitchingNotifier::unavailablePhonesChanged,
+            this, [this] { spawn(this, closeUnavailableControllers()); });
 
     auto& bridge = BaiduSdkManager::initialize();
     // Emitted before controllerVisible, so the tracker has seen the state change first.
@@ -97,7 +101,7 @@ void DeviceManagerNotifier::dispose() {
 }
 
 QCoro::Task<QStringList> DeviceManagerNotifier::getOrderedDeviceIds(QSet<QString> ids, bool cloud) {
-    auto ordering = page_.orderedDevices(std::move(ids), std::nullopt);
+    auto ordering = page_.state().getOrderedDevices({.deviceIds = std::move(ids)});
     const QList<Device> devices = co_await std::move(ordering);
     QStringList out;
     for (const Device& device : devices) {

@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,22 +77,11 @@ struct DeviceManagerState {
     bool operator==(const DeviceManagerState&) const = default;
 };
 
-// What the preview holder reads of the device page. The page's holder drives this one and is never
-// reached from it; these are read when needed, so they always give the page as it is now.
-struct DevicePageView {
-    std::function<SupplierLine()> supplierCode;
-    // The phones of the preview section.
-    std::function<QList<Device>()> selectedDevices;
-    // The phones with these ids in display order, the first `count` of them when given.
-    std::function<QCoro::Task<QList<Device>>(QSet<QString> ids, std::optional<int> count)> orderedDevices;
-    // Waits until the page's running preview clear-out is over.
-    std::function<QCoro::Task<>()> waitForPreviewClear;
-};
-
 class AliyunConnections;
 class ControlWindows;
 class DeviceManagerPart;
 class DevicePageCommands;
+class DevicePageView;
 class DeviceSelection;
 class DeviceTokens;
 class PreviewRecovery;
@@ -103,7 +91,7 @@ class ZebTokenExpiry;
 // The device page's live phones behind one surface; each job is a part of its own (device_manager_part.h).
 class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
   public:
-    DeviceManagerNotifier(StateContainer& container, DevicePageView page, SwitchingTracker& switching);
+    explicit DeviceManagerNotifier(StateContainer& container);
     ~DeviceManagerNotifier() override;
 
     // Forgets the selection, the shown windows, the stream entries and the previewed sets (without
@@ -205,7 +193,8 @@ class DeviceManagerNotifier : public Notifier<DeviceManagerState> {
     // Raised by every reset: work that finds it moved after a wait publishes nothing.
     quint64 _tokenLoadGeneration = 0;
 
-    DevicePageView page_;
+    // The device page as it last published itself; the page drives this holder and is never reached.
+    const DevicePageView& page_;
     SwitchingTracker& switching_;
 
     std::unique_ptr<DeviceSelection> selection_;

@@ -1,5 +1,6 @@
 #include "provider/device_manager_part.h"
 
+#include "provider/device_data_state.h"
 #include "provider/device_tokens.h"
 #include "provider/preview_recovery.h"
 #include "provider/preview_scheduling.h"
@@ -9,15 +10,15 @@ bool DeviceManagerPart::_isCurrentLoad(quint64 generation, SupplierLine line) co
 }
 
 SupplierLine DeviceManagerPart::_activeLine() const {
-    return owner_.page_.supplierCode();
+    return owner_.page_.state().supplierCode;
 }
 
 QList<Device> DeviceManagerPart::_previewSelection() const {
-    return owner_.page_.selectedDevices();
+    return owner_.page_.state().selectedDevices;
 }
 
 QCoro::Task<QList<Device>> DeviceManagerPart::_orderedDevices(QSet<QString> ids, std::optional<int> count) {
-    return owner_.page_.orderedDevices(std::move(ids), count);
+    return owner_.page_.state().getOrderedDevices({.deviceIds = std::move(ids), .count = count});
 }
 
 QCoro::Task<> DeviceManagerPart::_waitForPreviewClear() {

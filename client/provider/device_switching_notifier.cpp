@@ -71,15 +71,12 @@ std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
     return codes;
 }
 
-DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container, SwitchingLinks links)
-    : Notifier(container) {
+DeviceSwitchingNotifier::DeviceSwitchingNotifier(StateContainer& container) : Notifier(container) {
     _fetchMaintenance = [] { return device_module::getMaintenanceDevices(); };
     _loadCachedDevices = [&container]() -> QCoro::Task<QList<Device>> {
         auto phones = deviceCache(container).getDeviceList({});
         co_return co_await std::move(phones);
     };
-    _reconnectSwitched = std::move(links.reconnectSwitched);
-    _reconnectMaintained = std::move(links.reconnectMaintained);
 
     _requeryTimer.setSingleShot(true);
     connect(&_requeryTimer, &QTimer::timeout, this, [this] {
@@ -362,7 +359,7 @@ QCoro::Task<> DeviceSwitchingNotifier::_query(bool force) {
                 if (!completed.isEmpty()) {
                     _enqueueRecovery(completed);
                 } else if (!_maintenanceRecoveryQueue.isEmpty()) {
-                    spawn(this, _drainRecovery());
+                    Q_EMIT recoveryQueued();
                 }
                 debugLine(u"[SwitchingCheck] matched="_s + listed(matched) + u" waiting="_s +
                           listed(state()));
@@ -384,50 +381,48 @@ void DeviceSwitchingNotifier::_finishQuery() {
 
 void DeviceSwitchingNotifier::_enqueueRecovery(const QSet<QString>& codes) {
     _switchRecoveryQueue += codes;
-    spawn(this, _drainRecovery());
+    Q_EMIT recoveryQueued();
 }
 
-QCoro::Task<> DeviceSwitchingNotifier::_drainRecovery() {
-    if (_recovering) co_return;
-    _recovering = true;
-    QPointer<DeviceSwitchingNotifier> self(this);
-    try {
-        while (self && (!_maintenanceRecoveryQueue.isEmpty() || !_switchRecoveryQueue.isEmpty())) {
-            if (!_maintenanceRecoveryQueue.isEmpty()) {
-                QStringList ids(_maintenanceRecoveryQueue.cbegin(), _maintenanceRecoveryQueue.cend());
-                ids.sort();
-                _maintenanceRecoveryQueue.clear();
-                try {
-                    auto reconnecting = _reconnectMaintained(ids);
-                    co_await std::move(reconnecting);
-                } catch (...) {
-                    debugLine(u"[MaintenanceRecovery] failed ids="_s + ids.join(u',') + u" error="_s +
-                              describeException(std::current_exception()));
-                }
-                continue;
-            }
-            const quint64 generation = _generation;
-            const QSet<QString> codes = std::exchange(_switchRecoveryQueue, {});
-            try {
-                debugLine(u"[SwitchingRecovery] begin waiting=false codes="_s + listed(codes));
-                auto reconnecting = _reconnectSwitched(codes, false);
-                const QSet<QString> answered = co_await std::move(reconnecting);
-                debugLine(u"[SwitchingRecovery] end waiting=false completed="_s + listed(answered));
-                if (!self) co_return;
-                if (generation == _generation) {
-                    const QSet<QString> finished = answered - _lastSwitchingCodes - _maintenanceCodes;
-                    _setCodes(state() - finished);
-                    _switchRecoveryQueue -= finished;
-                }
-            } catch (...) {
-                debugLine(u"[SwitchingCheck] recovery failed codes="_s + listed(codes) + u" error="_s +
-                          describeException(std::current_exception()));
-            }
-            if (self) _updatePolling();
-        }
-    } catch (...) {
-        if (self) _recovering = false;
-        throw;
+std::optional<SwitchingRecovery> DeviceSwitchingNotifier::takeRecovery() {
+    if (_recovering) return std::nullopt;
+    SwitchingRecovery batch;
+    if (!_maintenanceRecoveryQueue.isEmpty()) {
+        batch.maintainedIds =
+            QStringList(_maintenanceRecoveryQueue.cbegin(), _maintenanceRecoveryQueue.cend());
+        batch.maintainedIds.sort();
+        _maintenanceRecoveryQueue.clear();
+    } else if (!_switchRecoveryQueue.isEmpty()) {
+        batch.switchedCodes = std::exchange(_switchRecoveryQueue, {});
+        batch.generation = _generation;
+        debugLine(u"[SwitchingRecovery] begin waiting=false codes="_s + listed(batch.switchedCodes));
+    } else {
+        return std::nullopt;
     }
-    if (self) _recovering = false;
+    _recovering = true;
+    return batch;
+}
+
+void DeviceSwitchingNotifier::recovered(const SwitchingRecovery& batch, const QSet<QString>& finished) {
+    _recovering = false;
+    if (batch.switchedCodes.isEmpty()) return;
+    debugLine(u"[SwitchingRecovery] end waiting=false completed="_s + listed(finished));
+    if (batch.generation == _generation) {
+        const QSet<QString> over = finished - _lastSwitchingCodes - _maintenanceCodes;
+        _setCodes(state() - over);
+        _switchRecoveryQueue -= over;
+    }
+    _updatePolling();
+}
+
+void DeviceSwitchingNotifier::recoveryFailed(const SwitchingRecovery& batch, const QString& error) {
+    _recovering = false;
+    if (batch.switchedCodes.isEmpty()) {
+        debugLine(u"[MaintenanceRecovery] failed ids="_s + batch.maintainedIds.join(u',') + u" error="_s +
+                  error);
+        return;
+    }
+    debugLine(u"[SwitchingCheck] recovery failed codes="_s + listed(batch.switchedCodes) + u" error="_s +
+              error);
+    _updatePolling();
 }

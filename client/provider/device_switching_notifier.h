@@ -49,19 +49,22 @@ struct SwitchingCandidate {
 std::optional<QSet<QString>> switchingCodesFromResponse(const Json& list,
                                                         const QList<SwitchingCandidate>& phones);
 
-// What the tracker awaits of the device page's holder: phones handed back for reconnection.
-struct SwitchingLinks {
-    std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> reconnectSwitched;
-    std::function<QCoro::Task<>(QStringList ids)> reconnectMaintained;
+// Phones usable again, to be reconnected by the device page: phones back from maintenance (by id) or
+// phones whose replacement is ready (by code).
+struct SwitchingRecovery {
+    QStringList maintainedIds;
+    QSet<QString> switchedCodes;
+    quint64 generation = 0;
 };
 
 // The device codes of the phones the service is replacing. With DeviceMaintenanceNotifier it keeps the
 // preview and control code away from phones that cannot be used now, asks the service while anything
-// waits, and hands the phones back for reconnection once they are usable again.
+// waits, and hands the phones back for reconnection once they are usable again: it says so with
+// recoveryQueued() and the device page takes them, one batch at a time.
 class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public SwitchingTracker {
     Q_OBJECT
   public:
-    DeviceSwitchingNotifier(StateContainer& container, SwitchingLinks links);
+    explicit DeviceSwitchingNotifier(StateContainer& container);
     ~DeviceSwitchingNotifier() override;
 
     // After each fresh device list: its replaced phones' codes and maintained phones' ids.
@@ -78,12 +81,16 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public Switching
     bool isUnderMaintenance(const QString& id) const override;
     void dispose();
 
-    // The service's maintenance answer, the cached phones and the two reconnects. The constructor sets
-    // them to the real routines and the given links; tests may watch them.
+    // The next phones to reconnect, maintained ones first; none while a batch is out or none waits.
+    std::optional<SwitchingRecovery> takeRecovery();
+    // The page reconnected `batch`: `finished` holds the codes whose recovery is over.
+    void recovered(const SwitchingRecovery& batch, const QSet<QString>& finished);
+    void recoveryFailed(const SwitchingRecovery& batch, const QString& error);
+
+    // The service's maintenance answer and the cached phones. The constructor sets them to the real
+    // routines; tests may watch them.
     std::function<QCoro::Task<ApiResponse<BaseResponse>>()> _fetchMaintenance;
     std::function<QCoro::Task<QList<Device>>()> _loadCachedDevices;
-    std::function<QCoro::Task<QSet<QString>>(QSet<QString> codes, bool waiting)> _reconnectSwitched;
-    std::function<QCoro::Task<>(QStringList ids)> _reconnectMaintained;
 
     bool isPolling() const { return _pollTimer.isActive(); }
 
@@ -91,6 +98,8 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public Switching
     // Phones wait for a replacement or maintenance: the control windows of those that cannot be used
     // now are to be closed.
     void unavailablePhonesChanged();
+    // Phones can be reconnected: takeRecovery() hands them out.
+    void recoveryQueued();
 
   private:
     const QMap<QString, QString>& _maintenance() const;
@@ -101,7 +110,6 @@ class DeviceSwitchingNotifier : public Notifier<QSet<QString>>, public Switching
     void _updatePolling();
     QCoro::Task<> _announceUnavailablePhones();
     void _enqueueRecovery(const QSet<QString>& codes);
-    QCoro::Task<> _drainRecovery();
     void _finishQuery();
 
     // The preview holder's stream entries as it last handed them over.

@@ -12,7 +12,6 @@
 #include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
 #include "provider/device_purchase_notifier.h"
-#include "provider/device_state_links.h"
 #include "provider/device_trade_notifier.h"
 #include "provider/global_data_notifier.h"
 #include "provider/native_bridge_requests.h"
@@ -58,7 +57,6 @@ void AppRoot::setUpApplication() {
 AppRoot::AppRoot() : AppRoot(std::make_unique<AppDatabase>()) {}
 
 AppRoot::AppRoot(std::unique_ptr<AppDatabase> database) : database_(std::move(database)) {
-    device_state::install(container_);
     DeviceCache::handIn(container_, *database_);
     setUpApplication();
     // Reading the settings holder sets Global::ref for code outside the screens.

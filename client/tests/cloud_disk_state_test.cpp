@@ -4,7 +4,6 @@
 #include "commons/widgets/lumo_dialog.h"
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "provider/device_cloud_notifier.h"
-#include "provider/device_state_links.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "screen/cloud/cloud_disk_plugs.h"
@@ -83,7 +82,6 @@ class CloudDiskStateTest : public QObject {
         h_->reset();
         host_ = test_support::dialogHost({800, 600});
         container_ = std::make_unique<StateContainer>();
-        device_state::install(*container_);
     }
     void cleanup() {
         container_.reset();

@@ -1,5 +1,4 @@
 #include "provider/device_manager_notifier.h"
-#include "provider/device_state_links.h"
 #include "support/recording_overlay.h"
 #include "support/stream_entries.h"
 #include "support/test_client_device_state.h"
@@ -399,7 +398,6 @@ class DeviceManagerSelectionTest : public QObject {
         QFETCH(QStringList, toasts);
         QFETCH(QStringList, notices);
         StateContainer container;
-        device_state::install(container);
         const auto& overlay = test_support::RecordingOverlay::into(container);
         auto& holder = container.get<DeviceManagerNotifier>();
         if (command == u"screenshots") holder.batchScreenSave();

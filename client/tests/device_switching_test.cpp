@@ -74,6 +74,7 @@ class DeviceSwitchingTest : public QObject {
 
     // Stream entries for the three phones, as the credential loader leaves them.
     void giveEntries() {
+        b().devices();  // the device page, which reconnects the phones the tracker hands back
         QHash<QString, QVariantMap> entries;
         for (const Phone& p : kPhones)
             entries.insert(p.id, {{u"state"_s, -1}, {u"deviceCode"_s, p.code}, {u"podId"_s, p.cloudId}});
@@ -273,10 +274,14 @@ class DeviceSwitchingTest : public QObject {
         QFETCH(bool, stillMaintained);
         const QString id = kPhones[0].id;
         QStringList reconnected;
-        tracker()._reconnectMaintained = [&](QStringList ids) -> QCoro::Task<> {
-            reconnected += ids;
-            co_return;
-        };
+        // No device page here: the test takes the phones handed back in its place.
+        QVERIFY(!b().container->find<DeviceDataNotifier>());
+        QObject::connect(&tracker(), &DeviceSwitchingNotifier::recoveryQueued, &tracker(), [&] {
+            while (const auto batch = tracker().takeRecovery()) {
+                reconnected += batch->maintainedIds;
+                tracker().recovered(*batch, {});
+            }
+        });
         tracker().updateFromList({}, {}, {id});
         QCOMPARE(maintenance(), (QMap<QString, QString>{{id, QString()}}));
         QVERIFY(!tracker().isPolling());

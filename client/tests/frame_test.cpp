@@ -13,7 +13,6 @@
 #include "database/app_database.h"
 #include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
-#include "provider/device_state_links.h"
 #include "provider/frame_plugs.h"
 #include "provider/home_page_notifier.h"
 #include "provider/user_data_notifier.h"
@@ -362,7 +361,6 @@ class FrameTest : public QObject {
         QFETCH(QString, refused);
         QFETCH(SupplierLine, line);
         StateContainer container;
-        device_state::install(container);
         cacheLines(container, {{SupplierLine::baiduyun, 3}, {SupplierLine::huaweiyun, 2}});
         auto& devices = container.get<DeviceDataNotifier>();
         QTRY_COMPARE(host_->settings().supplierCode, QStringLiteral("baiduyun"));
@@ -441,7 +439,6 @@ class FrameTest : public QObject {
 
     void titleBarTexts() {
         StateContainer container;
-        device_state::install(container);
         QWidget window;
         auto* bar = new AppTitleBar(container, &window);
         QCOMPARE(bar->userText(), QStringLiteral("未登录"));
@@ -471,7 +468,6 @@ class FrameTest : public QObject {
     // of them match.
     void selectorCountsTheLinesPhonesDuringASearch() {
         StateContainer container;
-        device_state::install(container);
         QWidget window;
         auto* bar = new AppTitleBar(container, &window);
         window.show();

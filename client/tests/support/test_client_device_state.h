@@ -13,7 +13,6 @@
 #include "database/app_database.h"
 #include "provider/device_cache.h"
 #include "provider/device_data_notifier.h"
-#include "provider/device_state_links.h"
 #include "provider/global_data_notifier.h"
 #include "provider/user_data_notifier.h"
 #include "support/test_client.h"
@@ -85,7 +84,6 @@ class DeviceState : public QObject, public SignedIn {
         window->show();
         LumoDialog::setHost(window.get());
         container = std::make_unique<StateContainer>();
-        device_state::install(*container);
         Global::Testing::setRef(container.get());
         container->get<GlobalDataNotifier>();
         UserInfoData user;

@@ -14,7 +14,6 @@
 #include "commons/widgets/lumo_overlay_widgets.h"
 #include "commons/widgets/lumo_text_button.h"
 #include "commons/widgets/lumo_text_field.h"
-#include "provider/device_state_links.h"
 #include "provider/frame_plugs.h"
 #include "provider/global_data_notifier.h"
 #include "provider/session_holder.h"
@@ -78,7 +77,6 @@ class Dialogs : public Service {
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         LumoDialog::setHost(host.get());
         container = std::make_unique<StateContainer>();
-        device_state::install(*container);
         Global::Testing::setRef(container.get());
         container->get<SessionHolder>();  // hands the session's token to the transport
         loginDialogsOpened = 0;
@@ -203,7 +201,6 @@ class Login : public Service {
         host_->show();
         LumoDialog::setHost(host_.get());
         container_ = std::make_unique<StateContainer>();
-        device_state::install(*container_);
         Global::Testing::setRef(container_.get());
         container_->get<SessionHolder>();
         events.clear();
