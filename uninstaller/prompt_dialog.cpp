@@ -83,7 +83,7 @@ void PromptDialog::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(uninstaller_palette::frame, 1));
-    painter.setBrush(Qt::white);
+    painter.setBrush(uninstaller_palette::white);
     painter.drawRoundedRect(QRect(0, 0, width(), height()), 6, 6, Qt::AbsoluteSize);
     QWidget::paintEvent(event);
 }

@@ -22,6 +22,13 @@ QString withMessage(const QString& text, const std::optional<QString>& message) 
     return shown.isEmpty() ? text : text + QStringLiteral("：") + shown;
 }
 
+QString boundedText(const QString& text) {
+    if (text.size() <= shownTextLimit) return text;
+    qsizetype cut = shownTextLimit;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 namespace {
 
 constexpr qint64 kMinute = 60'000;

@@ -30,6 +30,11 @@ using Duration = std::chrono::milliseconds;
 // missing or blank.
 QString withMessage(const QString& text, const std::optional<QString>& message);
 
+// What of a text from outside can be shown: the text itself up to `shownTextLimit` characters, else its
+// start and "…". Layouts of a text grow with its length, and a service may send megabytes.
+inline constexpr qsizetype shownTextLimit = 2000;
+QString boundedText(const QString& text);
+
 QString stringToUtf8Md5(const QString& text);
 QString base64EncodeUtf8(const QString& text);
 QString base64DecodeUtf8(const QString& text);

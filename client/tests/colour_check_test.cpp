@@ -82,6 +82,51 @@ class ColourCheckTest : public QObject {
         QVERIFY(!outcome.report.contains(QStringLiteral(":1: ")));
     }
 
+    // Decimal channels, rgb() in style sheets and Qt's named colours are spelt colours too: reported in a
+    // source, allowed in a palette header.
+    void decimalAndNamed_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("reported");
+        const auto row = [](const char* name, const char* line, bool reported) {
+            QTest::newRow(name) << QString::fromUtf8(line) << reported;
+        };
+        row("decimal channels", "p.setPen(QColor(255, 0, 0));", true);
+        row("decimal channels with alpha", "p.setBrush(QColor(0,0,0,40));", true);
+        row("from decimal channels", "c = QColor::fromRgb(18, 171, 52);", true);
+        row("qRgb", "image.fill(qRgb(18, 171, 52));", true);
+        row("qRgba", "image.setPixel(0, 0, qRgba(18, 171, 52, 128));", true);
+        row("rgb in a style sheet", "w->setStyleSheet(u\"color:rgb(18,171,52);\"_s);", true);
+        row("rgba in a style sheet", "u\"QFrame { background: rgba(0, 0, 0, 40); }\"_s", true);
+        row("global colour spelt in full", "p.setPen(Qt::GlobalColor::red);", true);
+        for (const char* name : {"white", "black", "red", "darkRed", "green", "darkGreen", "blue", "darkBlue",
+                                 "cyan", "darkCyan", "magenta", "darkMagenta", "yellow", "darkYellow", "gray",
+                                 "darkGray", "lightGray"}) {
+            const QByteArray line = "painter.setBrush(Qt::" + QByteArray(name) + ");";
+            row(line.constData(), line.constData(), true);
+        }
+
+        row("transparent", "pixmap.fill(Qt::transparent);", false);
+        row("bitmap colours", "mask.fill(Qt::color0); painter.setPen(Qt::color1);", false);
+        row("other Qt names", "painter.setPen(Qt::NoPen); label->setTextFormat(Qt::RichText);", false);
+        row("channels from variables", "QColor(red, green, blue, 40)", false);
+        row("rgba filled in", "u\"rgba(%1,%2,%3,%4)\"_s.arg(c.red())", false);
+    }
+    void decimalAndNamed() {
+        QFETCH(QString, line);
+        QFETCH(bool, reported);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString source = QStringLiteral("client/screen/x/page.cpp");
+        const QString palette = QStringLiteral("client/screen/x/x_palette.h");
+        write(root.path(), source, QStringLiteral("// first line\n") + line + QLatin1Char('\n'));
+        write(root.path(), palette, QStringLiteral("// first line\n") + line + QLatin1Char('\n'));
+
+        const Outcome outcome = check(root.path());
+        QCOMPARE(outcome.exitCode, reported ? 1 : 0);
+        QCOMPARE(outcome.report.contains(source + QStringLiteral(":2: ")), reported);
+        QVERIFY(!outcome.report.contains(palette));
+    }
+
     // A colour value is spelt once among a program's palette headers; other names alias that token. Every
     // place of a value spelt twice is listed.
     void paletteValueOnce_data() {
@@ -98,6 +143,10 @@ class ColourCheckTest : public QObject {
         row("the kit's value again", area, "inline constexpr QColor link = argb(0xFF266EFE);", both);
         row("as channels", area, "inline constexpr QColor link(0x26, 0x6E, 0xFE);", both);
         row("in a style sheet", area, "return u\"QLabel { color: #266efe; }\"_s;", both);
+        row("as decimal channels", area, "inline constexpr QColor link(38, 110, 254);", both);
+        row("as qRgb", area, "inline constexpr QRgb link = qRgb(0x26, 0x6E, 0xFE);", both);
+        row("a Qt name and its value", area, "inline const QColor a = Qt::gray, b = argb(0xFFA0A0A4);",
+            {area + QStringLiteral(":2")});
         row("twice in one line", area, "inline constexpr QColor a = argb(0xFF00BE32), b = argb(0xFF00BE32);",
             {area + QStringLiteral(":2")});
         row("alias", area, "inline constexpr QColor link = lumo_palette::accent;", {});

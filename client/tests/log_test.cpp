@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 using test_support::ScopedExecutableDirectory;
 
@@ -130,6 +131,41 @@ class LogTest : public QObject {
         QVERIFY(!QFileInfo::exists(exeDir.filePath("logs")));
         TlrLogs::warn(QStringLiteral("first entry of a fresh install"));
         QVERIFY(readAll(TlrLogs::filePath()).contains("first entry of a fresh install"));
+    }
+
+    // The phone cache's thread logs while the window does; the first entries of a fresh log may race to
+    // open it.
+    void twoThreadsWritingLeaveEveryEntryWhole() {
+        ScopedExecutableDirectory exeDir;
+        constexpr int kEach = 10000;
+        const auto writer = [](QChar name) {
+            return QThread::create([name] {
+                for (int i = 0; i < kEach; ++i) TlrLogs::warn(QStringLiteral("%1-%2-end").arg(name).arg(i));
+            });
+        };
+        std::unique_ptr<QThread> first(writer(u'a'));
+        std::unique_ptr<QThread> second(writer(u'b'));
+        first->start();
+        second->start();
+        QVERIFY(first->wait(QDeadlineTimer(120000)));
+        QVERIFY(second->wait(QDeadlineTimer(120000)));
+
+        const QStringList lines =
+            QString::fromUtf8(readAll(TlrLogs::filePath())).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2 * kEach);
+        static const QRegularExpression whole(
+            QLatin1Char('^') + QStringLiteral("\x1b\\[38;5;208m\u26A0\uFE0F ") + kTime +
+            QStringLiteral(" \\[ Level.warning \\] ([ab])-(\\d+)-end\x1b\\[0m$"));
+        QList<int> next(2, 0);
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch match = whole.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            // Each thread's entries in the order it wrote them.
+            int& expected = next[match.captured(1) == u"a" ? 0 : 1];
+            QCOMPARE(match.captured(2).toInt(), expected);
+            ++expected;
+        }
+        QCOMPARE(next, QList<int>({kEach, kEach}));
     }
 
     void failingSecondCopyAddsToTheRunningClientsLog() {

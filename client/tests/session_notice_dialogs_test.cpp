@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -103,6 +104,36 @@ class SessionNoticeDialogsTest : public QObject {
         Q_EMIT appeal->linkActivated(u"site"_s);
         QTRY_COMPARE(opened, QList<QUrl>{QUrl(ServiceAddresses::current().productWebSite)});
         QVERIFY(shown<BanConfirmationDialog>());  // the notice stays until closed
+    }
+
+    // A reason of megabytes: its first lines and "…" inside the box, the time still below it, and the
+    // dialog on top where the user clicks.
+    void aHugeBanReasonShowsItsStart() {
+        const QString reason = u"账号存在异常行为，"_s.repeated(300000);
+        session_notices::show(BanNotice{reason, u"2026-12-17 08:00:00"_s});
+        QTRY_VERIFY(shown<BanConfirmationDialog>());
+        auto* dialog = shown<BanConfirmationDialog>();
+        QLabel* reasonLine = nullptr;
+        QLabel* timeLine = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (plainOf(label).startsWith(u"封禁原因"_s)) reasonLine = label;
+            if (plainOf(label).startsWith(u"封禁时间"_s)) timeLine = label;
+        }
+        QVERIFY(reasonLine && timeLine);
+        const QString shownReason = textIn(reasonLine, lumo_palette::noticeText);
+        QVERIFY2(shownReason.startsWith(u"账号存在异常行为，账号"_s), qPrintable(shownReason.left(40)));
+        QVERIFY(shownReason.endsWith(QChar(0x2026)));
+        QVERIFY(shownReason.size() < 200);
+        QCOMPARE(textIn(timeLine, lumo_palette::noticeText), u"2026-12-17 08:00:00"_s);
+        // Whole inside the dialog once it has opened.
+        for (const QLabel* line : {reasonLine, timeLine}) {
+            QTRY_VERIFY(line->heightForWidth(line->width()) <= line->height());
+            const QRect inDialog(line->mapTo(dialog, QPoint(0, 0)), line->size());
+            QVERIFY(dialog->rect().contains(inDialog));
+        }
+        const QPoint centre = dialog->mapToGlobal(dialog->rect().center());
+        QWidget* under = QApplication::widgetAt(centre);
+        QVERIFY(under && (under == dialog || dialog->isAncestorOf(under)));
     }
 
     void bothCloseByOkAndByTheCross_data() {

@@ -288,6 +288,25 @@ class TimedRestartListTest : public QObject {
         QCOMPARE(page_->selectedCount(), 1);
     }
 
+    // A refusal whose message runs to megabytes: the toast shows its first lines and "…".
+    void aHugeRefusalShowsItsStart() {
+        openList();
+        std::string message;
+        while (message.size() < (5u << 20)) message += "服务繁忙，请稍后再试。";
+        b().server.script(kListPath, ScriptedAnswer::envelope(500, message));
+        HiDefend::spawn(source()->refresh());
+        LumoToastWidget* toast = nullptr;
+        QTRY_VERIFY((toast = test_support::visible<LumoToastWidget>(*b().window).value(0)));
+        const QStringList lines = toast->shownText().lines;
+        QVERIFY(lines.size() > 1);
+        QVERIFY2(lines.first().startsWith(u"查询定时重启记录失败: 服务繁忙，请稍后再试。"_s),
+                 qPrintable(lines.first()));
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        QVERIFY(toast->text().size() < 5000);
+        QTRY_VERIFY(!b().loadingShown());
+        QCOMPARE(model()->rowCount(), 5);
+    }
+
     // A service that never answers the phone list: the overlay over the whole window goes once nothing has
     // come for the transport's limit, which no request is without, the failure shows, and the dialog takes
     // clicks again.

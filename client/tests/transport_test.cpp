@@ -13,7 +13,10 @@
 
 #include <QCoro/QCoroTimer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using standin::ScriptedAnswer;
 using standin::Times;
@@ -295,6 +298,29 @@ class TransportTest : public QObject {
         const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
         QVERIFY(!outcome.failure);
         QCOMPARE(outcome.body["data"].get_ref<const std::string&>().size(), std::size_t(24 * 1024 * 1024));
+    }
+
+    // Hashing and packing large uploads run on the global pool for minutes; an answer that arrives
+    // meanwhile still reaches its caller.
+    void answerReachesItsCallerWhileFileWorkFillsThePool() {
+        QThreadPool& files = *QThreadPool::globalInstance();
+        QSemaphore release;
+        const auto unblock = qScopeGuard([&] {
+            release.release(files.maxThreadCount());
+            files.waitForDone();
+        });
+        QSemaphore started;
+        for (int i = 0; i < files.maxThreadCount(); ++i) {
+            (void)QtConcurrent::run(&files, [&] {
+                started.release();
+                release.acquire();
+            });
+        }
+        QVERIFY(started.tryAcquire(files.maxThreadCount(), 10000));
+
+        const auto outcome = call(HttpUtils::get(api("/api/test/echo")));
+        QVERIFY(!outcome.failure);
+        QCOMPARE(outcome.body["data"]["echo"], Json(true));
     }
 
     void envelopeFields_data() {

@@ -58,7 +58,7 @@ void drawLogo(QPainter& painter, const QRect& rect, bool onColour) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(tile);
     painter.drawRoundedRect(rect, rect.width() * 0.24, rect.width() * 0.24);
-    const QColor glyph = onColour ? colours::blue : QColor(Qt::white);
+    const QColor glyph = onColour ? colours::blue : colours::white;
     const qreal w = rect.width();
     const QRectF phone(rect.x() + w * 0.32, rect.y() + w * 0.2, w * 0.36, w * 0.6);
     painter.setPen(QPen(glyph, w * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -118,7 +118,7 @@ QImage processPicture() {
     upper.setColorAt(0, colours::blueLight);
     upper.setColorAt(1, colours::blue);
     painter.fillRect(QRect(0, 0, 700, 370), upper);
-    painter.fillRect(QRect(0, 370, 700, 90), Qt::white);
+    painter.fillRect(QRect(0, 370, 700, 90), colours::white);
     // Soft rings on the coloured part.
     painter.setPen(QPen(colours::faintWhite, 2));
     painter.setBrush(Qt::NoBrush);
@@ -128,7 +128,7 @@ QImage processPicture() {
     painter.setPen(QPen(colours::frame, 1));
     painter.drawPath(panelShape());
     drawLogo(painter, QRect(314, 64, 72, 72), true);
-    drawTitle(painter, QStringLiteral("卸载Tellura云手机"), Qt::white);
+    drawTitle(painter, QStringLiteral("卸载Tellura云手机"), colours::white);
     return image;
 }
 
@@ -182,7 +182,7 @@ QImage checkBox(bool ticked) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colours::blue);
         painter.drawRoundedRect(QRectF(0, 0, 14, 14), 3, 3);
-        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(colours::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath tick;
         tick.moveTo(3.2, 7.2);
         tick.lineTo(6, 10);
@@ -191,7 +191,7 @@ QImage checkBox(bool ticked) {
         painter.drawPath(tick);
     } else {
         painter.setPen(QPen(colours::boxOutline, 1));
-        painter.setBrush(Qt::white);
+        painter.setBrush(colours::white);
         painter.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
     }
     return image;

@@ -12,8 +12,12 @@
 #include <type_traits>
 #include <utility>
 
-// Runs `work` on a pool thread; the awaiting coroutine resumes on its own thread with the result,
-// moved rather than copied, or with the exception `work` threw, as it was thrown. For work that would
+// The threads that read answers: a pool of their own, so that file work on the global pool (hashing
+// or packing a large upload, which takes minutes) never keeps an answer waiting.
+QThreadPool& answerPool();
+
+// Runs `work` on a thread of the answer pool; the awaiting coroutine resumes on its own thread with the
+// result, moved rather than copied, or with the exception `work` threw, as it was thrown. For work that would
 // hold the window still (reading a large answer); `work` must touch nothing another thread owns.
 // Build the task into a named local before awaiting it.
 template <class F, class T = std::invoke_result_t<F&>>
@@ -29,7 +33,7 @@ QCoro::Task<T> offThread(F work) {
     done->start();
     // QThreadPool takes only what it can copy, hence the shared work; the worker holds the only
     // reference to it, so that whatever the work holds is freed there and not in the window's turn.
-    QThreadPool::globalInstance()->start([outcome, done, job = std::move(job)]() mutable {
+    answerPool().start([outcome, done, job = std::move(job)]() mutable {
         try {
             outcome->value.emplace((*job)());
         } catch (...) {

@@ -90,13 +90,13 @@ std::unique_ptr<TlrLogs>& TlrLogs::slot() {
     return logs;
 }
 
-TlrLogs& TlrLogs::instance() {
-    auto& logs = slot();
-    if (!logs) logs.reset(new TlrLogs());
-    return *logs;
+QMutex& TlrLogs::guard() {
+    static QMutex mutex;
+    return mutex;
 }
 
 void TlrLogs::resetForTesting() {
+    const QMutexLocker locked(&guard());
     slot().reset();
 }
 
@@ -146,7 +146,11 @@ void TlrLogs::log(const QString& message, LogLevel level, const QString& tag, co
                   const QString& stackTrace) {
     if (!passes(level)) return;
     try {
-        instance().write(formatEntry(message, level, tag, errorText, stackTrace));
+        const QStringList lines = formatEntry(message, level, tag, errorText, stackTrace);
+        const QMutexLocker locked(&guard());
+        auto& logs = slot();
+        if (!logs) logs.reset(new TlrLogs());
+        logs->write(lines);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "log entry lost: %s\n", e.what());
     }

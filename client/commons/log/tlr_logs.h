@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -42,8 +43,9 @@ class TlrLogs {
 
   private:
     TlrLogs();
-    static TlrLogs& instance();
     static std::unique_ptr<TlrLogs>& slot();
+    // Held while the instance is made, dropped or written to: the phone cache's thread logs as well.
+    static QMutex& guard();
     void write(const QStringList& lines);
 
     QLockFile owner_;

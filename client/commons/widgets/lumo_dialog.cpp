@@ -2,6 +2,7 @@
 
 #include "commons/async/hi_defend.h"
 #include "commons/log/tlr_logs.h"
+#include "commons/methods.h"
 #include "commons/timings.h"
 #include "commons/widgets/lumo_palette.h"
 
@@ -546,8 +547,9 @@ QWidget* LumoDialog::entryOf(const QWidget* widget) {
     return nullptr;
 }
 
+// Overlay texts may come from the service at any length; only their start can show.
 void LumoDialog::showLoading(const QString& text) {
-    OverlayLayer::instance().showLoading(text);
+    OverlayLayer::instance().showLoading(methods::boundedText(text));
 }
 
 void LumoDialog::closeLoading() {
@@ -557,11 +559,11 @@ void LumoDialog::closeLoading() {
 void LumoDialog::showToast(const QString& text, std::optional<bool> success,
                            std::optional<std::chrono::milliseconds> displayTime) {
     const int ms = displayTime ? int(displayTime->count()) : timings<LumoDialogTimings>().toastMs;
-    OverlayLayer::instance().showToast({text, success, ms});
+    OverlayLayer::instance().showToast({methods::boundedText(text), success, ms});
 }
 
 void LumoDialog::showNotify(const QString& text, NoticeType type) {
-    OverlayLayer::instance().showNotify(text, type);
+    OverlayLayer::instance().showNotify(methods::boundedText(text), type);
 }
 
 void LumoDialog::showProgress(double fraction) {

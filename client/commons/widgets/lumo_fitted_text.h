@@ -8,7 +8,8 @@
 class QPainter;
 
 // Text that shrinks in 1 px steps from its starting size down to a floor until it fits a width and a
-// number of lines, and is cut with an ellipsis when it still does not fit.
+// number of lines, and is cut with an ellipsis when it still does not fit. Only the lines that can show are
+// laid out, and a text of any length is first bounded, so a huge one costs no more than a short one.
 struct LumoFittedText {
     QFont font;
     QStringList lines;

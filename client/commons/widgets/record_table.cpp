@@ -311,16 +311,21 @@ RecordTableModel::RecordTableModel(RecordTableController* table, QList<TableColu
       checkColumn_(checkColumn) {
     connect(table_, &RecordTableController::rowsChanged, this, [this] {
         recordsRead_ = false;
+        headerState_.reset();
         beginResetModel();
         endResetModel();
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     });
     connect(table_->source(), &RecordTableSource::selectionChanged, this, [this] {
+        headerState_.reset();
         if (rowCount() > 0 && checkColumn_) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
     });
     // Another table over the same source may load or sort its rows.
-    connect(table_->source(), &RecordTableSource::changed, this, [this] { recordsRead_ = false; });
+    connect(table_->source(), &RecordTableSource::changed, this, [this] {
+        recordsRead_ = false;
+        headerState_.reset();
+    });
 }
 
 RecordTableModel::RecordTableModel(RecordTableController* table, QList<TableColumnConfig> columns,
@@ -384,11 +389,14 @@ QString RecordTableModel::sortPicture(int column) const {
 }
 
 Qt::CheckState RecordTableModel::headerCheckState() const {
+    if (headerState_) return *headerState_;
     RecordTableSource* source = table_->source();
-    int ticked = 0;
-    for (int i = 0; i < table_->rows().size(); ++i) ticked += source->isSelected(source->rowKeyAt(i)) ? 1 : 0;
-    if (ticked == 0) return Qt::Unchecked;
-    return ticked == table_->rows().size() ? Qt::Checked : Qt::PartiallyChecked;
+    const qsizetype rows = table_->rows().size();
+    qsizetype ticked = 0;
+    if (source->selectedCount() > 0)
+        for (qsizetype i = 0; i < rows; ++i) ticked += source->isSelected(source->rowKeyAt(int(i))) ? 1 : 0;
+    headerState_ = ticked == 0 ? Qt::Unchecked : ticked == rows ? Qt::Checked : Qt::PartiallyChecked;
+    return *headerState_;
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {

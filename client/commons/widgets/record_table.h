@@ -407,6 +407,8 @@ class RecordTableModel : public QAbstractTableModel {
     // The records of the shown rows, read when a cell first asks after a load.
     mutable std::vector<std::any> records_;
     mutable bool recordsRead_ = false;
+    // Counted over all rows when the header box is first painted after a change of rows or ticks.
+    mutable std::optional<Qt::CheckState> headerState_;
     bool checkColumn_;
 };
 

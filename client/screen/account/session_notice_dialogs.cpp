@@ -4,6 +4,7 @@
 #include "commons/methods.h"
 #include "commons/network/service_addresses.h"
 #include "commons/widgets/lumo_dialog.h"
+#include "commons/widgets/lumo_fitted_text.h"
 #include "commons/widgets/lumo_palette.h"
 #include "commons/widgets/lumo_sheet.h"
 #include "commons/widgets/lumo_text_button.h"
@@ -18,6 +19,12 @@ namespace {
 
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 32;
+constexpr int kBanWidth = 320;
+constexpr int kBanMargin = 20;
+constexpr int kBanDetailMargin = 12;
+constexpr int kBanDetailPx = 13;
+// Room for the reason in the fixed box; what does not fit ends in "…".
+constexpr int kBanReasonLines = 2;
 
 QLabel* label(const QString& text, int px, bool bold, QColor color) {
     QLabel* label = lumo_theme::plainLabel(text, nullptr, px, bold, color);
@@ -91,6 +98,16 @@ QWidget* appealLine() {
     return line;
 }
 
+// The lines of "caption value" that fit the detail box, the last ending in "…" when more was sent; without
+// the caption, which keeps its own colour.
+QString clippedValue(const QString& caption, const QString& value) {
+    constexpr int width = kBanWidth - 2 * kBanMargin - 2 * kBanDetailMargin;
+    const LumoFittedText fitted = LumoFittedText::fit(caption + value, width, kBanReasonLines, kBanDetailPx,
+                                                      kBanDetailPx, lumo_theme::font(kBanDetailPx));
+    const QString lines = fitted.lines.join(QLatin1Char('\n'));
+    return lines.startsWith(caption) ? lines.mid(caption.size()) : value;
+}
+
 // "封禁原因:  " and "封禁时间:  " in grey, each followed by its value in dark grey.
 QWidget* banDetails(const BanNotice& notice) {
     auto* box = new QWidget;
@@ -99,24 +116,24 @@ QWidget* banDetails(const BanNotice& notice) {
     box->setStyleSheet(lumo_sheet::box(QStringLiteral("#banDetails"), lumo_palette::banDetailFill, 6,
                                        lumo_palette::banDetailBorder));
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 10, 12, 10);
+    column->setContentsMargins(kBanDetailMargin, 10, kBanDetailMargin, 10);
     column->setSpacing(6);
-    const auto addLine = [&](const QString& caption, const std::optional<QString>& value) {
-        QLabel* line = richLabel(span(caption, lumo_palette::secondaryText) +
-                                     span(value.value_or(QString()), lumo_palette::noticeText),
-                                 13);
+    const auto addLine = [&](const QString& caption, const QString& value) {
+        QLabel* line = richLabel(
+            span(caption, lumo_palette::secondaryText) + span(value, lumo_palette::noticeText), kBanDetailPx);
         line->setParent(box);
         column->addWidget(line);
     };
-    addLine(QStringLiteral("封禁原因:  "), notice.reason);
-    addLine(QStringLiteral("封禁时间:  "), notice.time);
+    const QString reasonCaption = QStringLiteral("封禁原因:  ");
+    addLine(reasonCaption, clippedValue(reasonCaption, notice.reason.value_or(QString())));
+    addLine(QStringLiteral("封禁时间:  "), notice.time.value_or(QString()));
     return box;
 }
 
 QWidget* banBody(const BanNotice& notice) {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 14, 20, 16);
+    column->setContentsMargins(kBanMargin, 14, kBanMargin, 16);
     column->setSpacing(10);
     column->addWidget(new BanMark, 0, Qt::AlignHCenter);
     QLabel* headline = label(QStringLiteral("您的账号已被封禁!"), 16, true, lumo_palette::banRed);
@@ -154,7 +171,7 @@ QWidget* offlineBody(const OfflineNotice& notice) {
 }  // namespace
 
 BanConfirmationDialog::BanConfirmationDialog(BanNotice notice, QWidget* parent)
-    : LumoDialogBox(frame(BanNotice::title(), BanNotice::tag, 320, 320), banBody(notice), parent),
+    : LumoDialogBox(frame(BanNotice::title(), BanNotice::tag, kBanWidth, 320), banBody(notice), parent),
       notice_(std::move(notice)) {}
 
 OfflineConfirmationDialog::OfflineConfirmationDialog(OfflineNotice notice, QWidget* parent)

@@ -41,9 +41,12 @@ inline constexpr QColor pictureGround = argb(0xFF2B2F36);  // a tile without a f
 inline constexpr QColor drawnPictureGround =
     argb(0xFFE8F3FF);                                    // behind the maintenance and switching pictures
 inline constexpr QColor phoneScreen = argb(0xFFD6E6FF);  // the screen of the drawn phone and the gear's hub
+inline constexpr QColor phoneBody = lumo_palette::white;
 inline constexpr QColor maintenance = phone_status_palette::maintenance;
 inline constexpr QColor nameBar = argb(0xFFF2F4F7);
 inline constexpr QColor headerShade = argb(0x99000000);  // under the tile header's texts
+// The header's check box, chip and rings, and the expiry strip's text.
+inline constexpr QColor onTile = lumo_palette::white;
 inline constexpr QColor expiryFrom = argb(0xFFFF6A56);
 inline constexpr QColor expiryTo = argb(0xF0FA2562);
 

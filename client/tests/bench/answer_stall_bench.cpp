@@ -1,15 +1,17 @@
 // A list of 100,000 rows arriving on three screens: the proxy-line manager "IP列表", the current grants of
 // "授权管理" and the device page's phone list, each against the service stand-in that answers the whole
-// list at once. For each screen: the longest time the window's event loop went without a turn from the
-// request to the rows on screen, and the resident memory before the screen opened (with what the run
-// freed so far handed back), with the rows shown, a second after the screen closed, and after handing
-// back whatever was freed by then (what the allocator still kept).
+// list at once. For each screen: the longest time the window took to answer from the request to the rows
+// on screen (a call asked of its event loop every 20 ms from another thread, so paints count too), and the
+// resident memory before the screen opened (with what the run freed so far handed back), with the rows shown,
+// a second after the screen closed, and after handing back whatever was freed by then (what the allocator
+// still kept).
 //
 // Beside each, the plain baseline: the same answer parsed and read into the screen's records on the
 // window's thread in one go, as one turn of the loop would hold the window.
 //
 // Prints figures, asserts nothing. `answer_stall_bench proxy|grants|phones` runs one screen; with
 // TLR_BENCH_LONG_TURNS set, every event that held the window over 100 ms is named.
+#include "bench/support/stall_meter.h"
 #include "commons/async/hi_defend.h"
 #include "commons/memory_release.h"
 #include "commons/network/model/base_response.h"
@@ -40,6 +42,9 @@
 #include <ctime>
 #include <functional>
 
+using bench_support::runUntil;
+using bench_support::settle;
+using bench_support::StallMeter;
 using standin::ScriptedAnswer;
 using standin::Times;
 
@@ -54,37 +59,6 @@ long residentMb() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
     return -1;
 }
-
-// The longest gap between two turns of the window's event loop while it runs.
-class StallMeter {
-  public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start(1);
-    }
-    double stopMs() {
-        tick();
-        timer_.stop();
-        return longest_ / 1e6;
-    }
-
-  private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 double threadCpuMs() {
     timespec now{};
@@ -114,28 +88,6 @@ class TurnWatch : public QApplication {
   private:
     int depth_ = 0;
 };
-
-// Runs the window's loop until `done` holds; false when it did not within `limitMs`.
-bool runUntil(const std::function<bool()>& done, int limitMs = 300000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Lets the window work for `ms`, deleting what was let go as its own event loop would: the bench never
-// returns to one, and processEvents alone leaves deleteLater undone.
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 std::string envelopeOf(const Json& rows) {
     return Json{{"code", 200}, {"msg", "ok"}, {"data", rows}, {"total", rows.size()}}.dump();

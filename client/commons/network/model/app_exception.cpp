@@ -1,9 +1,21 @@
 #include "commons/network/model/app_exception.h"
 
+#include "commons/methods.h"
 #include "commons/network/request/http_failure.h"
 
+namespace {
+
+std::optional<QString> bounded(const std::optional<QString>& msg) {
+    if (!msg) return std::nullopt;
+    return methods::boundedText(*msg);
+}
+
+}  // namespace
+
+// The message is bounded once here: every toast, dialog, error view and log line that shows a failure
+// reads it from this object.
 AppException::AppException(std::optional<qint64> code, std::optional<QString> msg)
-    : code_(code), msg_(std::move(msg)), text_(toString().toStdString()) {}
+    : code_(code), msg_(bounded(msg)), text_(toString().toStdString()) {}
 
 AppException::AppException(HttpFailureKind kind, std::optional<qint64> code, std::optional<QString> msg)
     : AppException(code, std::move(msg)) {

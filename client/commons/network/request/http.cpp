@@ -160,7 +160,19 @@ QByteArray bodyOf(const std::optional<Json>& data) {
 struct Http::Received {
     HttpRequestOptions request;  // the last one, after any redirects
     HttpAnswer answer;           // without its body
-    QByteArray body;
+    // As the body arrived: read piece by piece while it came, so that no turn of the window copies all of
+    // a large answer at once; joined where the answer is decoded.
+    QList<QByteArray> pieces;
+
+    static QByteArray joined(const QList<QByteArray>& pieces) {
+        if (pieces.size() == 1) return pieces.front();
+        qsizetype size = 0;
+        for (const QByteArray& piece : pieces) size += piece.size();
+        QByteArray body;
+        body.reserve(size);
+        for (const QByteArray& piece : pieces) body += piece;
+        return body;
+    }
 };
 
 namespace {
@@ -308,7 +320,7 @@ QCoro::Task<FetchedBody> Http::fetch(QUrl url, std::function<void(qint64, qint64
         failure = throughChain(raw);
     }
     if (failure) throw *failure;
-    co_return FetchedBody{received.answer.status, std::move(received.body)};
+    co_return FetchedBody{received.answer.status, Received::joined(received.pieces)};
 }
 
 bool Http::redirectRefused(const QNetworkReply* reply) {
@@ -345,8 +357,8 @@ QCoro::Task<HttpAnswer> Http::exchange(HttpRequestOptions request) {
     const bool accepted = code >= 200 && code <= 299;
     // A large answer takes long to decode; the window goes on meanwhile.
     auto decoding =
-        offThread([body = std::move(received.body), answer = received.answer, sent = received.request,
-                   accepted] { return decodeBody(body, answer, sent, accepted); });
+        offThread([pieces = std::move(received.pieces), answer = received.answer, sent = received.request,
+                   accepted] { return decodeBody(Received::joined(pieces), answer, sent, accepted); });
     received.answer.body = co_await std::move(decoding);
     if (!accepted) throw HttpFailure(HttpFailureKind::badResponse, received.request, received.answer);
     co_return std::move(received.answer);
@@ -381,9 +393,12 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request,
         }
         auto* watch = new ReplyWatch(reply, static_cast<CancelHandle*>(cancellation_));
         if (progress) QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
-        co_await reply;
-
         Received attempt;
+        const auto reading = QObject::connect(reply, &QIODevice::readyRead, reply,
+                                              [reply, &attempt] { attempt.pieces << reply->readAll(); });
+        co_await reply;
+        QObject::disconnect(reading);
+
         QByteArray location;
         const auto error = reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -395,7 +410,7 @@ QCoro::Task<Http::Received> Http::receive(HttpRequestOptions request,
                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
             attempt.answer.contentType = reply->rawHeader("Content-Type");
             location = reply->rawHeader("Location");
-            attempt.body = reply->readAll();
+            if (reply->bytesAvailable() > 0) attempt.pieces << reply->readAll();
         }
         reply->deleteLater();
         if (!answered) throw HttpFailure(kind, request);

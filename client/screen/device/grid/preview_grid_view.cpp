@@ -54,7 +54,7 @@ void paintPhoneOutline(QPainter& painter, const QSizeF& design) {
     const double h = design.height();
     const QRectF body(w * 0.24, h * 0.16, w * 0.52, h * 0.56);
     painter.setPen(QPen(colours::accent, std::max(1.0, w * 0.02)));
-    painter.setBrush(Qt::white);
+    painter.setBrush(colours::phoneBody);
     painter.drawRoundedRect(body, w * 0.06, w * 0.06);
     painter.setBrush(colours::phoneScreen);
     painter.setPen(Qt::NoPen);
@@ -462,12 +462,12 @@ const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int 
         painter.setPen(Qt::NoPen);
         painter.setBrush(colours::accent);
         painter.drawRoundedRect(box, 3, 3);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(colours::onTile, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(QPolygonF{box.topLeft() + QPointF(3.5, 8.5), box.topLeft() + QPointF(6.5, 11.5),
                                        box.topLeft() + QPointF(12.5, 4.5)});
     } else {
-        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setPen(QPen(colours::onTile, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 3, 3);
     }
@@ -478,14 +478,14 @@ const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int 
         const double textWidth = QFontMetricsF(chipFont).horizontalAdvance(model.chipText);
         const QRectF chip(x, (kHeaderHeight - 16) / 2.0, textWidth + 10, 16);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
+        painter.setBrush(colours::onTile);
         painter.drawRoundedRect(chip, 8, 8);
         painter.setPen(model.chipColor);
         painter.setFont(chipFont);
         painter.drawText(chip, Qt::AlignCenter, model.chipText);
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
+        painter.setBrush(colours::onTile);
         painter.drawEllipse(QPointF(x + 6, kHeaderHeight / 2.0), 6, 6);
         painter.setBrush(model.chipColor);
         painter.drawEllipse(QPointF(x + 6, kHeaderHeight / 2.0), 4, 4);
@@ -513,7 +513,7 @@ const QPixmap& PreviewGridView::headerPixmap(const PreviewTileModel& model, int 
             }
         } else {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
+            painter.setBrush(colours::onTile);
             painter.drawEllipse(QPointF(right - 6, kHeaderHeight / 2.0), 6, 6);
             painter.setBrush(model.attributeColor);
             painter.drawEllipse(QPointF(right - 6, kHeaderHeight / 2.0), 4, 4);
@@ -569,7 +569,7 @@ const QPixmap& PreviewGridView::expiryPixmap(const QString& text, int width) {
     painter.fillRect(QRect(0, 0, width, kExpiryHeight), warning);
     const QFont stripFont = pixelFont(font(), 12);
     painter.setFont(stripFont);
-    painter.setPen(Qt::white);
+    painter.setPen(colours::onTile);
     painter.drawText(QRect(8, 0, std::max(0, width - 12), kExpiryHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(stripFont).elidedText(text, Qt::ElideRight, std::max(0, width - 12)));
     painter.end();
