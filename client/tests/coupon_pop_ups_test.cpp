@@ -10,6 +10,7 @@
 #include "screen/coupon/all_coupon_list.h"
 #include "screen/coupon/coupon_list_dialog.h"
 #include "screen/coupon/coupon_screens.h"
+#include "support/screen_pointer.h"
 #include "support/screenshot.h"
 #include "support/test_client_device_state.h"
 
@@ -47,6 +48,14 @@ class CouponPopUpsTest : public QObject {
     StateContainer& c() { return *b_.container; }
     ScheduledTaskNotifier& poller() { return c().get<ScheduledTaskNotifier>(); }
     CouponListDialog* popUp() { return b_.window->findChild<CouponListDialog*>(); }
+    // The coupon pop-up the screen shows in the middle of the window, where it opens, if any.
+    CouponListDialog* popUpShown() {
+        for (QWidget* w = screen_pointer::under(b_.window.get(), b_.window->rect().center()); w;
+             w = w->parentWidget()) {
+            if (auto* dialog = qobject_cast<CouponListDialog*>(w)) return dialog;
+        }
+        return nullptr;
+    }
     // The poller's run over the device page, which opens the pop-up when it finds coupons.
     CouponListDialog* fetchAndPopUp() {
         c().get<HomePageNotifier>().switchActivePage(HomePage::devices);
@@ -143,6 +152,41 @@ class CouponPopUpsTest : public QObject {
         QVERIFY(dialog->height() < CouponListDialog::heightFor(4));
     }
 
+    void restartedBySignIn_data() {
+        QTest::addColumn<QString>("answer");  // the coupon list's answer to the restarted poller
+        QTest::addColumn<int>("shown");       // the coupons the pop-up then shows; 0: none is open
+        QTest::newRow("refused") << u"refused"_s << 0;
+        QTest::newRow("server error") << u"server error"_s << 0;
+        QTest::newRow("two coupons") << u"two coupons"_s << 2;
+    }
+    // A start signs in with the stored token and again once the user's record arrives; the second sign-in
+    // starts the poller afresh, which empties the coupons. The pop-up of the first answer does not stay
+    // open without coupons when the next list fails.
+    void restartedBySignIn() {
+        QFETCH(QString, answer);
+        QFETCH(int, shown);
+        const ScriptedAnswer next = answer == u"refused"_s ? ScriptedAnswer::envelope(500, "服务繁忙")
+                                    : answer == u"server error"_s
+                                        ? ScriptedAnswer::httpStatus(502)
+                                        : ScriptedAnswer::envelope(200, "ok", demoCoupons(2));
+        auto& session = c().get<UserDataNotifier>();
+        session.login(b_.token);
+        QTRY_VERIFY(popUpShown());
+        const std::size_t asked = b_.server.recorder().count(kCouponPath);
+        b_.server.script(kCouponPath, next, standin::Times::Sticky);
+        UserInfoData user;
+        user.mobile = test_client::kDemoMobile;
+        session.login(std::nullopt, user);
+        QTRY_COMPARE(b_.server.recorder().count(kCouponPath), asked + 1);
+        if (shown == 0) {
+            QCoreApplication::processEvents();
+            QVERIFY(!popUpShown());
+            QVERIFY(poller().state().couponData.isEmpty());
+        } else {
+            QTRY_VERIFY(popUpShown() && popUpShown()->items().size() == shown);
+        }
+    }
+
     void useNow_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::newRow("signed in") << true;
@@ -153,7 +197,8 @@ class CouponPopUpsTest : public QObject {
         QFETCH(bool, signedIn);
         QPointer<CouponListDialog> dialog = fetchAndPopUp();
         QVERIFY(dialog);
-        if (!signedIn) c().get<UserDataNotifier>().login(QString());
+        // Signed out without stopping the poller, which would take the coupons and so the pop-up away.
+        if (!signedIn) c().get<UserDataNotifier>().updateUserData(Json{{"mobile", nullptr}});
         QVERIFY(test_support::clickWhereShown(dialog->useButton()));
         QTRY_VERIFY(!dialog);
         QCOMPARE(c().get<HomePageNotifier>().state().activePage,

@@ -1,6 +1,7 @@
 #include "commons/global.h"
 #include "commons/network/request/utils/payment_module.h"
 #include "commons/network/service_addresses.h"
+#include "provider/scheduled_task_notifier.h"
 #include "support/test_support.h"
 
 #include <service_standin.h>
@@ -304,6 +305,32 @@ class EndpointsOrdersTest : public QObject {
         QVERIFY(cancelled.data->isSuccess());
         QCOMPARE(orderById(*order.orderId).orderStatus, std::optional(-1.0));
         QVERIFY(!test_support::runTask(payment_module::orderCancel(*order.orderId)).data->isSuccess());
+    }
+
+    void discountCouponOrder_data() {
+        QTest::addColumn<double>("percent");  // what the coupon leaves to pay, in per cent
+        QTest::newRow("whole per cent") << 85.0;
+        QTest::newRow("77.7") << 77.7;
+        QTest::newRow("88.8") << 88.8;
+    }
+    // An order with a discount coupon is filed and listed at what the client works out for its pay page.
+    void discountCouponOrder() {
+        QFETCH(double, percent);
+        const Json coupon = {
+            {"collectId", "D1"}, {"couponId", "CPD1"}, {"couponType", 2}, {"couponNumber", percent},
+            {"spuIds", "0"},     {"categoryIds", "0"}, {"skuIds", "0"}};
+        server_.state().withArea("coupons", [&](Json& coupons) { coupons.push_back(coupon); });
+        const Money goods = Money::fromCents(2 * 4050);
+        const Money saving = CouponInfo::fromJson(coupon).discountOn(goods);
+        RequestNewOrderCommit request = singlePurchase();
+        request.collectId = "D1";
+
+        const auto submitted = test_support::runTask(payment_module::orderNewSubmit(request));
+        QVERIFY(submitted.data->isSuccess());
+        QCOMPARE(submitted.data->data->price, std::optional(goods - saving));
+        const UserOrderData listed = orderById(*submitted.data->data->orderId);
+        QCOMPARE(listed.totalPrice, std::optional(goods - saving));
+        QCOMPARE(listed.couponPrice, std::optional(saving));
     }
 
     void paidOrderReportsPaid() {

@@ -115,29 +115,37 @@ class UserOrdersTest : public QObject {
         h_.tearDown();
     }
 
-    // Ticks are driven by hand on a clock the test holds; the row's own timer is set far off.
+    // Ticks are driven by hand on a clock the test holds; the row's own timer is set far off. A row shows
+    // its time left as soon as it is drawn, before any tick.
     void countdown_data() {
         QTest::addColumn<QString>("createTime");
         QTest::addColumn<qint64>("openedAfterMs");
         QTest::addColumn<bool>("expiredAtOnce");
+        QTest::addColumn<QString>("leftAtOnce");
         QTest::addColumn<qint64>("tickAfterMs");
         QTest::addColumn<QString>("leftAfterTick");
         QTest::addColumn<bool>("expiredAfterTick");
 
+        QTest::newRow("just created")
+            << kCreated << 0LL << false << u"剩余5分0秒"_s << 1000LL << u"剩余4分59秒"_s << false;
         QTest::newRow("4 min 59.5 s old: live, gone at the first tick")
-            << kCreated << 299500LL << false << 1000LL << u"剩余0分0秒"_s << true;
+            << kCreated << 299500LL << false << u"剩余0分0秒"_s << 1000LL << u"剩余0分0秒"_s << true;
         QTest::newRow("exactly 5 min old: expired at once")
-            << kCreated << 300000LL << true << 0LL << u""_s << true;
+            << kCreated << 300000LL << true << u"剩余0分0秒"_s << 0LL << u""_s << true;
         QTest::newRow("1 min old: counts down")
-            << kCreated << 60000LL << false << 1000LL << u"剩余3分59秒"_s << false;
+            << kCreated << 60000LL << false << u"剩余4分0秒"_s << 1000LL << u"剩余3分59秒"_s << false;
+        QTest::newRow("part of a second is not shown")
+            << kCreated << 90500LL << false << u"剩余3分29秒"_s << 1000LL << u"剩余3分28秒"_s << false;
         QTest::newRow("a tick long after the deadline, as after a sleep")
-            << kCreated << 60000LL << false << 3600000LL << u"剩余0分0秒"_s << true;
-        QTest::newRow("unreadable creation time") << u"unknown"_s << 0LL << true << 0LL << u""_s << true;
+            << kCreated << 60000LL << false << u"剩余4分0秒"_s << 3600000LL << u"剩余0分0秒"_s << true;
+        QTest::newRow("unreadable creation time")
+            << u"unknown"_s << 0LL << true << u"剩余0分0秒"_s << 0LL << u""_s << true;
     }
     void countdown() {
         QFETCH(QString, createTime);
         QFETCH(qint64, openedAfterMs);
         QFETCH(bool, expiredAtOnce);
+        QFETCH(QString, leftAtOnce);
         QFETCH(qint64, tickAfterMs);
         QFETCH(QString, leftAfterTick);
         QFETCH(bool, expiredAfterTick);
@@ -153,20 +161,39 @@ class UserOrdersTest : public QObject {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+        QCOMPARE(row->cell(u"支付剩余时间"_s)->shownText(), leftAtOnce);
         QCOMPARE(row->isExpired(), expiredAtOnce);
         QCOMPARE(row->isTicking(), !expiredAtOnce);
         QCOMPARE(row->payButton()->isVisible(), !expiredAtOnce);
         QCOMPARE(row->cancelButton()->isVisible(), true);
-        if (expiredAtOnce) {
-            QCOMPARE(row->cell(u"支付剩余时间"_s)->text(), u"剩余0分0秒"_s);
-            return;
-        }
+        if (expiredAtOnce) return;
         now = now.addMSecs(tickAfterMs);
         row->handler();
         QCOMPARE(row->cell(u"支付剩余时间"_s)->text(), leftAfterTick);
         QCOMPARE(row->isExpired(), expiredAfterTick);
         QCOMPARE(row->isTicking(), !expiredAfterTick);
         QCOMPARE(row->payButton()->isVisible(), !expiredAfterTick);
+    }
+
+    // The unpaid rows show their time left as they arrive, before their first tick.
+    void rowsArriveWithTheirTimeLeft() {
+        QDateTime now;
+        ScopedTimings<OrderPageTimings> clock(
+            OrderPageTimings{.tickMs = 3600000, .now = [&now] { return now; }});
+        UserOrderPage* page = openPage();
+        // The service fixed the demo orders' creation times at its first list.
+        for (const Json& order : orders()) {
+            if (order.value("orderNo", "") == kPayable.toStdString())
+                now = QDateTime::fromString(QString::fromStdString(order.value("createTime", "")),
+                                            u"yyyy-MM-dd HH:mm:ss"_s)
+                          .addSecs(100);
+        }
+        QVERIFY(now.isValid());
+        QVERIFY(test_support::clickWhereShown(page->tabButton(1)));
+        settle();
+        WaitOrderItem* row = rowOf(page, kPayable);
+        QVERIFY(row);
+        QCOMPARE(row->cell(u"支付剩余时间"_s)->shownText(), u"剩余3分20秒"_s);
     }
 
     void texts_data() {

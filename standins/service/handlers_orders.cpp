@@ -70,7 +70,11 @@ long long couponSaving(const Json& coupon, long long amount) {
     const long long number = centsOr0(coupon, "couponNumber");
     long long saving = 0;
     if (type == 3 && amount >= centsOr0(coupon, "thresholdPrice")) saving = number;
-    if (type == 2) saving = amount - amount * (number / 100) / 100;  // number in fen: 85 → 8500
+    if (type == 2) {
+        // The percentage still paid, to the tenth as the client reads it: 77.7 is 7770 in fen, 777 tenths.
+        const long long tenths = (number + (number < 0 ? -5 : 5)) / 10;
+        saving = amount - amount * tenths / 1000;
+    }
     return std::clamp(saving, 0LL, amount);
 }
 

@@ -167,6 +167,12 @@ CouponListDialog::CouponListDialog(StateContainer& container, QWidget* parent)
     };
     place();
     connect(&container_.get<ScheduledTaskNotifier>(), &NotifierBase::changed, this, [this, place] {
+        // Without coupons there is nothing to announce: a sign-in that restarts the poller empties them,
+        // and its next list may fail.
+        if (container_.get<ScheduledTaskNotifier>().state().couponData.isEmpty()) {
+            LumoDialog::dismiss(QString::fromLatin1(tag));
+            return;
+        }
         rebuild();
         place();
         update();

@@ -32,7 +32,7 @@ class CouponItem : public QWidget {
 }  // namespace coupon_list_dialog
 
 // The pop-up that tells the user about their coupons, with the way into the shop. It follows the
-// poller's coupons while it is open.
+// poller's coupons while it is open and closes once none are left.
 class CouponListDialog : public QWidget {
     Q_OBJECT
   public:

@@ -243,6 +243,10 @@ WaitOrderItem::WaitOrderItem(const UserOrderData& order, std::function<void()> o
         return;
     }
     timeOut_ = created.addSecs(kPayWindowSeconds);
+    // The time left shows from the start, not from the first tick; only a tick expires the row.
+    const qint64 left = qMax<qint64>(now.msecsTo(timeOut_) / 1000, 0);
+    minutes_ = int(left / 60);
+    seconds_ = int(left % 60);
     showLeft();
     if (!timer_) {
         timer_ = new QTimer(this);
