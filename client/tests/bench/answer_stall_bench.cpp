@@ -1,10 +1,10 @@
 // A list of 100,000 rows arriving on three screens: the proxy-line manager "IP列表", the current grants of
 // "授权管理" and the device page's phone list, each against the service stand-in that answers the whole
 // list at once. For each screen: the longest time the window took to answer from the request to the rows
-// on screen (a call asked of its event loop every 20 ms from another thread, so paints count too), and the
-// resident memory before the screen opened (with what the run freed so far handed back), with the rows shown,
-// a second after the screen closed, and after handing back whatever was freed by then (what the allocator
-// still kept).
+// on screen (a call asked of its event loop every 20 ms from another thread, so paints count too), the same
+// from closing the screen until a second later, and the resident memory before the screen opened (with what
+// the run freed so far handed back), with the rows shown, a second after the screen closed, and after handing
+// back whatever was freed by then (what the allocator still kept).
 //
 // Beside each, the plain baseline: the same answer parsed and read into the screen's records on the
 // window's thread in one go, as one turn of the loop would hold the window.
@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,27 +67,33 @@ double threadCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Reports every event the window's thread took longer than 100 ms over, while `on`: what received it.
+// Reports every event the window's thread took longer than 100 ms over, while `on`: when, and what
+// received it. Other threads' events pass here too and are not the window's.
 class TurnWatch : public QApplication {
   public:
-    using QApplication::QApplication;
+    TurnWatch(int& argc, char** argv) : QApplication(argc, argv) { since_.start(); }
     bool on = false;
     bool notify(QObject* receiver, QEvent* event) override {
-        if (!on || depth_ > 0) return QApplication::notify(receiver, event);
+        if (!on || depth_ > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         ++depth_;
         QElapsedTimer timer;
         timer.start();
         const double cpu = threadCpuMs();
+        // Named before: a deferred deletion frees the receiver.
+        const char* name = receiver->metaObject()->className();
+        const int type = int(event->type());
         const bool result = QApplication::notify(receiver, event);
         --depth_;
         if (const qint64 ms = timer.elapsed(); ms > 100)
-            std::printf("  long turn %lld ms (%.0f ms on the processor): %s (event %d)\n", ms,
-                        threadCpuMs() - cpu, receiver->metaObject()->className(), int(event->type()));
+            std::printf("  long turn %lld ms (%.0f ms on the processor) at %.1f s: %s (event %d)\n", ms,
+                        threadCpuMs() - cpu, since_.elapsed() / 1e3, name, type);
         return result;
     }
 
   private:
     int depth_ = 0;
+    QElapsedTimer since_;
 };
 
 std::string envelopeOf(const Json& rows) {
@@ -178,6 +185,7 @@ struct Figures {
     const char* screen;
     double plainMs;
     double stallMs;
+    double closingStallMs;
     long beforeMb;
     long shownMb;
     long closedMb;
@@ -186,9 +194,9 @@ struct Figures {
 
 void print(const Figures& f) {
     std::printf(
-        "%-16s plain parse+read on the UI thread %7.0f ms | longest stall %7.0f ms | RSS before %5ld MB, "
-        "shown %5ld MB, closed %5ld MB (trimmed %5ld MB)\n",
-        f.screen, f.plainMs, f.stallMs, f.beforeMb, f.shownMb, f.closedMb, f.trimmedMb);
+        "%-16s plain parse+read on the UI thread %7.0f ms | longest stall %7.0f ms, closing %7.0f ms | RSS "
+        "before %5ld MB, shown %5ld MB, closed %5ld MB (trimmed %5ld MB)\n",
+        f.screen, f.plainMs, f.stallMs, f.closingStallMs, f.beforeMb, f.shownMb, f.closedMb, f.trimmedMb);
     std::fflush(stdout);
 }
 
@@ -222,9 +230,11 @@ void runDialog(test_client::DeviceState& bench, Figures& f, const std::function<
     f.stallMs = meter.stopMs();
     f.shownMb = residentMb();
 
+    meter.start();
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     runUntil([&] { return test_support::visible<Dialog>(*bench.window).isEmpty(); });
     settle(1000);
+    f.closingStallMs = meter.stopMs();
     f.closedMb = residentMb();
     f.trimmedMb = closedAndTrimmed();
 }
@@ -243,7 +253,7 @@ Figures proxyLineScreen() {
     });
     bench.server.script("/api/proxyServices/ipList", ScriptedAnswer::raw(body, "application/json"),
                         Times::Sticky);
-    Figures f{"proxy lines", plain, 0, settledMb(), 0, 0, 0};
+    Figures f{"proxy lines", plain, 0, 0, settledMb(), 0, 0, 0};
 
     runDialog<BindDevicesInfoDialog>(
         bench, f, [&bench] { bench.container->get<DeviceToolbarPlugs>().openAgentList(); });
@@ -265,7 +275,7 @@ Figures grantRecordScreen() {
     });
     bench.server.script("/api/userProduct/authorizeRecordV2PC", ScriptedAnswer::raw(body, "application/json"),
                         Times::Sticky);
-    Figures f{"grant records", plain, 0, settledMb(), 0, 0, 0};
+    Figures f{"grant records", plain, 0, 0, settledMb(), 0, 0, 0};
 
     // "授权管理" on its tab of current grants.
     runDialog<DeviceAuth>(bench, f, [&bench] { HiDefend::spawn(DeviceAuth::show(*bench.container, 1)); });
@@ -285,7 +295,7 @@ Figures phoneListScreen() {
     settle(500);
     bench.server.script("/api/userProduct/rewShiftList", ScriptedAnswer::raw(body, "application/json"),
                         Times::Sticky);
-    Figures f{"phone list", plain, 0, settledMb(), 0, 0, 0};
+    Figures f{"phone list", plain, 0, 0, settledMb(), 0, 0, 0};
 
     QPushButton* refresh = nullptr;
     for (QPushButton* button : screen->findChildren<QPushButton*>(QStringLiteral("refreshButton")))
@@ -307,8 +317,10 @@ Figures phoneListScreen() {
     f.stallMs = meter.stopMs();
     f.shownMb = residentMb();
 
+    meter.start();
     delete screen;
     settle(1000);
+    f.closingStallMs = meter.stopMs();
     f.closedMb = residentMb();
     f.trimmedMb = closedAndTrimmed();
     return f;

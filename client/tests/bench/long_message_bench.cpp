@@ -2,7 +2,7 @@
 // the longest time the window took to answer from opening the list until the failure toast shows, and
 // how long that took in all. Beside it, the same with a short message, as the plain case.
 //
-// Prints figures, asserts nothing.
+// Prints figures, asserts nothing. `long_message_bench short|huge` runs one case.
 #include "bench/support/stall_meter.h"
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <cstdio>
 #include <string>
@@ -59,9 +60,18 @@ void print(const char* name, const Figures& f) {
 
 }  // namespace
 
+// One service stand-in per process: without an argument, runs itself once for each message.
 int main(int argc, char** argv) {
+    if (argc < 2) {
+        const QString self = QString::fromLocal8Bit(argv[0]);
+        return QProcess::execute(self, {QStringLiteral("short")}) |
+               QProcess::execute(self, {QStringLiteral("huge")});
+    }
     QApplication app(argc, argv);
-    print("short message (plain)", refusedList("服务繁忙"));
+    if (qstrcmp(argv[1], "short") == 0) {
+        print("short message (plain)", refusedList("服务繁忙"));
+        return 0;
+    }
     std::string huge;
     huge.reserve((50u << 20) + 64);
     while (huge.size() < (50u << 20)) huge += "服务繁忙，请稍后再试。";
