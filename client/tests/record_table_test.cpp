@@ -332,7 +332,8 @@ class RecordTableTest : public QObject {
         source->setRows(rows);
         QTRY_COMPARE(loads.count(), 2);
         QCOMPARE(model->cell(0, 0).text, record_table::textOf(rows[0], u"name"_s));
-        QCOMPARE(NamedRow::reads, 2 * int(rows.size()));
+        // A load reads again only the rows asked after: a paint of a long list reads those in sight.
+        QCOMPARE(NamedRow::reads, int(rows.size()) + 1);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "commons/widgets/record_table.h"
 
+#include "commons/async/free_off_thread.h"
 #include "commons/async/hi_defend.h"
 #include "commons/widgets/data_table_sort.h"
 #include "commons/widgets/lumo_checkbox.h"
@@ -121,6 +122,10 @@ QList<Json> mapsOf(const std::optional<Json>& list) {
 
 }  // namespace record_table
 
+RecordTableSource::~RecordTableSource() {
+    freeOffThread(std::move(data_));
+}
+
 QCoro::Task<std::optional<RecordTablePage>> RecordTableSource::getRows(int firstRow, int count) {
     if (localSortPending_) {
         localSortPending_ = false;
@@ -213,6 +218,10 @@ QStringList RecordTableSource::allRowKeys() const {
     QStringList keys;
     for (int i = 0; i < data_.size(); ++i) keys << rowKeyAt(i);
     return keys;
+}
+
+MemoryRecordSource::~MemoryRecordSource() {
+    freeOffThread(std::move(rows_));
 }
 
 void MemoryRecordSource::setRows(QList<Json> rows) {
@@ -339,11 +348,12 @@ const std::any* RecordTableModel::recordAny(int row) const {
     if (!rowCells_.read || row < 0 || row >= rows.size()) return nullptr;
     if (!recordsRead_ || records_.size() != std::size_t(rows.size())) {
         records_.clear();
-        records_.reserve(std::size_t(rows.size()));
-        for (const Json& shown : rows) records_.push_back(rowCells_.read(shown));
+        records_.resize(std::size_t(rows.size()));
         recordsRead_ = true;
     }
-    return &records_[std::size_t(row)];
+    std::optional<std::any>& record = records_[std::size_t(row)];
+    if (!record) record = rowCells_.read(rows[row]);
+    return &*record;
 }
 
 void RecordTableModel::setCheckColumn(bool checkColumn) {

@@ -170,6 +170,8 @@ class RecordTableSource : public QObject {
     Q_OBJECT
   public:
     using QObject::QObject;
+    // The rows are freed on a pool thread, as a long list takes long to free.
+    ~RecordTableSource() override;
 
     // The table's call. A pending sort only orders the loaded rows; otherwise the page is fetched. Gives
     // none when a newer call started while this one waited (its answer is dropped); a failed fetch
@@ -235,6 +237,7 @@ class MemoryRecordSource : public RecordTableSource {
     Q_OBJECT
   public:
     using RecordTableSource::RecordTableSource;
+    ~MemoryRecordSource() override;
     void setRows(QList<Json> rows);
     const QList<Json>& rows() const { return rows_; }
     QStringList allRowKeys() const override;
@@ -404,8 +407,9 @@ class RecordTableModel : public QAbstractTableModel {
     QList<TableColumnConfig> columns_;
     CellBuilder cells_;
     RecordRowCells rowCells_;
-    // The records of the shown rows, read when a cell first asks after a load.
-    mutable std::vector<std::any> records_;
+    // The records of the shown rows, each read when a cell of its row first asks after a load: a paint
+    // reads the rows in sight, not all of a long list.
+    mutable std::vector<std::optional<std::any>> records_;
     mutable bool recordsRead_ = false;
     // Counted over all rows when the header box is first painted after a change of rows or ticks.
     mutable std::optional<Qt::CheckState> headerState_;
