@@ -1,10 +1,10 @@
 // A list of 100,000 rows arriving on three screens: the proxy-line manager "IP列表", the current grants of
-// "授权管理" and the device page's phone list, each against the service stand-in that answers the whole
-// list at once. For each screen: the longest time the window took to answer from the request to the rows
-// on screen (a call asked of its event loop every 20 ms from another thread, so paints count too), the same
-// from closing the screen until a second later, and the resident memory before the screen opened (with what
-// the run freed so far handed back), with the rows shown, a second after the screen closed, and after handing
-// back whatever was freed by then (what the allocator still kept).
+// "授权管理" and the device page's phone list (refreshed twice), each against the service stand-in that
+// answers the whole list at once. For each screen: the longest time the window took to answer from the
+// request to the rows on screen (a call asked of its event loop every 20 ms from another thread, so paints
+// count too), the same from closing the screen until a second later, and the resident memory before the
+// screen opened (with what the run freed so far handed back), with the rows shown, a second after the screen
+// closed, and after handing back whatever was freed by then (what the allocator still kept).
 //
 // Beside each, the plain baseline: the same answer parsed and read into the screen's records on the
 // window's thread in one go, as one turn of the loop would hold the window.
@@ -18,6 +18,7 @@
 #include "commons/network/model/device_auth_record_response.h"
 #include "database/device_queries.h"
 #include "provider/device_agent_info_notifier.h"
+#include "provider/device_cache.h"
 #include "screen/device/device_menu_openers.h"
 #include "screen/device/device_screen.h"
 #include "screen/device/left/tree_header.h"
@@ -309,11 +310,19 @@ Figures phoneListScreen() {
             if (view && view->model()) most = std::max(most, view->model()->rowCount());
         return most;
     };
+    // Twice: the second refresh also lets go of the first one's phones and compares the lists.
     StallMeter meter;
     meter.start();
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    runUntil([&] { return longestList() >= kRows && !bench.loadingShown(); });
-    settle(500);
+    for (int round = 0; round < 2; ++round) {
+        bench.shown.clear();
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        runUntil([&] { return !bench.shown.isEmpty() && !bench.loadingShown() && longestList() >= kRows; });
+        // The watched lists read the cache again once the synchronisation has written it; a read queued
+        // behind theirs ends after them.
+        QFuture<int> behind = DeviceCache::unowned().read<int>([](SqlSession&) { return 0; });
+        runUntil([&] { return behind.isFinished(); });
+        settle(500);
+    }
     f.stallMs = meter.stopMs();
     f.shownMb = residentMb();
 
