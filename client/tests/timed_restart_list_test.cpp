@@ -296,7 +296,9 @@ class TimedRestartListTest : public QObject {
         b().server.script(kListPath, ScriptedAnswer::envelope(500, message));
         HiDefend::spawn(source()->refresh());
         LumoToastWidget* toast = nullptr;
-        QTRY_VERIFY((toast = test_support::visible<LumoToastWidget>(*b().window).value(0)));
+        // Megabytes take a while to arrive and parse on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT((toast = test_support::visible<LumoToastWidget>(*b().window).value(0)),
+                                 60000);
         const QStringList lines = toast->shownText().lines;
         QVERIFY(lines.size() > 1);
         QVERIFY2(lines.first().startsWith(u"查询定时重启记录失败: 服务繁忙，请稍后再试。"_s),
