@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // A query that runs again whenever a write to one of the tables it reads has been committed, and
 // signals each new result on the UI thread. It lives as long as its listener keeps it.
@@ -49,6 +50,8 @@ class WatchedQuery final : public WatchedQueryBase {
 
     // The latest successful result; none before the first one.
     const std::optional<T>& value() const { return value_; }
+    // Hands the latest successful result over: the query holds none until its next run.
+    std::optional<T> takeValue() { return std::exchange(value_, std::nullopt); }
     // The latest result; throws what the latest run threw.
     const T& result() const {
         if (error()) std::rethrow_exception(error());
@@ -59,8 +62,14 @@ class WatchedQuery final : public WatchedQueryBase {
   private:
     void start() override { watcher_.setFuture(run_()); }
     void collect() {
+        QFuture<T> run = watcher_.future();
+        // Taking a result resets its run, and the run's promise, let go after that, tells it finished
+        // once more (perhaps after the next run has started): only a finished run still holding its
+        // result is collected.
+        if (!run.isValid() || !run.isFinished()) return;
         try {
-            value_ = watcher_.future().result();
+            // Taken, not copied: the finished run keeps no second hold on a list the next result replaces.
+            value_ = run.takeResult();
         } catch (...) {
             finished(std::current_exception());
             return;

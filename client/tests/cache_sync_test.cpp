@@ -416,6 +416,22 @@ class CacheSyncTest : public QObject {
         QCOMPARE(latest().updated[0].fields, QStringList{"sort"});
     }
 
+    // A run that reads the same phones again keeps the list told before, the one its listeners hold:
+    // the equal list just read is not held beside it.
+    void watchedListKeepsItsListWhenNothingChanged() {
+        ScopedExecutableDirectory exeDir;
+        AppDatabase db;
+        sync(db, orderingGroups(), orderingPhones());
+        auto list = db.watchDeviceList({.groupId = QStringLiteral("all")});
+        QSignalSpy runs(list.get(), &WatchedDeviceList::updated);
+        QVERIFY(runs.wait(10000));
+        const QList<Device> held = list->result();
+
+        sync(db, orderingGroups(), orderingPhones());
+        QTRY_COMPARE_WITH_TIMEOUT(runs.size(), 2, 10000);
+        QVERIFY(list->result().isSharedWith(held));
+    }
+
     void watchedGroupListFollowsPhones() {
         ScopedExecutableDirectory exeDir;
         AppDatabase db;

@@ -1,5 +1,6 @@
 #include "screen/device/left/device_rows_view.h"
 
+#include "commons/async/free_off_thread.h"
 #include "commons/state/state_container.h"
 #include "commons/state/throttler.h"
 #include "commons/widgets/lumo_desktop_menu.h"
@@ -21,6 +22,10 @@
 using namespace Qt::StringLiterals;
 
 // ---- the model
+
+DeviceListModel::~DeviceListModel() {
+    if (!devices_.isEmpty()) freeOffThread(std::move(devices_));
+}
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(devices_.size());

@@ -20,6 +20,8 @@ class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
   public:
     using QAbstractListModel::QAbstractListModel;
+    // The phones are freed on a pool thread: a long list takes long to free.
+    ~DeviceListModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

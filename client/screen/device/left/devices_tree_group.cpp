@@ -1,5 +1,6 @@
 #include "screen/device/left/devices_tree_group.h"
 
+#include "commons/async/free_off_thread.h"
 #include "commons/async/hi_defend.h"
 #include "commons/state/state_container.h"
 #include "commons/widgets/lumo_dialog.h"
@@ -280,7 +281,9 @@ DevicesTreeGroup::DevicesTreeGroup(StateContainer& container, QWidget* parent)
     followState();
 }
 
-DevicesTreeGroup::~DevicesTreeGroup() = default;
+DevicesTreeGroup::~DevicesTreeGroup() {
+    if (!allPhones_.isEmpty()) freeOffThread(std::move(allPhones_));
+}
 
 GroupSection* DevicesTreeGroup::section(const QString& groupId) const {
     for (GroupSection* s : sections_)

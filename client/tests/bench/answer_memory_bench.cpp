@@ -1,0 +1,185 @@
+// What loading a list of 100,000 rows again and again leaves behind, on two screens against the service
+// stand-in that answers the whole list at once: "授权管理" opened on its current grants and closed ten times
+// with its cross as soon as its request has gone out, before the rows arrive, and the device page's phone
+// list refreshed five times with its "刷新" button. After each close or refresh the window idles for a second
+// and what was freed is handed back, as the client does when a screen closes; then the resident memory is
+// taken. Printed: the memory before, after each round, and the last round against the first. A screen that
+// lets go of what it loaded stays near its first figure.
+//
+// Prints figures, asserts nothing. `answer_memory_bench grants|phones` runs one screen.
+#include "bench/support/stall_meter.h"
+#include "commons/async/hi_defend.h"
+#include "commons/memory_release.h"
+#include "commons/widgets/record_table.h"
+#include "provider/device_cache.h"
+#include "screen/device/device_screen.h"
+#include "screen/grants/device_auth.h"
+#include "support/test_client_device_state.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+using bench_support::runUntil;
+using bench_support::settle;
+using standin::ScriptedAnswer;
+using standin::Times;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRefreshes = 5;
+constexpr int kDialogCycles = 10;
+
+long residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
+// The memory after a second of idling, with what was freed handed back.
+long idleMb() {
+    settle(1000);
+    releaseFreedMemory();
+    return residentMb();
+}
+
+std::string envelopeOf(const Json& rows) {
+    return Json{{"code", 200}, {"msg", "ok"}, {"data", rows}, {"total", rows.size()}}.dump();
+}
+
+std::string grants() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto at = [](const QDateTime& t) {
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    };
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(Json{{"createTime", at(now.addDays(-1))},
+                            {"updateTime", at(now.addDays(-1))},
+                            {"id", std::to_string(6000000 + i)},
+                            {"authId", "10001"},
+                            {"authMobile", "13800138000"},
+                            {"authedId", "10002"},
+                            {"authedMobile", "13900139000"},
+                            {"endTime", at(now.addDays(3))},
+                            {"repayTime", nullptr},
+                            {"authEndTime", at(now.addDays(30))},
+                            {"hour", 24},
+                            {"productId", std::to_string(100001 + i)},
+                            {"status", 1},
+                            {"productName", "云手机-" + std::to_string(i)},
+                            {"productType", "ARM-8核"}});
+    }
+    return envelopeOf(rows);
+}
+
+std::string phones(test_client::DeviceState& bench) {
+    Json model;
+    bench.server.state().withArea("devices", [&](Json& area) { model = area.front(); });
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i) {
+        Json phone = model;
+        const std::string n = std::to_string(5000000 + i);
+        phone["id"] = n;
+        phone["code"] = "MANY" + n;
+        phone["cloudId"] = "many-" + n;
+        phone["name"] = "phone-" + n;
+        phone["sort"] = i;
+        phone["endTime"] = "2099-01-31 00:00:00";
+        rows.push_back(std::move(phone));
+    }
+    return envelopeOf(rows);
+}
+
+// `mb`: before, then after each round.
+void print(const char* screen, const char* round, const QList<long>& mb) {
+    std::printf("%-14s RSS before %5ld MB | after each %s:", screen, mb.first(), round);
+    for (qsizetype i = 1; i < mb.size(); ++i) std::printf(" %ld", mb[i]);
+    std::printf(" MB | last %ld MB = %.2f x the first\n", mb.last(), double(mb.last()) / double(mb[1]));
+    std::fflush(stdout);
+}
+
+void phoneListScreen(test_client::DeviceState& bench) {
+    bench.setUp();
+    bench.window->resize(1600, 900);
+    bench.synchronise();
+    auto* screen = new DeviceScreen(*bench.container, bench.window.get());
+    screen->setGeometry(bench.window->rect());
+    screen->show();
+    settle(500);
+    bench.server.script("/api/userProduct/rewShiftList",
+                        ScriptedAnswer::raw(phones(bench), "application/json"), Times::Sticky);
+    QList<long> mb{idleMb()};
+
+    QPushButton* refresh = nullptr;
+    for (QPushButton* button : screen->findChildren<QPushButton*>(QStringLiteral("refreshButton")))
+        if (button->isVisible()) refresh = button;
+    QList<QPointer<QAbstractItemView>> lists;
+    for (QAbstractItemView* view : screen->findChildren<QAbstractItemView*>())
+        if (view->isVisible()) lists << view;
+    const auto longestList = [&lists] {
+        int most = 0;
+        for (const auto& view : lists)
+            if (view && view->model()) most = std::max(most, view->model()->rowCount());
+        return most;
+    };
+    for (int round = 0; round < kRefreshes; ++round) {
+        bench.shown.clear();
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        runUntil([&] { return !bench.shown.isEmpty() && !bench.loadingShown() && longestList() >= kRows; });
+        // The watched lists read the cache again once the synchronisation has written it; a read queued
+        // behind theirs ends after them.
+        QFuture<int> behind = DeviceCache::unowned().read<int>([](SqlSession&) { return 0; });
+        runUntil([&] { return behind.isFinished(); });
+        mb << idleMb();
+    }
+    print("phone list", "refresh", mb);
+    delete screen;
+}
+
+void grantRecordScreen(test_client::DeviceState& bench) {
+    bench.setUp();
+    bench.window->resize(1400, 860);
+    const std::string path = "/api/userProduct/authorizeRecordV2PC";
+    bench.server.script(path, ScriptedAnswer::raw(grants(), "application/json"), Times::Sticky);
+    QList<long> mb{idleMb()};
+
+    for (int round = 0; round < kDialogCycles; ++round) {
+        const std::size_t asked = bench.server.recorder().count(path);
+        // "授权管理" on its tab of current grants.
+        HiDefend::spawn(DeviceAuth::show(*bench.container, 1));
+        DeviceAuth* dialog = nullptr;
+        runUntil([&] {
+            dialog = test_support::visible<DeviceAuth>(*bench.window).value(0);
+            return dialog && bench.server.recorder().count(path) > asked;
+        });
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        runUntil([&] { return test_support::visible<DeviceAuth>(*bench.window).isEmpty(); });
+        mb << idleMb();
+    }
+    print("grant records", "close", mb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    releaseLargeBlocksToTheSystem();
+    QApplication app(argc, argv);
+    // One screen alone when named: "grants" or "phones". Both run in one test client: the device cache
+    // stays open in the directory of the first.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    std::printf("%d rows per answer\n", kRows);
+    test_client::DeviceState bench;
+    if (only.isEmpty() || only == u"grants") grantRecordScreen(bench);
+    if (only.isEmpty() || only == u"phones") phoneListScreen(bench);
+    return 0;
+}
