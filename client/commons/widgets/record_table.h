@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commons/async/free_off_thread.h"
 #include "commons/json/json_kind.h"
 #include "commons/widgets/lumo_data_table_pager.h"
 #include "commons/widgets/table_records.h"
@@ -135,14 +136,22 @@ QCoro::Task<RecordTablePage> fetchPage(QPointer<QObject> source, QCoro::Task<Ans
                                        RowsOf rowsOf) {
     Answer answer = co_await std::move(request);
     auto envelope = accept(std::move(answer));
-    if (!source) co_return RecordTablePage{};
+    // What a closed table will not show is freed off the window's thread, and handed back to the system
+    // then: quick openings and closings would otherwise leave their long answers in the heap.
+    if (!source) {
+        freeOffThread(std::move(envelope));
+        co_return RecordTablePage{};
+    }
     RecordTablePage page;
     page.total = totalOf(envelope.total);
     if constexpr (std::is_same_v<std::invoke_result_t<RowsOf&, decltype(envelope)&>,
                                  QCoro::Task<QList<Json>>>) {
         auto building = rowsOf(envelope);
         page.rows = co_await std::move(building);
-        if (!source) co_return RecordTablePage{};
+        if (!source) {
+            freeOffThread(std::make_pair(std::move(envelope), std::move(page.rows)));
+            co_return RecordTablePage{};
+        }
     } else {
         page.rows = rowsOf(envelope);
     }

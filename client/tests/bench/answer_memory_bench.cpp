@@ -4,7 +4,8 @@
 // list refreshed five times with its "刷新" button. After each close or refresh the window idles for a second
 // and what was freed is handed back, as the client does when a screen closes; then the resident memory is
 // taken. Printed: the memory before, after each round, and the last round against the first. A screen that
-// lets go of what it loaded stays near its first figure.
+// lets go of what it loaded stays near its first figure. After the grants: the memory once the window has
+// idled ten seconds with nothing trimmed by the benchmark.
 //
 // Prints figures, asserts nothing. `answer_memory_bench grants|phones` runs one screen.
 #include "bench/support/stall_meter.h"
@@ -167,6 +168,12 @@ void grantRecordScreen(test_client::DeviceState& bench) {
         mb << idleMb();
     }
     print("grant records", "close", mb);
+    // What the client hands back by itself once the answers still on their way after the closes are done:
+    // the window idles, and the benchmark trims nothing.
+    settle(10000);
+    std::printf("%-14s RSS 10 s after the last close, untrimmed by the benchmark: %ld MB\n", "grant records",
+                residentMb());
+    std::fflush(stdout);
 }
 
 }  // namespace
