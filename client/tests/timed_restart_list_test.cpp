@@ -290,6 +290,9 @@ class TimedRestartListTest : public QObject {
 
     // A refusal whose message runs to megabytes: the toast shows its first lines and "…".
     void aHugeRefusalShowsItsStart() {
+        // The bench's toasts go after 30 ms; this one stays to be looked at.
+        const ScopedTimings<LumoDialogTimings> lasting(
+            {.toastMs = 60000, .noticeMs = 30, .dialogOpenMs = 0, .fadeMs = 0});
         openList();
         std::string message;
         while (message.size() < (5u << 20)) message += "服务繁忙，请稍后再试。";
