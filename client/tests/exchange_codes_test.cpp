@@ -332,6 +332,13 @@ class ExchangeCodesTest : public QObject {
         QVERIFY(test_support::clickWhereShown(panel->tree()->refreshButton()));
         QTRY_VERIFY_WITH_TIMEOUT(bench.cached(viewer) && bench.cached(viewer)->authType == 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(common->isLoaded() && common->shownPhones().size() > 1, kWait);
+        // The picker shows the phone as the account may now use it (its list follows the cache a turn later).
+        const auto viewerShownAsViewed = [&] {
+            for (const Device& d : common->shownPhones())
+                if (d.id == viewer) return d.authType == 2;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(viewerShownAsViewed(), kWait);
 
         QTRY_VERIFY_WITH_TIMEOUT(!bench.loadingShown(), kWait);  // the refresh's overlay is gone
         QVERIFY(test_support::clickWhereShown(common->selectAllBox()));
