@@ -329,7 +329,21 @@ class ExchangeCodesTest : public QObject {
         // A phone of the line that the account may only view cannot be ticked.
         const QString viewer = *bench.cachedOn(line).first().id;
         bench.grantForViewing(viewer);
+        // A phone moves to the line at the service too, so that its count in the line box shows when the
+        // refresh has recounted the lines: a recount that starts after the keyword below counts under it.
+        QString moved;
+        for (const SupplierItem& other : supplierList())
+            if (other.code != line && bench.cachedOn(other.code).size() > 1)
+                moved = *bench.cachedOn(other.code).first().id;
+        QVERIFY(!moved.isEmpty());
+        const qsizetype onLine = bench.cachedOn(line).size();
+        bench.changePhone(
+            moved, [&](Json& phone) { phone["supplierCode"] = json_kind::toStd(supplierCodeOf(line)); });
         QVERIFY(test_support::clickWhereShown(panel->tree()->refreshButton()));
+        QComboBox* lines = common->lineBox();
+        const QString recounted = u"("_s + QString::number(onLine + 1) + u")"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(lines->itemText(lines->findData(supplierCodeOf(line))).endsWith(recounted),
+                                 kWait);
         QTRY_VERIFY_WITH_TIMEOUT(bench.cached(viewer) && bench.cached(viewer)->authType == 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(common->isLoaded() && common->shownPhones().size() > 1, kWait);
         // The picker shows the phone as the account may now use it (its list follows the cache a turn later).
@@ -361,9 +375,7 @@ class ExchangeCodesTest : public QObject {
         QCOMPARE(tree().state().selectedDeviceIds(), ticked);
 
         // Another line empties them.
-        QComboBox* lines = common->lineBox();
-        // The refresh may still be recounting the lines.
-        QTRY_VERIFY_WITH_TIMEOUT(lines->count() > 1, kWait);
+        QVERIFY(lines->count() > 1);
         lines->setFocus();
         QTest::keyClick(lines, lines->currentIndex() + 1 < lines->count() ? Qt::Key_Down : Qt::Key_Up);
         QTRY_VERIFY_WITH_TIMEOUT(tree().state().supplierCode != line, kWait);
