@@ -129,6 +129,21 @@ class PurchasePagesTest : public QObject {
             QTest::qWaitFor([&] { return !b_.loadingShown() && page && page->isVisible(); }, 10000);
         return ready ? page : nullptr;
     }
+    // Taps ladder `index` of the page where it shows. Whatever the page loads in the background rebuilds the
+    // ladder row when it arrives, which may come between finding an item and clicking it.
+    static bool clickLadder(PurchasePageBase* page, int index) {
+        auto* list = page->findChild<LadderList*>();
+        const auto click = [&] {
+            QAbstractButton* item = list->items().value(index);
+            if (!item || !item->isVisible()) return false;
+            page->selectors()->ensureWidgetVisible(item);
+            return test_support::clickWhereShown(item);
+        };
+        bool clicked = false;
+        for (QDeadlineTimer deadline(20000); !clicked && !deadline.hasExpired(); QTest::qWait(20))
+            clicked = click();
+        return clicked;
+    }
     // Selects the demo offer `skuId` on the purchase page.
     void choose(const QString& skuId) {
         const AncestorKeys keys = purchase().getAncestorKeys(skuId);
@@ -584,9 +599,8 @@ class PurchasePagesTest : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(submitCount(), 0);
 
-        auto* ladders = page->findChild<LadderList*>();
-        QTRY_COMPARE(ladders->items().size(), 3);
-        QVERIFY(test_support::clickWhereShown(ladders->items()[2]));
+        QTRY_COMPARE(page->findChild<LadderList*>()->items().size(), 3);
+        QVERIFY(clickLadder(page, 2));
         QCOMPARE(bulk().state().purchaseNumber, 50);
         QTRY_COMPARE(stepper->field()->text(), u"50"_s);
         QVERIFY(button->isEnabled());
@@ -626,12 +640,7 @@ class PurchasePagesTest : public QObject {
         PurchasePageBase* page = open(u"bulkPurchase"_s);
         QVERIFY(page);
         QTRY_VERIFY(bulk().state().sku().has_value());
-        if (tapped >= 0) {
-            auto* list = page->findChild<LadderList*>();
-            QTRY_VERIFY(list->items().size() > tapped);
-            page->selectors()->ensureWidgetVisible(list->items()[tapped]);
-            QVERIFY(test_support::clickWhereShown(list->items()[tapped]));
-        }
+        if (tapped >= 0) QVERIFY(clickLadder(page, tapped));
         if (!typed.isEmpty()) type(page->orderBar()->stepper(), typed);
         QCOMPARE(bulk().state().purchaseNumber, 0);
         QVERIFY(bulk().state().ladder());
@@ -670,18 +679,7 @@ class PurchasePagesTest : public QObject {
         auto* list = page->findChild<LadderList*>();
         QTRY_COMPARE(list->items().size(), 5);
         QCOMPARE(ladder_list::getLadderDescription(bulk().state().ladders()[4]), u"台数≥500"_s);
-        // What the product's choice loads in the background rebuilds the ladder row when it arrives,
-        // which may come between finding an item and clicking it.
-        const auto clickFromFiveHundred = [&] {
-            QAbstractButton* fromFiveHundred = list->items().value(4);
-            if (!fromFiveHundred || !fromFiveHundred->isVisible()) return false;
-            page->selectors()->ensureWidgetVisible(fromFiveHundred);
-            return test_support::clickWhereShown(fromFiveHundred);
-        };
-        bool clicked = false;
-        for (QDeadlineTimer deadline(20000); !clicked && !deadline.hasExpired(); QTest::qWait(20))
-            clicked = clickFromFiveHundred();
-        QVERIFY(clicked);
+        QVERIFY(clickLadder(page, 4));
         QCOMPARE(bulk().state().purchaseNumber, 500);
         QCOMPARE(bulk().state().ladderId, u"1782000000001052-L5"_s);
         LinearGradientButton* button = page->orderBar()->submitButton();
@@ -752,10 +750,7 @@ class PurchasePagesTest : public QObject {
         auto* bulkPage = screen_->findChild<PurchasePageBase*>(u"bulkPurchaseDevice"_s);
         QTRY_VERIFY(bulkPage->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!b_.loadingShown(), 10000);
-        auto* ladders = bulkPage->findChild<LadderList*>();
-        QTRY_VERIFY(ladders->items().size() >= 2);
-        bulkPage->selectors()->ensureWidgetVisible(ladders->items()[1]);
-        QVERIFY(test_support::clickWhereShown(ladders->items()[1]));
+        QVERIFY(clickLadder(bulkPage, 1));
         QVERIFY(!openDetail(bulkPage).isEmpty());
         QCoreApplication::processEvents();
         QVERIFY(test_support::keepPicture(*b_.window, u"bulk_purchase_page_detail.png"_s));
