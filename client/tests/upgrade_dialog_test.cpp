@@ -274,6 +274,8 @@ class UpgradeDialogTest : public QObject {
         PcUpgradingDialog* dialog = openDialog(offer(0, packageUrl()));
         tap(dialog->upgradeButton());
         QVERIFY(dialog->download());
+        // In before the test ends: a request that reached a busy service late would count in the next test.
+        QTRY_COMPARE(packageRequests(), 1u);
         Q_EMIT dialog->download()->progress(reported);
         QCOMPARE(dialog->shownProgressText(), text);
         QCOMPARE(dialog->findChild<QLabel*>(u"upgradeProgressText"_s)->text(), text);
