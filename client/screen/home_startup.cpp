@@ -13,8 +13,9 @@
 #include "provider/pc_upgrade_notifier.h"
 #include "provider/user_data_notifier.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 #include <memory>
@@ -28,12 +29,18 @@ constexpr qint64 kTimedOut = 408;
 QCoro::Task<UserInfoResponse> userInfoWithin(QObject* context, std::chrono::milliseconds limit) {
     struct Race {
         QTimer timer;
+        QPromise<void> decided;
         std::optional<UserInfoResponse> answer;
         std::exception_ptr failure;
         bool over = false;
+        void decide() {
+            if (over) return;
+            over = true;
+            decided.finish();
+        }
     };
     auto race = std::make_shared<Race>();
-    race->timer.setSingleShot(true);
+    race->decided.start();
     spawn(context, [](std::shared_ptr<Race> shared) -> QCoro::Task<> {
         try {
             auto call = user_module::userInfo();
@@ -41,13 +48,13 @@ QCoro::Task<UserInfoResponse> userInfoWithin(QObject* context, std::chrono::mill
         } catch (...) {
             shared->failure = std::current_exception();
         }
-        // Ends the wait at once, unless the limit already ended it.
-        if (!shared->over) shared->timer.start(0);
+        shared->decide();
     }(race));
-    if (!race->answer && !race->failure) {
+    if (!race->over) {
+        race->timer.setSingleShot(true);
+        QObject::connect(&race->timer, &QTimer::timeout, [decider = race.get()] { decider->decide(); });
         race->timer.start(int(limit.count()));
-        auto timeout = qCoro(&race->timer, &QTimer::timeout);
-        co_await std::move(timeout);
+        co_await race->decided.future();
     }
     race->over = true;
     if (race->failure) std::rethrow_exception(race->failure);

@@ -22,6 +22,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -370,12 +371,13 @@ void DaemonPlanCreate::_onPlan() {
         shapes << (type == DaemonType::restart ? daemon_plan::isRestartRecord(settings)
                                                : settings.is_string());
     }
-    if (state.plans.keys() != kindOrder_ || shapes != kindShapes_) {
+    // Not QList's own comparison: it hands memcmp the null data of a list that was never filled.
+    if (!std::ranges::equal(state.plans.keys(), kindOrder_) || !std::ranges::equal(shapes, kindShapes_)) {
         _rebuildKinds();
     } else {
         _syncRestartFields();
     }
-    if (state.availableTypes() != menuTypes_) _rebuildAddTypeMenu();
+    if (!std::ranges::equal(state.availableTypes(), menuTypes_)) _rebuildAddTypeMenu();
     appsModel_->setApps(state.apps);
     _refreshSave();
 }
