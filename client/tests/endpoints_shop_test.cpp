@@ -109,7 +109,8 @@ class EndpointsShopTest : public QObject {
         qsizetype fixtureSkus = 0;
         for (const Json& line : fixture)
             for (const Json& spu : line["spus"])
-                for (const Json& category : spu["categories"])
+                // One demo product has no categories at all.
+                for (const Json& category : spu.value("categories", Json::array()))
                     fixtureSkus += qsizetype(category["skuList"].size());
         const QList<SkuList> skus = allSkus(*response.data);
         QCOMPARE(skus.size(), fixtureSkus);

@@ -7,6 +7,7 @@
 #include "support/screen_pointer.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -154,7 +155,8 @@ class PopupLayerTest : public QObject {
         Dropping dropping(kind);
         openDialogWith(dropping);
         openByPointer(dropping);
-        QWidget* entry = dropping.firstEntry();
+        // The list may delete its entries once it closes.
+        QPointer<QWidget> entry = dropping.firstEntry();
         const QPoint entryPlace = entry->mapToGlobal(entry->rect().center());
         if (escape) {
             screen_pointer::key(dropping.control, Qt::Key_Escape);
@@ -163,7 +165,7 @@ class PopupLayerTest : public QObject {
             screen_pointer::click(content, QPoint(content->width() - 10, content->height() - 10));
         }
         QTRY_VERIFY(!dropping.list());
-        QVERIFY(!screen_pointer::belongsTo(QApplication::widgetAt(entryPlace), entry));
+        QVERIFY(!screen_pointer::belongsTo(QApplication::widgetAt(entryPlace), entry.data()));
         QVERIFY(dropping.pressed.isEmpty());
         // The dialog itself stays.
         QVERIFY(dropping.control->isVisible());
