@@ -52,6 +52,7 @@ using bench_support::phones;
 using bench_support::residentMb;
 using bench_support::runUntil;
 using bench_support::settle;
+using bench_support::ShownPhoneLists;
 using bench_support::StallMeter;
 using standin::ScriptedAnswer;
 using standin::Times;
@@ -246,25 +247,14 @@ Figures phoneListScreen() {
                         Times::Sticky);
     Figures f{"phone list", plain, 0, 0, settledMb(), 0, 0, 0};
 
-    QPushButton* refresh = nullptr;
-    for (QPushButton* button : screen->findChildren<QPushButton*>(QStringLiteral("refreshButton")))
-        if (button->isVisible()) refresh = button;
-    QList<QPointer<QAbstractItemView>> lists;
-    for (QAbstractItemView* view : screen->findChildren<QAbstractItemView*>())
-        if (view->isVisible()) lists << view;
-    const auto longestList = [&lists] {
-        int most = 0;
-        for (const auto& view : lists)
-            if (view && view->model()) most = std::max(most, view->model()->rowCount());
-        return most;
-    };
+    const ShownPhoneLists page(*screen);
     // Twice: the second refresh also lets go of the first one's phones and compares the lists.
     StallMeter meter;
     meter.start();
     for (int round = 0; round < 2; ++round) {
         bench.shown.clear();
-        QTest::mouseClick(refresh, Qt::LeftButton);
-        runUntil([&] { return !bench.shown.isEmpty() && !bench.loadingShown() && longestList() >= kRows; });
+        QTest::mouseClick(page.refresh, Qt::LeftButton);
+        runUntil([&] { return !bench.shown.isEmpty() && !bench.loadingShown() && page.longest() >= kRows; });
         // The watched lists read the cache again once the synchronisation has written it; a read queued
         // behind theirs ends after them.
         QFuture<int> behind = DeviceCache::unowned().read<int>([](SqlSession&) { return 0; });

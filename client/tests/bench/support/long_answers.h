@@ -4,8 +4,14 @@
 // stand-in sends them.
 #include "support/test_client_device_state.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include <string>
 
@@ -20,6 +26,24 @@ inline long residentMb() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
     return -1;
 }
+
+// The shown phone page's "刷新" button and the lists it shows, as the benchmarks drive and watch them.
+struct ShownPhoneLists {
+    explicit ShownPhoneLists(QWidget& screen) {
+        for (QPushButton* button : screen.findChildren<QPushButton*>(QStringLiteral("refreshButton")))
+            if (button->isVisible()) refresh = button;
+        for (QAbstractItemView* view : screen.findChildren<QAbstractItemView*>())
+            if (view->isVisible()) lists << view;
+    }
+    int longest() const {
+        int most = 0;
+        for (const auto& view : lists)
+            if (view && view->model()) most = std::max(most, view->model()->rowCount());
+        return most;
+    }
+    QPushButton* refresh = nullptr;
+    QList<QPointer<QAbstractItemView>> lists;
+};
 
 inline std::string envelopeOf(const Json& rows) {
     return Json{{"code", 200}, {"msg", "ok"}, {"data", rows}, {"total", rows.size()}}.dump();
